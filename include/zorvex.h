@@ -1,0 +1,38 @@
+/* ZORVEX camera SDK: the exported C API of libzorvex.so.
+ *
+ * Results are 32-bit codes: ZORVEX_SUCCESS (0) or ZORVEX_ERROR (0xFFFFFFFF)
+ * unless a function says otherwise. Functions that address a camera take the
+ * handle that OpenZORVEX returned; a null or unknown handle never touches a
+ * camera and gives the function's "no camera" answer (0 for most). */
+#ifndef ZORVEX_H
+#define ZORVEX_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZORVEX_API __attribute__((visibility("default")))
+
+#define ZORVEX_SUCCESS 0u
+#define ZORVEX_ERROR 0xFFFFFFFFu
+#define ZORVEX_READ_DIRECTLY 0x2001u
+
+/* Opaque camera handle. */
+typedef struct zorvex_camera zorvex_handle;
+
+/* Logging and library information. */
+ZORVEX_API int OutputDebugPrintf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ZORVEX_API uint32_t SetZORVEXLogLevel(uint8_t level);
+ZORVEX_API void EnableZORVEXMessage(bool on);
+ZORVEX_API void EnableZORVEXLogFile(bool on);
+ZORVEX_API const char* GetTimeStamp(void);
+ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,47 @@
+// The guard every camera export runs before it touches a record: look the
+// handle up, then check the status and the open flag, each step with the
+// export's own answer. The table is never indexed for a handle no record
+// holds, and a record without a camera object is treated as missing.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "sdk/CYDEV.h"
+
+// Answer of one guard step: a value, or "this export does not check it".
+template <class R>
+struct GuardStep {
+    bool checked;
+    R value;
+};
+
+template <class R>
+constexpr GuardStep<R> answer(R value) {
+    return {true, value};
+}
+
+template <class R>
+constexpr GuardStep<R> notChecked() {
+    return {false, R{}};
+}
+
+// Runs `body(index)` for the record that holds `handle`, or answers the
+// export's result for a missing, lost or closed camera.
+template <class R, class Body>
+R exportGuard(const void* handle, R noRecord, GuardStep<R> lost, GuardStep<R> notOpen, Body&& body) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index >= MAXDEVICE) return noRecord;
+    const CYDEV& record = cydev[index];
+    if (record.qcam.get() == nullptr) return noRecord;
+    if (lost.checked && record.status.load() == CAMERA_LOSE) return lost.value;
+    if (notOpen.checked && record.isopen.load() == 0) return notOpen.value;
+    return std::forward<Body>(body)(index);
+}
+
+// The usual camera export: 0 without a record, ZORVEX_ERROR when the camera
+// is lost or not open.
+template <class Body>
+uint32_t standardGuard(const void* handle, Body&& body) {
+    return exportGuard<uint32_t>(handle, 0u, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), std::forward<Body>(body));
+}

@@ -1,0 +1,58 @@
+// Faults a test arms on a simulated device; each is consumed by the request
+// it hits.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace sim {
+
+struct Fault {
+    enum class Kind {
+        Stall,  // endpoint stall: USBD stall status / ERROR_GEN_FAILURE
+        Fail,   // generic failure with `status`
+        Hold,   // never completes by itself (only cancel, abort, close, unplug or a time-out end it)
+        Short,  // moves at most `bytes` bytes
+    };
+    Kind kind;
+    uint32_t status = 0;
+    uint32_t bytes = 0;
+};
+
+class FaultPlan {
+public:
+    static constexpr int kAny = -1;
+
+    // Each fault hits `times` matching requests (fewer than 1: none); the
+    // oldest armed fault that matches a request is the one it meets.
+
+    // Control requests, optionally only for one request code.
+    void stallControl(int request = kAny, int times = 1);
+    void failControl(int request = kAny, int times = 1);
+    void holdControl(int request = kAny, int times = 1);
+    // Bulk and interrupt transfers on one endpoint address (kAny: any).
+    void failBulk(int endpoint = kAny, int times = 1, uint32_t status = 0xC0000004u);
+    void holdBulk(int endpoint = kAny, int times = 1);
+    void shortBulk(int endpoint, uint32_t bytes, int times = 1);
+    void clear();
+
+    // Device side: the fault for this request, if one is armed (consumes it).
+    std::optional<Fault> takeControl(uint8_t request);
+    std::optional<Fault> takeBulk(uint8_t endpoint);
+
+private:
+    struct Armed {
+        int match;
+        int times;
+        Fault fault;
+    };
+    void arm(std::deque<Armed>& list, int match, int times, Fault fault);
+    static std::optional<Fault> take(std::deque<Armed>& list, int key);
+    std::mutex mutex_;
+    std::deque<Armed> control_;
+    std::deque<Armed> bulk_;
+};
+
+}  // namespace sim

@@ -1,0 +1,18 @@
+// The coordinate encoding of simulated pixels: every sample is a known
+// function of its sensor position and frame number, so tests recompute the
+// expected value of any pixel after re-ordering, cropping or binning.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+inline uint16_t pixel16(uint32_t x, uint32_t y, uint32_t frame) {
+    return static_cast<uint16_t>(x * 31u + y * 1009u + frame * 7919u);
+}
+
+inline uint8_t pixel8(uint32_t x, uint32_t y, uint32_t frame) {
+    return static_cast<uint8_t>(x * 3u + y * 7u + frame * 11u);
+}
+
+}  // namespace sim

@@ -1,0 +1,21 @@
+// The asynchronous stream reader: cuts the raw stream of a camera into whole
+// frames and queues them in its record's UnlockImageQueue. All calls take
+// the camera handle; a handle without a record answers failure.
+#pragma once
+
+#include <cstdint>
+
+void GetAsyQCamFrameFormat(void* handle);
+int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize);
+bool BeginAsyQCamLive(void* handle);
+uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination);
+uint32_t StopAsyQCamLive(void* handle);
+
+// Frame parsers, run on the I/O thread only.
+void QCamImageParsing(uint32_t index, const uint8_t* data, uint32_t length);
+int32_t QPCIECamImageParsing(uint32_t index, const uint8_t* block, uint32_t length);
+
+// Process-wide loss counters of the PCIe parser (they only feed the log).
+uint32_t PcieNoHeadLosses();
+uint32_t PcieParseErrorLosses();
+uint32_t PcieNoTailLosses();

@@ -1,0 +1,23 @@
+// The CyUSB transfer ring of a record (UsbStreamReader): streaming with
+// sixteen queued transfers, and single transfers on slot 0.
+#pragma once
+
+#include <cstdint>
+
+#include "transport/UsbStreamReader.h"
+
+// Streaming.
+bool InitTransfer(CCyUSBDevice* device);
+bool QUsbBeginReadRawData(UsbStreamReader* reader);
+bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length);
+bool QUsbResumeRawDataRead(UsbStreamReader* reader);
+bool QUsbAbortWait(UsbStreamReader* reader);
+bool QUsbStopReadRawData(UsbStreamReader* reader);
+void AbortTransfer(UsbStreamReader* reader);
+void StopTransfer(uint32_t index);
+
+// Single transfers (at most USB_TRANSFER_SIZE bytes each).
+bool QUsbBeginReadRawDataSingle(UsbStreamReader* reader, uint32_t length);
+bool QUsbWaitForDataSingle(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length, uint32_t expected);
+bool QUsbResumeRawDataReadSingle(UsbStreamReader* reader, uint32_t length);
+bool QUsbStopReadRawDataSingle(UsbStreamReader* reader);

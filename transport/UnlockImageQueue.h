@@ -1,0 +1,29 @@
+// Lock-free byte ring between one frame producer (the camera's I/O thread) and
+// one consumer. Sizes are powers of two; the put and get counters run freely
+// and wrap modulo 2^32.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class UnlockImageQueue {
+public:
+    UnlockImageQueue();
+    virtual ~UnlockImageQueue();
+    UnlockImageQueue(const UnlockImageQueue&) = delete;
+    UnlockImageQueue& operator=(const UnlockImageQueue&) = delete;
+
+    bool Initialize(uint32_t size);
+    uint32_t Put(const uint8_t* data, uint32_t length);
+    uint32_t Get(uint8_t* destination, uint32_t length);
+    uint32_t GetDataLen() const;
+    // Empties the ring; only while neither side uses it.
+    void Reset();
+    // Frees the storage (release and unload).
+    void Free();
+
+    uint8_t* m_pBuffer = nullptr;
+    uint32_t m_nsize = 0;
+    std::atomic<uint32_t> m_nIn{0};
+    std::atomic<uint32_t> m_nOut{0};
+};
