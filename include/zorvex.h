@@ -30,6 +30,10 @@ ZORVEX_API void EnableZORVEXMessage(bool on);
 ZORVEX_API void EnableZORVEXLogFile(bool on);
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
+/* Firmware: loads a firmware image into the RAM of every USB 3 controller in
+ * boot-loader mode with these ids. ZORVEX_SUCCESS when at least one took it,
+ * ZORVEX_ERROR when none matched, every download failed or path is null. */
+ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, const char* path);
 
 #ifdef __cplusplus
 }

@@ -12,9 +12,10 @@ std::atomic<uint32_t> numdev{0};
 // its slots and abort event, the frame queue starts without storage.
 CYDEV::CYDEV() = default;
 
-// Members go in reverse order: the frame queue's storage first, then the
-// transfer slots' buffers.
-CYDEV::~CYDEV() = default;
+// The assembly buffer lives as long as the record; then the members go in
+// reverse order: the frame queue's storage first, then the transfer slots'
+// buffers.
+CYDEV::~CYDEV() { delete[] rawData; }
 
 uint32_t ZORVEX_handle2index(const void* handle) {
     if (handle == nullptr) return NO_RECORD;

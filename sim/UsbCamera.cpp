@@ -74,7 +74,33 @@ ControlResult UsbCamera::control(const SetupPacket& setup, uint8_t* data) {
     return handler ? (*handler)(setup, data) : vendorRequest(setup, data);
 }
 
-ControlResult UsbCamera::standardRequest(const SetupPacket&, uint8_t*) { return ControlResult::stall(); }
+void UsbCamera::setDescriptors(UsbDescriptors descriptors) {
+    descriptors.ids(vendorId_, productId_);
+    for (const UsbDescriptors::Endpoint& e : descriptors.endpoints()) {
+        if ((e.address & 0x80) != 0) addInEndpoint(e.address);
+    }
+    auto held = std::make_shared<const UsbDescriptors>(std::move(descriptors));
+    std::lock_guard<std::mutex> lock(mutex_);
+    descriptors_ = std::move(held);
+}
+
+void UsbCamera::corruptDescriptors(UsbDescriptors::Corruption corruption) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!descriptors_) return;
+    UsbDescriptors changed = *descriptors_;
+    changed.corrupt(corruption);
+    descriptors_ = std::make_shared<const UsbDescriptors>(std::move(changed));
+}
+
+std::shared_ptr<const UsbDescriptors> UsbCamera::descriptors() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return descriptors_;
+}
+
+ControlResult UsbCamera::standardRequest(const SetupPacket& setup, uint8_t* data) {
+    std::shared_ptr<const UsbDescriptors> d = descriptors();
+    return d ? d->answer(setup, data) : ControlResult::stall();
+}
 
 ControlResult UsbCamera::vendorRequest(const SetupPacket& setup, uint8_t* data) {
     if (setup.request == kFirmwareRequest) return ControlResult::stall();

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/UsbDescriptors.h"
 #include "sim/UsbFunction.h"
 
 namespace sim {
@@ -57,12 +58,21 @@ public:
     // The endpoint at the address, created on first use.
     InEndpoint& addInEndpoint(uint8_t address);
 
+    // The standard descriptors (GET_DESCRIPTOR answers), given the camera's
+    // ids; every IN endpoint they list is added. Without them standard
+    // requests stall.
+    void setDescriptors(UsbDescriptors descriptors);
+    // Turns a descriptor table error on (Corruption::None: off again).
+    void corruptDescriptors(UsbDescriptors::Corruption corruption);
+    // Null when none were set.
+    std::shared_ptr<const UsbDescriptors> descriptors() const;
+
     ControlResult control(const SetupPacket& setup, uint8_t* data) override;
     bool bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) override;
     InEndpoint* inEndpoint(uint8_t address) override;
 
 protected:
-    // Standard requests (descriptors, configuration); none by default.
+    // Standard requests: GET_DESCRIPTOR from the descriptors, if set.
     virtual ControlResult standardRequest(const SetupPacket& setup, uint8_t* data);
     // Vendor requests without a handler: the table, the OUT record, the
     // firmware stall.
@@ -80,6 +90,7 @@ private:
     std::vector<OutRequest> outRequests_;
     std::map<uint8_t, std::vector<uint8_t>> bulkOut_;
     std::map<uint8_t, std::unique_ptr<InEndpoint>> inEndpoints_;
+    std::shared_ptr<const UsbDescriptors> descriptors_;
 };
 
 }  // namespace sim

@@ -85,7 +85,9 @@ public:
     // Bulk transfers.
     uint32_t iTXD_Ex(void* handle, uint8_t* data, uint32_t length, uint8_t endpoint);
     uint32_t iRXD_Ex(void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint);
-    uint32_t readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num, uint32_t* count);
+    // `count` (normally &readp) is read by the progress getter while the read runs.
+    uint32_t readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
+                       std::atomic<uint32_t>* count);
 
     // Register blocks and commands.
     uint32_t beginVideo(void* handle);

@@ -1,0 +1,42 @@
+// The block FIFO between a PCIe camera's reading thread (the only writer)
+// and its I/O thread (the only reader). It moves whole 15 MiB blocks, so a
+// copy never crosses the end of the storage; the valid length is the only
+// shared field and changes under the mutex.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+constexpr uint32_t PCIE_BLOCK_BYTES = 0xF00000;
+constexpr uint32_t PCIE_BLOCK_WORDS = PCIE_BLOCK_BYTES / 4;
+constexpr uint32_t PCIE_FIFO_SIZE = 6 * PCIE_BLOCK_BYTES;  // 0x5A00000
+
+class PCIEFrameFifo {
+public:
+    PCIEFrameFifo();
+    ~PCIEFrameFifo();
+    PCIEFrameFifo(const PCIEFrameFifo&) = delete;
+    PCIEFrameFifo& operator=(const PCIEFrameFifo&) = delete;
+
+    // Keeps existing storage. The size is cut to whole blocks; less than one
+    // block fails.
+    bool Allocate(uint32_t size);
+    void Free();
+    uint32_t GetValidLen();
+    uint32_t GetSize() const { return size; }
+    // Copies one whole block (n == PCIE_BLOCK_BYTES) in. Refuses, copying
+    // nothing, a partial block or one that would overwrite an unread block.
+    bool Put(const uint8_t* data, uint32_t n);
+    // Copies the oldest block out and answers its size (*n too); 0 when no
+    // whole block is held.
+    uint32_t Get(uint8_t* destination, uint32_t* n);
+
+private:
+    uint8_t* buffer = nullptr;
+    uint8_t* end = nullptr;
+    uint8_t* readPos = nullptr;   // the reader's
+    uint8_t* writePos = nullptr;  // the writer's
+    uint32_t validLen = 0;
+    uint32_t size = 0;
+    std::mutex mutex;
+};

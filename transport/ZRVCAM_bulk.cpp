@@ -1,0 +1,210 @@
+// Bulk transfers of one camera: single OUT and IN transfers, the counted
+// packet read of the older cameras, and the short bulk commands built on them.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/win32.h"
+#include "sdk/CYDEV.h"
+#include "sdk/Log.h"
+#include "transport/ZRVCAM.h"
+#include "transport/cyapi/CCyUSBDevice.h"
+
+namespace {
+
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint32_t BULK_TIMEOUT_MS = 2000;
+constexpr uint32_t BULK_PAUSE_MS = 10;
+// A counted read waits this long for each packet on CyUSB (the endpoint's
+// own default), whatever an earlier single transfer left on the endpoint.
+constexpr uint32_t PACKET_TIMEOUT_MS = 10000;
+constexpr uint32_t TEMP_SENSOR_BYTES = 64;
+
+// The endpoint a CyUSB transfer goes to, or null after logging why not.
+CCyUSBEndPoint* cyusbEndpoint(void* handle, uint8_t address, const char* who) {
+    auto* device = static_cast<CCyUSBDevice*>(handle);
+    if (device == nullptr) {
+        ZLOG("ZORVEX|ZRVCAM|%s|ERROR CCyUSBDevice is null", who);
+        return nullptr;
+    }
+    CCyUSBEndPoint* ept = device->FindEndPoint(address);
+    if (ept == nullptr) ZLOG("ZORVEX|ZRVCAM|%s|ERROR ept is null", who);
+    return ept;
+}
+
+// What tells the two single transfers apart: direction and log texts (null: no line).
+struct BulkForm {
+    bool in;
+    const char* cyusbEntry;  // endpoint, length
+    const char* cyusbError;  // last error
+    const char* cyusbRecovery;
+    const char* winusbEntry;  // endpoint, length
+    const char* winusbError;  // last error
+};
+
+constexpr BulkForm BULK_OUT = {false, nullptr, "ZORVEX|ZRVCAM|iTXD_Ex|ERROR ept->XferData iTXD_Ex error code = %d",
+                               "ZORVEX|ZRVCAM|iTXD_Ex|ERROR recovery", nullptr,
+                               "ZORVEX|ZRVCAM|iTXD_Ex|WinUsb_WritePipe iTXD_Ex %d"};
+constexpr BulkForm BULK_IN = {true, "ZORVEX|ZRVCAM|XferData ep:0x%x length:%d",
+                              "ZORVEX|ZRVCAM|iRXD_Ex|ERROR ept->XferData iRXD_Ex %d",
+                              "ZORVEX|ZRVCAM|iRXD_Ex|ERROR recovery", "ZORVEX|ZRVCAM|winusb_readpipe ep:0x%x length:%d",
+                              "ZORVEX|ZRVCAM|iRXD_Ex|WinUsb_ReadPipe %d"};
+
+// One synchronous transfer under the camera's lock, with the pause the
+// firmware needs after it. On CyUSB a failure resets and aborts the pipe and
+// still answers 0: callers check the data themselves.
+uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint,
+                      const BulkForm& form) {
+    const bool usb = cam.usbtype == ZORVEX_USBTYPE_CYUSB || cam.usbtype == ZORVEX_USBTYPE_WINUSB;
+    if (!usb || length > static_cast<uint32_t>(INT32_MAX) || (buffer == nullptr && length > 0)) return FAILED;
+    std::lock_guard<std::mutex> lock(cam.usbmutex);
+    uint32_t result = 0;
+    if (cam.usbtype == ZORVEX_USBTYPE_CYUSB) {
+        if (form.cyusbEntry != nullptr) ZLOG(form.cyusbEntry, endpoint, static_cast<int>(length));
+        CCyUSBEndPoint* ept = cyusbEndpoint(handle, endpoint, "XferData");
+        if (ept == nullptr) return FAILED;
+        ept->timeout = BULK_TIMEOUT_MS;
+        LONG moved = static_cast<LONG>(length);
+        if (!ept->XferData(buffer, moved)) {
+            ZLOG(form.cyusbError, static_cast<int>(ept->lastError));
+            ZLOG("%s", form.cyusbRecovery);
+            ept->ResetPipe();
+            ept->AbortPipe();
+            if (!form.in) ept->transferMode = CyTransferMode::Direct;
+        }
+    } else {
+        if (form.winusbEntry != nullptr) ZLOG(form.winusbEntry, endpoint, static_cast<int>(length));
+        ULONG moved = 0;
+        const BOOL ok = form.in ? WinUsb_ReadPipe(handle, endpoint, buffer, length, &moved, nullptr)
+                                : WinUsb_WritePipe(handle, endpoint, buffer, length, &moved, nullptr);
+        if (!ok) {
+            ZLOG(form.winusbError, static_cast<int>(GetLastError()));
+            result = FAILED;
+        }
+    }
+    Sleep(BULK_PAUSE_MS);
+    return result;
+}
+
+}  // namespace
+
+uint32_t ZRVCAM::iTXD_Ex(void* handle, uint8_t* data, uint32_t length, uint8_t endpoint) {
+    ZLOG("ZORVEX|ZRVCAM|iTXD_Ex|EndPoint %x Length %d", endpoint, static_cast<int>(length));
+    return bulkTransfer(*this, handle, data, length, endpoint, BULK_OUT);
+}
+
+uint32_t ZRVCAM::iRXD_Ex(void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint) {
+    return bulkTransfer(*this, handle, buffer, length, endpoint, BULK_IN);
+}
+
+// Packets go one after another into the destination; each slot holds p_size
+// bytes, a short packet leaving the rest of its slot zero. The count tells how
+// many packets are stored, so another thread can show the progress. Only USB
+// transports move data; the others deliver zero-filled packets.
+uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
+                           std::atomic<uint32_t>* count) {
+    std::atomic<uint32_t> unused{0};
+    std::atomic<uint32_t>& stored = count != nullptr ? *count : unused;
+    stored = 0;
+    ZLOG("ZORVEX|ZRVCAM|readUSB2B|readUSB2B p_size=%d p_num=%d", static_cast<int>(p_size), static_cast<int>(p_num));
+    const bool usb = usbtype == ZORVEX_USBTYPE_CYUSB || usbtype == ZORVEX_USBTYPE_WINUSB;
+    if (p_num > 0 && (destination == nullptr || p_size == 0 || (usb && p_size > static_cast<uint32_t>(INT32_MAX)))) {
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no room for %d packets of %d bytes", static_cast<int>(p_num),
+             static_cast<int>(p_size));
+        return FAILED;
+    }
+    std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[p_size]());
+    if (packet == nullptr) {
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no memory for %d bytes", static_cast<int>(p_size));
+        return FAILED;
+    }
+    uint32_t result = 0;
+    {
+        std::unique_lock<std::mutex> lock(usbmutex, std::defer_lock);
+        if (usb) lock.lock();  // vendor requests of this camera wait for the whole frame
+        CCyUSBEndPoint* ept = nullptr;
+        if (usbtype == ZORVEX_USBTYPE_CYUSB) {
+            ept = cyusbEndpoint(handle, bulkinep, "readUSB2B");
+            if (ept == nullptr) result = FAILED;
+            else ept->timeout = PACKET_TIMEOUT_MS;
+        }
+        // One packet into the zeroed packet buffer; false after logging a failure.
+        auto readPacket = [&]() {
+            std::memset(packet.get(), 0, p_size);
+            if (usbtype == ZORVEX_USBTYPE_WINUSB) {
+                ULONG moved = 0;
+                if (WinUsb_ReadPipe(handle, bulkinep, packet.get(), p_size, &moved, nullptr)) return true;
+                ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_ReadPipe readUSB2B %d", static_cast<int>(GetLastError()));
+                return false;
+            }
+            LONG moved = static_cast<LONG>(p_size);
+            if (ept->XferData(packet.get(), moved)) return true;
+            ZLOG("ZORVEX|ZRVCAM|readUSB2B|XferData readUSB2B %d", static_cast<int>(ept->lastError));
+            ept->ResetPipe();
+            ept->AbortPipe();
+            return false;
+        };
+        for (uint32_t i = 0; i < p_num && result == 0; ++i) {
+            ZLOG("ZORVEX|ZRVCAM|readUSB2B|i=%d", static_cast<int>(i));
+            if (usb && !readPacket()) {
+                result = FAILED;
+                break;
+            }
+            std::memcpy(destination + static_cast<size_t>(i) * p_size, packet.get(), p_size);
+            stored = i + 1;
+        }
+    }
+    ZLOG("ZORVEX|ZRVCAM|readUSB2B|Finished");
+    return result;
+}
+
+uint32_t ZRVCAM::sendBulkCommand(void* handle, uint8_t length, uint8_t* data) {
+    return iTXD_Ex(handle, data, length, bulkoutep);
+}
+
+uint32_t ZRVCAM::sendBulkZeroByte(void* handle) {
+    uint8_t zero = 0;
+    return iTXD_Ex(handle, &zero, 1, bulkoutep);
+}
+
+uint32_t ZRVCAM::sendCoolerCommand(void* handle, uint8_t pwm, uint8_t flag) {
+    uint8_t command[3] = {0x01, pwm, static_cast<uint8_t>((pwm != 0 ? 0x80 : 0) | (flag != 0 ? 0x01 : 0))};
+    return iTXD_Ex(handle, command, sizeof command, bulkoutep);
+}
+
+uint32_t ZRVCAM::setVitaCCDDigitalGain_INT(void* handle, uint8_t gain) {
+    ZLOG("ZORVEX|ZRVCAM|setVitaCCDDigitalGain_INT");
+    uint8_t command[2] = {6, gain};
+    return iTXD_Ex(handle, command, sizeof command, bulkoutep);
+}
+
+uint32_t ZRVCAM::setVitaCCDGain_INT(void* handle, uint16_t gain) {
+    ZLOG("ZORVEX|ZRVCAM|setVitaCCDGain_INT");
+    uint8_t command[3] = {2, MSB(gain), LSB(gain)};
+    return iTXD_Ex(handle, command, sizeof command, bulkoutep);
+}
+
+uint32_t ZRVCAM::setVitaCCDExp_INT(void* handle, uint32_t exposure) {
+    ZLOG("ZORVEX|ZRVCAM|setVitaCCDExp_INT");
+    uint8_t command[4] = {4, Byte2Of32(exposure), Byte1Of32(exposure), LSB(exposure)};
+    return iTXD_Ex(handle, command, sizeof command, bulkoutep);
+}
+
+uint32_t ZRVCAM::setVitaCCDLiveExp_INT(void* handle, uint16_t exposure) {
+    ZLOG("ZORVEX|ZRVCAM|setVitaCCDLiveExp_INT");
+    uint8_t command[3] = {5, MSB(exposure), LSB(exposure)};
+    return iTXD_Ex(handle, command, sizeof command, bulkoutep);
+}
+
+int16_t ZRVCAM::readTempSensorRaw(void* handle) {
+    uint8_t status[TEMP_SENSOR_BYTES] = {};
+    const uint32_t length = std::min(intinlen, TEMP_SENSOR_BYTES);
+    if (length < intinlen) {
+        ZLOG("ZORVEX|ZRVCAM|readTempSensorRaw|length %d cut to %d", static_cast<int>(intinlen),
+             static_cast<int>(length));
+    }
+    iRXD_Ex(handle, status, length, static_cast<uint8_t>(intinep));
+    return static_cast<int16_t>(status[1] << 8 | status[2]);
+}
