@@ -30,6 +30,14 @@ ZORVEX_API void EnableZORVEXMessage(bool on);
 ZORVEX_API void EnableZORVEXLogFile(bool on);
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
+/* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
+ * day, byte 2 as the camera reports it. Exactly 3 bytes are written; cameras
+ * that report no date leave them as they were. */
+ZORVEX_API uint32_t GetZORVEXFWVersion(zorvex_handle* handle, uint8_t* buffer);
+/* Version of FPGA `fpgaIndex`: 4 bytes; cameras without one write zeros and
+ * answer ZORVEX_ERROR. */
+ZORVEX_API uint32_t GetZORVEXFPGAVersion(zorvex_handle* handle, uint8_t fpgaIndex, uint8_t* buffer);
+
 /* Firmware: loads a firmware image into the RAM of every USB 3 controller in
  * boot-loader mode with these ids. ZORVEX_SUCCESS when at least one took it,
  * ZORVEX_ERROR when none matched, every download failed or path is null. */

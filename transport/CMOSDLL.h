@@ -4,12 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 void GetAsyQCamFrameFormat(void* handle);
 int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize);
 bool BeginAsyQCamLive(void* handle);
 uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination);
 uint32_t StopAsyQCamLive(void* handle);
+
+// Starts a detached thread running `body` and stores its identifier in *id;
+// false when no thread could be made. Tests install one that fails (null
+// restores the default).
+using IoThreadLauncher = bool (*)(std::function<void()> body, uintptr_t* id);
+void SetIoThreadLauncher(IoThreadLauncher launcher);
+
+// Frees a record's frame assembly buffer (release), matching its allocation.
+void ReleaseAsyQCamBuffer(uint32_t index);
 
 // Frame parsers, run on the I/O thread only.
 void QCamImageParsing(uint32_t index, const uint8_t* data, uint32_t length);

@@ -1,0 +1,344 @@
+// The camera interface of the whole library. Every model class derives from
+// ZRVBASE (directly or through a family base) and overrides the virtual
+// operations its camera supports; the rest keep the defaults here. The
+// virtual operations are declared in their fixed slot order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/win32.h"
+#include "transport/ZRVCAM.h"
+
+// Control ids of IsZORVEXControlAvailable / SetZORVEXParam / GetZORVEXParam.
+enum CONTROL_ID : uint32_t {
+    CONTROL_BRIGHTNESS = 0,
+    CONTROL_CONTRAST = 1,
+    CONTROL_WBRED = 2,
+    CONTROL_WBBLUE = 3,
+    CONTROL_WBGREEN = 4,
+    CONTROL_GAMMA = 5,
+    CONTROL_GAIN = 6,
+    CONTROL_OFFSET = 7,
+    CONTROL_EXPOSETIME = 8,
+    CONTROL_SPEED = 9,
+    CONTROL_BITSMODE = 10,
+    CONTROL_USBTRAFFIC = 12,
+    CONTROL_DEROWNOISE = 13,
+    CONTROL_COOLTEMP = 14,
+    CONTROL_COOLPWM = 15,
+    CONTROL_COOLPWMSET = 16,
+    CONTROL_CFWORDER = 17,
+    CONTROL_COOLER = 18,
+    CONTROL_ST4PORT = 19,
+    CAM_BAYERTYPE = 20,
+    CAM_BIN1X1MODE = 21,
+    CAM_BIN2X2MODE = 22,
+    CAM_BIN3X3MODE = 23,
+    CAM_BIN4X4MODE = 24,
+    CAM_SHUTTER = 25,
+    CAM_TRIGERFUNCTION = 26,
+    CAM_FINETONE = 29,
+    CAM_FEATURE31 = 31,
+    CAM_SENSORTEMP = 32,
+    CAM_BITS8 = 34,
+    CAM_BITS16 = 35,
+    CAM_GPSON = 36,
+    CAM_IGNOREOVERSCANAREA = 37,
+    CONTROL_AUTOWHITEBALANCE = 38,
+    CONTROL_AECAGC = 39,
+    CONTROL_FOCUSCANDY = 40,
+    CONTROL_AMPV = 41,
+    CONTROL_VCAM = 42,
+    CONTROL_VIEWMODE = 43,
+    CONTROL_CFWSLOTSNUM = 44,
+    CONTROL_DDR = 48,
+    CONTROL_LPMODE = 49,
+    CONTROL_GUIDEMODE = 50,
+    CONTROL_DDRBUFFERCAP = 51,
+    CONTROL_DDRLIMIT = 52,
+    CONTROL_OUTPUTBITS = 55,
+    CONTROL_VALUE56 = 56,
+    CAM_SINGLEFRAME = 57,
+    CAM_LIVEFRAME = 58,
+    CAM_ISCOLOR = 59,
+    CAM_FEATURE60 = 60,
+    CAM_HUMIDITY = 62,
+    CAM_PRESSURE = 63,
+};
+
+constexpr uint32_t GPS_ARRAY_SIZE = 440000;
+constexpr uint32_t IMAGE_LUT_SIZE = 65536;
+
+class ZRVBASE : public ZRVCAM {
+public:
+    ZRVBASE();
+
+    // ---- Identity, image settings and exposure ----
+    uint8_t IsColor = 1;
+    int32_t camtype = 0;
+    uint32_t camx = 0, camy = 0;
+    uint32_t camxbin = 1, camybin = 1;
+    uint32_t cambits = 16;
+    uint32_t camchannels = 1;
+    uint32_t usbtraffic = 30;
+    uint32_t camspeed = 0;
+    std::atomic<double> remainingexpms{-1.0};
+    std::atomic<double> remainingstarttick{0};
+    std::atomic<uint8_t> isremainingcount{0};
+    double camtime = 0;
+    double camgain = 0;
+    double camoffset = 130.0;
+    double camred2green = 0, camblue2green = 0, camgreen = 0;
+
+    // ---- Buffers, region and chip description ----
+    uint8_t* rawarray = nullptr;
+    uint8_t* roiarray = nullptr;
+    uint32_t roixstart = 0, roiystart = 0, roixsize = 0, roiysize = 0;
+    uint32_t unbinningx = 0, unbinningy = 0, unbinningxsize = 0, unbinningysize = 0;
+    uint32_t overScanStartX = 0, overScanStartY = 0, overScanSizeX = 0, overScanSizeY = 0;
+    uint32_t onlyStartX = 0, onlyStartY = 0, onlySizeX = 0, onlySizeY = 0;
+    double ccdchipw = 0, ccdchiph = 0;
+    uint32_t ccdimagew = 0, ccdimageh = 0;
+    double ccdpixelw = 0, ccdpixelh = 0;
+    uint32_t lastx = 0, lasty = 0, lastxsize = 0, lastysize = 0, lastcambits = 0, lastcamxbin = 0, lastcamybin = 0;
+    uint32_t chipoutputx = 0, chipoutputy = 0, chipoutputsizex = 0, chipoutputsizey = 0;
+    uint32_t chipoutputbits = 8;
+    int32_t resolutionmode = 0;
+    uint8_t forcebinupdate = 0;
+    uint32_t joinStartX = 0, joinStartY = 0, joinSizeX = 0, joinSizeY = 0;
+
+    // ---- Cooler ----
+    std::atomic<double> targetTEMP{-100.0};
+    std::atomic<double> currentTEMP{0};
+    std::atomic<double> currentPWM{0};
+    std::atomic<double> currentmV{0};
+    uint8_t tempreadphase = 1, pidupdatephase = 1;
+    std::atomic<uint8_t> isautotemp{0};
+    double piderror = 0, pidlasterror = 0, pidpreverror = 0;
+    double pidKp = 0, pidTi = 0, pidTd = 0;
+    double lastPWM = 0;
+    double lasttargetTEMP = 0;
+
+    // ---- Frame control ----
+    std::atomic<uint8_t> flagquit{0};
+    double readprogress = 0;
+    std::atomic<uint8_t> badframenum{0};
+    std::atomic<uint8_t> isexposureupdate{0}, isgainupdate{0}, iswbupdate{0}, isoffsetupdate{0}, isbitsupdate{0},
+        isspeedupdate{0}, isresolutionupdate{0}, isusbtrafficupdate{0};
+    uint8_t streammode = 0;
+    char cfworder = '0', cfwlastorder = '0';
+    std::atomic<uint8_t> isreadingout{0};
+    std::atomic<uint8_t> exposurestate{0};
+    uintptr_t exposurethread = 0;
+    uint8_t debayeronoff = 0;
+    uint32_t bayerpattern = 0;
+    uint8_t is_superspeed = 0;
+    uint8_t gpson = 0;
+    uint8_t gpsarray[GPS_ARRAY_SIZE] = {};
+
+    // ---- Host-side processing and modes ----
+    uint8_t aecagcon = 0;
+    uint8_t autowbon = 0;
+    uint8_t focuscandyon = 0;
+    uint8_t MessureMethod = 0;
+    uint8_t ControlMode = 0;
+    uint8_t autowbframes = 0;
+    double brightness = 0, contrast = 0, gamma = 1.0;
+    double camampv = 0;
+    double outputbits = 0;
+    double value56 = 0;
+    uint16_t camddr = 0;
+    uint8_t lpmode = 0;
+    double viewmode = 0;
+    uint8_t vcamonoff = 0;
+    uint32_t imagelut[IMAGE_LUT_SIZE];
+    uint32_t imagelutbits = 0;  // depth the table was built for
+    uint8_t ignoreoverscan = 0;
+    std::atomic<uint8_t> isasylive{0};
+    uint8_t isfx3 = 0;
+    uint8_t guideportonoff = 0;
+    uint8_t rownoiseon = 0;
+    std::atomic<uint32_t> ddrbuffercap{0};
+
+    // ---- Virtual operations, in slot order ----
+    ~ZRVBASE() override;
+    virtual void InitCmos(void* handle);
+    virtual uint32_t ConnectCamera(HANDLE deviceFile, void** handleField);
+    virtual uint32_t DisConnectCamera(void* handle);
+    virtual uint32_t AllocImageBuffers();
+    virtual uint32_t InitChipRegs(void* handle);
+    virtual uint32_t ReSetParams2cam(void* handle);
+    virtual uint32_t SetChipOffset(void* handle, double offset);
+    virtual uint32_t SetChipExposeTime(void* handle, double microseconds);
+    virtual uint32_t SetChipGain(void* handle, double gain);
+    virtual uint32_t SetChipWBRed(void* handle, double value);
+    virtual uint32_t SetChipWBGreen(void* handle, double value);
+    virtual uint32_t SetChipWBBlue(void* handle, double value);
+    virtual double GetChipWBRed(void* handle);
+    virtual double GetChipWBBlue(void* handle);
+    virtual double GetChipWBGreen(void* handle);
+    virtual double GetChipExposeTime(void* handle);
+    virtual double GetChipGain(void* handle);
+    virtual double GetChipOffset(void* handle);
+    virtual double GetChipSpeed(void* handle);
+    virtual double GetChipUSBTraffic(void* handle);
+    virtual double GetChipBitsMode(void* handle);
+    virtual double GetChipChannels(void* handle);
+    virtual double GetChipCoolTemp(void* handle);
+    virtual double GetChipCoolPWM(void* handle);
+    virtual double GetChipCoolTargetTemp(void* handle);
+    virtual uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step);
+    virtual uint32_t CorrectWH(void* handle);
+    virtual uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    virtual uint32_t BeginSingleExposure(void* handle);
+    virtual uint32_t CancelExposing(void* handle);
+    virtual uint32_t CancelExposingAndReadout(void* handle);
+    virtual uint32_t BeginLiveExposure(void* handle);
+    virtual uint32_t StopLiveExposure(void* handle);
+    virtual uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic);
+    virtual uint32_t DeChipRowNoise(void* handle, uint32_t on);
+    virtual uint32_t GetChipMemoryLength();
+    virtual bool IsSupportHighSpeed(void* handle);
+    virtual uint32_t IsChipHasFunction(uint32_t controlId);
+    virtual uint32_t SetChipCoolPWM(void* handle, double pwm);
+    virtual uint32_t AutoTempControl(void* handle, double target);
+    virtual uint32_t SetChipSpeed(void* handle, uint32_t speed);
+    virtual uint32_t SetChipBitsMode(void* handle, uint32_t bits);
+    virtual uint32_t SetChipChannels(void* handle, uint32_t channels);
+    virtual uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin);
+    virtual void ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels);
+    virtual void ConvertDataBIN22(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels);
+    virtual void ConvertDataBIN33(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels);
+    virtual void ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels);
+    virtual uint32_t Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs);
+    virtual uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y);
+    virtual uint32_t StopRemainingTimesCount(void* handle);
+    virtual uint32_t GetRemainingExposeTime(void* handle);
+    virtual uint32_t SetRemainingExposeTime(void* handle, double microseconds);
+    virtual uint32_t StartRemainingTimesCount(void* handle);
+    virtual uint32_t SetStreamMode(void* handle, uint8_t mode);
+    virtual uint32_t SetInterCamSerialParam(void* handle, uint32_t option);
+    virtual uint32_t InterCamSerialTX(void* handle, char* buffer, uint32_t length);
+    virtual uint32_t InterCamSerialRX(void* handle, char* buffer);
+    virtual uint32_t Send2OledFast(void* handle, uint8_t* picture);
+    virtual uint32_t InterCamOledOnOff(void* handle, uint8_t on);
+    virtual uint32_t SetInterCamOledBrightness(void* handle, uint8_t brightness);
+    virtual uint32_t SendFourLine2InterCamOled(void* handle, char* line1, char* line2, char* line3, char* line4);
+    virtual uint32_t SendTwoLine2InterCamOled(void* handle, char* line1, char* line2);
+    virtual uint32_t SendOneLine2InterCamOled(void* handle, char* line);
+    virtual uint32_t GetCameraStatus(void* handle, uint8_t* status);
+    virtual uint32_t SendOrder2CFW(void* handle, char* order, uint32_t length);
+    virtual uint32_t GetCFWStatus(void* handle, char* status);
+    virtual uint32_t GetCFWSlotsNum(void* handle);
+    virtual uint32_t IsCFWPlugged(void* handle);
+    virtual uint32_t ControlShutter(void* handle, uint8_t state);
+    virtual uint32_t GetShutterStatus(void* handle);
+    virtual uint32_t GetChipHumidity(void* handle, double* humidity);
+    virtual uint32_t GetChipPressure(void* handle, double* pressure);
+    virtual uint32_t SetTrigerFunction(void* handle, uint8_t on);
+    virtual uint32_t I2C_Write(void* handle, uint8_t address, uint16_t value, uint16_t index, uint8_t* data,
+                               uint16_t length);
+    virtual uint32_t I2C_Read(void* handle, uint8_t address, uint16_t value, uint16_t index, uint8_t* data,
+                              uint16_t length);
+    virtual uint32_t SetFineTone(void* handle, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+    virtual uint32_t IsImageAllZero(uint32_t width, uint32_t height, uint8_t* data);
+    virtual uint32_t ReservedOperation();
+    virtual void UpdateParameters(void* handle);
+    virtual uint32_t GetFWVersion(void* handle, uint8_t* buffer);
+    virtual uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer);
+    virtual uint32_t SetGuideModeOnOff(void* handle, double on);
+    virtual uint32_t GetApproxDDRTarget(void* handle);
+    virtual uint32_t SetReservedFlag(void* handle, double value);
+    virtual uint32_t GetZORVEXNumberOfReadModes(void* handle, uint32_t* count);
+    virtual uint32_t GetZORVEXReadModeResolution(void* handle, uint32_t mode, uint32_t* width, uint32_t* height);
+    virtual uint32_t GetZORVEXReadModeName(void* handle, uint32_t mode, char* name);
+    virtual uint32_t SetZORVEXReadMode(void* handle, uint32_t mode);
+    virtual uint32_t GetZORVEXReadMode(void* handle, uint32_t* mode);
+    virtual double GetReadingProgress(void* handle);
+    virtual uint32_t SetGPSOn(void* handle, uint8_t on);
+    virtual uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                  uint8_t* data);
+    virtual uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                                    uint32_t* channels, uint8_t* data);
+    virtual uint32_t BurstModeStart(void* handle, uint16_t start);
+    virtual uint32_t BurstModeEnd(void* handle, uint16_t end);
+    virtual uint32_t EnableBurstCountFun(void* handle, uint8_t on);
+    virtual uint32_t EnableBurstMode(void* handle, uint8_t on);
+    virtual uint32_t ResetFrameCounter(void* handle);
+    virtual uint32_t SetBurstIDLE(void* handle);
+    virtual uint32_t ReleaseBurstIDLE(void* handle);
+    virtual uint32_t SetBurstModePatchNumber(void* handle, uint32_t value);
+    virtual uint32_t SetEnableLiveModeAntiRBI(void* handle, uint32_t value);
+    virtual uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value);
+    virtual uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value);
+    virtual uint32_t SetZORVEXAdvancedCommand(void* handle, uint32_t command, uint64_t a, uint64_t b, uint64_t c);
+    virtual uint32_t EnableImageOSD(void* handle, uint32_t on);
+    virtual uint16_t GetDDR(void* handle);
+    virtual double GetDDRBufferValue(void* handle);
+    virtual uint32_t SetDDR(void* handle, double on);
+
+    // ---- Settings held in the object (not virtual) ----
+    double GetBrightness();
+    double GetContrast();
+    double GetGamma();
+    uint32_t SetBrightness(void* handle, double value);
+    uint32_t SetContrast(void* handle, double value);
+    uint32_t SetGamma(void* handle, double value);
+    double GetAMPV();
+    uint32_t SetAMPV(void* handle, double value);
+    double GetCamViewModeStatus();
+    uint32_t SetCamViewMode(void* handle, double value);
+    double GetVcamOnoff();
+    uint32_t SetVcamOnoff(void* handle, double value);
+    uint32_t SetLPMode(void* handle, double value);
+    double GetLPMode();
+    double Getzrvg2GuidePortOnoff();
+    double GeDDRBufferCap();
+    double GetOutputBits();
+    double GetValue56();
+    uint32_t IgnoreOverscanArea(uint8_t on);
+    uint32_t SetDebayerOnOff(uint8_t on);
+    uint32_t GetChipInfo(double* chipw, double* chiph, uint32_t* imagew, uint32_t* imageh, double* pixelw,
+                         double* pixelh, uint32_t* bpp);
+    uint32_t GetEffectiveArea(uint32_t* startx, uint32_t* starty, uint32_t* sizex, uint32_t* sizey);
+    uint32_t GetOverScanArea(uint32_t* startx, uint32_t* starty, uint32_t* sizex, uint32_t* sizey);
+
+    // ---- Raw vendor requests ----
+    uint32_t VendRequestWrite(void* handle, uint8_t request, uint16_t value, uint16_t index, uint32_t length,
+                              uint8_t* data);
+    uint32_t VendRequestRead(void* handle, uint8_t request, uint16_t value, uint16_t index, uint32_t length,
+                             uint8_t* data);
+
+    // ---- Image helpers (they keep no state, so they are static) ----
+    static int ZORVEXImageROI(const uint8_t* src, uint32_t srcwidth, uint32_t srcheight, uint32_t bitsperpixel,
+                       uint8_t* dst, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    static int PixelDataSoftBin(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint32_t bits,
+                         uint32_t xbin, uint32_t ybin);
+    static void PixelDataDebayer(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bits, uint8_t* dst,
+                          uint8_t pattern);
+    static int ZORVEXFlip(uint8_t* data, uint32_t width, uint32_t height, uint32_t bits, uint32_t channels, int mode);
+    static int ZORVEXFlip(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bits, uint32_t channels,
+                   uint8_t* dst, int mode);
+    static int ZRVImgResize(const uint8_t* src, uint32_t bits, uint32_t channels, uint32_t srcwidth, uint32_t srcheight,
+                     uint8_t* dst, uint32_t dstwidth, uint32_t dstheight);
+    static int ZRVBadLineProc(uint8_t* data, uint32_t width, uint32_t height, uint32_t bits, uint32_t column,
+                       uint32_t startrow, uint32_t type, uint32_t endrow, uint8_t simple);
+    static int JoinImageHalves(uint32_t width, uint32_t height, uint32_t bits, uint32_t leftwidth, int unused1,
+                        uint32_t gap, int unused2, uint8_t* data);
+
+    // ---- Display conversion ----
+    static void Bit16To8_Stretch(const uint16_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint16_t black,
+                          uint16_t white);
+    static void HistInfo(uint32_t width, uint32_t height, const uint8_t* frame16, uint8_t* out);
+
+    // ---- Cooler step of the older cameras ----
+    void ControlCamTemp(void* handle, double maxpwm);
+    uint32_t TestPIDParas(void* handle, double p, double i, double d);
+    uint32_t ReadCoolerStatus(void* handle, double* temperature, double* pwm);
+
+protected:
+    // The "Not implemented" default: one log line and 0xFFFFFFFF.
+    static uint32_t NotImplemented(const char* operation);
+};
+

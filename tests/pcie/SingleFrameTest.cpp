@@ -1,0 +1,115 @@
+// The direct single-frame read against the simulated camera.
+#include <gtest/gtest.h>
+
+#include "PcieFixture.h"
+#include "sim/PcieFrame.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using pcietest::Bytes;
+using pcietest::DEPTH;
+using pcietest::HEIGHT;
+using pcietest::WIDTH;
+
+class PcieSingleTest : public pcietest::PcieTest {
+protected:
+    void SetUp() override {
+        PcieTest::SetUp();
+        CYDEV& d = record();
+        ASSERT_EQ(InitSyncQCamSingle(camera.get(), WIDTH, HEIGHT, DEPTH), 0);
+        frameLen = static_cast<uint32_t>(d.frameLen.load());
+        destination.assign(frameLen + PCIE_BLOCK_BYTES, 0);
+    }
+
+    bool read(const std::atomic<uint8_t>* stop = nullptr) {
+        return QPCIEReadForDatasingle(camera.get(), destination.data(), frameLen, stop);
+    }
+
+    // The frame's blocks as raw DDR blocks, so that a test can change them.
+    std::vector<Bytes> blocks(uint32_t number) {
+        sim::PcieFrame f;
+        f.width = WIDTH;
+        f.height = HEIGHT;
+        f.depth = DEPTH;
+        f.number = number;
+        return {f.block(0), f.block(1)};
+    }
+
+    uint32_t frameLen = 0;
+    Bytes destination;
+};
+
+TEST_F(PcieSingleTest, InitPreparesTheRecordForPcieFraming) {
+    CYDEV& d = cydev[0];
+    EXPECT_EQ(d.frameLen.load(), static_cast<int32_t>(PCIE_BLOCK_BYTES));
+    EXPECT_EQ(Bytes(d.syncHead, d.syncHead + 8), Bytes(sim::kPcieHead, sim::kPcieHead + 8));
+    EXPECT_EQ(Bytes(d.syncTail, d.syncTail + 8), Bytes(sim::kPcieTail, sim::kPcieTail + 8));
+    EXPECT_EQ(d.syncLen, 8);
+    EXPECT_EQ(d.endinglen, 16);
+    // The product of 14304 x 10748 x 16 passes 2^31 before the division.
+    EXPECT_EQ(InitSyncQCamSingle(camera.get(), 14304, 10748, 16), 0);
+    EXPECT_EQ(d.frameLen.load(), 307478784);
+    // A frame over 2 GiB does not fit the frame length: refused, nothing changes.
+    EXPECT_EQ(InitSyncQCamSingle(camera.get(), 65535, 65535, 16), -1);
+    EXPECT_EQ(d.frameLen.load(), 307478784);
+    ZRVPCIEHANDLE stranger;
+    EXPECT_EQ(InitSyncQCamSingle(&stranger, 1, 1, 8), -1);
+}
+
+TEST_F(PcieSingleTest, ReadsAFrameAcrossBlocks) {
+    sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
+    test::LogCapture log;
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(pcietest::matchesPixelCode(destination.data(), WIDTH, HEIGHT, 0));
+    EXPECT_EQ(cydev[0].tailFound, 1);
+    EXPECT_EQ(sensor->startCommands(), 2u);  // one per block
+    EXPECT_EQ(card->log().count(sim::LogEntry::Kind::PortReset), 1u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|QPCIEReadForDatasingle|ffffffffffffffffffffffffffffffffffffffffffffffffff"));
+    EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|InitSyncQCamSingle|recvd 3932160 recvd_tmp 0 len 25000"));
+}
+
+// The block before the frame does not count towards the frame: the read
+// takes both blocks of the frame and finds the tail.
+TEST_F(PcieSingleTest, HeadlessBlockIsSkippedWithoutAStartCommand) {
+    ASSERT_TRUE(sensor->injectBlock(Bytes(64, 0x33)));
+    sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
+    test::LogCapture log;
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(pcietest::matchesPixelCode(destination.data(), WIDTH, HEIGHT, 0));
+    EXPECT_EQ(sensor->startCommands(), 2u);
+    EXPECT_EQ(received(1), 3u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO||QPCIEReadForDatasingle|33 33 33 33 33 33 33"));
+}
+
+TEST_F(PcieSingleTest, WrongTailFailsTheRead) {
+    std::vector<Bytes> frame = blocks(0);
+    frame[1][16 + 7] ^= 0xFF;  // the tail's last byte
+    for (Bytes& b : frame) ASSERT_TRUE(sensor->injectBlock(std::move(b)));
+    EXPECT_FALSE(read());
+    EXPECT_EQ(cydev[0].tailFound, 0);
+}
+
+TEST_F(PcieSingleTest, StopFlagEndsTheReadAfterTheNextReceive) {
+    sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
+    std::atomic<uint8_t> stop{1};
+    EXPECT_FALSE(read(&stop));
+    EXPECT_EQ(received(1), 1u);
+    EXPECT_EQ(sensor->ddrBytes(), uint64_t{PCIE_BLOCK_BYTES});
+}
+
+TEST_F(PcieSingleTest, ShortOrMissingBlockFailsTheRead) {
+    platform::clock::setScale(1000);  // the receive waits 25 s for a block that never comes
+    sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
+    card->faults().shortBulk(1, PCIE_BLOCK_BYTES - 4);
+    EXPECT_FALSE(read());
+
+    // The second block of the frame is all that is left: no head ever comes,
+    // and the next receive times out.
+    platform::recorder::clearAll();
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(pcietest::consoleHas("Operation timed out or was aborted\n"));
+    EXPECT_EQ(sensor->ddrBytes(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The I/O thread's PCIe branch: a simulated PCIe camera streams through the
+// reading thread, the block FIFO and the PCIe parser into the queue.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DeviceFixture.h"
+#include "sim/PcieCard.h"
+#include "transport/PCIE.h"
+#include "transport/PCIEFrameFifo.h"
+#include "transport/fpga.h"
+
+namespace {
+
+using namespace streamtest;
+
+constexpr uint16_t kProduct = 0xC414;
+// Two blocks per frame: the image fills the first, the tail opens the second.
+constexpr uint32_t kWidth = 2048, kHeight = 3840;
+
+class PcieStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        card = std::make_shared<sim::PcieCard>("STREAMPCIE", 3);
+        sensor = card->addCamera(kProduct, Bytes(16, 0x42));
+        ASSERT_FALSE(sim::SimBus::instance().plug(FPGA_DRIVER_GUID, card).empty());
+        board = std::make_unique<ZRVPCIEDEVICE>();
+        ASSERT_NE(board->Open(0), nullptr);
+        pcie = std::make_unique<ZRVPCIEHANDLE>();
+        pcie->data_ch = 1;
+        pcie->ctrl_ch = 2;
+        pcie->card = board.get();
+        CYDEV& d = cydev[kRecord];
+        d.handle = pcie.get();
+        d.vid = 0x6618;
+        d.pid = kProduct;
+        d.ioType = ZORVEX_USBTYPE_PCIE;
+        object = std::make_unique<TestCamera>(kWidth * kHeight * 2 + 2 * PCIE_BLOCK_BYTES);
+        d.qcam = object.get();
+        ASSERT_TRUE(d.imagequeue.Initialize(queueSizeFor(kWidth, kHeight)));
+    }
+
+    void TearDown() override {
+        StopAsyQCamLive(pcie.get());
+        clearRecord(kRecord);
+        pcie.reset();
+        board.reset();
+        sim::SimBus::instance().unplugAll();
+    }
+
+    std::shared_ptr<sim::PcieCard> card;
+    std::shared_ptr<sim::PcieCamera> sensor;
+    std::unique_ptr<ZRVPCIEDEVICE> board;
+    std::unique_ptr<ZRVPCIEHANDLE> pcie;
+    std::unique_ptr<TestCamera> object;
+    test::LogCapture log;
+};
+
+// Three frames of two blocks: the last block stays in the camera (the
+// reading thread waits for more than 16 MiB), so two frames arrive.
+TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
+    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_NE(pcie->fifo, nullptr);
+    EXPECT_EQ(pcie->fifo->GetSize(), PCIE_FIFO_SIZE);
+    ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
+    const sim::FrameFormat f = sim::FrameFormat::ee(kWidth, kHeight, 16, 0);
+    Bytes frame(f.frameLength());
+    for (uint32_t n = 0; n < 2; ++n) {
+        ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }))
+            << "frame " << n;
+        expectPixels(frame, f, n, frame.size());
+    }
+    EXPECT_EQ(StopAsyQCamLive(pcie.get()), 0u);
+    CYDEV& d = cydev[kRecord];
+    EXPECT_EQ(d.ioThreadRunning.load(), 0);
+    EXPECT_EQ(d.pcieThreadRunning.load(), 0);
+    EXPECT_EQ(pcie->fifo->GetSize(), 0u) << "the stop frees the FIFO";
+    EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|#2"));
+    EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|IoThread exit"));
+    EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|exit"));
+}
+
+}  // namespace

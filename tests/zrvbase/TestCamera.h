@@ -1,0 +1,48 @@
+// A camera class for the base-class tests: it offers the controls a test
+// names and records every call of the setters the shared set-up sends,
+// answering what the test scripted for each.
+#pragma once
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sdk/ZRVBASE.h"
+#include "zorvex.h"
+
+namespace zrvbasetest {
+
+class TestCamera : public ZRVBASE {
+public:
+    std::set<uint32_t> available;             // controls IsChipHasFunction answers 0 for
+    std::map<std::string, uint32_t> results;  // setter name -> its answer (0 when absent)
+    std::vector<std::string> calls;           // "SetChipGain 5", ... in order
+
+    uint32_t IsChipHasFunction(uint32_t controlId) override {
+        return available.count(controlId) != 0 ? 0 : ZORVEX_ERROR;
+    }
+    uint32_t SetChipSpeed(void*, uint32_t v) override { return record("SetChipSpeed", v); }
+    uint32_t SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xs, uint32_t ys) override {
+        return record("SetChipResolution", x, y, xs, ys);
+    }
+    uint32_t SetChipUSBTraffic(void*, uint32_t v) override { return record("SetChipUSBTraffic", v); }
+    uint32_t SetChipGain(void*, double v) override { return record("SetChipGain", v); }
+    uint32_t SetChipOffset(void*, double v) override { return record("SetChipOffset", v); }
+    uint32_t SetChipBitsMode(void*, uint32_t v) override { return record("SetChipBitsMode", v); }
+    uint32_t SetChipExposeTime(void*, double v) override { return record("SetChipExposeTime", v); }
+
+private:
+    template <class... Args>
+    uint32_t record(const std::string& name, Args... args) {
+        std::ostringstream line;
+        line << name;
+        ((line << ' ' << args), ...);
+        calls.push_back(line.str());
+        const auto it = results.find(name);
+        return it == results.end() ? 0 : it->second;
+    }
+};
+
+}  // namespace zrvbasetest

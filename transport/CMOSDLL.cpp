@@ -1,0 +1,383 @@
+// The stream reader's calls: format and geometry, start, frame reads, stop,
+// and the I/O thread that feeds the frame parsers.
+#include "transport/CMOSDLL.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "sdk/CYDEV.h"
+#include "sdk/Log.h"
+#include "sdk/ZRVBASE.h"
+#include "transport/PCIE.h"
+#include "transport/PCIEFrameFifo.h"
+#include "transport/PCIEIO.h"
+#include "transport/QUSB.h"
+
+namespace {
+
+constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
+constexpr DWORD STOP_POLL_MS = 10;
+
+struct FormatEntry {
+    uint16_t vendor;
+    uint16_t product;
+    int32_t format;
+};
+
+constexpr FormatEntry FORMATS[] = {
+    {0x1618, 0x0921, 355}, {0x1618, 0x0951, 355}, {0x1618, 0x0941, 359}, {0x1618, 0x0931, 359},
+    {0x1618, 0x0175, 900}, {0x1618, 0xC175, 900}, {0x1618, 0x0179, 910}, {0x1618, 0xC179, 910},
+    {0x1618, 0x0186, 931}, {0x1618, 0x0205, 933}, {0x1618, 0xC401, 933}, {0x1618, 0x4201, 933},
+    {0x1618, 0x4041, 933}, {0x1618, 0x2021, 933}, {0x1618, 0xC551, 933}, {0x1618, 0x4203, 933},
+    {0x1618, 0x6061, 933}, {0x1618, 0xC601, 933}, {0x1618, 0xC412, 933}, {0x1618, 0xC414, 933},
+    {0x1618, 0xC269, 933}, {0x1618, 0x0411, 933}, {0x1618, 0x0433, 933}, {0x1618, 0x0343, 933},
+    {0x1618, 0x4043, 933}, {0x1618, 0xC534, 933}, {0x1618, 0xC493, 933}, {0x1618, 0x0225, 920},
+    {0x1618, 0xC225, 920}, {0x1618, 0x0291, 934}, {0x1618, 0xC291, 934}, {0x1618, 0xC164, 934},
+    {0x1618, 0x0463, 934}, {0x1618, 0xC166, 936}, {0x1618, 0xC368, 937}, {0x1618, 0x5301, 937},
+    {0x1618, 0xC295, 937}, {0x1618, 0xC248, 937}, {0x1618, 0xC168, 937}, {0x1618, 0xC129, 937},
+    {0x1618, 0xC36A, 937}, {0x1618, 0xC12B, 937}, {0x1618, 0xC184, 938}, {0x1618, 0x1623, 200},
+    {0x1618, 0x8311, 201}, {0x1618, 0x8323, 202}, {0x1618, 0x2951, 203}, {0x1618, 0x1671, 204},
+    {0x1618, 0xA815, 205}, {0x1618, 0x1633, 206}, {0x1618, 0x1651, 207}, {0x1618, 0x9001, 208},
+    {0x1618, 0x6953, 299}, {0x6618, 0x4043, 933}, {0x6618, 0xC414, 933}, {0x6618, 0xC603, 933},
+};
+
+constexpr uint8_t AA_ENDING[4] = {0xAA, 0x11, 0xCC, 0xEE};
+constexpr uint8_t EE_ENDING[4] = {0xEE, 0x11, 0xDD, 0x22};
+constexpr uint8_t PCIE_HEAD[8] = {0x44, 0x44, 0x55, 0x55, 0x22, 0xDD, 0x11, 0xEE};
+constexpr uint8_t PCIE_TAIL[8] = {0x22, 0xDD, 0x11, 0xEE, 0x77, 0x77, 0x66, 0x66};
+
+// The pattern fields of a stream, set together.
+struct StreamPattern {
+    uint8_t head[16] = {};
+    uint8_t tail[8] = {};
+    int32_t syncLen = 0;
+    int32_t endinglen = 0;
+    int32_t headerLen = 0;
+};
+
+bool paddedFormat(int32_t format) { return format >= 200 && format <= 299; }
+
+// The CCD stream formats send frames padded to whole 512 KiB transfers.
+uint64_t frameLength(int32_t format, int32_t x, int32_t y, int32_t depth) {
+    const uint64_t bytes = uint64_t(depth) * uint64_t(y) * uint64_t(x) / 8;
+    if (!paddedFormat(format)) return bytes;
+    return (bytes + PADDED_FRAME_UNIT - 1) / PADDED_FRAME_UNIT * PADDED_FRAME_UNIT;
+}
+
+StreamPattern currentPattern(const CYDEV& d) {
+    StreamPattern p;
+    std::memcpy(p.head, d.syncHead, sizeof p.head);
+    std::memcpy(p.tail, d.syncTail, sizeof p.tail);
+    p.syncLen = d.syncLen;
+    p.endinglen = d.endinglen;
+    p.headerLen = d.headerLen;
+    return p;
+}
+
+// WinUSB records (and formats outside the table's ranges) keep what they had.
+StreamPattern patternFor(int32_t format, int32_t ioType, const CYDEV& d) {
+    StreamPattern p;
+    if ((format >= 200 && format <= 299) || (format >= 350 && format <= 400)) {
+        std::memcpy(p.head, AA_ENDING, sizeof AA_ENDING);
+        p.syncLen = 4;
+        p.endinglen = 5;
+    } else if (format >= 900 && format <= 999 && ioType == ZORVEX_USBTYPE_CYUSB) {
+        std::memcpy(p.head, EE_ENDING, sizeof EE_ENDING);
+        p.syncLen = 4;
+        p.endinglen = 4;
+    } else if (format >= 900 && format <= 999 && ioType == ZORVEX_USBTYPE_PCIE) {
+        std::memcpy(p.head, PCIE_HEAD, sizeof PCIE_HEAD);
+        std::memcpy(p.tail, PCIE_TAIL, sizeof PCIE_TAIL);
+        p.syncLen = 8;
+        p.endinglen = 16;
+    } else {
+        return currentPattern(d);
+    }
+    return p;
+}
+
+void applyPattern(CYDEV& d, const StreamPattern& p) {
+    std::memcpy(d.syncHead, p.head, sizeof d.syncHead);
+    std::memcpy(d.syncTail, p.tail, sizeof d.syncTail);
+    d.syncLen = p.syncLen;
+    d.endinglen = p.endinglen;
+    d.headerLen = p.headerLen;
+}
+
+bool defaultLauncher(std::function<void()> body, uintptr_t* id) {
+    try {
+        std::thread thread(std::move(body));
+        *id = static_cast<uintptr_t>(thread.native_handle());
+        thread.detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::atomic<IoThreadLauncher> launcher{defaultLauncher};
+
+// Callers inside ReadAsyQCamLiveFrame, per record: a start empties the queue
+// only when none is inside, so the consumer never sees the counters move
+// under a read.
+std::atomic<int> consumers[MAXDEVICE];
+
+struct ConsumerScope {
+    explicit ConsumerScope(uint32_t index) : count(consumers[index]) { ++count; }
+    ~ConsumerScope() { --count; }
+    std::atomic<int>& count;
+};
+
+// The record whose I/O thread runs on this thread (NO_RECORD elsewhere).
+thread_local uint32_t ioThreadRecord = NO_RECORD;
+
+bool allocateFifo(void* handle) {
+    auto* camera = static_cast<ZRVPCIEHANDLE*>(handle);
+    if (camera->fifo == nullptr) camera->fifo = new (std::nothrow) PCIEFrameFifo;
+    return camera->fifo != nullptr && camera->fifo->Allocate(PCIE_FIFO_SIZE);
+}
+
+void freeFifo(void* handle) {
+    auto* camera = static_cast<ZRVPCIEHANDLE*>(handle);
+    if (camera->fifo != nullptr) camera->fifo->Free();
+}
+
+// The assembly buffer is sized by the camera and kept for the record's life;
+// a frame that would not fit makes it grow (only while no stream runs), as
+// the parser must never write past it.
+bool ensureRawData(CYDEV& d, uint64_t needed) {
+    if (d.rawData != nullptr && d.rawDataCapacity >= needed) return true;
+    ZRVBASE* camera = d.qcam.load();
+    const uint64_t size = std::max<uint64_t>(camera != nullptr ? camera->GetChipMemoryLength() : 0, needed);
+    uint8_t* buffer = new (std::nothrow) uint8_t[size];
+    if (buffer == nullptr) {
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|rawData of %llu bytes not allocated",
+             static_cast<unsigned long long>(size));
+        return false;
+    }
+    delete[] d.rawData;
+    d.rawData = buffer;
+    d.rawDataCapacity = size;
+    return true;
+}
+
+// Sets the record up for a stream; only while no I/O thread runs.
+int32_t prepareStream(CYDEV& d, void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize) {
+    ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive x = %d y = %d depth = %d framesize = %d", x, y, depth,
+         framesize);
+    GetAsyQCamFrameFormat(handle);
+    const int32_t format = d.frameFormat.load();
+    if (format == -1) return -1;
+    if (x <= 0 || y <= 0 || depth <= 0) {
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|bad geometry");
+        return -1;
+    }
+    const uint64_t frameLen = frameLength(format, x, y, depth);
+    if (frameLen > INT32_MAX) {
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|frame of %llu bytes is too large",
+             static_cast<unsigned long long>(frameLen));
+        return -1;
+    }
+    const StreamPattern pattern = patternFor(format, d.ioType.load(), d);
+    const uint64_t assembled =
+        frameLen + uint64_t(std::max(pattern.headerLen, 0)) + uint64_t(std::max(pattern.endinglen, 0));
+    if (!ensureRawData(d, assembled)) return -1;
+    if (d.ioType.load() == ZORVEX_USBTYPE_PCIE && !allocateFifo(handle)) return -1;
+    if (x != d.liveX.load() || y != d.liveY.load() || depth != d.liveDepth.load()) {
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive %d", depth);
+        d.liveX = x;
+        d.liveY = y;
+        d.liveDepth = depth;
+    }
+    d.frameLen = static_cast<int32_t>(frameLen);
+    applyPattern(d, pattern);
+    ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive return 0");
+    return 0;
+}
+
+void usbStream(uint32_t index) {
+    CYDEV& d = cydev[index];
+    UsbStreamReader* reader = d.asyncio.load();
+    if (!QUsbBeginReadRawData(reader)) {
+        ZLOG("ZORVEXRD|CMOSDLL|IoThread|QUsbBeginReadRawData failed");
+        return;
+    }
+    while (d.Live.load() == 1) {
+        uint8_t* data = nullptr;
+        uint32_t length = 0;
+        if (QUsbWaitForData(reader, &data, &length)) {
+            ZLOG("ZORVEXRD|CMOSDLL|IoThread|l = %d", length);
+            if (length > 0) QCamImageParsing(index, data, length);
+            QUsbResumeRawDataRead(reader);
+        } else {
+            ZLOG("ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!");
+        }
+    }
+    ZLOG("ZORVEXRD|CMOSDLL|IoThread|#2");
+    QUsbStopReadRawData(reader);
+    StopTransfer(index);
+}
+
+void pcieStream(void* handle, uint32_t index) {
+    CYDEV& d = cydev[index];
+    if (!StartPCIEThread(handle)) ZLOG("ZORVEXRD|CMOSDLL|IoThread|StartPCIEThread failed");
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES]);
+    if (!block) ZLOG("ZORVEXRD|CMOSDLL|IoThread|no block buffer");
+    while (block && d.Live.load() == 1) {
+        uint32_t length = 0;
+        if (QPCIEReadForData(handle, block.get(), &length) && length > 0) {
+            QPCIECamImageParsing(index, block.get(), length);
+        }
+        ZLOG("ZORVEXRD|CMOSDLL|IoThread|l = %d", length);
+    }
+    block.reset();
+    ZLOG("ZORVEXRD|CMOSDLL|IoThread|#2");
+}
+
+// The only producer of the record's frame queue while the stream runs. The
+// queue was emptied by BeginAsyQCamLive before this thread was made.
+void IoThread(void* handle, uint32_t index) {
+    CYDEV& d = cydev[index];
+    if (ZORVEX_handle2index(handle) == index) {
+        ioThreadRecord = index;
+        const int32_t ioType = d.ioType.load();
+        if (ioType == ZORVEX_USBTYPE_CYUSB) {
+            usbStream(index);
+        } else if (ioType == ZORVEX_USBTYPE_PCIE) {
+            pcieStream(handle, index);
+        }
+        ioThreadRecord = NO_RECORD;
+    }
+    ZLOG("ZORVEXRD|CMOSDLL|IoThread|#3");
+    d.ioThreadRunning = 0;
+    ZLOG("ZORVEXRD|CMOSDLL|IoThread|IoThread exit");
+}
+
+}  // namespace
+
+void SetIoThreadLauncher(IoThreadLauncher replacement) {
+    launcher = replacement != nullptr ? replacement : defaultLauncher;
+}
+
+void ReleaseAsyQCamBuffer(uint32_t index) {
+    if (index >= MAXDEVICE) return;
+    delete[] cydev[index].rawData;
+    cydev[index].rawData = nullptr;
+    cydev[index].rawDataCapacity = 0;
+}
+
+void GetAsyQCamFrameFormat(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return;
+    CYDEV& d = cydev[index];
+    d.frameFormat = -1;
+    for (const FormatEntry& f : FORMATS) {
+        if (f.vendor == d.vid && f.product == d.pid) {
+            d.frameFormat = f.format;
+            return;
+        }
+    }
+}
+
+// A new geometry never reaches a running I/O thread: a live stream with a
+// different geometry is stopped, set up and started again; the same
+// geometry leaves it running untouched.
+int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return -1;
+    CYDEV& d = cydev[index];
+    if (d.Live.load() == 0) return prepareStream(d, handle, x, y, depth, framesize);
+    if (x == d.liveX.load() && y == d.liveY.load() && depth == d.liveDepth.load()) {
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive x = %d y = %d depth = %d framesize = %d", x, y, depth,
+             framesize);
+        ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive return 0");
+        return 0;
+    }
+    if (StopAsyQCamLive(handle) == FAILED) return -1;  // refused on the record's own I/O thread
+    const int32_t prepared = prepareStream(d, handle, x, y, depth, framesize);
+    if (prepared != 0) return prepared;
+    return BeginAsyQCamLive(handle) ? 0 : -1;
+}
+
+bool BeginAsyQCamLive(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return false;
+    CYDEV& d = cydev[index];
+    ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive| START");
+    if (d.Live.load() == 1) return true;
+    // Claims the record's I/O thread; a thread that has not ended yet (or a
+    // concurrent start) keeps it.
+    uint8_t idle = 0;
+    if (!d.ioThreadRunning.compare_exchange_strong(idle, 1)) {
+        ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive|I/O thread still running");
+        return d.Live.load() == 1;
+    }
+    // Emptied here, before Live and before the producer exists, once no
+    // consumer is inside a read.
+    while (consumers[index].load() != 0) std::this_thread::yield();
+    d.imagequeue.Reset();
+    d.RawDataLen = paddedFormat(d.frameFormat.load()) ? 0 : -1;
+    d.headFound = 0;
+    d.tailFound = 0;
+    d.Live = 1;
+    uintptr_t id = 0;
+    if (!launcher.load()([handle, index] { IoThread(handle, index); }, &id)) {
+        d.Live = 0;
+        d.ioThreadRunning = 0;
+        ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive|thread creation failed");
+        return false;
+    }
+    d.iothread = id;
+    ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive| END");
+    return true;
+}
+
+uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return NO_FRAME;
+    CYDEV& d = cydev[index];
+    ConsumerScope inside(index);
+    if (d.Live.load() == 0) {
+        ZLOG("ZORVEX|CMOSDLL|ReadAsyQCamLiveFrame| cydev[index].Live=false");
+        return NO_FRAME;
+    }
+    const int32_t frameLen = d.frameLen.load();
+    if (frameLen <= 0 || destination == nullptr) return NO_FRAME;
+    if (d.imagequeue.GetDataLen() < static_cast<uint32_t>(frameLen)) return NO_FRAME;
+    ZLOG("ZORVEX|CMOSDLL|ReadAsyQCamLiveFrame| END  SUCCESS");
+    return d.imagequeue.Get(destination, static_cast<uint32_t>(frameLen));
+}
+
+// Every step of the I/O thread is bounded once Live is 0 and the ring's wait
+// is aborted, so the wait for it ends.
+uint32_t StopAsyQCamLive(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return FAILED;
+    if (ioThreadRecord == index) {
+        ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|refused on the stream's own I/O thread");
+        return FAILED;
+    }
+    CYDEV& d = cydev[index];
+    if (d.Live.exchange(0) == 0) return index;
+    const int32_t ioType = d.ioType.load();
+    if (ioType == ZORVEX_USBTYPE_CYUSB) AbortTransfer(d.asyncio.load());
+    while (d.ioThreadRunning.load() != 0) Sleep(STOP_POLL_MS);
+    if (ioType == ZORVEX_USBTYPE_PCIE) {
+        while (d.pcieThreadRunning.load() != 0) Sleep(STOP_POLL_MS);
+        freeFifo(handle);
+    }
+    ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|StopAsyQCamLive");
+    d.RawDataLen = -1;
+    d.liveX = 0;
+    d.liveY = 0;
+    d.liveDepth = 0;
+    d.frameLen = 0;
+    return 0;
+}
