@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "sdk/Simd.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {
@@ -37,12 +38,11 @@ inline void colourSite(const T* u, const T* c, const T* d, size_t x, T* p) {
     p[2 - NC] = T((S(u[x - 1]) + u[x + 1] + d[x - 1] + d[x + 1] + 2) >> 2);
 }
 
-// The interior (columns 1 .. w - 2) of one middle output row, two sites at a
-// time; GREEN_FIRST tells whether column 1 is a green site.
+// Sites x .. last - 1 of one middle output row, two at a time; GREEN_FIRST
+// tells whether site x is green.
 template <typename T, int NC, bool GREEN_FIRST>
-void interiorRow(const T* __restrict u, const T* __restrict c, const T* __restrict d, T* __restrict o, size_t w) {
-    const size_t last = w - 1;
-    size_t x = 1;
+inline void sites(const T* __restrict u, const T* __restrict c, const T* __restrict d, T* __restrict o, size_t x,
+                  size_t last) {
     for (; x + 2 <= last; x += 2) {
         if (GREEN_FIRST) {
             greenSite<T, NC>(u, c, d, x, o + 3 * x);
@@ -52,12 +52,61 @@ void interiorRow(const T* __restrict u, const T* __restrict c, const T* __restri
             greenSite<T, NC>(u, c, d, x + 1, o + 3 * x + 3);
         }
     }
-    if (x < last) {  // an odd number of interior columns
+    if (x < last) {  // an odd number of sites
         if (GREEN_FIRST)
             greenSite<T, NC>(u, c, d, x, o + 3 * x);
         else
             colourSite<T, NC>(u, c, d, x, o + 3 * x);
     }
+}
+
+// The interior (columns 1 .. w - 2) of one middle output row; GREEN_FIRST
+// tells whether column 1 is a green site.
+template <typename T, int NC, bool GREEN_FIRST>
+void interiorRow(const T* u, const T* c, const T* d, T* o, size_t w) {
+    sites<T, NC, GREEN_FIRST>(u, c, d, o, 1, w - 1);
+}
+
+// The AVX2 form of interiorRow. GCC vectorises neither the stride-2 site pairs
+// nor their six-sample stores; here every site of a block computes both its
+// green-site and its colour-site values from unit-stride loads and keeps one by
+// a column mask, and the three-sample pixel stores do vectorise.
+constexpr size_t BLOCK = 32;  // constant inner trip count, so -O2 vectorises it
+
+// All ones at the green sites of a block that starts on an odd column.
+template <typename T, bool GREEN_FIRST>
+struct GreenMask {
+    T m[BLOCK];
+    constexpr GreenMask() : m{} {
+        for (size_t i = 0; i < BLOCK; ++i) m[i] = (i % 2 == 0) == GREEN_FIRST ? T(~T(0)) : T(0);
+    }
+};
+
+template <typename T>
+inline T pick(T mask, T ifSet, T ifClear) {
+    return T((ifSet & mask) | (ifClear & ~mask));
+}
+
+template <typename T, int NC, bool GREEN_FIRST>
+__attribute__((target("avx2"))) void interiorRowAvx2(const T* __restrict u, const T* __restrict c,
+                                                     const T* __restrict d, T* __restrict o, size_t w) {
+    using S = unsigned;
+    static constexpr GreenMask<T, GREEN_FIRST> green{};
+    const size_t last = w - 1;
+    size_t x = 1;
+    for (; x + BLOCK <= last; x += BLOCK) {
+        const T *ub = u + x, *cb = c + x, *db = d + x;
+        T* p = o + 3 * x;
+        for (size_t i = 0; i < BLOCK; ++i) {
+            const S across = S(cb[i - 1]) + cb[i + 1], down = S(ub[i]) + db[i];
+            const S corners = S(ub[i - 1]) + ub[i + 1] + db[i - 1] + db[i + 1];
+            const T g = green.m[i];
+            p[3 * i + NC] = pick(g, T((across + 1) >> 1), cb[i]);
+            p[3 * i + G] = pick(g, cb[i], T((across + down + 2) >> 2));
+            p[3 * i + 2 - NC] = pick(g, T((down + 1) >> 1), T((corners + 2) >> 2));
+        }
+    }
+    sites<T, NC, GREEN_FIRST>(u, c, d, o, x, last);  // x is odd like column 1
 }
 
 template <typename T>
@@ -67,6 +116,10 @@ template <typename T>
 RowFn<T> rowKernel(Channel first, Channel second) {
     const bool greenFirst = second == G;
     const Channel nc = greenFirst ? first : second;
+    if (simd::avx2()) {
+        if (nc == R) return greenFirst ? interiorRowAvx2<T, R, true> : interiorRowAvx2<T, R, false>;
+        return greenFirst ? interiorRowAvx2<T, B, true> : interiorRowAvx2<T, B, false>;
+    }
     if (nc == R) return greenFirst ? interiorRow<T, R, true> : interiorRow<T, R, false>;
     return greenFirst ? interiorRow<T, B, true> : interiorRow<T, B, false>;
 }
