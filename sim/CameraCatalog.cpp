@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-#include "sim/CyUsbDriver.h"
 #include "sim/SimBus.h"
 #include "sim/UsbCamera.h"
 #include "sim/WinUsbDevice.h"
@@ -45,17 +44,6 @@ CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_
                 auto device = std::make_shared<WinUsbDevice>(model, camera, bulkInPipe);
                 bool plugged = !SimBus::instance().plug(GetOldDriverGuid(model.c_str()), device).empty();
                 return plugged ? std::shared_ptr<SimDevice>(device) : nullptr;
-            }};
-}
-
-// A camera on the CyUSB driver (its factory sets the camera's descriptors),
-// listed under the driver's interface class and named after the model.
-[[maybe_unused]] CatalogEntry cyUsbModel(uint32_t typeCode, const char* modelName, CameraFactory makeCamera) {
-    std::string model = modelName;
-    return {typeCode, [model, makeCamera](const Serial& serial) {
-                std::shared_ptr<UsbCamera> camera = makeCamera();
-                camera->setSerial(serial);
-                return std::shared_ptr<SimDevice>(CyUsbDriver::plug(model, camera));
             }};
 }
 
