@@ -12,6 +12,7 @@
 #include "sdk/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
+#include "transport/PCIEFrameFifo.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr uint8_t REQ_FIRMWARE_DATE = 0xC2;
 constexpr uint8_t REQ_FPGA_REGISTER = 0xB9;
 constexpr uint16_t FPGA_REGISTER_DDR = 30;
 constexpr uint16_t FIRMWARE_DATE_LENGTH = 10;
-constexpr uint32_t PCIE_BLOCK_EXTRA = 0xF00000;
 // Exposures shorter than this are not counted down.
 constexpr double COUNTED_EXPOSURE_MS = 3000;
 constexpr uint32_t LARGEST_CONTROL_DATA = 0xFFFF;
@@ -92,7 +92,7 @@ uint32_t ZRVBASE::GetChipMemoryLength() {
     const uint64_t frame = (uint64_t(ccdimagew) + 100) * (uint64_t(ccdimageh) + 100) * bytesPerPixel;
     ZLOG("ZORVEX|ZRVBASE|GetChipMemoryLength|GetChipMemoryLength %llu IsColor %d",
          static_cast<unsigned long long>(frame), IsColor);
-    const uint64_t total = frame + (usbtype == ZORVEX_USBTYPE_PCIE ? PCIE_BLOCK_EXTRA : 0);
+    const uint64_t total = frame + (usbtype == ZORVEX_USBTYPE_PCIE ? PCIE_BLOCK_BYTES : 0);
     if (total > 0xFFFFFFFFu) {
         ZLOG("ZORVEX|ZRVBASE|GetChipMemoryLength|frame of %llu bytes is too large",
              static_cast<unsigned long long>(total));
@@ -187,7 +187,12 @@ uint32_t ZRVBASE::CancelExposingAndReadout(void* handle) {
 // stream; otherwise the stream is started first.
 uint32_t ZRVBASE::BeginSingleExposure(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
-    if (index < MAXDEVICE) cydev[index].imagequeue.Reset();
+    if (index < MAXDEVICE) {
+        // The queue is emptied. With its I/O thread running, the producer owns
+        // the put counter, so only the taken count moves up to it.
+        UnlockImageQueue& queue = cydev[index].imagequeue;
+        cydev[index].ioThreadRunning.load() != 0 ? queue.Discard() : queue.Reset();
+    }
     ZLOG("ZORVEX|ZRVBASE|BeginSingleExposure|BeginSingleExposure");
     if (flagquit == 0) {
         ZLOG("ZORVEX|ZRVBASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");

@@ -3,33 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "transport/fpga.h"
+
 namespace sim {
 namespace {
 
-// The channel driver's I/O control codes.
-constexpr DWORD kSend = 0x222402;
-constexpr DWORD kReceive = 0x222406;
-constexpr DWORD kInfo = 0x22240A;
-constexpr DWORD kReset = 0x22240E;
-
-// The information record: five entries of each field.
-constexpr size_t kInfoBytes = 164;
-constexpr int32_t kInfoEntries = 5;
-constexpr size_t kIdAt = 4, kChannelsAt = 24, kNameAt = 44, kVidAt = 124, kDidAt = 144;
-constexpr size_t kNameBytes = 16;
-
-constexpr size_t kRequestBytes = 32;
-constexpr size_t kRegisterReplyBytes = 64;
 // A send side that never sees last = 1 is dropped past this.
 constexpr size_t kPacketLimit = 0x10000;
+constexpr int32_t kInfoEntries = 5;  // entries of fpga_info
+constexpr size_t kRegisterReplyBytes = 64;
 
 int32_t readI32(const uint8_t* p) {
     int32_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-
-void writeI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
@@ -83,52 +71,56 @@ std::shared_ptr<PcieCamera> PcieCard::cameraOf(int32_t channel, bool* data) cons
 }
 
 platform::DispatchResult PcieCard::dispatch(const std::shared_ptr<platform::Irp>& irp) {
-    if (irp->code != kSend && irp->code != kReceive && irp->code != kInfo && irp->code != kReset) {
+    if (irp->code != FPGA_IOCTL_SEND && irp->code != FPGA_IOCTL_RECV && irp->code != FPGA_IOCTL_INFO && irp->code != FPGA_IOCTL_RESET) {
         return SimDevice::dispatch(irp);
     }
     LogEntry entry{LogEntry::Kind::Ioctl};
     entry.code = irp->code;
     log().add(std::move(entry));
-    if (irp->code == kInfo) return info(irp);
-    if (irp->code == kReset) return reset(irp);
+    if (irp->code == FPGA_IOCTL_INFO) return info(irp);
+    if (irp->code == FPGA_IOCTL_RESET) return reset(irp);
 
     const auto* in = static_cast<const uint8_t*>(irp->inBuffer);
     Request r;
-    if (in == nullptr || irp->inLength < kRequestBytes) {
+    if (in == nullptr || irp->inLength < sizeof(FpgaTransferRequest)) {
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
-    // The card index at byte 0 selects this card already (one device per card).
-    r.channel = readI32(in + 4);
-    r.words = readI32(in + 8);
-    r.last = readI32(in + 16);
-    std::memcpy(&r.timeoutMs, in + 24, sizeof r.timeoutMs);
+    // The card index selects this card already (one device per card).
+    FpgaTransferRequest request;
+    std::memcpy(&request, in, sizeof request);
+    r.channel = request.channel;
+    r.words = request.words;
+    r.last = request.last;
+    r.timeoutMs = request.timeoutMs;
     if (r.channel < 0 || r.channel >= channels_ || r.words < 0 ||
         uint64_t{static_cast<uint32_t>(r.words)} * 4 > irp->outLength) {
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
-    return irp->code == kSend ? send(irp, r) : receive(irp, r);
+    return irp->code == FPGA_IOCTL_SEND ? send(irp, r) : receive(irp, r);
 }
 
 platform::DispatchResult PcieCard::info(const std::shared_ptr<platform::Irp>& irp) {
     auto* out = static_cast<uint8_t*>(irp->outBuffer);
     const int32_t index =
         irp->inLength >= 4 && irp->inBuffer != nullptr ? readI32(static_cast<const uint8_t*>(irp->inBuffer)) : -1;
-    if (out == nullptr || irp->outLength < kInfoBytes || index < 0 || index >= kInfoEntries) {
+    if (out == nullptr || irp->outLength < sizeof(fpga_info) || index < 0 || index >= kInfoEntries) {
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
-    const size_t i = static_cast<size_t>(index);
+    // Only this card's entry is written; the others stay as the caller had them.
+    fpga_info info;
+    std::memcpy(&info, out, sizeof info);
     // The card's id is the index it was asked under: its place in the listing.
-    writeI32(out + kIdAt + 4 * i, index);
-    writeI32(out + kChannelsAt + 4 * i, channels_);
-    char* name = reinterpret_cast<char*>(out + kNameAt + kNameBytes * i);
-    std::memset(name, 0, kNameBytes);
-    std::memcpy(name, this->name().data(), std::min(this->name().size(), kNameBytes - 1));
-    writeI32(out + kVidAt + 4 * i, vendorId_);
-    writeI32(out + kDidAt + 4 * i, deviceId_);
-    irp->complete(STATUS_SUCCESS, static_cast<uint32_t>(kInfoBytes));
+    info.id[index] = index;
+    info.channels[index] = channels_;
+    std::memset(info.name[index], 0, sizeof info.name[index]);
+    std::memcpy(info.name[index], this->name().data(), std::min(this->name().size(), sizeof info.name[index] - 1));
+    info.vid[index] = vendorId_;
+    info.did[index] = deviceId_;
+    std::memcpy(out, &info, sizeof info);
+    irp->complete(STATUS_SUCCESS, static_cast<uint32_t>(sizeof info));
     return platform::DispatchResult::completed();
 }
 

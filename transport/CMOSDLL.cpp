@@ -50,8 +50,6 @@ constexpr FormatEntry FORMATS[] = {
 
 constexpr uint8_t AA_ENDING[4] = {0xAA, 0x11, 0xCC, 0xEE};
 constexpr uint8_t EE_ENDING[4] = {0xEE, 0x11, 0xDD, 0x22};
-constexpr uint8_t PCIE_HEAD[8] = {0x44, 0x44, 0x55, 0x55, 0x22, 0xDD, 0x11, 0xEE};
-constexpr uint8_t PCIE_TAIL[8] = {0x22, 0xDD, 0x11, 0xEE, 0x77, 0x77, 0x66, 0x66};
 
 // The pattern fields of a stream, set together.
 struct StreamPattern {
@@ -93,8 +91,8 @@ StreamPattern patternFor(int32_t format, int32_t ioType, const CYDEV& d) {
         p.syncLen = 4;
         p.endinglen = 4;
     } else if (format >= 900 && format <= 999 && ioType == ZORVEX_USBTYPE_PCIE) {
-        std::memcpy(p.head, PCIE_HEAD, sizeof PCIE_HEAD);
-        std::memcpy(p.tail, PCIE_TAIL, sizeof PCIE_TAIL);
+        std::memcpy(p.head, PCIE_HEAD_PATTERN, sizeof PCIE_HEAD_PATTERN);
+        std::memcpy(p.tail, PCIE_TAIL_PATTERN, sizeof PCIE_TAIL_PATTERN);
         p.syncLen = 8;
         p.endinglen = 16;
     } else {

@@ -29,13 +29,6 @@ void DropFrame(CYDEV& d) {
     d.RawDataLen = 0;
 }
 
-// Queues the assembled frame when the queue holds fewer than two frames and
-// has room for a whole one; else the frame is dropped.
-void QueueFrame(CYDEV& d, uint32_t frameLen) {
-    const uint32_t held = d.imagequeue.GetDataLen();
-    if (uint64_t{held} >= 2 * uint64_t{frameLen} || d.imagequeue.m_nsize < uint64_t{held} + frameLen) return;
-    d.imagequeue.Put(d.rawData, frameLen);
-}
 
 }  // namespace
 
@@ -104,7 +97,10 @@ int32_t QPCIECamImageParsing(uint32_t index, const uint8_t* block, uint32_t leng
         ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|cydev[index].imagequeue.GetDataLen() = %d",
              d.imagequeue.GetDataLen());
         if (static_cast<uint64_t>(d.RawDataLen.load()) == frameLen) {
-            QueueFrame(d, static_cast<uint32_t>(frameLen));
+            // Dropped without a message while the queue has no room for it.
+            if (d.imagequeue.HasRoomForFrame(static_cast<uint32_t>(frameLen))) {
+                d.imagequeue.Put(d.rawData, static_cast<uint32_t>(frameLen));
+            }
         } else {
             ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|parse error loser %d\n", parseErrorLosses.fetch_add(1));
         }

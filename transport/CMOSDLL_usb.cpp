@@ -21,11 +21,8 @@ bool imageAtRunStart(int32_t format, uint16_t product) {
                std::end(IMAGE_AT_RUN_START);
 }
 
-// The queue takes a frame only while it holds fewer than two and has room
-// for the whole frame, so it never holds a partial one.
 void queueFrame(CYDEV& d, int64_t frameLen) {
-    const uint64_t held = d.imagequeue.GetDataLen();
-    if (held >= 2 * uint64_t(frameLen) || uint64_t(d.imagequeue.m_nsize) < held + uint64_t(frameLen)) {
+    if (!d.imagequeue.HasRoomForFrame(static_cast<uint32_t>(frameLen))) {
         ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|no imagequeue loser\n");
         return;
     }

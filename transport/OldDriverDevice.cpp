@@ -1,7 +1,9 @@
 #include "transport/OldDriverDevice.h"
 
 #include <cstring>
-#include <memory>
+#include <string>
+
+#include "transport/DeviceInterfacePath.h"
 
 namespace {
 
@@ -62,12 +64,6 @@ const OldDriverClass* findClass(const char* modelCode) {
     return nullptr;
 }
 
-// Destroys the device-information list on every way out.
-struct DeviceInfoList {
-    HDEVINFO set;
-    ~DeviceInfoList() { SetupDiDestroyDeviceInfoList(set); }
-};
-
 }  // namespace
 
 const char* const OLD_DRIVER_MODELS[OLD_DRIVER_MODEL_COUNT] = {
@@ -87,27 +83,10 @@ uint32_t GetOldDriverCamType(const char* modelCode) {
 
 int GetDevicePathByGuid(const GUID& interfaceClass, char* path) {
     if (path == nullptr) return 0;
-    HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE || set == nullptr) return 0;
-    DeviceInfoList list{set};
-
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    if (!SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, 0, &data)) return 0;
-
-    DWORD required = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr);
-    if (required <= offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath)) return 0;
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[required]());
-    if (!storage) return 0;
-    auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(storage.get());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, required, nullptr, nullptr)) return 0;
-
-    // The path may lack a terminator within the reported size: bound the copy by both.
-    const size_t available = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
-    const size_t length = strnlen(detail->DevicePath, available < MAX_DEVICE_PATH ? available : MAX_DEVICE_PATH);
-    std::memcpy(path, detail->DevicePath, length);
+    std::string found;
+    if (!DeviceInterfacePath(interfaceClass, 0, &found)) return 0;
+    const size_t length = found.size() < MAX_DEVICE_PATH ? found.size() : MAX_DEVICE_PATH;
+    std::memcpy(path, found.data(), length);
     path[length] = '\0';
     return 1;
 }

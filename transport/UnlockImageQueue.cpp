@@ -82,6 +82,13 @@ uint32_t UnlockImageQueue::GetDataLen() const {
     return m_nIn.load(std::memory_order_acquire) - out;
 }
 
+bool UnlockImageQueue::HasRoomForFrame(uint32_t frameLen) const {
+    const uint64_t held = GetDataLen();
+    return held < 2 * uint64_t{frameLen} && held + frameLen <= m_nsize;
+}
+
+void UnlockImageQueue::Discard() { m_nOut.store(m_nIn.load(std::memory_order_acquire), std::memory_order_release); }
+
 void UnlockImageQueue::Reset() {
     m_nIn.store(0, std::memory_order_relaxed);
     m_nOut.store(0, std::memory_order_relaxed);

@@ -17,8 +17,14 @@ public:
     uint32_t Put(const uint8_t* data, uint32_t length);
     uint32_t Get(uint8_t* destination, uint32_t length);
     uint32_t GetDataLen() const;
+    // The producer's test before it puts a frame: fewer than two frames held
+    // and room for the whole one, so the ring never holds a partial frame.
+    bool HasRoomForFrame(uint32_t frameLen) const;
     // Empties the ring; only while neither side uses it.
     void Reset();
+    // Empties the ring from the consumer's side (drops what is held) while
+    // the producer may go on putting.
+    void Discard();
     // Frees the storage (release and unload).
     void Free();
 

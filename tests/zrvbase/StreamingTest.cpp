@@ -46,6 +46,18 @@ TEST_F(Streaming, SingleExposureReadsDirectlyUntilTheStreamWasStopped) {
     expectStreamRequests(controls(0xD0), 1);
 }
 
+// With the I/O thread running the producer owns the put counter: the start
+// of a single exposure empties the queue without touching it.
+TEST_F(Streaming, SingleExposureLeavesARunningProducersCounter) {
+    record().ioThreadRunning = 1;
+    record().imagequeue.m_nIn = 80;
+    record().imagequeue.m_nOut = 40;
+    EXPECT_EQ(base->BeginSingleExposure(usb), ZORVEX_READ_DIRECTLY);
+    EXPECT_EQ(record().imagequeue.GetDataLen(), 0u);
+    EXPECT_EQ(record().imagequeue.m_nIn.load(), 80u);
+    record().ioThreadRunning = 0;
+}
+
 TEST_F(Streaming, LiveStartStopAndCancels) {
     struct Stop {
         const char* name;

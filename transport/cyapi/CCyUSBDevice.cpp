@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sdk/Log.h"
+#include "transport/DeviceInterfacePath.h"
 #include "transport/cyapi/CyDescriptorParser.h"
 #include "transport/cyapi/CyDriverCall.h"
 
@@ -55,37 +56,14 @@ uint8_t CCyUSBDevice::CountDevices() {
     return count;
 }
 
-bool CCyUSBDevice::devicePath(uint8_t index, std::string* path) {
-    HDEVINFO set =
-        SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE) {
-        lastError = GetLastError();
-        return false;
-    }
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    DWORD required = 0;
-    bool found = SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, index, &data);
-    if (found) SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr);
-    std::vector<char> buffer(std::max<DWORD>(required, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)));
-    auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    found = found && SetupDiGetDeviceInterfaceDetailA(set, &data, detail, static_cast<DWORD>(buffer.size()),
-                                                      nullptr, nullptr);
-    if (found) {
-        path->assign(detail->DevicePath, strnlen(detail->DevicePath, buffer.size() - sizeof(DWORD)));
-    } else {
-        lastError = GetLastError();
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return found;
-}
-
 bool CCyUSBDevice::Open(uint8_t index) {
     if (IsOpen()) Close();
     if (index >= CountDevices()) return false;
     std::string path;
-    if (!devicePath(index, &path)) return false;
+    if (!DeviceInterfacePath(interfaceClass, index, &path)) {
+        lastError = GetLastError();
+        return false;
+    }
     driverHandle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (driverHandle == INVALID_HANDLE_VALUE) {

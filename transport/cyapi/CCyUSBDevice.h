@@ -86,7 +86,6 @@ private:
     // firmware's fault, a malformed table is.
     enum class TableRead { Ok, Failed, Malformed };
 
-    bool devicePath(uint8_t index, std::string* path);
     // Standard GET_DESCRIPTOR through the driver; `bytes` gets what the
     // device returned (at most `length`). False when the transfer failed.
     bool getDescriptor(uint8_t type, uint8_t index, uint16_t language, uint16_t length, std::vector<uint8_t>* bytes);
