@@ -43,6 +43,20 @@ ZORVEX_API uint32_t GetZORVEXFPGAVersion(zorvex_handle* handle, uint8_t fpgaInde
  * ZORVEX_ERROR when none matched, every download failed or path is null. */
 ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, const char* path);
 
+/* PHD2 dither link: one connection, shared by the five functions, to the
+ * PHD2 guider's event server on this machine (TCP port 4400 of the loopback
+ * address; ZORVEX_PHD2_PORT overrides the port). Results: 0 success, 1
+ * failure. Each call waits at most 60 s for the guider's lines. */
+ZORVEX_API int32_t Connect2PHD2(void);
+ZORVEX_API int32_t DisConnect2PHD2(void);
+/* Reads the guider's next event line and writes its event name into event:
+ * at most 64 bytes, the name cut to 63 characters and zero-terminated. */
+ZORVEX_API int32_t CheckPHD2Status(char* event);
+/* Asks the guider to dither and waits for its reply: the reply's value (0),
+ * or 1 when the request failed or the guider refused it. */
+ZORVEX_API int32_t ControlPHD2Dither(int32_t amount, double pixels);
+ZORVEX_API int32_t PausePHD2Dither(void);
+
 #ifdef __cplusplus
 }
 #endif
