@@ -57,6 +57,43 @@ ZORVEX_API int32_t CheckPHD2Status(char* event);
 ZORVEX_API int32_t ControlPHD2Dither(int32_t amount, double pixels);
 ZORVEX_API int32_t PausePHD2Dither(void);
 
+/* Virtual camera: hands frames (8-bit blue-green-red triples) to the outside
+ * virtual-camera component, one per camera, so that other programs see the
+ * camera as a video device; live frames are turned upside down before they
+ * are played. Results: ZORVEX_SUCCESS, or ZORVEX_ERROR for a null or unknown
+ * handle, a camera without a component, or a failed creation; the
+ * component's own errors are not reported. The misspelt names are the API's. */
+typedef struct zorvex_variant { /* a COM VARIANT, as the component takes it */
+    uint16_t vt;
+    uint16_t reserved1, reserved2, reserved3;
+    union {
+        int64_t llVal;
+        int32_t lVal;
+        uint8_t bVal;
+        int16_t boolVal;
+        double dblVal;
+        void* byref;
+        void* record[2];
+    } value;
+} zorvex_variant;
+ZORVEX_API uint32_t VirutalCamInit(zorvex_handle* handle);
+ZORVEX_API uint32_t VirualCamRelease(zorvex_handle* handle);
+ZORVEX_API uint32_t VirualCamPlayVideoDevice(zorvex_handle* handle, uint32_t device);
+ZORVEX_API uint32_t VirualCamPlayBuffer(zorvex_handle* handle, uint8_t* pixels, uint32_t width, uint32_t height);
+ZORVEX_API uint32_t VirualCamPlayBufferEx(zorvex_handle* handle, zorvex_variant picture, uint32_t width,
+                                          uint32_t height);
+/* on 0 adds nothing (and still answers ZORVEX_SUCCESS). */
+ZORVEX_API uint32_t VirualCamAddOverlay(zorvex_handle* handle, uint8_t on, int32_t unused, uint32_t x, uint32_t y);
+/* on 0 clears the text. */
+ZORVEX_API uint32_t VirualCamAddText(zorvex_handle* handle, uint8_t on, const char* text, const char* font,
+                                     uint32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                                     int32_t h);
+ZORVEX_API uint32_t VirualCamStopPlay(zorvex_handle* handle);
+ZORVEX_API uint32_t VirualCamChnageDefaultSettings(zorvex_handle* handle, uint32_t value, uint8_t on);
+ZORVEX_API uint32_t VirtualCamGet_CurrentVideoDuration(zorvex_handle* handle, double* duration);
+ZORVEX_API uint32_t VirtualCamGet_CurrentVideoPosition(zorvex_handle* handle, double* position);
+ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 
 class ZRVBASE;
 class ZRVPCIEDEVICE;
+struct IVirtualCam;
 
 constexpr uint32_t MAXDEVICE = 8;
 constexpr uint32_t CONTROL_PROBE_COUNT = 61;  // control ids 0..60 probed at open
@@ -63,7 +64,7 @@ struct CYDEV {
     std::atomic<double> readerstart{0};     // start tick of the stream reader's I/O thread
     std::atomic<double> lastpoll{0};        // tick of the latest single-frame read attempt
     std::atomic<uint8_t> isexposing{0};
-    uint8_t vcamready = 0;
+    std::atomic<uint8_t> vcamready{0};  // read by the live path on the record's worker
     AtomicPtr<UsbStreamReader> asyncio;
     double agcpos = 0;  // gain position 0..100 of the automatic gain step
     double aecpos = 0;  // exposure (us) of the automatic exposure step
@@ -72,7 +73,7 @@ struct CYDEV {
     double lastagcgain = 0;  // gain the automatic step last set
     double lastaecexp = 0;   // exposure the automatic step last set
     UsbStreamReader streamreader;
-    void* vcam = nullptr;  // outside virtual-camera object
+    AtomicPtr<IVirtualCam> vcam;  // outside virtual-camera component; null when none
     AtomicPtr<ZRVPCIEDEVICE> pciecard;
 
     // Stream reader state.
