@@ -43,6 +43,111 @@ ZORVEX_API uint32_t GetZORVEXFPGAVersion(zorvex_handle* handle, uint8_t fpgaInde
  * ZORVEX_ERROR when none matched, every download failed or path is null. */
 ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, const char* path);
 
+/* Accessories: cooler, guide port, filter wheel, chip description, the
+ * camera's serial port and display, sensors, registers, vendor requests, GPS,
+ * read and burst modes. Unless a line says otherwise a function answers the
+ * camera's result, 0 for a null or unknown handle and ZORVEX_ERROR for a
+ * lost or closed camera. The uint16_t functions answer the low 16 bits of
+ * the camera's result (so ZORVEX_ERROR reads 65535) and 0 for a missing,
+ * lost or closed camera. */
+/* One cooler regulation step towards target (degrees C) per call. */
+ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
+ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
+ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
+ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
+ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
+ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
+                                      uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
+ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
+                                           uint32_t* sizex, uint32_t* sizey);
+ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
+                                          uint32_t* sizex, uint32_t* sizey);
+ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y);
+ZORVEX_API uint32_t SetZORVEXInterCamSerialParam(zorvex_handle* handle, uint32_t option);
+ZORVEX_API uint32_t ZORVEXInterCamSerialTX(zorvex_handle* handle, char* buffer, uint32_t length);
+/* The number of bytes received. */
+ZORVEX_API uint32_t ZORVEXInterCamSerialRX(zorvex_handle* handle, char* buffer);
+ZORVEX_API uint32_t ZORVEXInterCamOledOnOff(zorvex_handle* handle, uint8_t on);
+ZORVEX_API uint32_t SetZORVEXInterCamOledBrightness(zorvex_handle* handle, uint8_t brightness);
+ZORVEX_API uint32_t SendFourLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line1, char* line2, char* line3,
+                                                    char* line4);
+ZORVEX_API uint32_t SendTwoLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line1, char* line2);
+ZORVEX_API uint32_t SendOneLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line);
+ZORVEX_API uint32_t GetZORVEXCameraStatus(zorvex_handle* handle, uint8_t* status);
+ZORVEX_API uint32_t GetZORVEXShutterStatus(zorvex_handle* handle);
+ZORVEX_API uint32_t ControlZORVEXShutter(zorvex_handle* handle, uint8_t state);
+ZORVEX_API uint32_t GetZORVEXHumidity(zorvex_handle* handle, double* humidity);
+ZORVEX_API uint32_t GetZORVEXPressure(zorvex_handle* handle, double* pressure);
+ZORVEX_API uint32_t ZORVEXI2CTwoWrite(zorvex_handle* handle, uint16_t reg, uint16_t value);
+/* The register's value. */
+ZORVEX_API uint16_t ZORVEXI2CTwoRead(zorvex_handle* handle, uint16_t reg);
+ZORVEX_API uint32_t ZORVEXI2C_Write(zorvex_handle* handle, uint8_t address, uint16_t value, uint16_t index,
+                                    uint8_t* data, uint16_t length);
+ZORVEX_API uint16_t ZORVEXI2C_Read(zorvex_handle* handle, uint8_t address, uint16_t value, uint16_t index,
+                                   uint8_t* data, uint16_t length);
+/* Percent of the frame read so far; 0.0 for a missing, lost or closed camera. */
+ZORVEX_API double GetZORVEXReadingProgress(zorvex_handle* handle);
+ZORVEX_API uint16_t TestZORVEXPIDParas(zorvex_handle* handle, double p, double i, double d);
+ZORVEX_API uint16_t SetZORVEXTrigerFunction(zorvex_handle* handle, uint8_t on);
+/* The camera type code the camera was built for. */
+ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle);
+ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on);
+ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+/* Raw vendor requests: at most 65535 bytes of data. */
+ZORVEX_API uint16_t ZORVEXVendRequestWrite(zorvex_handle* handle, uint8_t request, uint16_t value, uint16_t index,
+                                           uint32_t length, uint8_t* data);
+ZORVEX_API uint16_t ZORVEXVendRequestRead(zorvex_handle* handle, uint8_t request, uint16_t value, uint16_t index,
+                                          uint32_t length, uint8_t* data);
+ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle, uint32_t* count);
+ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle, uint32_t mode, uint32_t* width,
+                                                uint32_t* height);
+ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint32_t mode, char* name);
+ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode);
+ZORVEX_API uint16_t GetZORVEXReadMode(zorvex_handle* handle, uint32_t* mode);
+/* Sets both ends; answers the second's result. */
+ZORVEX_API uint32_t SetZORVEXBurstModeStartEnd(zorvex_handle* handle, uint16_t start, uint16_t end);
+ZORVEX_API uint32_t EnableZORVEXBurstCountFun(zorvex_handle* handle, uint8_t on);
+ZORVEX_API uint32_t EnableZORVEXBurstMode(zorvex_handle* handle, uint8_t on);
+ZORVEX_API uint32_t ResetZORVEXFrameCounter(zorvex_handle* handle);
+ZORVEX_API uint32_t SetZORVEXBurstIDLE(zorvex_handle* handle);
+ZORVEX_API uint32_t ReleaseZORVEXBurstIDLE(zorvex_handle* handle);
+ZORVEX_API uint32_t SetZORVEXBurstModePatchNumber(zorvex_handle* handle, uint32_t value);
+ZORVEX_API uint32_t SetZORVEXEnableLiveModeAntiRBI(zorvex_handle* handle, uint32_t value);
+ZORVEX_API uint32_t SetZORVEXWriteFPGA(zorvex_handle* handle, uint8_t fpga, uint8_t reg, uint8_t value);
+ZORVEX_API uint32_t SetZORVEXWriteCMOS(zorvex_handle* handle, uint8_t sensor, uint16_t reg, uint16_t value);
+ZORVEX_API uint32_t SetZORVEXAdvancedCommand(zorvex_handle* handle, uint32_t command, uint64_t a, uint64_t b,
+                                             uint64_t c);
+ZORVEX_API uint32_t EnableZORVEXImageOSD(zorvex_handle* handle, uint32_t on);
+/* Display conversions; nothing happens for a missing, lost or closed camera.
+ * HistInfo192x130 reads width x height 16-bit samples and writes a 192 x 130
+ * blue-green-red picture (74880 bytes) to out. */
+ZORVEX_API void Bits16ToBits8(zorvex_handle* handle, uint16_t* src, uint8_t* dst, uint32_t width, uint32_t height,
+                              uint16_t black, uint16_t white);
+ZORVEX_API void HistInfo192x130(zorvex_handle* handle, uint32_t width, uint32_t height, uint8_t* frame,
+                                uint8_t* out);
+/* GPS settings, sent as vendor requests (results as ZORVEXVendRequestWrite).
+ * SetZORVEXGPSPOSA and SetZORVEXGPSPOSB do nothing unless isslave is 0 or 1. */
+ZORVEX_API uint16_t SetZORVEXGPSVCOXFreq(zorvex_handle* handle, uint16_t freq);
+ZORVEX_API uint16_t SetZORVEXGPSLedCalMode(zorvex_handle* handle, uint8_t mode);
+ZORVEX_API uint16_t SetZORVEXGPSLedCal(zorvex_handle* handle, uint32_t position, uint8_t width);
+ZORVEX_API void SetZORVEXGPSPOSA(zorvex_handle* handle, uint8_t isslave, uint32_t position, uint8_t width);
+ZORVEX_API void SetZORVEXGPSPOSB(zorvex_handle* handle, uint8_t isslave, uint32_t position, uint8_t width);
+ZORVEX_API uint16_t SetZORVEXGPSMasterSlave(zorvex_handle* handle, uint8_t mode);
+ZORVEX_API uint16_t SetZORVEXGPSSlaveModeParameter(zorvex_handle* handle, uint32_t t1, uint32_t t2, uint32_t t3,
+                                                   uint32_t t4, uint32_t exposure);
+/* A synchronous bulk read from a CyUSB camera's endpoint: the number of
+ * bytes read, 0 for other cameras, a missing endpoint or a null handle. */
+ZORVEX_API uint32_t ZORVEXReadUSB_SYNC(zorvex_handle* handle, uint8_t endpoint, uint32_t length, uint8_t* data,
+                                       uint32_t timeout);
+/* Kept for older programs; they do nothing. The first three answer
+ * ZORVEX_ERROR, ZORVEXLibusbBulkTransfer answers 0. */
+ZORVEX_API uint32_t OSXInitZORVEXFirmware(const char* path);
+ZORVEX_API uint32_t OSXInitZORVEXFirmwareArray(const uint8_t* image, uint32_t length);
+ZORVEX_API uint32_t SetZORVEXTrigerMode(zorvex_handle* handle, uint32_t mode);
+ZORVEX_API void SetZORVEXBufferNumber(zorvex_handle* handle, uint32_t count);
+ZORVEX_API uint32_t ZORVEXLibusbBulkTransfer(zorvex_handle* handle, uint8_t endpoint, uint8_t* data,
+                                             uint32_t length, int32_t* transferred, uint32_t timeout);
+
 /* PHD2 dither link: one connection, shared by the five functions, to the
  * PHD2 guider's event server on this machine (TCP port 4400 of the loopback
  * address; ZORVEX_PHD2_PORT overrides the port). Results: 0 success, 1

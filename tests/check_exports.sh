@@ -1,13 +1,14 @@
 #!/bin/sh
 # The shared library must export C functions only: no mangled C++ names.
 lib="$1"
-cxx=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep '^_Z' || true)
+symbols=$(nm -D --defined-only "$lib" | awk '{print $3}')
+cxx=$(echo "$symbols" | grep '^_Z' || true)
 if [ -n "$cxx" ]; then
   echo "C++ symbols exported:"; echo "$cxx" | head -20; exit 1
 fi
 # Every function the public headers declare must be exported.
 missing=0
 for name in $(grep -h '^ZORVEX_API' "$2"/*.h | grep -o 'ZORVEX_API[^(]*(' | sed 's/.*[ *]\([A-Za-z0-9_]*\)[ ]*($/\1/'); do
-  nm -D --defined-only "$lib" | awk '{print $3}' | grep -qx "$name" || { echo "missing export: $name"; missing=1; }
+  echo "$symbols" | grep -qx "$name" || { echo "missing export: $name"; missing=1; }
 done
 exit $missing

@@ -1,0 +1,30 @@
+// The forwarding of the accessory exports: look the camera up, check it,
+// call one operation of its object with the handle first. Two result
+// conventions: the operation's result unchanged (0 without a record,
+// ZORVEX_ERROR for a lost or closed camera), or its low 16 bits (0 for a
+// missing, lost or closed camera alike).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "sdk/ExportGuard.h"
+#include "sdk/ZRVBASE.h"
+
+inline ZRVBASE& cameraOf(uint32_t index) { return *cydev[index].qcam.get(); }
+
+template <class Body>
+uint16_t lowWordGuard(const void* handle, Body&& body) {
+    const uint32_t result = exportGuard<uint32_t>(handle, 0u, answer(0u), answer(0u), std::forward<Body>(body));
+    return static_cast<uint16_t>(result & 0xFFFF);
+}
+
+template <class... Params, class... Args>
+uint32_t forwardCall(void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...), Args... args) {
+    return standardGuard(handle, [&](uint32_t index) { return (cameraOf(index).*operation)(handle, args...); });
+}
+
+template <class... Params, class... Args>
+uint16_t forwardLowWord(void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...), Args... args) {
+    return lowWordGuard(handle, [&](uint32_t index) { return (cameraOf(index).*operation)(handle, args...); });
+}

@@ -1,0 +1,43 @@
+// The chip description exports. Their closing lines are written on every
+// path and show what the caller's variables hold (0 for a missing one).
+#include "sdk/AccessoryForward.h"
+#include "sdk/Log.h"
+#include "zorvex.h"
+
+namespace {
+template <class T>
+T valueAt(const T* pointer) {
+    return pointer != nullptr ? *pointer : T{};
+}
+}  // namespace
+
+extern "C" ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph,
+                                                 uint32_t* imagew, uint32_t* imageh, double* pixelw, double* pixelh,
+                                                 uint32_t* bpp) {
+    const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        return cameraOf(index).GetChipInfo(chipw, chiph, imagew, imageh, pixelw, pixelh, bpp);
+    });
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXChipInfo|   GetZORVEXChipInfo   chipw,chiph,imagew,imageh,pixelw,pixelh,bpp "
+         "%f,%f,%d,%d,%f,%f,%d",
+         valueAt(chipw), valueAt(chiph), valueAt(imagew), valueAt(imageh), valueAt(pixelw), valueAt(pixelh),
+         valueAt(bpp));
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
+                                                      uint32_t* sizex, uint32_t* sizey) {
+    const uint32_t result = standardGuard(
+        handle, [&](uint32_t index) { return cameraOf(index).GetEffectiveArea(startx, starty, sizex, sizey); });
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXEffectiveArea|   GetEffectiveArea startx starty sizex sizey %d %d %d %d",
+         valueAt(startx), valueAt(starty), valueAt(sizex), valueAt(sizey));
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
+                                                     uint32_t* sizex, uint32_t* sizey) {
+    const uint32_t result = standardGuard(
+        handle, [&](uint32_t index) { return cameraOf(index).GetOverScanArea(startx, starty, sizex, sizey); });
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXOverScanArea|    GetOverscanArea startx starty sizex sizey %d %d %d %d",
+         valueAt(startx), valueAt(starty), valueAt(sizex), valueAt(sizey));
+    return result;
+}
