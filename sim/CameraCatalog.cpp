@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "sim/CyUsbDriver.h"
+#include "sim/K28Camera.h"
 #include "sim/SimBus.h"
 #include "sim/UsbCamera.h"
 #include "sim/WinUsbDevice.h"
@@ -47,6 +49,21 @@ CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_
             }};
 }
 
+// A camera on the CyUSB driver (its factory sets the camera's descriptors),
+// listed under the driver's interface class and named after the model.
+CatalogEntry cyUsbModel(uint32_t typeCode, const char* modelName, CameraFactory makeCamera) {
+    std::string model = modelName;
+    return {typeCode, [model, makeCamera](const Serial& serial) {
+                std::shared_ptr<UsbCamera> camera = makeCamera();
+                camera->setSerial(serial);
+                return std::shared_ptr<SimDevice>(CyUsbDriver::plug(model, camera));
+            }};
+}
+
+CatalogEntry k28Model(uint32_t typeCode, const char* modelName) {
+    return cyUsbModel(typeCode, modelName, [typeCode] { return makeK28Camera(typeCode); });
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models, or adds the row of a model on another driver.
 const std::vector<CatalogEntry>& catalog() {
@@ -65,6 +82,10 @@ const std::vector<CatalogEntry>& catalog() {
         winUsbModel("ZRVK21", genericCamera),
         winUsbModel("ZRVK55", genericCamera),
         winUsbModel("VISK73P", genericCamera),
+        k28Model(4001, "ZRVG3K28M"),
+        k28Model(4002, "ZRVG3K28C"),
+        k28Model(4004, "ZRVK28M"),
+        k28Model(4005, "ZRVK28C"),
     };
     return *table;
 }

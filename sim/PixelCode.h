@@ -15,4 +15,10 @@ inline uint8_t pixel8(uint32_t x, uint32_t y, uint32_t frame) {
     return static_cast<uint8_t>(x * 3u + y * 7u + frame * 11u);
 }
 
+// A 16-bit sample with `bits` significant bits at its top (the low bits 0).
+inline uint16_t pixelMsb(uint32_t x, uint32_t y, uint32_t frame, uint32_t bits) {
+    const uint32_t unused = bits >= 16 ? 0 : 16 - bits;
+    return static_cast<uint16_t>(pixel16(x, y, frame) >> unused << unused);
+}
+
 }  // namespace sim

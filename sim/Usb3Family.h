@@ -1,0 +1,37 @@
+// What one sensor family of simulated USB3 cameras decodes and derives: how
+// its sensor writes (request 0xB8) land in the registers, when the sensor
+// makes frames, the frame period, and the raw frame's layout, all from the
+// registers the host wrote. The camera (sim/Usb3Camera.h) does the rest:
+// requests, stream framing, pixels, cooler, filter wheel, GPS header.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/UsbFunction.h"
+#include "sim/Usb3Registers.h"
+
+namespace sim {
+
+struct Usb3FrameLayout {
+    uint32_t cols = 0;             // samples per raw row
+    uint32_t rows = 0;             // raw rows, lead rows included
+    uint32_t depth = 8;            // bits per sample on the wire: 8 or 16
+    uint32_t significantBits = 8;  // of a 16-bit sample, aligned to its top bit
+    uint32_t leadRows = 0;         // rows before the first image row (zero, or the GPS header)
+    uint32_t originX = 0;          // sensor position of the first image sample
+    uint32_t originY = 0;
+};
+
+class Usb3Family {
+public:
+    virtual ~Usb3Family() = default;
+    // A sensor register write (request 0xB8) into the registers.
+    virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
+    // True while the sensor makes frames (besides standby).
+    virtual bool running(const Usb3Registers& regs) const = 0;
+    // Platform microseconds from one frame's start to the next.
+    virtual double framePeriodUs(const Usb3Registers& regs) const = 0;
+    virtual Usb3FrameLayout layout(const Usb3Registers& regs) const = 0;
+};
+
+}  // namespace sim
