@@ -186,13 +186,7 @@ uint32_t ZRVBASE::CancelExposingAndReadout(void* handle) {
 // While the reader runs (flagquit 0) the next frame is simply taken from the
 // stream; otherwise the stream is started first.
 uint32_t ZRVBASE::BeginSingleExposure(void* handle) {
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index < MAXDEVICE) {
-        // The queue is emptied. With its I/O thread running, the producer owns
-        // the put counter, so only the taken count moves up to it.
-        UnlockImageQueue& queue = cydev[index].imagequeue;
-        cydev[index].ioThreadRunning.load() != 0 ? queue.Discard() : queue.Reset();
-    }
+    EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVBASE|BeginSingleExposure|BeginSingleExposure");
     if (flagquit == 0) {
         ZLOG("ZORVEX|ZRVBASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");

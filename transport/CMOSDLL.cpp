@@ -353,6 +353,13 @@ uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination) {
     return d.imagequeue.Get(destination, static_cast<uint32_t>(frameLen));
 }
 
+void EmptyAsyQCamQueue(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return;
+    UnlockImageQueue& queue = cydev[index].imagequeue;
+    cydev[index].ioThreadRunning.load() != 0 ? queue.Discard() : queue.Reset();
+}
+
 // Every step of the I/O thread is bounded once Live is 0 and the ring's wait
 // is aborted, so the wait for it ends.
 uint32_t StopAsyQCamLive(void* handle) {

@@ -3,22 +3,17 @@
 // answering what the test scripted for each.
 #pragma once
 
-#include <map>
 #include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "sdk/ZRVBASE.h"
+#include "tests/support/CallRecorder.h"
 #include "zorvex.h"
 
 namespace zrvbasetest {
 
-class TestCamera : public ZRVBASE {
+class TestCamera : public ZRVBASE, public test::CallRecorder {
 public:
-    std::set<uint32_t> available;             // controls IsChipHasFunction answers 0 for
-    std::map<std::string, uint32_t> results;  // setter name -> its answer (0 when absent)
-    std::vector<std::string> calls;           // "SetChipGain 5", ... in order
+    std::set<uint32_t> available;  // controls IsChipHasFunction answers 0 for
 
     uint32_t IsChipHasFunction(uint32_t controlId) override {
         return available.count(controlId) != 0 ? 0 : ZORVEX_ERROR;
@@ -32,17 +27,6 @@ public:
     uint32_t SetChipOffset(void*, double v) override { return record("SetChipOffset", v); }
     uint32_t SetChipBitsMode(void*, uint32_t v) override { return record("SetChipBitsMode", v); }
     uint32_t SetChipExposeTime(void*, double v) override { return record("SetChipExposeTime", v); }
-
-private:
-    template <class... Args>
-    uint32_t record(const std::string& name, Args... args) {
-        std::ostringstream line;
-        line << name;
-        ((line << ' ' << args), ...);
-        calls.push_back(line.str());
-        const auto it = results.find(name);
-        return it == results.end() ? 0 : it->second;
-    }
 };
 
 }  // namespace zrvbasetest

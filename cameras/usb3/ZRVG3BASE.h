@@ -1,0 +1,100 @@
+// The base of every USB3 CMOS camera class (and, through ZRVG3COOLBASE, of
+// the large cooled ones): FPGA register operations over vendor requests, the
+// settings every USB3 class shares, and the live and single frame paths over
+// the asynchronous stream reader. It has no instances of its own; the
+// classes below it set the model data.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+
+#include "sdk/ZRVBASE.h"
+
+class ZRVG3BASE : public ZRVBASE {
+public:
+    // Frames dropped after a setting change (copied into badframenum while a
+    // change flag is set), and good live frames read since the last delivered one.
+    std::atomic<uint8_t> skipframes{0};
+    uint8_t readframes = 0;
+
+    // ---- FPGA registers: 0xB9 main set, 0xBD second set, one byte each.
+    // A multi-register write sends every request and answers the last one.
+    uint32_t WriteFPGAReg(void* handle, uint16_t reg, uint16_t value);
+    uint32_t WriteFPGAAuxReg(void* handle, uint16_t reg, uint16_t value);
+    uint32_t PulseFPGAReg1(void* handle);
+    uint32_t PulseFPGAReg0(void* handle);
+    uint32_t StopFPGARun(void* handle);
+    uint32_t StartFPGARun(void* handle);
+    uint32_t SetFPGASingleMode(void* handle);
+    uint32_t SetFPGALiveMode(void* handle);
+    uint32_t EnableFPGADDR(void* handle);
+    uint32_t DisableFPGADDR(void* handle);
+    uint32_t ClearFPGAReg34(void* handle);
+    uint32_t SetFPGABitsMode(void* handle, int32_t bits);
+    uint32_t SetFPGAAMPV(void* handle, uint32_t value);
+    uint32_t SetFPGAReg40(void* handle, uint32_t value);
+    uint32_t SetFPGAReg54(void* handle, uint32_t value);
+    uint32_t SetFPGAReg55(void* handle, uint32_t value);
+    uint32_t SetFPGARegs37And38(void* handle, uint32_t value);
+    uint32_t SetFPGARegs31To33(void* handle, uint32_t value);
+    uint32_t SetFPGAVMAX(void* handle, uint32_t vmax);
+    uint32_t SetFPGAHMAX(void* handle, uint32_t hmax);
+    uint32_t SetFPGARegs41To44(void* handle, uint32_t value);
+    uint32_t SetFPGAAMPVStart(void* handle, uint32_t line);
+    uint32_t SetFPGAAMPVEnd(void* handle, uint32_t line);
+    uint32_t SetFPGADigitalGain(void* handle, uint32_t gain);
+
+    // ---- DDR fill level (request 0xBC, index 4); a failed read answers 0.
+    uint32_t readDDRNum(void* handle);
+    uint32_t readDDRNumRaw(void* handle);
+    uint32_t readDDRNumTalo(void* handle);
+
+    // ---- Settings shared by the USB3 classes ----
+    uint32_t DisConnectCamera(void* handle) override;
+    uint32_t InitChipRegs(void* handle) override;
+    uint32_t ReSetParams2cam(void* handle) override;
+    uint32_t SetChipWBRed(void* handle, double value) override;
+    uint32_t SetChipWBGreen(void* handle, double value) override;
+    uint32_t SetChipWBBlue(void* handle, double value) override;
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+    uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
+    uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
+    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
+    uint32_t Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) override;
+
+    // ---- Streaming and frames ----
+    uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t BeginLiveExposure(void* handle) override;
+    uint32_t StopLiveExposure(void* handle) override;
+    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                          uint8_t* data) override;
+    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                            uint8_t* data) override;
+
+protected:
+    // Sets the reader up for the current output geometry and starts it; the
+    // results are not looked at (a stop or cancel undoes a half start).
+    void StartStream(void* handle);
+    // Bytes of one raw frame of the current output geometry.
+    uint64_t RawFrameBytes() const;
+    // The last geometry the resolution setters recorded.
+    void ClearLastGeometry();
+    // Waits while the record's exposure-time thread runs (bounded, so that a
+    // thread that never ends cannot hang the caller).
+    void WaitForExposureThread(void* handle, const char* who);
+
+private:
+    enum class Path { Live, Single };
+    uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                       uint32_t* channels, uint8_t* data);
+    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
+    void FollowStreamGeometry(void* handle);
+    bool RegionFits() const;
+    bool AnyChangeFlag() const;
+    bool BuffersHold(uint64_t rawBytes);
+    void DeliverPixels(Path path, uint8_t* data);
+    void LogGpsHeader(size_t areaBytes) const;
+};

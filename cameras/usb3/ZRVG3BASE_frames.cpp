@@ -1,0 +1,307 @@
+// The USB3 frame paths: the camera streams continuously, the stream reader
+// cuts whole frames into the record's queue, and a frame read turns one
+// queued raw frame into the picture asked for (byte order, 8-bit reduction,
+// region, lookup table, debayer or software binning, GPS header). A single
+// frame is the next whole frame of the same stream.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "cameras/usb3/GPSFrameHeader.h"
+#include "cameras/usb3/ZRVG3BASE.h"
+#include "platform/win32.h"
+#include "sdk/CYDEV.h"
+#include "sdk/Log.h"
+#include "sdk/ZORVEXIMGPROCESS.h"
+#include "transport/CMOSDLL.h"
+
+namespace {
+
+constexpr uint8_t REQ_STREAM_START = 0xD0;
+constexpr uint32_t GPS_AREA_ROWS = 11;  // the header area: chipoutputsizex x 11 bytes
+// Short exposures poll the queue without a pause.
+constexpr double POLL_PAUSE_FROM_US = 10000;
+
+// A region [start, start + size) inside [0, limit), without wrap-around.
+bool fits(uint32_t start, uint32_t size, uint32_t limit) { return uint64_t(start) + size <= limit; }
+
+void put(uint32_t* destination, uint32_t value) {
+    if (destination != nullptr) *destination = value;
+}
+
+uint32_t valueOf(const uint32_t* p) { return p != nullptr ? *p : 0; }
+
+}  // namespace
+
+// ---- Stream start and stop ----
+
+uint64_t ZRVG3BASE::RawFrameBytes() const {
+    const uint64_t depth = (chipoutputbits + 7) & ~7u;
+    return uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
+}
+
+void ZRVG3BASE::StartStream(void* handle) {
+    const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
+    const uint64_t bytes = RawFrameBytes();
+    InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey), depth,
+                    bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
+    BeginAsyQCamLive(handle);
+}
+
+// A stream still running for another geometry (the region or the depth
+// changed after it started) is set up again; otherwise no frame of the new
+// geometry would ever be read.
+void ZRVG3BASE::FollowStreamGeometry(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD || cydev[index].Live.load() == 0) return;
+    const CYDEV& d = cydev[index];
+    const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
+    if (uint32_t(d.liveX.load()) != chipoutputsizex || uint32_t(d.liveY.load()) != chipoutputsizey ||
+        d.liveDepth.load() != depth) {
+        StartStream(handle);
+    }
+}
+
+uint32_t ZRVG3BASE::BeginLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure| START");
+    flagquit = 0;
+    EmptyAsyQCamQueue(handle);
+    ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure|BeginLiveExposure");
+    uint8_t on = 1;
+    const uint32_t result = vendTXD(handle, REQ_STREAM_START, &on, 1);
+    ReSetParams2cam(handle);
+    StartStream(handle);
+    isasylive = 1;
+    ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure| END");
+    return result;
+}
+
+namespace {
+
+uint32_t stopStream(ZRVG3BASE& camera, void* handle) {
+    StopAsyQCamLive(handle);
+    camera.isasylive = 0;
+    camera.flagquit = 1;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t ZRVG3BASE::StopLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3BASE|StopLiveExposure|StopLiveExposure");
+    ClearLastGeometry();
+    return stopStream(*this, handle);
+}
+
+uint32_t ZRVG3BASE::CancelExposing(void* handle) {
+    ZLOG("ZORVEX|ZRVG3BASE|CancelExposing|ZRVG3BASE CancelExposing");
+    ClearLastGeometry();
+    return stopStream(*this, handle);
+}
+
+uint32_t ZRVG3BASE::CancelExposingAndReadout(void* handle) {
+    ZLOG("ZORVEX|ZRVG3BASE|CancelExposingAndReadout|ZRVG3BASE CancelExposingAndReadout");
+    ClearLastGeometry();
+    return stopStream(*this, handle);
+}
+
+// Frames queued before this call are discarded, so the next read waits for
+// a frame completed after it.
+uint32_t ZRVG3BASE::BeginSingleExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|ZRVG3BASE BeginSingleExposure");
+    ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|START");
+    EmptyAsyQCamQueue(handle);
+    if (flagquit == 0) {
+        ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
+        return ZORVEX_READ_DIRECTLY;
+    }
+    uint8_t on = 1;
+    const uint32_t result = vendTXD(handle, REQ_STREAM_START, &on, 1);
+    ReSetParams2cam(handle);
+    StartStream(handle);
+    flagquit = 0;
+    isasylive = 1;
+    ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|BeginSingleExposure and start thread");
+    return result != 0 ? result : ZORVEX_READ_DIRECTLY;
+}
+
+// ---- Frame reads ----
+
+bool ZRVG3BASE::RegionFits() const {
+    return fits(roixstart, roixsize, chipoutputsizex) && fits(roiystart, roiysize, chipoutputsizey);
+}
+
+bool ZRVG3BASE::AnyChangeFlag() const {
+    return isexposureupdate == 1 || isgainupdate == 1 || iswbupdate == 1 || isoffsetupdate == 1 ||
+           isbitsupdate == 1 || isspeedupdate == 1 || isresolutionupdate == 1 || isusbtrafficupdate == 1;
+}
+
+// The raw frame, the region at the output depth and the delivered picture all
+// stay inside the buffers (the caller's is GetZORVEXMemLength bytes).
+bool ZRVG3BASE::BuffersHold(uint64_t rawBytes) {
+    const uint64_t bytesPerSample = (uint64_t(cambits) + 7) / 8;
+    const uint64_t rawAtOutputDepth = uint64_t(chipoutputsizex) * chipoutputsizey * bytesPerSample;
+    const uint64_t picture = uint64_t(roixsize) * roiysize * bytesPerSample * 3;
+    const uint64_t largest = std::max({rawBytes, rawAtOutputDepth, picture});
+    if (rawarray != nullptr && roiarray != nullptr && largest <= GetChipMemoryLength()) return true;
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|frame of %llu bytes does not fit the buffers",
+         static_cast<unsigned long long>(largest));
+    return false;
+}
+
+uint32_t ZRVG3BASE::GetLiveFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
+                                 uint8_t* data) {
+    return ReadFrame(Path::Live, handle, pW, pH, pBpp, pChannels, data);
+}
+
+uint32_t ZRVG3BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
+                                   uint8_t* data) {
+    return ReadFrame(Path::Single, handle, pW, pH, pBpp, pChannels, data);
+}
+
+uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
+                              uint32_t* pChannels, uint8_t* data) {
+    const bool live = path == Path::Live;
+    if (live) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", valueOf(pW), valueOf(pH),
+             valueOf(pBpp), valueOf(pChannels));
+    }
+    if (!RegionFits()) {
+        if (live) {
+            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|(roixstart=%d + roixsize=%d > chipoutputsizex=%d) || (roiystart=%d "
+                 "+ roiysize=%d > chipoutputsizey=%d)",
+                 roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+        }
+        return ZORVEX_ERROR;
+    }
+    camchannels = debayeronoff != 0 ? 3 : 1;
+    const bool binned = camxbin != 0 && camybin != 0;
+    put(pW, binned ? roixsize / camxbin : roixsize);
+    put(pH, binned ? roiysize / camybin : roiysize);
+    put(pBpp, cambits);
+    put(pChannels, camchannels);
+    badframenum = AnyChangeFlag() ? skipframes.load() : 0;
+    if (isasylive == 1) {
+        UpdateParameters(handle);
+        FollowStreamGeometry(handle);
+    }
+
+    const uint64_t n = RawFrameBytes();
+    if (data == nullptr || !BuffersHold(n)) return ZORVEX_ERROR;
+    if (live) std::memset(rawarray, 0, n);
+    const uint32_t r = ReadAsyQCamLiveFrame(handle, rawarray);
+    if (live) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame ret=%d chipoutputsizex * chipoutputsizey * chipoutputbits_t "
+             "/ 8=%d",
+             r, static_cast<uint32_t>(n));
+    }
+    if (r != n) {
+        if (!live || camtime >= POLL_PAUSE_FROM_US) Sleep(1);
+        return ZORVEX_ERROR;
+    }
+    if (live) {
+        ++readframes;
+        ZLOG("ZORVEX|3A ZRVG3BASE|GetLiveFrame|readnum,badframenum %d %d", readframes, badframenum.load());
+        if (readframes <= badframenum) {
+            ZLOG("ZORVEX|3A ZRVG3BASE|GetLiveFrame|SKIP one frame");
+            return r;
+        }
+        readframes = 0;
+    }
+    // The header area overlays the first raw bytes and is taken before the
+    // byte order is fixed.
+    const size_t gpsArea = std::min<uint64_t>({uint64_t(chipoutputsizex) * GPS_AREA_ROWS, n, sizeof gpsarray});
+    if (gpson == 1) {
+        if (live) {
+            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|copy gps info to gpsarray");
+            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|%x %x %x %x %x %x %x %x", rawarray[0], rawarray[1], rawarray[2],
+                 rawarray[3], rawarray[4], rawarray[5], rawarray[6], rawarray[7]);
+        }
+        std::memcpy(gpsarray, rawarray, gpsArea);
+    }
+    DeliverPixels(path, data);
+    if (gpson == 1) {
+        if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|copy gps info to ImgData");
+        std::memcpy(data, gpsarray, gpsArea);
+        if (live) LogGpsHeader(gpsArea);
+    }
+    if (live) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", valueOf(pW),
+             valueOf(pH), valueOf(pBpp), valueOf(pChannels));
+    }
+    return 0;
+}
+
+void ZRVG3BASE::DeliverPixels(Path path, uint8_t* data) {
+    const bool live = path == Path::Live;
+    const uint64_t samples = uint64_t(chipoutputsizex) * chipoutputsizey;
+    switch (chipoutputbits) {
+        case 12:
+            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB12BITS");
+            SWIFT_MSBLSB(rawarray, chipoutputsizex, chipoutputsizey);
+            break;
+        case 14:
+            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB14BITS");
+            SWIFT_MSBLSB(rawarray, chipoutputsizex, chipoutputsizey);
+            break;
+        case 16:
+            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB16BITS");
+            SWIFT_MSBLSB16BITS(rawarray, chipoutputsizex, chipoutputsizey);
+            break;
+        default:
+            break;
+    }
+    // Live 8-bit output from wider samples keeps each sample's high byte.
+    if (live && cambits == 8 && chipoutputbits > 8) {
+        for (uint64_t i = 0; i < samples; ++i) rawarray[i] = rawarray[2 * i + 1];
+    }
+    if (RegionFits()) {
+        ZORVEXImageROI(rawarray, chipoutputsizex, chipoutputsizey, cambits, roiarray, roixstart, roiystart, roixsize,
+                       roiysize);
+    } else if (live) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|((roixstart %d + roixsize %d) <= chipoutputsizex %d) && ((roiystart %d + "
+             "roiysize %d) <= chipoutputsizey %d)",
+             roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+    }
+    if (brightness != 0 || contrast != 0 || gamma != 1) {
+        ImgProcess_Contrast_Brightness_Gamma(this, roiarray, roixsize, roiysize, cambits);
+    }
+    if (debayeronoff != 0) {
+        if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|debayer");
+        PixelDataDebayer(roiarray, roixsize, roiysize, cambits, data, static_cast<uint8_t>(bayerpattern));
+        return;
+    }
+    if (live) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|no debayer");
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", roixsize, roiysize,
+             camxbin, camybin);
+    }
+    if (camxbin > 1 || camybin > 1) {
+        PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
+    } else {
+        std::memcpy(data, roiarray, uint64_t(roiysize) * roixsize * cambits / 8);
+    }
+}
+
+void ZRVG3BASE::LogGpsHeader(size_t areaBytes) const {
+    GPSFrameHeader h;
+    const auto marker = [](uint32_t p) { ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|raw head position: %d", p); };
+    if (!DecodeGPSFrameHeader(gpsarray, areaBytes, &h, marker)) return;
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|seqNumber:%d", h.seqNumber);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|tempNumber:%d", h.tempNumber);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|width:%d", h.width);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|height:%d", h.height);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|latitude:%d", h.latitude);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|longitude %d", h.longitude);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|start flag sec us: %d %d %d", h.start.flag, h.start.seconds,
+         h.start.microseconds);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|end flag sec us: %d %d %d", h.end.flag, h.end.seconds,
+         h.end.microseconds);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|now flag sec us: %d %d %d", h.now.flag, h.now.seconds,
+         h.now.microseconds);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|raw data length: %d", h.rawLength);
+    if (h.rawBlock == nullptr) return;
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|-----start of raw data-------");
+    const std::string text(reinterpret_cast<const char*>(h.rawBlock), h.rawBlockLength);
+    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|%s", text.c_str());
+}

@@ -1,0 +1,22 @@
+// The USB3 classes whose camera firmware runs the cooler loop and drives a
+// filter wheel plugged into the camera: the host sends a target temperature
+// or a fixed power and reads temperature and power back; the wheel takes
+// one-character orders and three-letter queries. The cancels can interrupt
+// a DDR frame read. No instances of its own.
+#pragma once
+
+#include "cameras/usb3/ZRVG3BASE.h"
+
+class ZRVG3COOLBASE : public ZRVG3BASE {
+public:
+    double GetChipCoolTemp(void* handle) override;
+    double GetChipCoolPWM(void* handle) override;
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t SetChipCoolPWM(void* handle, double pwm) override;
+    uint32_t AutoTempControl(void* handle, double target) override;
+    uint32_t SendOrder2CFW(void* handle, char* order, uint32_t length) override;
+    uint32_t GetCFWStatus(void* handle, char* status) override;
+    uint32_t GetCFWSlotsNum(void* handle) override;
+    uint32_t IsCFWPlugged(void* handle) override;
+};

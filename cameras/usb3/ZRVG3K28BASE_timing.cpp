@@ -1,0 +1,189 @@
+// Exposure timing and readout window of ZRVG3K28BASE. The sensor exposes
+// (vmax - shs) lines of hmax x clockperiod microseconds each; an exposure
+// longer than the 20-bit frame counter allows runs as the firmware's long
+// exposure with a stretched line.
+#include <algorithm>
+#include <array>
+
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "cameras/usb3/ZRVG3K28BASE.h"
+#include "sdk/Log.h"
+
+namespace {
+
+constexpr uint8_t REQ_HOLD = 0xD0;
+constexpr uint8_t REQ_SPEED = 0xC8;
+constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
+constexpr uint8_t REQ_AMPLIFIER = 0xF1;
+constexpr uint16_t BANK_TIMING = 2;
+constexpr uint16_t BANK_WINDOW = 3;
+constexpr uint16_t REG_VMAX = 0x17;
+constexpr uint16_t REG_HMAX = 0x1A;
+constexpr uint16_t REG_SHS = 0x9A;
+constexpr uint16_t REG_RELEASE = 0x9C;
+constexpr uint16_t REG_WINDOW_MODE = 27;
+constexpr uint16_t REG_WINDOW = 28;  // x start, y start, width, height: two bytes each
+constexpr uint8_t WINDOW_MODE = 3;
+
+constexpr double CLOCK_PERIOD_US = 1.0 / 75;
+constexpr int32_t SHS_MIN = 10;
+constexpr int32_t SHS_MAX = 0xFFFF;
+constexpr int32_t VMAX_MAX = 0xFFFFF;           // the frame counter's 20 bits
+constexpr double LONG_LINES = 1048565;          // lines of the stretched long frame
+constexpr double LONG_LINES_SHS = 1048575;
+constexpr int32_t LONG_HMAX_MIN_8BIT = 0x1C0;
+constexpr int32_t LONG_HMAX_MIN_16BIT = 0x39C;
+constexpr int32_t LONG_BLOCK_FROM_VMAX = 4096;
+
+// Every frame starts with this many rows before the first image row.
+constexpr uint32_t LEAD_ROWS = 11;
+constexpr uint32_t VMAX_OVER_ROWS = 38;
+constexpr uint32_t CHIP_COLUMNS = 1936;
+constexpr uint64_t CHIP_ROWS_LIMIT = 1227;
+constexpr uint32_t CHIP_ROWS = 1200;
+constexpr uint32_t LIVE_EXTRA_COLUMNS = 16;
+
+uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
+
+uint32_t lineBase(bool superspeed, uint32_t bits) {
+    if (superspeed) return bits == 8 ? 448 : 781;
+    return bits == 8 ? 3324 : 7296;
+}
+
+}  // namespace
+
+uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
+    ZLOG("ZORVEX|3A ZRVG3K28BASE|SetChipExposeTime|SetChipExposeTime %f", t);
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|SetChipExposeTime");
+    camtime = t;
+    isexposureupdate = 1;
+    ZLOG("ZORVEX|3A ZRVG3K28BASE|SetChipExposeTime|isexposureupdate %d", 1);
+    uint8_t byte = 0;
+    vendTXD_Ex(handle, REQ_HOLD, 0, 0, &byte, 1);
+    byte = 1;
+    vendTXD_Ex(handle, REQ_SPEED, 0, 0, &byte, 1);
+    clockperiod = CLOCK_PERIOD_US;
+    byte = camampv == 1.0 ? 1 : 0;
+    vendTXD_Ex(handle, REQ_AMPLIFIER, 0, 0, &byte, 1);
+
+    int32_t hmax = static_cast<int32_t>(is_superspeed == 1 ? usbtraffic * 80 + hmax_ref
+                                                              : usbtraffic * 160 + 4000 + hmax_ref);
+    const double lines = t / clockperiod / hmax;
+    const int32_t vmaxRef = static_cast<int32_t>(vmax_ref);
+    int32_t vmax = vmaxRef;
+    int32_t shs = usb3shared::Truncate(vmaxRef - lines);
+    bool longExposure = false;
+    if (shs > SHS_MAX || shs <= SHS_MIN) {
+        const int32_t h = usb3shared::Truncate(lines + 10);
+        shs = SHS_MIN;
+        vmax = h;
+        if (h < vmaxRef) {
+            ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|vmax_ref = %x", vmax_ref);
+            vmax = vmaxRef;
+            shs = std::max(usb3shared::Truncate(vmaxRef - lines), SHS_MIN);
+        }
+        if (vmax > VMAX_MAX) {
+            int32_t limit = LONG_HMAX_MIN_16BIT;
+            if (cambits == 8) {
+                limit = LONG_HMAX_MIN_8BIT;
+                ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax_min = 0x1c0;");
+            } else {
+                ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax_min = 0x39c;");
+            }
+            hmax = usb3shared::Truncate(t / LONG_LINES / clockperiod);
+            vmax = VMAX_MAX;
+            shs = SHS_MIN;
+            if (hmax < limit) {
+                shs = std::max(usb3shared::Truncate(LONG_LINES_SHS - t / clockperiod / limit), SHS_MIN);
+                hmax = limit;
+            }
+            hmax = std::min(hmax, SHS_MAX);
+            longExposure = true;
+        }
+    }
+    uint8_t flag = 0;
+    if (vmax > LONG_BLOCK_FROM_VMAX || longExposure) {
+        std::array<uint8_t, 8> block = usb3shared::LongExposureBlock(static_cast<uint32_t>(vmax));
+        vendTXD_Ex(handle, REQ_LONG_EXPOSURE, 0, 0, block.data(), static_cast<uint16_t>(block.size()));
+        flag = camampv == 0.0 || camampv == 1.0 ? 1 : 0;
+    }
+    vendTXD_Ex(handle, REQ_AMPLIFIER, 0, 0, &flag, 1);
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|exptime %f", 0.0);
+    WriteSensorRegs(handle, BANK_TIMING, REG_VMAX, static_cast<uint32_t>(vmax) & 0xFFFFF, 3);
+    WriteSensorRegs(handle, BANK_TIMING, REG_HMAX, static_cast<uint32_t>(hmax), 2);
+    WriteSensorRegs(handle, BANK_TIMING, REG_SHS, static_cast<uint32_t>(shs) & 0xFFFFF, 3);
+    byte = 1;
+    vendTXD_Ex(handle, REQ_HOLD, BANK_TIMING, REG_RELEASE, &byte, 1);
+    return 0;
+}
+
+// The region is in binned pixels. Live, the sensor reads a window around it
+// (start rounded up to a multiple of 8); single, the whole chip, and the
+// region is cut out on the host.
+uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
+    if ((uint64_t(x) + xsize) * camxbin > CHIP_COLUMNS || (uint64_t(y) + ysize) * camybin > CHIP_ROWS_LIMIT) {
+        ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|(x %d + xsize %d) * camxbin %d > 1936 || (y %d + ysize %d) * "
+             "camybin %d > 1227",
+             x, xsize, camxbin, y, ysize, camybin);
+        return ZORVEX_ERROR;
+    }
+    const uint32_t w8 = roundUp8(xsize * camxbin);
+    const uint32_t h8 = roundUp8(ysize * camybin);
+    const uint32_t x8 = roundUp8(x * camxbin);
+    const uint32_t y8 = roundUp8(y * camybin);
+    roixsize = xsize * camxbin;
+    roiysize = ysize * camybin;
+    camx = w8 / camxbin;
+    camy = h8 / camybin;
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
+    lastcambits = cambits;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    totalp = 1;
+    readp = 1;
+    onlyStartX = x;
+    onlyStartY = y;
+    onlySizeX = xsize;
+    onlySizeY = ysize;
+    isresolutionupdate = 1;
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|real resolution is %dx%d", xsize, ysize);
+
+    uint32_t windowX = 0, windowY = 0, windowW = CHIP_COLUMNS, windowH = CHIP_ROWS;
+    if (streammode == 1) {
+        windowX = x8;
+        windowY = y8;
+        windowW = w8 + LIVE_EXTRA_COLUMNS;
+        windowH = h8;
+        roixstart = 0;
+        roiystart = LEAD_ROWS;
+    } else {
+        roixstart = x * camxbin;
+        roiystart = y * camybin + LEAD_ROWS;
+    }
+    chipoutputsizex = windowW;
+    chipoutputsizey = windowH + LEAD_ROWS;
+    chipoutputx = chipoutputy = 0;
+    hmax_ref = lineBase(is_superspeed == 1, cambits);
+    vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
+
+    WriteSensorReg(handle, BANK_WINDOW, REG_WINDOW_MODE, WINDOW_MODE);
+    const uint32_t window[] = {windowX, windowY, windowW, windowH};
+    for (int i = 0; i < 4; ++i) WriteSensorRegs(handle, BANK_WINDOW, static_cast<uint16_t>(REG_WINDOW + 2 * i), window[i], 2);
+
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
+         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart,
+         roiystart, roixsize, roiysize);
+    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
+        ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", roiystart,
+             roiysize, chipoutputsizey);
+        roiystart = 0;
+        roiysize = chipoutputsizey;
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+// What the sensor-timed USB3 bases share: the sensor times itself (line
+// length, frame length and shutter line are sensor registers written with
+// request 0xB8), frames stream continuously, and a single frame is the next
+// whole frame after the sensor was put to sleep and woken, which restarts
+// its frame. Each base hands its data (log name, wide sample depth, control
+// table) to the constructor and writes its own timing and window.
+#pragma once
+
+#include <cstdint>
+
+#include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/ZRVG3COOLBASE.h"
+
+struct SensorBaseProfile {
+    const char* name;           // the log word, e.g. "ZRVG3K28BASE"
+    uint32_t wideSampleBits;    // significant bits of a 16-bit sample
+    const ControlTable* controls;
+};
+
+class ZRVG3SENSORBASE : public ZRVG3COOLBASE {
+public:
+    explicit ZRVG3SENSORBASE(const SensorBaseProfile& profile);
+
+    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
+    uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t IsChipHasFunction(uint32_t controlId) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
+    uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
+    uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
+    uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
+
+protected:
+    const SensorBaseProfile& profile() const { return profile_; }
+
+    // One sensor register (request 0xB8; wValue is the bank or 0 by sensor).
+    uint32_t WriteSensorReg(void* handle, uint16_t wValue, uint16_t reg, uint8_t value);
+    // `bytes` bytes of `value`, low byte first, into consecutive registers.
+    void WriteSensorRegs(void* handle, uint16_t wValue, uint16_t firstReg, uint32_t value, int bytes);
+
+    // The sensor's own depth registers, written before the depth flag.
+    virtual void WriteDepthRegisters(void* handle, bool wide);
+    // Runs after the sleep/wake restart of a single exposure.
+    virtual void AfterSensorRestart(void* handle);
+
+private:
+    const SensorBaseProfile profile_;
+};
