@@ -124,9 +124,9 @@ TEST_F(CoolerWheel, FilterWheelMovesAndReports) {
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0].length, 8) << "the plugged reply is 8 bytes";
 
-    char order[] = "3";
+    char order[] = "7";  // six slots away: long enough a move to ask while it runs
     EXPECT_EQ(cam->SendOrder2CFW(handle(), order, 1), 0u);
-    EXPECT_EQ(controls(0xC1).back().data, Bytes{'3'});
+    EXPECT_EQ(controls(0xC1).back().data, Bytes{'7'});
     EXPECT_TRUE(simcam->wheelMoving());
     char status = 0;
     EXPECT_EQ(cam->GetCFWStatus(handle(), &status), 0u);
@@ -134,15 +134,15 @@ TEST_F(CoolerWheel, FilterWheelMovesAndReports) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COOLBASE|GetCFWStatus|GetCFWStatus - vendRXD error"));
     ASSERT_TRUE(eventually([&] { return !simcam->wheelMoving(); }));
     EXPECT_EQ(cam->GetCFWStatus(handle(), &status), 0u);
-    EXPECT_EQ(status, '3');
+    EXPECT_EQ(status, '7');
     EXPECT_EQ(controls(0xC1).back().data, (Bytes{'N', 'O', 'W'}));
 
     // A wrong length is refused but still remembered.
     char two[] = "45";
     EXPECT_EQ(cam->SendOrder2CFW(handle(), two, 2), FAILED);
     EXPECT_EQ(cam->cfworder, '4');
-    EXPECT_EQ(cam->cfwlastorder, '3');
-    EXPECT_EQ(simcam->wheelPosition(), '3');
+    EXPECT_EQ(cam->cfwlastorder, '7');
+    EXPECT_EQ(simcam->wheelPosition(), '7');
     EXPECT_EQ(cam->SendOrder2CFW(handle(), nullptr, 1), FAILED);
     EXPECT_EQ(cam->GetCFWStatus(handle(), nullptr), FAILED);
 }

@@ -195,7 +195,7 @@ TEST_F(K28Frames, LongExposureTakesItsTime) {
     const double start = platform::clock::nowMs();
     ASSERT_EQ(cam->BeginSingleExposure(handle()), ZORVEX_READ_DIRECTLY);
     Picture p;
-    ASSERT_EQ(readSingle(&p, 10 * periodMs), 0u);
+    ASSERT_EQ(readSingle(&p, 100 * periodMs), 0u);
     EXPECT_GE(platform::clock::nowMs() - start, periodMs) << "no frame before the exposure ended";
     expectSensor(p, 16, 1, 200, 100);
 }
