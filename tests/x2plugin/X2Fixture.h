@@ -1,0 +1,87 @@
+// A camera object made through the plug-in factory over the scripted API
+// and a set of fake host services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "FakeSdk.h"
+#include "tests/support/FakeDialog.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/PluginProcess.h"
+#include "x2plugin/X2Camera.h"
+#include "x2plugin/ProcessState.h"
+#include "x2plugin/X2Plugin.h"
+#include "x2plugin/host/HostCodes.h"
+
+namespace x2test {
+
+// A colour camera with gain, offset, speed, traffic, cooler, guide port,
+// filter wheel and all three bin modes.
+inline FakeCamera fullCamera(const std::string& id = "ZRVK23C-0A1B") {
+    FakeCamera camera;
+    camera.id = id;
+    camera.controls = {x2::CONTROL_GAIN,    x2::CONTROL_OFFSET,      x2::CONTROL_SPEED,   x2::CONTROL_USBTRAFFIC,
+                       x2::CONTROL_COOLER,  x2::CONTROL_ST4PORT,     x2::CAM_BIN2X2MODE,  x2::CAM_BIN3X3MODE,
+                       x2::CAM_BIN4X4MODE,  x2::CAM_BITS16,          x2::CONTROL_CFWSLOTSNUM};
+    camera.bayer = 4;
+    camera.ranges[x2::CONTROL_GAIN] = {0, 400, 1};
+    camera.ranges[x2::CONTROL_OFFSET] = {0, 255, 1};
+    camera.values[x2::CONTROL_CFWSLOTSNUM] = 7;
+    return camera;
+}
+
+class X2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetPluginProcessState();
+        FakeSdk::instance().reset();
+    }
+    void TearDown() override {
+        camera.reset();
+        test::resetPluginProcessState();
+    }
+
+    // Makes the camera object for the host slot `instance`.
+    void create(test::HostOptions options = {}, int instance = 0) {
+        services = std::make_unique<test::FakeServices>(record, options);
+        void* made = reinterpret_cast<void*>(1);
+        x2::pluginFactory(FakeSdk::api(), "selection", &instance, services->serial, services->facade,
+                          services->sleeper, services->settings, services->logger, services->mutex,
+                          services->ticks, &made);
+        ASSERT_NE(made, nullptr);
+        camera.reset(static_cast<x2::X2Camera*>(static_cast<x2::CameraDriverInterface*>(made)));
+    }
+
+    // Chooses the camera as the settings dialog leaves it chosen: its section
+    // names it, and the settings are loaded from there.
+    void choose(const std::string& id) {
+        record.settings[id]["Selected Device"] = id;
+        camera->LoadAllOptions(id.c_str());
+    }
+
+    // Plugs the camera, makes the object and links it.
+    void link(FakeCamera fake = fullCamera(), test::HostOptions options = {}) {
+        const std::string id = fake.id;
+        sdk.add(std::move(fake));
+        create(options);
+        choose(id);
+        ASSERT_EQ(camera->CCEstablishLink(0), 0);
+        sdk.clearCalls();
+    }
+
+    // Sets the sub-frame (binned pixels) and starts an exposure.
+    int expose(double seconds, int left, int top, int width, int height, int type = 1) {
+        camera->CCSetBinnedSubFrame3(0, 0, left, top, width, height);
+        return camera->CCStartExposure(0, 0, seconds, type, 0, false);
+    }
+
+    FakeSdk& sdk = FakeSdk::instance();
+    test::HostRecord record;
+    std::unique_ptr<test::FakeServices> services;
+    std::unique_ptr<x2::X2Camera> camera;
+};
+
+}  // namespace x2test
