@@ -4,14 +4,13 @@
 // ratio_to_opencv = median time of ours / median time of the baseline.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "AlternatingRuns.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
@@ -42,30 +41,8 @@ const Frames& frames() {
     return f;
 }
 
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-// Times ours in the benchmark loop and reports both medians and their ratio.
 void compare(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& opencv) {
-    ours();
-    opencv();
-    std::vector<double> a, b;
-    for (int i = 0; i < PAIRS; ++i) {
-        a.push_back(seconds(ours));
-        b.push_back(seconds(opencv));
-    }
-    for (auto _ : state) ours();
-    state.counters["ours_ms"] = median(a) * 1e3;
-    state.counters["opencv_ms"] = median(b) * 1e3;
-    state.counters["ratio_to_opencv"] = median(a) / median(b);
+    bench::compareAlternating(state, ours, opencv, "opencv", PAIRS);
 }
 
 void BM_Debayer(benchmark::State& state, int bits) {
