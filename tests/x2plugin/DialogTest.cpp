@@ -279,6 +279,20 @@ TEST_F(Dialog, ServiceFailuresAnswerTheirCodeAndReleaseWhatWasObtained) {
     EXPECT_EQ(camera->execModalSettingsDialog(), x2::ERR_NOUI);
 }
 
+TEST_F(Dialog, OtherEventsDoNothing) {
+    sdk.add(fullCamera());
+    create();
+    test::FakeExchange widgets;
+    const std::string longName = "on_timer" + std::string(2000, 'x');
+    for (const char* event : {"", "on_time", "on_timer ", "ON_TIMER", longName.c_str()}) {
+        camera->uiEvent(&widgets, event);
+    }
+    camera->uiEvent(nullptr, "on_timer");
+    camera->uiEvent(&widgets, nullptr);
+    EXPECT_TRUE(widgets.widgets.empty());
+    EXPECT_EQ(services->facade->requests, 0);
+}
+
 TEST_F(Dialog, EveryOpeningRescans) {
     create();
     auto& empty = dialog();
