@@ -16,8 +16,9 @@ struct SdkApi {
     zorvex_handle* (*OpenZORVEX)(const char* id);
     uint32_t (*CloseZORVEX)(zorvex_handle* handle);
     uint32_t (*InitZORVEX)(zorvex_handle* handle);
-    uint32_t (*SetZORVEXReadMode)(zorvex_handle* handle, uint32_t mode);
-    uint32_t (*GetZORVEXReadModeName)(zorvex_handle* handle, uint32_t mode, char* name);
+    // The read-mode exports answer 16 bits: ZORVEX_ERROR reads 0xFFFF.
+    uint16_t (*SetZORVEXReadMode)(zorvex_handle* handle, uint32_t mode);
+    uint16_t (*GetZORVEXReadModeName)(zorvex_handle* handle, uint32_t mode, char* name);
     uint32_t (*SetZORVEXStreamMode)(zorvex_handle* handle, uint8_t mode);
     uint32_t (*SetZORVEXBitsMode)(zorvex_handle* handle, uint32_t bits);
     uint32_t (*IsZORVEXControlAvailable)(zorvex_handle* handle, ControlId control);

@@ -14,6 +14,7 @@ namespace {
 constexpr size_t EVENT_NAME_SIZE = 1001;  // event names are compared on at most 1000 characters
 constexpr int NEW_PIXEL_X = 10;
 constexpr int NEW_PIXEL_Y = 20;
+constexpr uint16_t NO_SUCH_READ_MODE = uint16_t(ZORVEX_ERROR);  // as the 16-bit read-mode exports answer it
 
 // Borrows the host's dialog service for one dialog; the host is asked a
 // second time when its first answer is none. Given back on every path.
@@ -162,9 +163,9 @@ void X2Camera::refreshSettingsControls(DialogExchange& exchange) {
     for (int mode = 0; mode < MAX_READ_MODES; ++mode) {
         char* name = m_ReadModeNames[mode];
         std::memset(name, 0, TEXT_SIZE);
-        const uint32_t found = m_Api.GetZORVEXReadModeName(handle, uint32_t(mode), name);
+        const uint16_t found = m_Api.GetZORVEXReadModeName(handle, uint32_t(mode), name);
         name[TEXT_SIZE - 1] = '\0';
-        if (found == ZORVEX_ERROR || std::strcmp(name, "NON-EXIST") == 0) {
+        if (found == NO_SUCH_READ_MODE || std::strcmp(name, "NON-EXIST") == 0) {
             name[0] = '\0';
             break;
         }

@@ -84,19 +84,19 @@ uint32_t InitZORVEX(zorvex_handle* handle) {
     });
 }
 
-uint32_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode) {
-    return withCamera<uint32_t>(handle, 0, [mode](FakeCamera& camera, FakeSdk::Open&) {
+uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode) {
+    return withCamera<uint16_t>(handle, 0, [mode](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("SetZORVEXReadMode %u", mode));
         return camera.readModeResult;
     });
 }
 
-uint32_t GetZORVEXReadModeName(zorvex_handle* handle, uint32_t mode, char* name) {
-    return withCamera<uint32_t>(handle, 0, [mode, name](FakeCamera& camera, FakeSdk::Open&) {
+uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint32_t mode, char* name) {
+    return withCamera<uint16_t>(handle, 0, [mode, name](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("GetZORVEXReadModeName %u", mode));
-        if (mode >= camera.readModes.size()) return ERROR;
+        if (mode >= camera.readModes.size()) return uint16_t(ERROR);
         std::snprintf(name, 256, "%s", camera.readModes[mode].c_str());
-        return 0u;
+        return uint16_t(0);
     });
 }
 

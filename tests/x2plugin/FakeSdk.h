@@ -37,7 +37,7 @@ struct FakeCamera {
     std::array<uint8_t, 3> firmware{0x96, 3, 0};
     // Answers.
     bool opens = true;
-    uint32_t readModeResult = 0;
+    uint16_t readModeResult = 0;
     uint32_t streamModeResult = 0;
     uint32_t initResult = 0;
     uint32_t exposeResult = 0;

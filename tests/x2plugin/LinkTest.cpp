@@ -73,7 +73,7 @@ TEST_F(Link, FailuresAnswerTheirHostCodeAndLeaveNoCameraOpen) {
         {"stream mode refused", [](FakeCamera& c) { c.streamModeResult = 0xFFFFFFFFu; }, x2::ERR_OPENFAILED, true},
         {"initialisation failed", [](FakeCamera& c) { c.initResult = 0xFFFFFFFFu; }, x2::ERR_OPENFAILED, true},
         {"no frame length", [](FakeCamera& c) { c.memLength = 0; }, x2::ERR_OPENFAILED, true},
-        {"read mode refused", [](FakeCamera& c) { c.readModeResult = 0xFFFFFFFFu; }, 0, true},
+        {"read mode refused", [](FakeCamera& c) { c.readModeResult = 0xFFFF; }, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
