@@ -19,7 +19,7 @@ void scanUnlocked(const SdkApi& api) {
     std::memset(g_CameraIds, 0, sizeof g_CameraIds);
     g_CameraCount = static_cast<int>(api.ScanZORVEX());
     for (int i = 0; i < listedUnlocked(); ++i) {
-        api.GetZORVEXId(static_cast<uint32_t>(i), g_CameraIds[i]);
+        api.GetZORVEXId(i, g_CameraIds[i]);
         g_CameraIds[i][CAMERA_ID_SIZE - 1] = '\0';
     }
 }

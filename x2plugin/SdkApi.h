@@ -12,7 +12,7 @@ namespace x2 {
 struct SdkApi {
     uint32_t (*InitZORVEXResource)();
     uint32_t (*ScanZORVEX)();
-    uint32_t (*GetZORVEXId)(uint32_t index, char* id);
+    uint32_t (*GetZORVEXId)(int32_t index, char* id);
     zorvex_handle* (*OpenZORVEX)(const char* id);
     uint32_t (*CloseZORVEX)(zorvex_handle* handle);
     uint32_t (*InitZORVEX)(zorvex_handle* handle);

@@ -49,11 +49,11 @@ uint32_t ScanZORVEX() {
     return uint32_t(sdk().cameras.size());
 }
 
-uint32_t GetZORVEXId(uint32_t index, char* id) {
+uint32_t GetZORVEXId(int32_t index, char* id) {
     std::lock_guard<std::mutex> guard(sdk().lock);
-    sdk().record(text("GetZORVEXId %u", index));
-    if (index >= sdk().cameras.size() || id == nullptr) return ERROR;
-    std::snprintf(id, 64, "%s", sdk().cameras[index].id.c_str());
+    sdk().record(text("GetZORVEXId %d", index));
+    if (index < 0 || size_t(index) >= sdk().cameras.size() || id == nullptr) return ERROR;
+    std::snprintf(id, 64, "%s", sdk().cameras[size_t(index)].id.c_str());
     return 0;
 }
 
