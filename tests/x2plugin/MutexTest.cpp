@@ -165,7 +165,14 @@ TEST_P(MutexDiscipline, LockingOperationsAreBalancedAndNeverReentered) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MutexDiscipline,
                          ::testing::Values(test::HostOptions{true, true, true}, test::HostOptions{false, true, true},
-                                           test::HostOptions{true, false, true}, test::HostOptions{true, true, false}));
+                                           test::HostOptions{true, false, true}, test::HostOptions{true, true, false}),
+                         [](const ::testing::TestParamInfo<test::HostOptions>& info) {
+                             const test::HostOptions& o = info.param;
+                             if (!o.mutex) return std::string("NoMutex");
+                             if (!o.settings) return std::string("NoSettingsStore");
+                             if (!o.facade) return std::string("NoFacade");
+                             return std::string("AllServices");
+                         });
 
 }  // namespace
 }  // namespace x2test
