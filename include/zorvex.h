@@ -199,6 +199,72 @@ ZORVEX_API uint32_t VirtualCamGet_CurrentVideoDuration(zorvex_handle* handle, do
 ZORVEX_API uint32_t VirtualCamGet_CurrentVideoPosition(zorvex_handle* handle, double* position);
 ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing);
 
+/* Discovery and resources. The usual order: InitZORVEXResource, ScanZORVEX,
+ * GetZORVEXId for each camera, work, ReleaseZORVEXResource. In auto-detect
+ * mode (SetZORVEXAutoDetectCamera(true) before the first InitZORVEXResource)
+ * the first InitZORVEXResource scans at once and a hot-plug thread then
+ * reports WinUSB cameras arriving and leaving through the callback. */
+#define CAMERA_LOSE 10001   /* record status: free or lost; hot-plug removal event */
+#define CAMERA_ONLINE 10002 /* record status: open or arrived; hot-plug arrival event */
+ZORVEX_API void SetZORVEXAutoDetectCamera(bool on);
+/* ZORVEX_ERROR when a library thread cannot be started. */
+ZORVEX_API uint32_t InitZORVEXResource(void);
+/* The number of cameras found. */
+ZORVEX_API uint32_t ScanZORVEX(void);
+/* Writes the id of the first camera at or after `index` into `id`, which must
+ * hold 32 bytes; ZORVEX_ERROR when there is none. */
+ZORVEX_API uint32_t GetZORVEXId(int32_t index, char* id);
+/* ZORVEX_ERROR, releasing nothing, while a camera is still open. */
+ZORVEX_API uint32_t ReleaseZORVEXResource(void);
+/* Ends the library's worker and hot-plug threads. */
+ZORVEX_API void ZORVEXQuit(void);
+
+/* PCIe FPGA channels: direct access to one card's channel driver. */
+typedef struct zorvex_fpga_info {
+    int32_t num_fpgas;
+    int32_t id[5];
+    int32_t channels[5];
+    char name[5][16];
+    int32_t vid[5];
+    int32_t did[5];
+} zorvex_fpga_info;
+/* 0, or the system error of the listing. */
+ZORVEX_API int ZORVEX_fpga_list(zorvex_fpga_info* info);
+/* Opens card `id` for the calls below, closing the card opened before;
+ * ZORVEX_ERROR when the card cannot be opened. */
+ZORVEX_API uint32_t ZORVEX_fpga_open(uint32_t id);
+ZORVEX_API void ZORVEX_fpga_close(void);
+ZORVEX_API void ZORVEX_fpga_reset(void);
+/* Words sent or received (32-bit words); 0 without an open card. */
+ZORVEX_API uint32_t ZORVEX_fpga_send(uint32_t channel, const void* data, uint32_t words, uint32_t destinationOffset,
+                                     uint32_t last, uint64_t timeoutMs);
+ZORVEX_API uint32_t ZORVEX_fpga_recv(uint32_t channel, void* data, uint32_t words, uint64_t timeoutMs);
+
+/* Callbacks and events. One callback receives every event; it runs on the
+ * library's threads or the caller's and must return quickly. */
+typedef uint32_t (*ZORVEXCallBack)(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr);
+#define ZORVEX_EVENT_SCANFINISHED 9501u     /* param: 8 x 64-byte id list; ptr: the camera count */
+#define ZORVEX_EVENT_LIVEFRAME 9503u        /* param: ZORVEX_LIVEFRAME_READY or ZORVEX_LIVE_STOPPED */
+#define ZORVEX_EVENT_SINGLEFRAME 9504u      /* param: ZORVEX_SINGLEFRAME_OK, _FAILED or _TIMEOUT */
+#define ZORVEX_EVENT_CONTROLAVAILABLE 9505u /* param: the 61 availability bytes of the camera just opened */
+#define ZORVEX_EVENT_CONTROLRANGES 9506u    /* param: its 61 control ranges */
+#define ZORVEX_EVENT_NOCAMERA 9509u         /* a request reached a record without a camera */
+#define ZORVEX_LIVEFRAME_READY 10004u
+#define ZORVEX_LIVE_STOPPED 10005u
+#define ZORVEX_SINGLEFRAME_FAILED 10011u
+#define ZORVEX_SINGLEFRAME_OK 10012u
+#define ZORVEX_SINGLEFRAME_TIMEOUT 10014u
+/* Hot-plug: CAMERA_ONLINE with a null handle, param the address of the new
+ * camera's id and ptr 1; CAMERA_LOSE with the camera's handle and param the
+ * address of its id. */
+/* Mode 2 (0 is taken as 2): frame calls wait for their frame; any other
+ * mode: they return at once and the frames arrive as events. ZORVEX_ERROR
+ * for a null function, which changes nothing. */
+ZORVEX_API uint32_t SetZORVEXCallBack(ZORVEXCallBack fn, int32_t mode);
+/* Calls the callback with these arguments and returns its result;
+ * ZORVEX_ERROR when none is registered. */
+ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr);
+
 #ifdef __cplusplus
 }
 #endif

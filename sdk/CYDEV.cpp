@@ -55,6 +55,9 @@ void ResetDeviceRecord(uint32_t index) {
     d.readerstart = 0;
     std::memset(d.controlavailable, 0, sizeof d.controlavailable);
     for (ControlRange& r : d.controlrange) r = ControlRange{};
+    d.winusbmodel = -1;
+    std::memset(d.serial, 0, sizeof d.serial);
+    d.hasserial = 0;
 }
 
 void getCameraList() {

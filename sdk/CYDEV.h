@@ -10,7 +10,7 @@
 #include "sdk/AtomicPtr.h"
 #include "transport/UnlockImageQueue.h"
 #include "transport/UsbStreamReader.h"
-#include "zorvex.h"  // ZORVEX_SUCCESS, ZORVEX_ERROR, ZORVEX_READ_DIRECTLY
+#include "zorvex.h"  // ZORVEX_SUCCESS, ZORVEX_ERROR, ZORVEX_READ_DIRECTLY, CAMERA_LOSE, CAMERA_ONLINE
 
 class ZRVBASE;
 class ZRVPCIEDEVICE;
@@ -20,8 +20,6 @@ constexpr uint32_t MAXDEVICE = 8;
 constexpr uint32_t CONTROL_PROBE_COUNT = 61;  // control ids 0..60 probed at open
 constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;     // ZORVEX_handle2index: no record holds the handle
 
-constexpr int32_t CAMERA_LOSE = 10001;
-constexpr int32_t CAMERA_ONLINE = 10002;
 constexpr uint8_t ZORVEX_USBTYPE_CYUSB = 1;
 constexpr uint8_t ZORVEX_USBTYPE_WINUSB = 2;
 constexpr uint8_t ZORVEX_USBTYPE_PCIE = 5;
@@ -110,6 +108,13 @@ struct CYDEV {
     AsyncBlock asyncblock = {};
     std::atomic<int32_t> status{0};
     std::atomic<int32_t> opennotify{0};
+
+    // What discovery knows of the camera: the older model it was found as
+    // (index into the WinUSB model table, -1 otherwise) and its raw serial,
+    // which tells two cameras apart even where their id texts coincide.
+    int32_t winusbmodel = -1;
+    uint8_t serial[16] = {};
+    uint8_t hasserial = 0;
 };
 
 // The table and the camera count of the last scan.

@@ -1,13 +1,16 @@
 // The guard every camera export runs before it touches a record: look the
 // handle up, then check the status and the open flag, each step with the
 // export's own answer. The table is never indexed for a handle no record
-// holds, and a record without a camera object is treated as missing.
+// holds, and a record without a camera object is treated as missing. The
+// body runs under a CameraUse, so release waits for it before the camera
+// object goes; a record being released answers as missing.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
 #include "sdk/CYDEV.h"
+#include "sdk/CameraUse.h"
 
 // Answer of one guard step: a value, or "this export does not check it".
 template <class R>
@@ -32,8 +35,9 @@ template <class R, class Body>
 R exportGuard(const void* handle, R noRecord, GuardStep<R> lost, GuardStep<R> notOpen, Body&& body) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index >= MAXDEVICE) return noRecord;
+    const CameraUse use(index, handle);
+    if (!use) return noRecord;
     const CYDEV& record = cydev[index];
-    if (record.qcam.get() == nullptr) return noRecord;
     if (lost.checked && record.status.load() == CAMERA_LOSE) return lost.value;
     if (notOpen.checked && record.isopen.load() == 0) return notOpen.value;
     return std::forward<Body>(body)(index);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "sim/CyUsbDriver.h"
+#include "sim/Identification.h"
 #include "sim/K28Camera.h"
 #include "sim/SimBus.h"
 #include "sim/UsbCamera.h"
@@ -21,6 +21,9 @@ constexpr uint8_t kGenericBulkIn = 0x82;
 
 using Serial = std::vector<uint8_t>;
 using CameraFactory = std::function<std::shared_ptr<UsbCamera>()>;
+constexpr uint16_t kCypressVendorId = 0x04B4;
+constexpr uint16_t kOlderVendorId = 0x16C0;
+constexpr uint16_t kPcieVendorId = 0x6618;
 
 struct CatalogEntry {
     uint32_t typeCode;
@@ -49,23 +52,39 @@ CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_
             }};
 }
 
-// A camera on the CyUSB driver (its factory sets the camera's descriptors),
-// listed under the driver's interface class and named after the model.
-CatalogEntry cyUsbModel(uint32_t typeCode, const char* modelName, CameraFactory makeCamera) {
-    std::string model = modelName;
-    return {typeCode, [model, makeCamera](const Serial& serial) {
-                std::shared_ptr<UsbCamera> camera = makeCamera();
-                camera->setSerial(serial);
-                return std::shared_ptr<SimDevice>(CyUsbDriver::plug(model, camera));
+// A camera on the CyUSB driver: its product id and, where that id covers
+// several models, the sub-model and colour it answers.
+CatalogEntry cyUsbModel(uint32_t typeCode, CyUsbIdentity identity, CyUsbCameraFactory makeCamera) {
+    return {typeCode, [identity, makeCamera](const Serial& serial) {
+                return plugCyUsbCamera(identity, serial, makeCamera);
             }};
 }
 
-CatalogEntry k28Model(uint32_t typeCode, const char* modelName) {
-    return cyUsbModel(typeCode, modelName, [typeCode] { return makeK28Camera(typeCode); });
+CatalogEntry usb3Model(uint32_t typeCode, uint16_t productId, uint8_t subModel, uint8_t colour,
+                       CyUsbCameraFactory makeCamera = genericUsb3Camera) {
+    return cyUsbModel(typeCode, {kVendorId, productId, subModel, colour, true}, std::move(makeCamera));
+}
+
+CatalogEntry usb2Model(uint32_t typeCode, uint16_t productId, uint8_t subModel = 0, uint8_t colour = 0,
+                       uint16_t vendorId = kVendorId, CyUsbCameraFactory makeCamera = genericUsb2Camera) {
+    return cyUsbModel(typeCode, {vendorId, productId, subModel, colour, false}, std::move(makeCamera));
+}
+
+// The simulated 1920 x 1200 sensor family.
+CyUsbCameraFactory k28Camera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeK28Camera(typeCode)); };
+}
+
+// A PCIe camera is known by vendor id << 16 | product id.
+CatalogEntry pcieModel(uint16_t productId) {
+    return {uint32_t{kPcieVendorId} << 16 | productId,
+            [productId](const Serial& serial) { return plugPcieCamera(productId, serial); }};
 }
 
 // One row per simulated type code. A camera family replaces the generic
-// camera of its models, or adds the row of a model on another driver.
+// camera of its models (the factory at the end of a row), or adds the row of
+// a model on another driver. Types that are both an older WinUSB model and a
+// CyUSB product are plugged as the WinUSB model.
 const std::vector<CatalogEntry>& catalog() {
     static const std::vector<CatalogEntry>* table = new std::vector<CatalogEntry>{
         winUsbModel("VISK81E", genericCamera),
@@ -82,10 +101,93 @@ const std::vector<CatalogEntry>& catalog() {
         winUsbModel("ZRVK21", genericCamera),
         winUsbModel("ZRVK55", genericCamera),
         winUsbModel("VISK73P", genericCamera),
-        k28Model(4001, "ZRVG3K28M"),
-        k28Model(4002, "ZRVG3K28C"),
-        k28Model(4004, "ZRVK28M"),
-        k28Model(4005, "ZRVK28C"),
+        // CCD and older models on the CyUSB driver.
+        usb2Model(16, 0x1601),
+        usb2Model(60, 0x025A),
+        usb2Model(70, 0x4023),
+        usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
+        usb2Model(361, 0x1611),
+        usb2Model(890, 0x8311),
+        usb2Model(898, 0x1501),
+        usb2Model(899, 0x1651),
+        usb2Model(900, 0x8321),
+        usb2Model(901, 0x1621),
+        usb2Model(902, 0x1671),
+        usb2Model(903, 0xA815),
+        usb2Model(906, 0x1631),
+        usb2Model(907, 0x2951),
+        usb2Model(916, 0x6953),
+        usb2Model(930, 0x9001),
+        usb2Model(1001, 0xA618),
+        usb2Model(9009, 0x8614, 0, 0, kCypressVendorId),
+        // USB 2 CMOS models: product id, sub-model, colour.
+        usb2Model(3001, 0x0921, 1),
+        usb2Model(3002, 0x0921, 6, 0),
+        usb2Model(3003, 0x0921, 6, 1),
+        usb2Model(3008, 0x0921, 22),
+        usb2Model(3009, 0x0931, 6, 0),
+        usb2Model(3010, 0x0931, 6, 1),
+        usb2Model(3011, 0x0921, 5, 1),
+        usb2Model(3012, 0x0921, 9),
+        usb2Model(3013, 0x0931, 7),
+        usb2Model(3014, 0x0921, 5, 0),
+        usb2Model(3015, 0x0921, 2, 1),
+        usb2Model(3016, 0x0941),
+        // USB 3 models: product id, sub-model, colour.
+        usb3Model(4001, 0x0175, 0, 0, k28Camera(4001)),
+        usb3Model(4002, 0x0175, 0, 1, k28Camera(4002)),
+        usb3Model(4004, 0xC175, 0, 0, k28Camera(4004)),
+        usb3Model(4005, 0xC175, 0, 1, k28Camera(4005)),
+        usb3Model(4007, 0x0179, 0, 1),
+        usb3Model(4008, 0x0179, 0, 0),
+        usb3Model(4010, 0xC179, 0, 0),
+        usb3Model(4011, 0xC179, 0, 1),
+        usb3Model(4013, 0x0186, 0, 1),
+        usb3Model(4019, 0x0225, 0, 1),
+        usb3Model(4023, 0xC225, 0, 1),
+        usb3Model(4025, 0x0291, 0, 1),
+        usb3Model(4026, 0x0291, 0, 0),
+        usb3Model(4028, 0xC291, 0, 0),
+        usb3Model(4029, 0xC291, 0, 1),
+        usb3Model(4031, 0x0237, 0, 1),
+        usb3Model(4036, 0x4201, 0, 0),
+        usb3Model(4038, 0xC164, 0, 0),
+        usb3Model(4039, 0xC164, 0, 1),
+        usb3Model(4041, 0xC166, 0, 1),
+        usb3Model(4043, 0xC368, 0, 1),
+        usb3Model(4044, 0xC184, 0, 0),
+        usb3Model(4045, 0xC184, 0, 1),
+        usb3Model(4046, 0x5301, 0, 0),
+        usb3Model(4048, 0xC248, 0, 1),
+        usb3Model(4049, 0xC179, 1, 0),
+        usb3Model(4051, 0xC168, 0, 1),
+        usb3Model(4053, 0xC129, 0, 1),
+        usb3Model(4054, 0xC295, 0, 0),
+        usb3Model(4055, 0x2021, 0, 0),
+        usb3Model(4056, 0x4041, 0, 0),
+        usb3Model(4057, 0xC551, 0, 0),
+        usb3Model(4058, 0x4203, 0, 0),
+        usb3Model(4059, 0x6061, 0, 0),
+        usb3Model(4060, 0xC412, 0, 0),
+        usb3Model(4062, 0xC601, 0, 1),
+        usb3Model(4063, 0xC601, 0, 0),
+        usb3Model(4064, 0x0205, 0, 0),
+        usb3Model(4066, 0xC414, 0, 0),
+        usb3Model(4067, 0xC414, 0, 1),
+        usb3Model(4068, 0xC36A, 0, 1),
+        usb3Model(4069, 0xC269, 0, 1),
+        usb3Model(4070, 0x0411, 0, 1),
+        usb3Model(4071, 0x0433, 0, 0),
+        usb3Model(4072, 0x0343, 0, 0),
+        usb3Model(4073, 0x4043, 0, 0),
+        usb3Model(4074, 0xC12B, 0, 1),
+        usb3Model(4076, 0x0463, 0, 1),
+        usb3Model(4078, 0xC534, 0, 1),
+        usb3Model(4079, 0xC493, 0, 0),
+        // PCIe models.
+        pcieModel(0x4043),
+        pcieModel(0xC414),
+        pcieModel(0xC603),
     };
     return *table;
 }

@@ -6,20 +6,15 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "zorvex.h"
 
 struct fpga_t {
     HANDLE dev;
     int32_t id;
 };
 
-struct fpga_info {
-    int32_t num_fpgas;
-    int32_t id[5];
-    int32_t channels[5];
-    char name[5][16];
-    int32_t vid[5];
-    int32_t did[5];
-};
+// The card record of the listing is the one the exported API hands out.
+using fpga_info = zorvex_fpga_info;
 static_assert(sizeof(fpga_info) == 164 && offsetof(fpga_info, name) == 44 && offsetof(fpga_info, vid) == 124 &&
                   offsetof(fpga_info, did) == 144,
               "fpga_info layout");

@@ -21,6 +21,7 @@
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/PCIEIO.h"
+#include "tests/support/Wait.h"
 
 namespace pcietest {
 
@@ -35,15 +36,7 @@ inline Bytes cameraId() {
     return {0x5A, 0x52, 0x56, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
 }
 
-// Polls `done` on the platform clock for at most `ms` platform milliseconds.
-inline bool waitFor(const std::function<bool()>& done, double ms) {
-    const double until = platform::clock::nowMs() + ms;
-    while (!done()) {
-        if (platform::clock::nowMs() > until) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::waitFor;
 
 inline bool consoleHas(const std::string& line) {
     for (const std::string& l : platform::recorder::consoleLines()) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "SimTestUtil.h"
+#include "sim/CyUsbDriver.h"
+#include "sim/PcieCard.h"
 #include "sim/UsbCamera.h"
 #include "sim/WinUsbDevice.h"
 #include "transport/OldDriverDevice.h"
@@ -110,6 +112,49 @@ TEST_F(CameraCatalogTest, PlugFromListSkipsUnknownAndMalformedEntries) {
     EXPECT_EQ(sim::plugFromList(""), 0);
     EXPECT_EQ(sim::plugFromList(" , ,"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// CyUSB cameras answer who they are: the sub-model block at both indexes
+// the host asks with, the serial, and a firmware date in their controller's
+// layout. PCIe cameras come on a card of their own.
+TEST_F(CameraCatalogTest, CyUsbAndPcieModelsCarryTheirIdentification) {
+    EXPECT_EQ(sim::plugFromList("4049:0a, 1712899587:01, 3010"), 3);
+    std::vector<std::shared_ptr<sim::SimDevice>> devices = sim::SimBus::instance().devices();
+    ASSERT_EQ(devices.size(), 3u);
+
+    struct Expected {
+        const char* name;
+        uint16_t productId;
+        Bytes subModel;
+        Bytes firmware;
+    };
+    const Expected expected[] = {
+        {"CYUSB 1618:C179", 0xC179, {1, 0}, {24, 6, 1}},
+        {"CYUSB 1618:0931", 0x0931, {6, 1}, {0x3C, 1, 0}},  // year 19 in 4 bits, month 12, day 1
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Expected& e = expected[i];
+        const std::shared_ptr<sim::SimDevice>& device = devices[i == 0 ? 0 : 2];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(device->name(), e.name);
+        auto& camera = dynamic_cast<sim::UsbCamera&>(dynamic_cast<sim::CyUsbDriver&>(*device).function());
+        EXPECT_EQ(camera.productId(), e.productId);
+        for (uint16_t index : {8, 16}) {
+            Bytes answer(16, 0xEE);
+            sim::SetupPacket setup{0xC0, 0xCA, 0, index, 16};
+            EXPECT_EQ(camera.control(setup, answer.data()).length, 16u);
+            EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 2), e.subModel);
+        }
+        Bytes date(10, 0xEE);
+        camera.control(sim::SetupPacket{0xC0, 0xC2, 0, 0, 10}, date.data());
+        EXPECT_EQ(Bytes(date.begin(), date.begin() + 3), e.firmware);
+    }
+    EXPECT_EQ(dynamic_cast<sim::UsbCamera&>(dynamic_cast<sim::CyUsbDriver&>(*devices[0]).function()).serial()[0], 0x0A);
+
+    auto* card = dynamic_cast<sim::PcieCard*>(devices[1].get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->channels(), 3);
+    EXPECT_NE(card->camera(0), nullptr);
 }
 
 TEST_F(CameraCatalogTest, ExportsControlTheBusAndSurviveBadArguments) {

@@ -1,0 +1,45 @@
+#include "sdk/CameraUse.h"
+
+#include <atomic>
+
+#include "platform/Clock.h"
+#include "platform/win32.h"
+#include "sdk/CYDEV.h"
+
+namespace {
+
+constexpr DWORD RETIRE_POLL_MS = 2;
+
+std::atomic<uint32_t> users[MAXDEVICE];
+std::atomic<uint8_t> retiring[MAXDEVICE];
+
+}  // namespace
+
+CameraUse::CameraUse(uint32_t index, const void* handle) : index_(index) {
+    if (index_ >= MAXDEVICE) return;
+    users[index_].fetch_add(1);
+    const CYDEV& d = cydev[index_];
+    granted_ = retiring[index_].load() == 0 && handle != nullptr && d.handle.load() == handle &&
+               d.qcam.load() != nullptr;
+}
+
+CameraUse::~CameraUse() {
+    if (index_ < MAXDEVICE) users[index_].fetch_sub(1);
+}
+
+CameraRetire::CameraRetire(uint32_t index) : index_(index) {
+    if (index_ < MAXDEVICE) retiring[index_].store(1);
+}
+
+bool CameraRetire::waitForUsers(uint32_t timeoutMs) {
+    if (index_ >= MAXDEVICE) return true;
+    const double until = platform::clock::nowMs() + timeoutMs;
+    while (users[index_].load() != 0 && platform::clock::nowMs() < until) Sleep(RETIRE_POLL_MS);
+    return users[index_].load() == 0;
+}
+
+CameraRetire::~CameraRetire() {
+    if (index_ < MAXDEVICE) retiring[index_].store(0);
+}
+
+uint32_t CameraUsers(uint32_t index) { return index < MAXDEVICE ? users[index].load() : 0; }

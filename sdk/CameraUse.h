@@ -1,0 +1,47 @@
+// Keeps a record's camera object alive while a thread works with it.
+//
+// An export (through the export guard) or a worker holds a CameraUse around
+// every call into the record's camera object. Release first retires the
+// record: new uses are refused, and it waits for the running ones to end
+// before it deletes the camera object and its device. The use count is
+// raised before the record is checked and the retire flag is raised before
+// the count is read, so either the user sees the record retiring or the
+// releaser sees the user.
+#pragma once
+
+#include <cstdint>
+
+class CameraUse {
+public:
+    // Refused (false) when the record is retiring or no longer holds
+    // `handle` with a camera object.
+    CameraUse(uint32_t index, const void* handle);
+    ~CameraUse();
+    CameraUse(const CameraUse&) = delete;
+    CameraUse& operator=(const CameraUse&) = delete;
+    explicit operator bool() const { return granted_; }
+
+private:
+    uint32_t index_;
+    bool granted_ = false;
+};
+
+// Held by release while it tears a record down: new uses are refused from
+// construction to destruction.
+class CameraRetire {
+public:
+    explicit CameraRetire(uint32_t index);
+    ~CameraRetire();
+    CameraRetire(const CameraRetire&) = delete;
+    CameraRetire& operator=(const CameraRetire&) = delete;
+    // Waits up to `timeoutMs` platform milliseconds for the running uses to
+    // end. False when one outlasted the wait: the camera object and its
+    // device must then be left alive.
+    bool waitForUsers(uint32_t timeoutMs);
+
+private:
+    uint32_t index_;
+};
+
+// Uses running on the record now (tests).
+uint32_t CameraUsers(uint32_t index);

@@ -1,0 +1,136 @@
+// The factory's table: for each camera type code the model class, the id
+// prefix, the firmware-date check and the marks. Adding a model class is
+// one line: its `create` entry goes from nullptr to build<Class> (and the
+// class's header is included here).
+#include <iterator>
+
+#include "sdk/ModelFactory.h"
+
+namespace {
+
+constexpr FirmwareDate A(uint8_t year, uint8_t month, uint8_t day) { return {FirmwareCheck::A, year, month, day}; }
+constexpr FirmwareDate B(uint8_t year, uint8_t month, uint8_t day) { return {FirmwareCheck::B, year, month, day}; }
+constexpr FirmwareDate NONE{};
+constexpr uint8_t F = MARK_FX3;
+constexpr uint8_t U0 = MARK_NO_USB;
+constexpr int8_t X = ANY_COLOUR;
+
+constexpr ModelRow TABLE[] = {
+    // CCD and older models.
+    {16, X, "ZRVK20", nullptr, "ZRVK20-M-", NONE, 0},
+    {60, X, "ZRVK50", nullptr, "ZRVK50-M-", NONE, 0},
+    {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
+    {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
+    {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
+    {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
+    {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
+    {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
+    {613, X, "ZRVK64", nullptr, "ZRVK64-C-", NONE, 0},
+    {890, X, "DXK40", nullptr, "DXK40-M-", B(16, 7, 5), 0},
+    {891, X, "ZRVK15L", nullptr, "ZRVK15L-C-", NONE, 0},
+    {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
+    {893, X, "ZRVK24", nullptr, "ZRVK24-C-", NONE, 0},
+    {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
+    {895, X, "ZRVK12", nullptr, "ZRVK12-M-", NONE, 0},
+    {896, X, "ZRVK21", nullptr, "ZRVK21-M-", NONE, 0},
+    {897, X, "ZRVK55", nullptr, "ZRVK55-M-", NONE, 0},
+    {898, X, "ZRVK13", nullptr, "ZRVK13-M-", NONE, 0},
+    {899, X, "ZRVK59", nullptr, "ZRVK59-M-", NONE, 0},
+    {900, X, "ZRVK71A", nullptr, "K71A-Series-M-", B(16, 9, 20), 0},
+    {901, X, "ZRVK52A", nullptr, "K52A-M-", B(16, 9, 20), 0},
+    {902, X, "ZRVK31", nullptr, "ZRVK31-M-", NONE, 0},
+    {903, X, "ZRVK91A", nullptr, "K91A-Series-M-", B(16, 9, 20), 0},
+    {905, X, "ZRVK16T", nullptr, "ZRVK16T-M-", NONE, 0},
+    {906, X, "ZRVK85A", nullptr, "K85-M-", NONE, 0},
+    {907, X, "ZRVK19", nullptr, "ZRVK19M-", B(16, 6, 2), 0},
+    {908, X, "HELIOK17", nullptr, "HELIOK17-M-", NONE, U0},
+    {916, X, "ZRVK57A", nullptr, "K57A-M-", B(16, 9, 19), 0},
+    {930, X, "ZRVK38A", nullptr, "K38-M-", NONE, 0},
+    {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
+    {1006, X, "VISK14E", nullptr, "VISK14E-C-", NONE, 0},
+    {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
+    {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
+    {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
+    {9008, X, "ZRVK27G", nullptr, "ZRVK27G-M-", NONE, U0},
+    {9009, X, "ZRVK47AD", nullptr, "ZRVK47AD-M-", NONE, 0},
+    {9010, X, "ZRVK91G", nullptr, "ZRVK91G-", NONE, U0},
+    {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
+    {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
+    // USB 2 CMOS models.
+    {3001, X, "ZRVG2", nullptr, "ZRVG2-M-", NONE, 0},
+    {3002, X, "ZRVG2L_M", nullptr, "ZRVG2L-M-", NONE, 0},
+    {3003, X, "ZRVG2L_C", nullptr, "ZRVG2L-C-", NONE, 0},
+    {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
+    {3009, X, "PICOCAMK26S_M", nullptr, "PICOCAMK26S-M-", B(17, 1, 3), 0},
+    {3010, X, "PICOCAMK26S_C", nullptr, "PICOCAMK26S-C-", B(17, 1, 3), 0},
+    {3011, X, "ZRVG2P_C", nullptr, "ZRVG2P-C-", NONE, 0},
+    {3012, X, "ZRVG2R_C", nullptr, "ZRVG2R-C-", NONE, 0},
+    {3013, X, "PICOCAMK26F_M", nullptr, "PICOCAMK26F-M-", B(17, 1, 3), 0},
+    {3014, X, "ZRVG2P_M", nullptr, "ZRVG2P-M-", NONE, 0},
+    {3015, X, "ZRVG2T_C", nullptr, "ZRVG2T-C-", NONE, 0},
+    {3016, X, "AXISFINDER", nullptr, "AXISFINDER-", NONE, 0},
+    // USB 3 models.
+    {4001, X, "ZRVG3K28M", nullptr, "ZRVG3K28M-", A(16, 1, 28), F},
+    {4002, X, "ZRVG3K28C", nullptr, "ZRVG3K28C-", A(16, 1, 28), F},
+    {4004, X, "ZRVK28M", nullptr, "ZRVK28M-", A(18, 3, 30), F},
+    {4005, X, "ZRVK28C", nullptr, "ZRVK28C-", A(18, 3, 30), F},
+    {4007, X, "ZRVG3K80C", nullptr, "ZRVG3K80C-", A(15, 12, 29), F},
+    {4008, X, "ZRVG3K80M", nullptr, "ZRVG3K80M-", A(15, 12, 29), F},
+    {4010, X, "ZRVK80M", nullptr, "ZRVK80M-", A(18, 3, 30), F},
+    {4011, X, "ZRVK80C", nullptr, "ZRVK80C-", A(18, 3, 30), F},
+    {4013, X, "ZRVG3K11C", nullptr, "ZRVG3K11C-", A(16, 1, 10), F},
+    {4019, X, "ZRVG3K25C", nullptr, "ZRVG3K25C-", A(15, 12, 23), F},
+    {4023, X, "ZRVK25C", nullptr, "ZRVK25C-", A(18, 3, 30), F},
+    {4025, X, "ZRVG3K96C", nullptr, "ZRVG3K96C-", A(16, 1, 27), F},
+    {4026, X, "ZRVG3K96M", nullptr, "ZRVG3K96M-", A(16, 1, 27), F},
+    {4028, X, "ZRVK96M", nullptr, "ZRVK96M-", A(18, 3, 30), F},
+    {4029, X, "ZRVK96C", nullptr, "ZRVK96C-", A(18, 3, 30), F},
+    {4031, X, "ZRVG3K63C", nullptr, "ZRVG3K63C-", NONE, F},
+    {4036, X, "ZRVG3GK30M", nullptr, "ZRVK32-", A(18, 3, 12), F},
+    {4038, X, "ZRVK94M", nullptr, "ZRVK94M-", A(18, 3, 30), F},
+    {4039, X, "ZRVK94C", nullptr, "ZRVK94C-", A(18, 3, 30), F},
+    {4041, X, "ZRVK44C", nullptr, "ZRVK44C-", NONE, F},
+    {4043, X, "ZRVK45C", nullptr, "ZRVK45C-", A(18, 3, 30), F},
+    {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
+    {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
+    {4046, X, "ZRVG3COMMON", nullptr, "ZRVDevelopDev-", NONE, F},
+    {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
+    {4049, X, "PICOCAMK50F", nullptr, "PICOCAMK50F-", NONE, F},
+    {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
+    {4053, X, "ZRVK76C", nullptr, "ZRVK76C-", A(18, 3, 30), F},
+    {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
+    {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},
+    {4056, X, "ZRVK93", nullptr, "ZRVK93-", NONE, F},
+    {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
+    {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},
+    {4059, X, "ZRVK83", nullptr, "ZRVK83-", NONE, F},
+    {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
+    {4062, X, "ZRVK42C", nullptr, "ZRVK42C-", A(19, 12, 3), F},
+    {4063, X, "ZRVK42M", nullptr, "ZRVK42M-", A(19, 12, 3), F},
+    {4064, X, "ZRVK36", nullptr, "ZRVG3K36-", NONE, F},
+    {4066, X, "ZRVK58MTALO", nullptr, "ZRVK58M-", NONE, F},
+    {4067, X, "ZRVK58CTALO", nullptr, "ZRVK58C-", NONE, F},
+    {4068, X, "ZRVK45C", nullptr, "ZRVK45PROC-", A(19, 10, 21), F},
+    {4069, X, "ZRVK23C", nullptr, "ZRVK23C-", A(19, 11, 11), F},
+    {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
+    {4071, X, "ZRVK48", nullptr, "ZRVK48-", NONE, F},
+    {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
+    {4073, X, "ZRVK93PRO", nullptr, "ZRVK93PRO-", NONE, F},
+    {4074, X, "ZRVK76C", nullptr, "ZRVK76PROC-", A(18, 3, 30), F},
+    {4076, X, "ZRVG3K96C", nullptr, "ZRVG3K72C-", NONE, F},
+    {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},
+    {4079, X, "ZRVK99M", nullptr, "ZRVK99M-", NONE, F},
+    // PCIe models: vendor id << 16 | product id; two choose by the colour flag.
+    {0x66184043, X, "ZRVK93PRO", nullptr, "ZRVK93PPCIE-", NONE, 0},
+    {0x6618C414, 1, "ZRVK58CTALO", nullptr, "ZRVK58CTALO-", NONE, 0},
+    {0x6618C414, 0, "ZRVK58MTALO", nullptr, "ZRVK58MTALO-", NONE, 0},
+    {0x6618C603, 1, "ZRVK42C", nullptr, "ZRVK42CPCIE-", NONE, 0},
+    {0x6618C603, 0, "ZRVK42M", nullptr, "ZRVK42MPCIE-", NONE, 0},
+};
+
+}  // namespace
+
+const ModelRow* ModelTable(size_t* count) {
+    if (count != nullptr) *count = std::size(TABLE);
+    return TABLE;
+}
