@@ -43,3 +43,5 @@ CameraRetire::~CameraRetire() {
 }
 
 uint32_t CameraUsers(uint32_t index) { return index < MAXDEVICE ? users[index].load() : 0; }
+
+bool CameraRetiring(uint32_t index) { return index < MAXDEVICE && retiring[index].load() != 0; }

@@ -43,5 +43,6 @@ private:
     uint32_t index_;
 };
 
-// Uses running on the record now (tests).
+// Tests: the uses running on the record now, and whether it is retiring.
 uint32_t CameraUsers(uint32_t index);
+bool CameraRetiring(uint32_t index);

@@ -38,8 +38,8 @@ void freeDevice(CYDEV& d, uint8_t bus, void* handle, const char* function) {
 // calls inside the camera object end; then the record's transfer ring lets go
 // of the device, so a late cancel or abort on it finds no device; only then
 // do the device and the camera object go.
-void ReleaseRecord(uint32_t index, const char* function, bool freeQueue) {
-    if (index >= MAXDEVICE) return;
+bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue) {
+    if (index >= MAXDEVICE) return true;
     CYDEV& d = cydev[index];
     ZRVBASE* camera = d.qcam.load();
     void* handle = d.handle.load();
@@ -65,6 +65,7 @@ void ReleaseRecord(uint32_t index, const char* function, bool freeQueue) {
     }
     d.imagequeuelength = 0;
     ResetDeviceRecord(index);
+    return drained;
 }
 
 void ReleaseZORVEXResourceOne(uint32_t index) {

@@ -50,7 +50,8 @@ uint32_t FirstFreeRecord();
 void RecountCameras();
 // Frees what the record holds and resets it, without touching numdev;
 // `function` names the caller in the log; `freeQueue` also frees the frame
-// queue's storage.
-void ReleaseRecord(uint32_t index, const char* function, bool freeQueue);
+// queue's storage. False when a call inside the camera object outlasted the
+// wait: its objects (and what they use, such as the PCIe card) stay alive.
+bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue);
 // The AUTO_CLEAR_STALL policy on the three pipes of a WinUSB camera.
 void SetWinUsbPipePolicies(void* handle, uint8_t bulkInPipe, const char* function);

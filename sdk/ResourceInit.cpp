@@ -29,10 +29,11 @@ int32_t PCIECardReady(ZRVPCIEDEVICE*) { return 0; }
 
 namespace {
 
-// The cards of an earlier listing go once no record uses them.
-void dropCards() {
+// The cards of an earlier listing go once no record uses them; a camera
+// object still in use keeps its card.
+void dropCards(bool inUse) {
     for (uint32_t c = 0; c < MAX_PCIE_CARDS; ++c) {
-        delete pciecards[c];
+        if (!inUse) delete pciecards[c];
         pciecards[c] = nullptr;
     }
 }
@@ -72,10 +73,11 @@ void openCards() {
 void InitZORVEXResourceInside() {
     std::lock_guard<std::recursive_mutex> lock(tableMutex());
     ZLOG("ZORVEX|ZORVEX|InitZORVEXResourceInside|START");
+    bool inUse = false;
     for (uint32_t i = 0; i < MAXDEVICE; ++i) {
-        if (RecordFilled(cydev[i])) ReleaseRecord(i, "InitZORVEXResourceInside", true);
+        if (RecordFilled(cydev[i])) inUse |= !ReleaseRecord(i, "InitZORVEXResourceInside", true);
     }
-    dropCards();
+    dropCards(inUse);
     pciecardcount = 0;
     for (uint32_t c = 0; c < MAX_PCIE_CARDS; ++c) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEXResourceInside|PCIE clear info structure %d", c);

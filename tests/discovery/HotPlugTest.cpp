@@ -66,7 +66,8 @@ TEST_F(HotPlugTest, ArrivalsAndRemovalsAreReported) {
     const Event removal = Events::of(CAMERA_LOSE)[0];
     EXPECT_EQ(removal.handle, handle);
     EXPECT_EQ(removal.ptr, nullptr);
-    ASSERT_TRUE(waitFor([] { return !RecordFilled(cydev[0]); }, LONG_WAIT));
+    ASSERT_TRUE(waitFor([] { return numdev.load() == 1; }, LONG_WAIT));
+    EXPECT_FALSE(RecordFilled(cydev[0]));
     EXPECT_EQ(cydev[0].status.load(), CAMERA_LOSE);
     EXPECT_EQ(numdev.load(), 1u);
     EXPECT_EQ(TestModel::alive.load(), 1);
@@ -149,8 +150,11 @@ TEST_F(HotPlugTest, ScanAndReleaseConcernPcieCamerasOnly) {
 }
 
 // A camera that leaves while a call is inside it: the removal is reported
-// at once, but the object goes only when the call has returned.
+// at once, but the object goes only when the call has returned. Release
+// waits for the call on the library's clock, which runs slower here so that
+// the test thread surely ends its call within that wait.
 TEST_F(HotPlugTest, RemovalWaitsForCallsInsideTheCamera) {
+    platform::clock::setScale(2);
     std::shared_ptr<sim::SimDevice> device = sim::plugCamera(891, "");
     ASSERT_EQ(InitZORVEXResource(), 0u);
     CYDEV& d = cydev[0];
@@ -163,17 +167,16 @@ TEST_F(HotPlugTest, RemovalWaitsForCallsInsideTheCamera) {
 
     device->unplug();
     ASSERT_TRUE(waitFor([] { return Events::of(CAMERA_LOSE).size() == 1; }, LONG_WAIT));
-    platform::clock::sleepMs(500);
+    ASSERT_TRUE(waitFor([] { return CameraRetiring(0); }, LONG_WAIT));
     EXPECT_EQ(TestModel::alive.load(), 1);
-    EXPECT_EQ(d.qcam.load() != nullptr, true);
     EXPECT_FALSE(CameraUse(0, handle));  // no new call gets in
+    EXPECT_EQ(TestModel::disconnects.load(), 1);
 
     use.reset();
-    ASSERT_TRUE(waitFor([] { return TestModel::alive.load() == 0; }, LONG_WAIT));
-    EXPECT_EQ(TestModel::disconnects.load(), 1);
+    ASSERT_TRUE(waitFor([&] { return !CameraRetiring(0) && numdev.load() == 0; }, LONG_WAIT));
     EXPECT_FALSE(RecordFilled(d));
+    EXPECT_EQ(TestModel::alive.load(), 0);
     EXPECT_EQ(d.asyncrequest.load(), 0);
-    EXPECT_EQ(numdev.load(), 0u);
 }
 
 // The process may end while the hot-plug thread runs.
