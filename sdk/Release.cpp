@@ -4,6 +4,7 @@
 #include "sdk/CameraUse.h"
 #include "sdk/Log.h"
 #include "sdk/Resource.h"
+#include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/OldDriverDevice.h"
@@ -32,6 +33,20 @@ void freeDevice(CYDEV& d, uint8_t bus, void* handle, const char* function) {
     }
 }
 
+// The live path plays frames into the component, so it goes once no call is
+// inside the camera any more.
+void releaseVirtualCamera(CYDEV& d, const char* function) {
+    if (d.vcamready.load() == 0 && d.vcam.get() == nullptr) return;
+    IVirtualCam* component = d.vcam.exchange(nullptr);
+    if (component == nullptr) {
+        ZLOG("ZORVEX|ZORVEX|%s|VirualCam release failed!", function);
+        return;
+    }
+    component->Release();
+    d.vcamready = 0;
+    ZLOG("ZORVEX|ZORVEX|%s|VirualCam release success!", function);
+}
+
 }  // namespace
 
 // The order matters: the stream (I/O and PCIe threads) stops first; then the
@@ -57,6 +72,7 @@ bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue) {
         if (camera != nullptr && handle != nullptr && d.isopen.load() != 0) camera->DisConnectCamera(handle);
         const uint8_t bus = camera != nullptr ? camera->usbtype : d.bustype.load();
         freeDevice(d, bus, handle, function);
+        releaseVirtualCamera(d, function);
         ReleaseAsyQCamBuffer(index);
         if (freeQueue) d.imagequeue.Free();
         delete camera;

@@ -4,6 +4,7 @@
 
 #include "DiscoveryFixture.h"
 #include "sdk/CameraUse.h"
+#include "tests/support/FakeVirtualCam.h"
 #include "transport/CMOSDLL.h"
 #include "transport/QUSB.h"
 
@@ -149,6 +150,20 @@ TEST_F(TeardownTest, CallThatDoesNotReturnKeepsTheObjects) {
     use.reset();
     delete camera;
     delete static_cast<CCyUSBDevice*>(handle);
+}
+
+TEST_F(TeardownTest, ReleaseLetsGoOfTheVirtualCamera) {
+    vcamtest::FakeComponentClass component;
+    ASSERT_EQ(VirutalCamInit(static_cast<zorvex_handle*>(handle)), 0u);
+    CYDEV& d = cydev[0];
+    d.vcamready = 1;
+    ASSERT_EQ(component.journal->alive, 1);
+    d.isopen = 0;
+    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+    EXPECT_EQ(component.journal->alive, 0);
+    EXPECT_EQ(d.vcam.get(), nullptr);
+    EXPECT_EQ(d.vcamready.load(), 0);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ReleaseZORVEXResourceinside|VirualCam release success!"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "tests/support/LogCapture.h"
-#include "tests/vcam/FakeVirtualCam.h"
+#include "tests/support/FakeVirtualCam.h"
 #include "zorvex.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/vcam/FakeVirtualCam.h"
+#include "tests/support/FakeVirtualCam.h"
 
 #include <cstdio>
 
