@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb3/ZRVG3K28Models.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -70,10 +71,10 @@ constexpr ModelRow TABLE[] = {
     {3015, X, "ZRVG2T_C", nullptr, "ZRVG2T-C-", NONE, 0},
     {3016, X, "AXISFINDER", nullptr, "AXISFINDER-", NONE, 0},
     // USB 3 models.
-    {4001, X, "ZRVG3K28M", nullptr, "ZRVG3K28M-", A(16, 1, 28), F},
-    {4002, X, "ZRVG3K28C", nullptr, "ZRVG3K28C-", A(16, 1, 28), F},
-    {4004, X, "ZRVK28M", nullptr, "ZRVK28M-", A(18, 3, 30), F},
-    {4005, X, "ZRVK28C", nullptr, "ZRVK28C-", A(18, 3, 30), F},
+    {4001, X, "ZRVG3K28M", build<ZRVG3K28M>, "ZRVG3K28M-", A(16, 1, 28), F},
+    {4002, X, "ZRVG3K28C", build<ZRVG3K28C>, "ZRVG3K28C-", A(16, 1, 28), F},
+    {4004, X, "ZRVK28M", build<ZRVK28M>, "ZRVK28M-", A(18, 3, 30), F},
+    {4005, X, "ZRVK28C", build<ZRVK28C>, "ZRVK28C-", A(18, 3, 30), F},
     {4007, X, "ZRVG3K80C", nullptr, "ZRVG3K80C-", A(15, 12, 29), F},
     {4008, X, "ZRVG3K80M", nullptr, "ZRVG3K80M-", A(15, 12, 29), F},
     {4010, X, "ZRVK80M", nullptr, "ZRVK80M-", A(18, 3, 30), F},

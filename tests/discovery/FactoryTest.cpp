@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DiscoveryFixture.h"
+#include "cameras/usb3/ZRVG3K28Models.h"
 #include "transport/PCIE.h"
 
 namespace discoverytest {
@@ -102,9 +103,9 @@ TEST_F(FactoryTest, UnknownTypesAndClassesNotBuiltAreRefused) {
     EXPECT_EQ(idOf(3), "");
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
 
-    EXPECT_EQ(InitZORVEXClass(4004, 3), -1);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK28M is not in this build"));
-    EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 4004"));
+    EXPECT_EQ(InitZORVEXClass(4007, 3), -1);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVG3K80C is not in this build"));
+    EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 4007"));
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
     EXPECT_EQ(cydev[3].imagequeuelength.load(), 0u);
 
@@ -141,6 +142,42 @@ TEST_F(FactoryTest, BuildsTheModelWithPrefixMarksAndQueue) {
     EXPECT_EQ(cydev[2].qcam->usbtype, 0);
     EXPECT_EQ(cydev[2].qcam->isfx3, 0);
     EXPECT_EQ(idOf(2), "HELIOK17-M-");
+}
+
+// The classes that are built: each type gets its own class, marked as a
+// USB 3 model, with a queue for its 1920 x 1200 image.
+TEST_F(FactoryTest, BuildsTheClassesThatExist) {
+    struct Built {
+        uint32_t type;
+        const char* prefix;
+        std::function<bool(ZRVBASE*)> isClass;
+    };
+    const Built cases[] = {
+        {4001, "ZRVG3K28M-", [](ZRVBASE* c) { return dynamic_cast<ZRVG3K28M*>(c) != nullptr; }},
+        {4002, "ZRVG3K28C-", [](ZRVBASE* c) { return dynamic_cast<ZRVG3K28C*>(c) != nullptr; }},
+        {4004, "ZRVK28M-", [](ZRVBASE* c) { return dynamic_cast<ZRVK28M*>(c) != nullptr; }},
+        {4005, "ZRVK28C-", [](ZRVBASE* c) { return dynamic_cast<ZRVK28C*>(c) != nullptr; }},
+    };
+    for (const Built& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_NE(sim::plugCamera(c.type, "01"), nullptr);
+        std::unique_ptr<CCyUSBDevice> device = openCyUsb();
+        cydev[0].handle = device.get();
+        ASSERT_EQ(InitZORVEXClass(c.type, 0), 0);
+        ZRVBASE* camera = cydev[0].qcam.load();
+        EXPECT_TRUE(c.isClass(camera));
+        EXPECT_EQ(idOf(0), c.prefix);
+        EXPECT_EQ(camera->isfx3, 1);
+        EXPECT_EQ(camera->camtype, static_cast<int32_t>(c.type));
+        EXPECT_EQ(cydev[0].imagequeuelength.load(), (1920u + 100) * (1200 + 100) * 4);
+        EXPECT_TRUE(platform::recorder::messageBoxes().empty());
+        delete cydev[0].qcam.exchange(nullptr);
+        cydev[0].imagequeue.Free();
+        cydev[0].imagequeuelength = 0;
+        ResetDeviceRecord(0);
+        device.reset();
+        sim::SimBus::instance().unplugAll();
+    }
 }
 
 TEST_F(FactoryTest, OldFirmwareIsWarnedAboutAndTheModelBuiltAnyway) {

@@ -43,7 +43,7 @@ TEST_F(ScanTest, MixedBusKeepsTheCamerasAndDropsTheRest) {
     plug(4002, "34");
     sim::plugCyUsbCamera({0x1618, 0xF368, 0, 0, true}, Bytes(16, 2));  // allowed, but no model
     plug(4001, "120000000000000000000000000000ab");                       // the same camera again
-    plug(4004, "");                                                     // its class is not built
+    plug(4007, "");                                                     // its class is not built
     plug(891, "");                                                      // an older WinUSB model
 
     ASSERT_EQ(InitZORVEXResource(), 0u);
@@ -73,7 +73,7 @@ TEST_F(ScanTest, MixedBusKeepsTheCamerasAndDropsTheRest) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|DeviceIsCYUSBZORVEX ERROR"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|ZORVEXSeriesMatch ERROR"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEXInside()|SCAN in MAXDEVICE and found the id in cydev[] j=1"));
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK28M is not in this build"));
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVG3K80C is not in this build"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|Scan  finished. Return nid=4"));
     EXPECT_EQ(TestModel::alive.load(), 4);  // the dropped twin's object went with it
 
@@ -93,8 +93,24 @@ TEST_F(ScanTest, MixedBusKeepsTheCamerasAndDropsTheRest) {
     EXPECT_FALSE(log.contains("return ERROR"));
 }
 
+// No test class: the scan builds the model classes themselves.
+TEST_F(ScanTest, BuiltClassesAreFoundWithTheirIds) {
+    RegisterTestModelClass(4001, nullptr);
+    plug(4001, "0a");
+    plug(4005, "0b");
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    ASSERT_EQ(ScanZORVEX(), 2u);
+    EXPECT_EQ(idOf(0), "ZRVG3K28M-a000000000000000");
+    EXPECT_EQ(idOf(1), "ZRVK28C-b000000000000000");
+    EXPECT_EQ(TestModel::alive.load(), 0);
+    EXPECT_EQ(cydev[1].qcam->camtype, 4005);
+    EXPECT_EQ(cydev[1].qcam->is_superspeed, 1);
+    EXPECT_TRUE(platform::recorder::messageBoxes().empty());
+    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+}
+
 TEST_F(ScanTest, NothingFoundFiresNoEvent) {
-    plug(4004, "");
+    plug(4007, "");
     ASSERT_EQ(InitZORVEXResource(), 0u);
     EXPECT_EQ(ScanZORVEX(), 0u);
     EXPECT_TRUE(Events::all().empty());
