@@ -27,7 +27,8 @@ bool counterFirst(uint16_t product) {
 
 size_t frameBytes(const Usb3FrameLayout& l) { return size_t(l.cols) * l.rows * (l.depth == 16 ? 2 : 1); }
 
-// The frame's samples row by row, cut at `limit` bytes; lead rows stay 0.
+// The frame's samples row by row, cut at `limit` bytes; lead rows and
+// columns stay 0.
 void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t limit) {
     const size_t bytesPerSample = l.depth == 16 ? 2 : 1;
     const size_t rowBytes = size_t(l.cols) * bytesPerSample;
@@ -37,8 +38,8 @@ void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t l
         uint8_t* p = out + rowStart;
         const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
         const uint32_t y = l.originY + (r - l.leadRows);
-        for (size_t c = 0; c < samples; ++c) {
-            const uint32_t x = l.originX + static_cast<uint32_t>(c);
+        for (size_t c = l.leadCols; c < samples; ++c) {
+            const uint32_t x = l.originX + static_cast<uint32_t>(c - l.leadCols);
             if (bytesPerSample == 1) {
                 p[c] = pixel8(x, y, frame);
             } else {

@@ -18,6 +18,7 @@ struct Usb3FrameLayout {
     uint32_t depth = 8;            // bits per sample on the wire: 8 or 16
     uint32_t significantBits = 8;  // of a 16-bit sample, aligned to its top bit
     uint32_t leadRows = 0;         // rows before the first image row (zero, or the GPS header)
+    uint32_t leadCols = 0;         // zero columns before the first image column of each row
     uint32_t originX = 0;          // sensor position of the first image sample
     uint32_t originY = 0;
 };

@@ -33,6 +33,7 @@ uint32_t ControlTable::Availability(const ZRVBASE& camera, uint32_t control) con
         case Offer::Colour: return isColour(camera.camtype) ? 0 : ZORVEX_ERROR;
         case Offer::Cooled: return isCooled(camera.camtype) ? 0 : ZORVEX_ERROR;
         case Offer::ColourBayer: return isColour(camera.camtype) ? camera.bayerpattern : ZORVEX_ERROR;
+        case Offer::Bayer: return camera.bayerpattern;
     }
     return ZORVEX_ERROR;
 }

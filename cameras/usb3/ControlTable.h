@@ -16,6 +16,7 @@ public:
         Colour,       // 0 for the colour models
         Cooled,       // 0 for the cooled models
         ColourBayer,  // the Bayer code for the colour models
+        Bayer,        // the Bayer code for every model
     };
     struct Offered {
         uint32_t control;
@@ -38,6 +39,8 @@ public:
 
     // 0 when offered (the Bayer code for ColourBayer), else 0xFFFFFFFF.
     uint32_t Availability(const ZRVBASE& camera, uint32_t control) const;
+    // False for a class whose availability only its models answer.
+    bool HasOffers() const { return !offered_.empty(); }
     // 0 with the limits written, or 0xFFFFFFFF with the outputs untouched.
     uint32_t Limits(uint32_t control, double* min, double* max, double* step) const;
 

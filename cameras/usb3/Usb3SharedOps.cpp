@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
-constexpr uint32_t LONG_EXPOSURE_UNIT = 4096;
 
 // Two big-endian 16-bit halves of a 32-bit value, low half first.
 void putHalves(uint8_t* out, uint32_t v) {
@@ -51,10 +50,10 @@ uint32_t SetStreamMode(ZRVBASE& camera, uint8_t mode) {
     return 0;
 }
 
-std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax) {
+std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count) {
     std::array<uint8_t, 8> block{};
     putHalves(block.data(), vmax - 1024);
-    putHalves(block.data() + 4, LONG_EXPOSURE_UNIT);
+    putHalves(block.data() + 4, count);
     return block;
 }
 

@@ -28,9 +28,10 @@ uint32_t SetWriteCMOS(ZRVG3BASE& camera, void* handle, uint8_t sensor, uint16_t 
 uint32_t SetStreamMode(ZRVBASE& camera, uint8_t mode);
 
 // The firmware's long-exposure block (request 0xF0): the frame count
-// v = VMAX - 1024 and the constant 4096, each as two big-endian 16-bit
-// halves, low half first.
-std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax);
+// v = VMAX - 1024 and a second number (this constant unless a class keeps
+// its own), each as two big-endian 16-bit halves, low half first.
+constexpr uint32_t LONG_EXPOSURE_COUNT = 4096;
+std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count = LONG_EXPOSURE_COUNT);
 
 // A setting's integer part (toward zero) as the sensor registers take it;
 // values beyond 32 bits are held at the ends and what is not a number is 0.

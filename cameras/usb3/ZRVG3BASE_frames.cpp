@@ -141,7 +141,8 @@ bool ZRVG3BASE::AnyChangeFlag() const {
 bool ZRVG3BASE::BuffersHold(uint64_t rawBytes) {
     const uint64_t bytesPerSample = (uint64_t(cambits) + 7) / 8;
     const uint64_t rawAtOutputDepth = uint64_t(chipoutputsizex) * chipoutputsizey * bytesPerSample;
-    const uint64_t picture = uint64_t(roixsize) * roiysize * bytesPerSample * 3;
+    const uint64_t channels = debayeronoff != 0 ? 3 : 1;
+    const uint64_t picture = uint64_t(roixsize) * roiysize * bytesPerSample * channels;
     const uint64_t largest = std::max({rawBytes, rawAtOutputDepth, picture});
     if (rawarray != nullptr && roiarray != nullptr && largest <= GetChipMemoryLength()) return true;
     ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|frame of %llu bytes does not fit the buffers",

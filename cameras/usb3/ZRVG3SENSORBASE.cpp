@@ -1,5 +1,7 @@
 #include "cameras/usb3/ZRVG3SENSORBASE.h"
 
+#include <array>
+
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "platform/win32.h"
 #include "sdk/Log.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
 constexpr uint8_t REQ_STREAM_START = 0xD0;
 constexpr uint8_t REQ_DEPTH = 0xD1;
+constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
 constexpr uint16_t SENSOR_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
 constexpr uint32_t FOCUS_WIDTH = 728;
@@ -19,7 +22,30 @@ constexpr uint32_t FOCUS_HEIGHT = 512;
 
 ZRVG3SENSORBASE::ZRVG3SENSORBASE(const SensorBaseProfile& profile) : profile_(profile) {}
 
+void ZRVG3SENSORBASE::SetSensorData(const SensorData& data) {
+    camx = ccdimagew = data.width;
+    camy = ccdimageh = data.height;
+    ccdpixelw = ccdpixelh = data.pixelUm;
+    ccdchipw = data.chipWidthMm;
+    ccdchiph = data.chipHeightMm;
+    cambits = data.bits;
+    bayerpattern = data.bayer;
+    usbtraffic = data.traffic;
+    camspeed = data.speed;
+    camgain = data.gain;
+    camchannels = 1;
+    camtime = 20000.0;
+    camoffset = 0.0;
+    camred2green = camgreen = camblue2green = 64.0;
+    streammode = 0;
+    flagquit = 1;
+    bulkinep = 0x81;
+    intinlen = 64;
+    skipframes = 1;
+}
+
 uint32_t ZRVG3SENSORBASE::IsChipHasFunction(uint32_t controlId) {
+    if (!profile_.controls->HasOffers()) return ZRVBASE::IsChipHasFunction(controlId);
     return profile_.controls->Availability(*this, controlId);
 }
 
@@ -34,6 +60,60 @@ uint32_t ZRVG3SENSORBASE::WriteSensorReg(void* handle, uint16_t wValue, uint16_t
 void ZRVG3SENSORBASE::WriteSensorRegs(void* handle, uint16_t wValue, uint16_t firstReg, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         WriteSensorReg(handle, wValue, static_cast<uint16_t>(firstReg + i), static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+uint32_t ZRVG3SENSORBASE::FirmwareByte(void* handle, uint8_t request, uint8_t byte, uint16_t wIndex) {
+    return vendTXD_Ex(handle, request, 0, wIndex, &byte, 1);
+}
+
+void ZRVG3SENSORBASE::SendLongExposureBlock(void* handle, uint32_t vmax, uint16_t wIndex, uint32_t count) {
+    std::array<uint8_t, 8> block = usb3shared::LongExposureBlock(vmax, count);
+    vendTXD_Ex(handle, REQ_LONG_EXPOSURE, 0, wIndex, block.data(), static_cast<uint16_t>(block.size()));
+}
+
+void ZRVG3SENSORBASE::AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX,
+                                   uint32_t roundedY) {
+    roixsize = xsize * camxbin;
+    roiysize = ysize * camybin;
+    camx = roundedX / camxbin;
+    camy = roundedY / camybin;
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
+    lastcambits = cambits;
+    lastcamxbin = camxbin;
+    lastcamybin = camybin;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    onlyStartX = x;
+    onlyStartY = y;
+    onlySizeX = xsize;
+    onlySizeY = ysize;
+    totalp = 1;
+    readp = 1;
+    isresolutionupdate = 1;
+}
+
+void ZRVG3SENSORBASE::LogOutputGeometry() const {
+    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
+         profile_.name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", profile_.name, roixstart,
+         roiystart, roixsize, roiysize);
+}
+
+void ZRVG3SENSORBASE::ClampRegionToOutput() {
+    if (uint64_t(roixstart) + roixsize > chipoutputsizex) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", profile_.name, roixstart,
+             roixsize, chipoutputsizex);
+        roixstart = 0;
+        roixsize = chipoutputsizex;
+    }
+    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", profile_.name, roiystart,
+             roiysize, chipoutputsizey);
+        roiystart = 0;
+        roiysize = chipoutputsizey;
     }
 }
 
@@ -89,7 +169,7 @@ uint32_t ZRVG3SENSORBASE::SetChipBitsMode(void* handle, uint32_t bits) {
     chipoutputbits = wide ? profile_.wideSampleBits : 8;
     outputbits = chipoutputbits;
     if (bits == 8) ZLOG("ZORVEX|%s|SetChipBitsMode|8bits mode", profile_.name);
-    if (wide) ZLOG("ZORVEX|%s|SetChipBitsMode|16bits mode", profile_.name);
+    if (wide) ZLOG("ZORVEX|%s|SetChipBitsMode|%s", profile_.name, profile_.wideModeLog);
     WriteDepthRegisters(handle, wide);
     uint8_t flag = wide ? 1 : 0;
     if (vendTXD_Ex(handle, REQ_DEPTH, 0, 0, &flag, 1) != 0) {

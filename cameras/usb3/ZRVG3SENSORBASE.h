@@ -9,12 +9,28 @@
 #include <cstdint>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 struct SensorBaseProfile {
     const char* name;           // the log word, e.g. "ZRVG3K28BASE"
     uint32_t wideSampleBits;    // significant bits of a 16-bit sample
-    const ControlTable* controls;
+    const ControlTable* controls;  // without offers, the models answer availability
+    const char* wideModeLog = "16bits mode";  // what SetChipBitsMode (16) logs
+};
+
+// What a sensor base's constructor sets besides the defaults every one of
+// them shares (single-frame mode, 20 ms, offset 0, white balance 64, one
+// channel, no reader running, one frame dropped after a change).
+struct SensorData {
+    uint32_t width, height;  // image pixels, also the first region
+    double pixelUm;          // square pixels
+    double chipWidthMm, chipHeightMm;
+    uint32_t bits;           // cambits
+    uint32_t bayer;          // Bayer code of the colour models
+    uint32_t traffic;
+    uint32_t speed;
+    double gain;
 };
 
 class ZRVG3SENSORBASE : public ZRVG3COOLBASE {
@@ -34,11 +50,29 @@ public:
 
 protected:
     const SensorBaseProfile& profile() const { return profile_; }
+    void SetSensorData(const SensorData& data);
 
     // One sensor register (request 0xB8; wValue is the bank or 0 by sensor).
     uint32_t WriteSensorReg(void* handle, uint16_t wValue, uint16_t reg, uint8_t value);
     // `bytes` bytes of `value`, low byte first, into consecutive registers.
     void WriteSensorRegs(void* handle, uint16_t wValue, uint16_t firstReg, uint32_t value, int bytes);
+
+    // A firmware request with one data byte (wValue 0).
+    uint32_t FirmwareByte(void* handle, uint8_t request, uint8_t byte, uint16_t wIndex = 0);
+    // The firmware's long-exposure block (request 0xF0) for a frame length.
+    void SendLongExposureBlock(void* handle, uint32_t vmax, uint16_t wIndex = 0,
+                               uint32_t count = usb3shared::LONG_EXPOSURE_COUNT);
+
+    // An accepted region request (binned pixels): the region in unbinned
+    // pixels, the frame size rounded as the readout window is (roundedX x
+    // roundedY unbinned pixels), the last request with depth and binning,
+    // the effective area, no overscan, reading progress done, the change flag.
+    void AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX, uint32_t roundedY);
+    // Logs the output frame and the region in it.
+    void LogOutputGeometry() const;
+    // A region that runs past the output frame falls back to the whole
+    // frame in that direction.
+    void ClampRegionToOutput();
 
     // The sensor's own depth registers, written before the depth flag.
     virtual void WriteDepthRegisters(void* handle, bool wide);

@@ -1,6 +1,7 @@
-// A camera model object of the 1920 x 1200 family in device record 0, in
-// front of its simulated camera on the CyUSB driver, bound the way the scan
-// and open bind it, with the frame reads the capture exports make.
+// A USB3 camera model object in device record 0, in front of its simulated
+// camera on the CyUSB driver, bound the way the scan and open bind it, with
+// the frame reads the capture exports make. Usb3Test is the one for the
+// 1920 x 1200 family.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,7 +79,10 @@ inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, 
     return std::min(sum, max);
 }
 
-class Usb3Test : public ::testing::Test {
+// `Camera` is the model class (or its family base); a fixture of a family
+// says how to build the simulated camera and the model object of a type.
+template <class Camera>
+class Usb3CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::clock::setScale(1);
@@ -103,17 +107,21 @@ protected:
         platform::clock::setScale(1);
     }
 
+    virtual std::shared_ptr<sim::Usb3Camera> simulatedCamera(uint32_t type) = 0;
+    virtual std::unique_ptr<Camera> modelObject(uint32_t type) = 0;
+
     // Plugs the simulated camera of the type, opens it and binds the model
     // object to record 0 as the factory, the scan and the open do.
     void plug(uint32_t type) {
-        simcam = sim::makeK28Camera(type);
+        simcam = simulatedCamera(type);
         ASSERT_NE(simcam, nullptr);
         simcam->setSerial({0x12, 0x34});
-        driver = sim::CyUsbDriver::plug("K28", simcam);
+        driver = sim::CyUsbDriver::plug(std::to_string(type), simcam);
         ASSERT_NE(driver, nullptr);
         device = std::make_unique<CCyUSBDevice>(nullptr, CYUSBDRV_GUID, false);
         ASSERT_TRUE(device->Open(0));
-        cam = makeModel(type);
+        cam = modelObject(type);
+        ASSERT_NE(cam, nullptr);
         cam->camtype = static_cast<int32_t>(type);
         cam->isfx3 = 1;
         cam->usbtype = ZORVEX_USBTYPE_CYUSB;
@@ -206,7 +214,13 @@ protected:
     std::shared_ptr<sim::Usb3Camera> simcam;
     std::shared_ptr<sim::CyUsbDriver> driver;
     std::unique_ptr<CCyUSBDevice> device;
-    std::unique_ptr<ZRVG3K28BASE> cam;
+    std::unique_ptr<Camera> cam;
+};
+
+class Usb3Test : public Usb3CameraTest<ZRVG3K28BASE> {
+protected:
+    std::shared_ptr<sim::Usb3Camera> simulatedCamera(uint32_t type) override { return sim::makeK28Camera(type); }
+    std::unique_ptr<ZRVG3K28BASE> modelObject(uint32_t type) override { return makeModel(type); }
 };
 
 }  // namespace usb3test

@@ -1,0 +1,37 @@
+// The exposure arithmetic the sensor-timed bases share. The sensor exposes
+// (VMAX - SHS) lines of HMAX clocks: an exposure that fits the frame moves
+// the shutter line, a longer one stretches the frame, and beyond the 20-bit
+// frame counter the line is stretched instead.
+#pragma once
+
+#include <cstdint>
+
+namespace sensortiming {
+
+// Frame length in lines (20-bit counter) and lines of the stretched long frame.
+constexpr int32_t VMAX_MAX = 0xFFFFF;
+constexpr double LONG_LINES = 1048575.0;
+
+struct Frame {
+    int32_t vmax;
+    int32_t shs;
+    bool stretched;  // the exposure did not fit the frame
+};
+
+// An exposure of `lines` lines in a frame of `vmaxRef` lines. The shutter
+// line is vmaxRef - lines - `shsLess`; when that lies outside 0..shsMax the
+// frame stretches to the exposure (never below vmaxRef, the shutter line
+// then at vmaxRef - lines, at least 0).
+Frame FitExposure(double lines, int32_t vmaxRef, int32_t shsMax, int32_t shsLess = 0);
+
+struct Line {
+    int32_t hmax;
+    int32_t shs;
+};
+
+// The line that makes 0xFFFFF lines last `microseconds` at `clockUs` per
+// clock, with the shutter at 0; a line below `shortest` is raised to it and
+// the shutter line takes up the rest (at least 0). Not capped.
+Line StretchLine(double microseconds, double clockUs, int32_t shortest);
+
+}  // namespace sensortiming
