@@ -4,7 +4,12 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb3/ZRVG3K11C.h"
+#include "cameras/usb3/ZRVG3K25C.h"
 #include "cameras/usb3/ZRVG3K28Models.h"
+#include "cameras/usb3/ZRVG3K63C.h"
+#include "cameras/usb3/ZRVG3K80Models.h"
+#include "cameras/usb3/ZRVG3K96Models.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -75,18 +80,18 @@ constexpr ModelRow TABLE[] = {
     {4002, X, "ZRVG3K28C", build<ZRVG3K28C>, "ZRVG3K28C-", A(16, 1, 28), F},
     {4004, X, "ZRVK28M", build<ZRVK28M>, "ZRVK28M-", A(18, 3, 30), F},
     {4005, X, "ZRVK28C", build<ZRVK28C>, "ZRVK28C-", A(18, 3, 30), F},
-    {4007, X, "ZRVG3K80C", nullptr, "ZRVG3K80C-", A(15, 12, 29), F},
-    {4008, X, "ZRVG3K80M", nullptr, "ZRVG3K80M-", A(15, 12, 29), F},
+    {4007, X, "ZRVG3K80C", build<ZRVG3K80C>, "ZRVG3K80C-", A(15, 12, 29), F},
+    {4008, X, "ZRVG3K80M", build<ZRVG3K80M>, "ZRVG3K80M-", A(15, 12, 29), F},
     {4010, X, "ZRVK80M", nullptr, "ZRVK80M-", A(18, 3, 30), F},
     {4011, X, "ZRVK80C", nullptr, "ZRVK80C-", A(18, 3, 30), F},
-    {4013, X, "ZRVG3K11C", nullptr, "ZRVG3K11C-", A(16, 1, 10), F},
-    {4019, X, "ZRVG3K25C", nullptr, "ZRVG3K25C-", A(15, 12, 23), F},
+    {4013, X, "ZRVG3K11C", build<ZRVG3K11C>, "ZRVG3K11C-", A(16, 1, 10), F},
+    {4019, X, "ZRVG3K25C", build<ZRVG3K25C>, "ZRVG3K25C-", A(15, 12, 23), F},
     {4023, X, "ZRVK25C", nullptr, "ZRVK25C-", A(18, 3, 30), F},
-    {4025, X, "ZRVG3K96C", nullptr, "ZRVG3K96C-", A(16, 1, 27), F},
-    {4026, X, "ZRVG3K96M", nullptr, "ZRVG3K96M-", A(16, 1, 27), F},
+    {4025, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K96C-", A(16, 1, 27), F},
+    {4026, X, "ZRVG3K96M", build<ZRVG3K96M>, "ZRVG3K96M-", A(16, 1, 27), F},
     {4028, X, "ZRVK96M", nullptr, "ZRVK96M-", A(18, 3, 30), F},
     {4029, X, "ZRVK96C", nullptr, "ZRVK96C-", A(18, 3, 30), F},
-    {4031, X, "ZRVG3K63C", nullptr, "ZRVG3K63C-", NONE, F},
+    {4031, X, "ZRVG3K63C", build<ZRVG3K63C>, "ZRVG3K63C-", NONE, F},
     {4036, X, "ZRVG3GK30M", nullptr, "ZRVK32-", A(18, 3, 12), F},
     {4038, X, "ZRVK94M", nullptr, "ZRVK94M-", A(18, 3, 30), F},
     {4039, X, "ZRVK94C", nullptr, "ZRVK94C-", A(18, 3, 30), F},
@@ -118,7 +123,7 @@ constexpr ModelRow TABLE[] = {
     {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
     {4073, X, "ZRVK93PRO", nullptr, "ZRVK93PRO-", NONE, F},
     {4074, X, "ZRVK76C", nullptr, "ZRVK76PROC-", A(18, 3, 30), F},
-    {4076, X, "ZRVG3K96C", nullptr, "ZRVG3K72C-", NONE, F},
+    {4076, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K72C-", NONE, F},
     {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},
     {4079, X, "ZRVK99M", nullptr, "ZRVK99M-", NONE, F},
     // PCIe models: vendor id << 16 | product id; two choose by the colour flag.

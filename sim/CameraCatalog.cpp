@@ -8,6 +8,7 @@
 #include "sim/Identification.h"
 #include "sim/K28Camera.h"
 #include "sim/SimBus.h"
+#include "sim/UncooledSensorCameras.h"
 #include "sim/UsbCamera.h"
 #include "sim/WinUsbDevice.h"
 #include "transport/OldDriverDevice.h"
@@ -81,6 +82,11 @@ CatalogEntry pcieModel(uint16_t productId) {
             [productId](const Serial& serial) { return plugPcieCamera(productId, serial); }};
 }
 
+// The simulated uncooled sensor families with 16-bit sensor addresses.
+CyUsbCameraFactory uncooledCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUncooledSensorCamera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -138,18 +144,18 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4002, 0x0175, 0, 1, k28Camera(4002)),
         usb3Model(4004, 0xC175, 0, 0, k28Camera(4004)),
         usb3Model(4005, 0xC175, 0, 1, k28Camera(4005)),
-        usb3Model(4007, 0x0179, 0, 1),
-        usb3Model(4008, 0x0179, 0, 0),
+        usb3Model(4007, 0x0179, 0, 1, uncooledCamera(4007)),
+        usb3Model(4008, 0x0179, 0, 0, uncooledCamera(4008)),
         usb3Model(4010, 0xC179, 0, 0),
         usb3Model(4011, 0xC179, 0, 1),
-        usb3Model(4013, 0x0186, 0, 1),
-        usb3Model(4019, 0x0225, 0, 1),
+        usb3Model(4013, 0x0186, 0, 1, uncooledCamera(4013)),
+        usb3Model(4019, 0x0225, 0, 1, uncooledCamera(4019)),
         usb3Model(4023, 0xC225, 0, 1),
-        usb3Model(4025, 0x0291, 0, 1),
-        usb3Model(4026, 0x0291, 0, 0),
+        usb3Model(4025, 0x0291, 0, 1, uncooledCamera(4025)),
+        usb3Model(4026, 0x0291, 0, 0, uncooledCamera(4026)),
         usb3Model(4028, 0xC291, 0, 0),
         usb3Model(4029, 0xC291, 0, 1),
-        usb3Model(4031, 0x0237, 0, 1),
+        usb3Model(4031, 0x0237, 0, 1, uncooledCamera(4031)),
         usb3Model(4036, 0x4201, 0, 0),
         usb3Model(4038, 0xC164, 0, 0),
         usb3Model(4039, 0xC164, 0, 1),
@@ -181,7 +187,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4072, 0x0343, 0, 0),
         usb3Model(4073, 0x4043, 0, 0),
         usb3Model(4074, 0xC12B, 0, 1),
-        usb3Model(4076, 0x0463, 0, 1),
+        usb3Model(4076, 0x0463, 0, 1, uncooledCamera(4076)),
         usb3Model(4078, 0xC534, 0, 1),
         usb3Model(4079, 0xC493, 0, 0),
         // PCIe models.

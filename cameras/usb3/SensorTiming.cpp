@@ -22,4 +22,9 @@ Line StretchLine(double microseconds, double clockUs, int32_t shortest) {
     return {shortest, std::max(Truncate(LONG_LINES - microseconds / clockUs / shortest), 0)};
 }
 
+uint32_t LineBase(const LineBases& bases, bool superspeed, uint32_t bits) {
+    if (superspeed) return bits == 8 ? bases.superspeed8 : bases.superspeed16;
+    return bits == 8 ? bases.slower8 : bases.slower16;
+}
+
 }  // namespace sensortiming

@@ -34,4 +34,13 @@ struct Line {
 // the shutter line takes up the rest (at least 0). Not capped.
 Line StretchLine(double microseconds, double clockUs, int32_t shortest);
 
+// Line lengths before the traffic term, by link speed and sample depth.
+struct LineBases {
+    uint32_t superspeed8, superspeed16, slower8, slower16;
+};
+uint32_t LineBase(const LineBases& bases, bool superspeed, uint32_t bits);
+
+// Up to a multiple of `unit`.
+inline uint32_t RoundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
+
 }  // namespace sensortiming

@@ -95,6 +95,13 @@ void ZRVG3SENSORBASE::AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint3
     isresolutionupdate = 1;
 }
 
+bool ZRVG3SENSORBASE::RegionOnSensor(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) const {
+    if ((uint64_t(x) + xsize) * camxbin <= ccdimagew && (uint64_t(y) + ysize) * camybin <= ccdimageh) return true;
+    ZLOG("ZORVEX|%s|SetChipResolution|(x %d + xsize %d) * camxbin %d > %d || (y %d + ysize %d) * camybin %d > %d",
+         profile_.name, x, xsize, camxbin, ccdimagew, y, ysize, camybin, ccdimageh);
+    return false;
+}
+
 void ZRVG3SENSORBASE::LogOutputGeometry() const {
     ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
          profile_.name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);

@@ -68,6 +68,9 @@ protected:
     // roundedY unbinned pixels), the last request with depth and binning,
     // the effective area, no overscan, reading progress done, the change flag.
     void AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX, uint32_t roundedY);
+    // The region (binned pixels) lies on the sensor once binned; logs the
+    // refusal otherwise.
+    bool RegionOnSensor(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) const;
     // Logs the output frame and the region in it.
     void LogOutputGeometry() const;
     // A region that runs past the output frame falls back to the whole

@@ -1,0 +1,9 @@
+#include "cameras/usb3/ZRVG3K11C.h"
+
+#include "cameras/usb3/SensorControls.h"
+
+uint32_t ZRVG3K11C::IsChipHasFunction(uint32_t controlId) {
+    static const ControlTable offers(SensorOffers(ColourControls::Always), {}, {},
+                                     "ZORVEX|ZRVG3K11C|IsChipHasFunction|IsChipHasFunction", "");
+    return offers.Availability(*this, controlId);
+}

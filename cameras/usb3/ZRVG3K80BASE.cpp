@@ -1,0 +1,124 @@
+#include "cameras/usb3/ZRVG3K80BASE.h"
+
+#include <algorithm>
+
+#include "cameras/usb3/SensorControls.h"
+#include "cameras/usb3/SensorTiming.h"
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "sdk/Log.h"
+
+namespace {
+
+constexpr uint8_t REQ_HOLD = 0xD0;
+constexpr uint8_t REQ_CLOCK = 0xC8;
+constexpr uint8_t REQ_AMPLIFIER = 0xF1;
+constexpr uint16_t REG_VMAX = 0x302C;
+constexpr uint16_t REG_HMAX = 0x302F;
+constexpr uint16_t REG_SHS = 0x3034;
+constexpr uint16_t REG_LONG_COUNT = 0x3041;
+constexpr uint16_t REG_RELEASE = 0x3042;
+constexpr uint16_t REG_BLACK_LEVEL = 0x3015;
+constexpr uint16_t REG_GAIN_MODE = 0x301B;
+constexpr uint16_t REG_GAIN = 0x301F;
+
+// Microseconds per sensor clock (1/55).
+constexpr double T = 0.01818181818181818;
+constexpr int32_t SHS_MAX = 0xFFFFFF;
+constexpr double LONG_FRAME_US = 5000000;
+constexpr int32_t LONG_COUNT_MAX = 0xFFFF;
+constexpr double GAIN_MAX = 51;  // the gain tables end here
+constexpr int32_t GAIN_LP_MAX = 480;
+
+const ControlTable& k80Controls() {
+    using O = ControlTable::Offer;
+    static const ControlTable table(SensorOffers(ColourControls::ColourModels, {{CONTROL_LPMODE, O::All}}),
+                                    SensorRanges(
+                                        {
+                                            {CONTROL_GAIN, 0, 51, 1},
+                                            {CONTROL_OFFSET, 0, 1023, 1},
+                                            {CONTROL_USBTRAFFIC, 0, 60, 1},
+                                            {CONTROL_LPMODE, 0, 1, 1},
+                                        },
+                                        CoolerRanges::Power),
+                                    {{4007}, {}}, "ZORVEX|ZRVG3K80C|IsChipHasFunction|IsChipHasFunction",
+                                    "ZORVEX|ZRVG3K80BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    return table;
+}
+
+// In 16-bit mode the camera sends 14 significant bits per sample.
+constexpr uint32_t WIDE_SAMPLE_BITS = 14;
+
+}  // namespace
+
+ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", WIDE_SAMPLE_BITS, &k80Controls()}) {
+    SetSensorData({3056, 2048, 2.4, 9.993, 8.431, 16, 1, 50, 0, 30.0});
+    lpmode = 0;
+    ZLOG("ZORVEX|ZRVG3K80BASE|ZRVG3K80BASE|ZRVG3K80BASE");
+}
+
+uint32_t ZRVG3K80BASE::SetChipOffset(void* handle, double offset) {
+    camoffset = offset;
+    isoffsetupdate = 1;
+    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipOffset|camoffset %f", offset);
+    return SetChipExposeTime(handle, camtime);
+}
+
+uint32_t ZRVG3K80BASE::SetChipGain(void* handle, double gain) {
+    camgain = gain;
+    isgainupdate = 1;
+    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipGain|camgain %f", gain);
+    return SetChipExposeTime(handle, camtime);
+}
+
+// The sensor exposes (VMAX - SHS) lines of HMAX clocks. An exposure that
+// does not fit one frame stretches the frame; beyond the frame counter the
+// firmware repeats 5-second frames `count` + 1 times.
+uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
+    camtime = microseconds;
+    isexposureupdate = 1;
+    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
+    FirmwareByte(handle, REQ_HOLD, 0);
+    FirmwareByte(handle, REQ_CLOCK, 1);
+    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0);
+
+    const int32_t hmax = static_cast<int32_t>(16 * (5 * usbtraffic + (is_superspeed == 1 ? 0 : 50)) + hmax_ref);
+    const double lines = camtime / T / hmax;
+    const int32_t vmaxRef = static_cast<int32_t>(vmax_ref);
+    sensortiming::Frame f = sensortiming::FitExposure(lines, vmaxRef, SHS_MAX);
+    int32_t count = 0;
+    if (f.vmax > sensortiming::VMAX_MAX) {
+        f.vmax = std::min(std::max(usb3shared::Truncate(LONG_FRAME_US / T / hmax), vmaxRef), sensortiming::VMAX_MAX);
+        f.shs = 0;
+        count = std::min(usb3shared::Truncate(camtime / LONG_FRAME_US - 1), LONG_COUNT_MAX);
+        SendLongExposureBlock(handle, static_cast<uint32_t>(f.vmax));
+        FirmwareByte(handle, REQ_AMPLIFIER, camampv == 0.0 || camampv == 1.0 ? 1 : 0);
+    }
+    const int32_t vmax = f.vmax, shs = f.shs;
+    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
+    WriteSensorRegs(handle, 0, REG_VMAX, static_cast<uint32_t>(vmax), 3);
+    WriteSensorRegs(handle, 0, REG_HMAX, static_cast<uint32_t>(hmax), 2);
+    WriteSensorRegs(handle, 0, REG_SHS, static_cast<uint32_t>(shs), 3);
+    WriteSensorRegs(handle, 0, REG_LONG_COUNT, static_cast<uint32_t>(count), 2);
+    WriteBlackLevelAndGain(handle);
+    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    return 0;
+}
+
+// The black level counts in 12-bit steps at 16 bits. A gain past the end of
+// the tables is read as the last entry (the stored gain keeps the caller's
+// value).
+void ZRVG3K80BASE::WriteBlackLevelAndGain(void* handle) {
+    const double level = cambits == 8 ? camoffset : camoffset / 1023 * 4095;
+    WriteSensorRegs(handle, 0, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(level)), 2);
+    const int32_t g = usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF;
+    int32_t G = 0;
+    if (lpmode == 1) {
+        WriteSensorReg(handle, 0, REG_GAIN_MODE, 0);
+        G = std::min(10 * g, GAIN_LP_MAX);
+    } else {
+        WriteSensorReg(handle, 0, REG_GAIN_MODE, 30);
+        G = g <= 3 ? 0 : 10 * (g - 3);
+    }
+    WriteSensorReg(handle, 0, REG_GAIN, static_cast<uint8_t>(G));
+    WriteSensorReg(handle, 0, REG_GAIN + 1, static_cast<uint8_t>((G >> 8) & 1));
+}
