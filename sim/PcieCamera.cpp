@@ -40,7 +40,7 @@ void PcieCamera::Segment::write(uint8_t* destination) const {
     std::memcpy(destination, raw->data() + offset, length);
 }
 
-PcieCamera::PcieCamera(uint16_t productId, std::vector<uint8_t> id) : productId_(productId) {
+PcieCamera::PcieCamera(uint16_t productId, std::vector<uint8_t> id) {
     answers_[{0xD5, 4}] = {0x66, 0x18, static_cast<uint8_t>(productId >> 8), static_cast<uint8_t>(productId), 0x01};
     id.resize(kIdLength);
     answers_[{0xD5, 9}] = std::move(id);

@@ -104,7 +104,6 @@ private:
     bool checkWord(const std::vector<uint8_t>& packet, size_t summed, size_t at) const;
     std::vector<uint8_t> vendorReply(const std::vector<uint8_t>& packet);
 
-    const uint16_t productId_;
     mutable std::mutex mutex_;
     std::function<void()> listener_;
     std::array<uint8_t, kRegisterCount> registers_{};

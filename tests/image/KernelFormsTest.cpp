@@ -59,7 +59,9 @@ TEST(KernelForms, StretchFormsAgree) {
     const std::pair<uint16_t, uint16_t> levels[] = {{0, 65535},   {1, 65535}, {0, 1},     {7, 7},
                                                     {0, 82},      {100, 355}, {100, 357}, {12345, 54321},
                                                     {65534, 65535}};
-    for (const auto& [black, white] : levels) {
+    for (const auto& level : levels) {
+        // Plain names: a lambda may not capture a structured binding in C++17.
+        const uint16_t black = level.first, white = level.second;
         std::vector<uint8_t> fast(src.size()), slow(src.size());
         ZRVBASE::Bit16To8_Stretch(src.data(), fast.data(), W, H, black, white);
         portable([&] { ZRVBASE::Bit16To8_Stretch(src.data(), slow.data(), W, H, black, white); });

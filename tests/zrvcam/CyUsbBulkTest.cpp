@@ -68,12 +68,9 @@ TEST_F(ZrvcamCyUsbBulkTest, CountedReadStoresEveryPacketInOrder) {
     Bytes frame(SIZE * NUM, 0xEE);
     EXPECT_EQ(cam.readUSB2B(device.get(), frame.data(), SIZE, NUM, &cam.readp), 0u);
     EXPECT_EQ(cam.readp, NUM);
-    Bytes expected = pattern(SIZE, 1);
     Bytes second = pattern(100, 50);
     second.resize(SIZE, 0);
-    Bytes third = pattern(SIZE, 7);
-    expected.insert(expected.end(), second.begin(), second.end());
-    expected.insert(expected.end(), third.begin(), third.end());
+    const Bytes expected = join({pattern(SIZE, 1), second, pattern(SIZE, 7)});
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(count(Kind::BulkIn, 0x81), NUM);
 }
@@ -88,9 +85,7 @@ TEST_F(ZrvcamCyUsbBulkTest, CountedReadStopsAtAFailedPacketAndRecoversThePipe) {
     Bytes frame(SIZE * 4, 0xEE);
     EXPECT_EQ(cam.readUSB2B(device.get(), frame.data(), SIZE, 4, &cam.readp), FAILED);
     EXPECT_EQ(cam.readp, 2u);
-    Bytes expected = pattern(SIZE, 1);
-    Bytes second = pattern(SIZE, 2);
-    expected.insert(expected.end(), second.begin(), second.end());
+    Bytes expected = join({pattern(SIZE, 1), pattern(SIZE, 2)});
     expected.resize(SIZE * 4, 0xEE);
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(count(Kind::ResetPipe, 0x81), 1u);

@@ -78,13 +78,9 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadStoresEveryPacketInOrder) {
     EXPECT_EQ(cam.readUSB2B(usb, frame.data(), SIZE, NUM, &cam.readp), 0u);
     EXPECT_EQ(cam.readp, NUM);
 
-    Bytes expected = pattern(SIZE, 1);
     Bytes shortSlot = pattern(SIZE / 2, 50);
     shortSlot.resize(SIZE, 0);
-    expected.insert(expected.end(), shortSlot.begin(), shortSlot.end());
-    Bytes third = pattern(SIZE, 100), fourth = pattern(SIZE, 200);
-    expected.insert(expected.end(), third.begin(), third.end());
-    expected.insert(expected.end(), fourth.begin(), fourth.end());
+    Bytes expected = join({pattern(SIZE, 1), shortSlot, pattern(SIZE, 100), pattern(SIZE, 200)});
     expected.resize(expected.size() + 8, 0xEE);  // nothing past the last slot
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(device->log().count(Kind::BulkIn), NUM);
@@ -102,9 +98,7 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadStopsAtTheFirstFailedPacket) {
     Bytes frame(SIZE * 4, 0xEE);
     EXPECT_EQ(cam.readUSB2B(usb, frame.data(), SIZE, 4, &cam.readp), FAILED);
     EXPECT_EQ(cam.readp, 2u);
-    Bytes expected = pattern(SIZE, 1);
-    Bytes second = pattern(SIZE, 2);
-    expected.insert(expected.end(), second.begin(), second.end());
+    Bytes expected = join({pattern(SIZE, 1), pattern(SIZE, 2)});
     expected.resize(SIZE * 4, 0xEE);  // the failed packet is not copied
     EXPECT_EQ(frame, expected);
     EXPECT_EQ(device->log().count(Kind::BulkIn), 3u);

@@ -1,8 +1,10 @@
 // Shared names of the ZRVCAM tests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -23,6 +25,17 @@ inline Bytes pattern(size_t n, uint8_t first) {
     Bytes b(n);
     std::iota(b.begin(), b.end(), first);
     return b;
+}
+
+// The parts one after another. Copied into a vector sized up front: g++ 12
+// at -O3 reports a false array-bounds overrun for vector::insert at end().
+inline Bytes join(std::initializer_list<Bytes> parts) {
+    size_t total = 0;
+    for (const Bytes& part : parts) total += part.size();
+    Bytes joined(total);
+    auto at = joined.begin();
+    for (const Bytes& part : parts) at = std::copy(part.begin(), part.end(), at);
+    return joined;
 }
 
 }  // namespace zrvtest
