@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Handles.h"
+#include "platform/Waits.h"
 
 namespace platform {
 namespace {
@@ -89,6 +90,14 @@ std::shared_ptr<Event> findEvent(HANDLE handle) {
 }
 
 }  // namespace
+
+size_t waits::waitersOn(HANDLE handle) {
+    std::shared_ptr<Event> event = handles::findAs<Event>(handle);
+    if (!event) return 0;
+    std::lock_guard<std::mutex> lock(waitLock());
+    return event->waiters.size();
+}
+
 }  // namespace platform
 
 using platform::Event;

@@ -122,16 +122,15 @@ bool defaultLauncher(std::function<void()> body, uintptr_t* id) {
 
 std::atomic<IoThreadLauncher> launcher{defaultLauncher};
 
-// Callers inside ReadAsyQCamLiveFrame, per record: a start empties the queue
-// only when none is inside, so the consumer never sees the counters move
-// under a read.
-std::atomic<int> consumers[MAXDEVICE];
-
-struct ConsumerScope {
-    explicit ConsumerScope(uint32_t index) : count(consumers[index]) { ++count; }
-    ~ConsumerScope() { --count; }
-    std::atomic<int>& count;
-};
+// Per record: streams started, the queue's put count when the last one
+// started, and the start the consumer last read in. A start never touches
+// the queue's counters (a consumer may be inside a read); the first read
+// after it drops, from the consumer's side, what the queue held before the
+// start, so no frame of an earlier stream comes out and none of the new
+// one is lost.
+std::atomic<uint32_t> startGeneration[MAXDEVICE];
+std::atomic<uint32_t> startPutCount[MAXDEVICE];
+std::atomic<uint32_t> generationRead[MAXDEVICE];
 
 // The record whose I/O thread runs on this thread (NO_RECORD elsewhere).
 thread_local uint32_t ioThreadRecord = NO_RECORD;
@@ -214,7 +213,7 @@ void usbStream(uint32_t index) {
             ZLOG("ZORVEXRD|CMOSDLL|IoThread|l = %d", length);
             if (length > 0) QCamImageParsing(index, data, length);
             QUsbResumeRawDataRead(reader);
-        } else {
+        } else if (!QUsbStreamFailing(reader)) {
             ZLOG("ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!");
         }
     }
@@ -239,8 +238,7 @@ void pcieStream(void* handle, uint32_t index) {
     ZLOG("ZORVEXRD|CMOSDLL|IoThread|#2");
 }
 
-// The only producer of the record's frame queue while the stream runs. The
-// queue was emptied by BeginAsyQCamLive before this thread was made.
+// The only producer of the record's frame queue while the stream runs.
 void IoThread(void* handle, uint32_t index) {
     CYDEV& d = cydev[index];
     if (ZORVEX_handle2index(handle) == index) {
@@ -317,10 +315,10 @@ bool BeginAsyQCamLive(void* handle) {
         ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive|I/O thread still running");
         return d.Live.load() == 1;
     }
-    // Emptied here, before Live and before the producer exists, once no
-    // consumer is inside a read.
-    while (consumers[index].load() != 0) std::this_thread::yield();
-    d.imagequeue.Reset();
+    // No producer runs here. Counted before Live is set: a read that sees
+    // the new stream live sees the new start too.
+    startPutCount[index].store(d.imagequeue.m_nIn.load());
+    startGeneration[index].fetch_add(1);
     d.RawDataLen = paddedFormat(d.frameFormat.load()) ? 0 : -1;
     d.headFound = 0;
     d.tailFound = 0;
@@ -341,23 +339,28 @@ uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return NO_FRAME;
     CYDEV& d = cydev[index];
-    ConsumerScope inside(index);
     if (d.Live.load() == 0) {
         ZLOG("ZORVEX|CMOSDLL|ReadAsyQCamLiveFrame| cydev[index].Live=false");
         return NO_FRAME;
     }
     const int32_t frameLen = d.frameLen.load();
     if (frameLen <= 0 || destination == nullptr) return NO_FRAME;
+    const uint32_t generation = startGeneration[index].load();
+    if (generationRead[index].exchange(generation) != generation) {
+        d.imagequeue.DiscardBefore(startPutCount[index].load());
+    }
     if (d.imagequeue.GetDataLen() < static_cast<uint32_t>(frameLen)) return NO_FRAME;
     ZLOG("ZORVEX|CMOSDLL|ReadAsyQCamLiveFrame| END  SUCCESS");
     return d.imagequeue.Get(destination, static_cast<uint32_t>(frameLen));
 }
 
+// From the consumer's side whether or not an I/O thread puts frames
+// meanwhile (a check of the thread could go stale before the stores): only
+// the taken count moves up.
 void EmptyAsyQCamQueue(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return;
-    UnlockImageQueue& queue = cydev[index].imagequeue;
-    cydev[index].ioThreadRunning.load() != 0 ? queue.Discard() : queue.Reset();
+    cydev[index].imagequeue.Discard();
 }
 
 // Every step of the I/O thread is bounded once Live is 0 and the ring's wait

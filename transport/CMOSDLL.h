@@ -11,8 +11,8 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
 bool BeginAsyQCamLive(void* handle);
 uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination);
 uint32_t StopAsyQCamLive(void* handle);
-// Empties the record's frame queue. While the I/O thread runs it owns the
-// put counter, so only the consumer's counter moves up to it.
+// Empties the record's frame queue from the consumer's side: the taken
+// count moves up to the put count (the I/O thread may be putting).
 void EmptyAsyQCamQueue(void* handle);
 
 // Starts a detached thread running `body` and stores its identifier in *id;

@@ -20,6 +20,14 @@ constexpr DWORD SINGLE_WAIT_MS = 10000;
 constexpr DWORD RECLAIM_ROUND_MS = 100;
 constexpr int RECLAIM_ROUNDS = 50;
 
+// A camera that is gone refuses every transfer at once, so the ring would
+// recover again and again. After a recovery whose transfers were refused (or
+// after a few failed rounds in a row) the ring pauses on the abort event, a
+// little longer each round, before it waits again.
+constexpr uint32_t ROUNDS_BEFORE_PAUSE = 3;
+constexpr DWORD FIRST_PAUSE_MS = 10;
+constexpr DWORD LONGEST_PAUSE_MS = 500;
+
 CCyUSBDevice* deviceOf(const UsbStreamReader* reader) {
     if (reader == nullptr || reader == releasedStreamReader()) return nullptr;
     return reader->device.load();
@@ -90,29 +98,65 @@ bool beginSingle(UsbStreamReader* reader, uint32_t length, const char* logLine) 
     return begin(reader->slots[0], endpoint, length);
 }
 
-void queueAll(UsbStreamReader* reader, CCyUSBEndPoint* endpoint) {
-    for (UsbTransferSlot& slot : reader->slots) begin(slot, endpoint, USB_TRANSFER_SIZE);
+// Queues every slot; answers whether the driver refused any (at submission,
+// or completed it there with an error).
+bool queueAll(UsbStreamReader* reader, CCyUSBEndPoint* endpoint) {
+    bool refused = false;
+    for (UsbTransferSlot& slot : reader->slots) {
+        const bool begun = begin(slot, endpoint, USB_TRANSFER_SIZE);
+        refused = refused || !begun ||
+                  (endpoint->lastError != ERROR_IO_PENDING && endpoint->lastError != ERROR_SUCCESS);
+    }
     reader->current = -1;
+    return refused;
+}
+
+// Only the first round of a run of failures logs; the run's length is
+// logged when it ends.
+bool quiet(const UsbStreamReader* reader) { return reader->failedRounds > 1; }
+
+void endFailureRun(UsbStreamReader* reader) {
+    if (reader->failedRounds > 1) {
+        ZLOG("ZORVEX|QUSB|QUsbWaitForData|%u failed rounds in a row", reader->failedRounds);
+    }
+    reader->failedRounds = 0;
+}
+
+// The pause after a failed round; the abort event ends it early and stays
+// signalled for the wait it is meant for.
+void pauseAfterFailure(UsbStreamReader* reader, bool refused) {
+    if (!refused && reader->failedRounds < ROUNDS_BEFORE_PAUSE) return;
+    const uint32_t doublings = std::min<uint32_t>(reader->failedRounds - 1, 16);
+    const DWORD pause = std::min<DWORD>(FIRST_PAUSE_MS << doublings, LONGEST_PAUSE_MS);
+    const DWORD woken = WaitForSingleObject(reader->abortEvent, pause);
+    if (woken == WAIT_OBJECT_0) {
+        SetEvent(reader->abortEvent);
+    } else if (woken == WAIT_FAILED) {
+        Sleep(pause);  // no abort event: the pause cannot be cut short
+    }
 }
 
 // A streaming transfer failed. The reset or abort comes first, so that every
 // other transfer ends; only then are they finished and queued again, so no
-// completion can land in a slot that is already queued anew.
-void recover(UsbStreamReader* reader, CCyUSBDevice* device, CCyUSBEndPoint* endpoint) {
+// completion can land in a slot that is already queued anew. Answers whether
+// the driver refused the transfers queued anew.
+bool recover(UsbStreamReader* reader, CCyUSBDevice* device, CCyUSBEndPoint* endpoint) {
     const uint16_t product = device->ProductID;
+    const bool logged = !quiet(reader);
     if (std::find(std::begin(PORT_RESET_PRODUCTS), std::end(PORT_RESET_PRODUCTS), product) !=
         std::end(PORT_RESET_PRODUCTS)) {
-        ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 1");
+        if (logged) ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 1");
         device->ResetDevice();
     } else {
-        ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2");
+        if (logged) ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2");
         endpoint->ResetPipe();
-        ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2|FINISH RESET");
+        if (logged) ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2|FINISH RESET");
         endpoint->AbortPipe();
-        ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2|FINISH ABORT");
+        if (logged) ZLOG("ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2|FINISH ABORT");
     }
     reclaimAll(reader, endpoint);
-    queueAll(reader, endpoint);
+    reader->recoveries.fetch_add(1);
+    return queueAll(reader, endpoint);
 }
 
 }  // namespace
@@ -124,6 +168,7 @@ bool QUsbBeginReadRawData(UsbStreamReader* reader) {
     // A cancel aimed at an earlier single read must not end the stream's
     // first wait; a stop clears Live before it signals, so none is lost.
     ResetEvent(reader->abortEvent);
+    reader->failedRounds = 0;
     if (std::any_of(std::begin(reader->slots), std::end(reader->slots),
                     [](const UsbTransferSlot& s) { return s.context != nullptr; })) {
         endpoint->AbortPipe();
@@ -141,19 +186,33 @@ bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length
     const HANDLE objects[2] = {reader->abortEvent, slot.overlapped.hEvent};
     // Any answer but the slot's own (the abort, or a wait that cannot work
     // because an event is missing) ends the wait.
-    if (WaitForMultipleObjects(2, objects, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
-        ZLOG("ZORVEX|QUSB|QUsbWaitForData|QUsbWaitForData Exit");
+    const DWORD woken = WaitForMultipleObjects(2, objects, FALSE, INFINITE);
+    if (woken != WAIT_OBJECT_0 + 1) {
+        if (woken == WAIT_OBJECT_0) {
+            ZLOG("ZORVEX|QUSB|QUsbWaitForData|QUsbWaitForData Exit");
+            return false;
+        }
+        // A wait that fails at once would fail again at once.
+        ++reader->failedRounds;
+        if (!quiet(reader)) ZLOG("ZORVEX|QUSB|QUsbWaitForData|QUsbWaitForData Exit");
+        pauseAfterFailure(reader, true);
         return false;
     }
     reader->current = next;
     uint32_t bytes = 0;
     if (finish(slot, endpoint, &bytes)) {
+        endFailureRun(reader);
         if (buffer != nullptr) *buffer = slot.buffer.get();
         if (length != nullptr) *length = bytes;
         return true;
     }
-    recover(reader, deviceOf(reader), endpoint);
+    ++reader->failedRounds;
+    pauseAfterFailure(reader, recover(reader, deviceOf(reader), endpoint));
     return false;
+}
+
+bool QUsbStreamFailing(const UsbStreamReader* reader) {
+    return reader != nullptr && reader != releasedStreamReader() && quiet(reader);
 }
 
 bool QUsbResumeRawDataRead(UsbStreamReader* reader) {
@@ -174,6 +233,7 @@ bool QUsbStopReadRawData(UsbStreamReader* reader) {
     CCyUSBEndPoint* endpoint = streamEndpoint(reader);
     if (endpoint == nullptr) return false;
     ZLOG("ZORVEX|QUSB|QUsbStopReadRawData|QUsbStopReadRawData");
+    endFailureRun(reader);
     endpoint->AbortPipe();
     reclaimAll(reader, endpoint);
     reader->current = -1;

@@ -13,6 +13,9 @@ bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length
 bool QUsbResumeRawDataRead(UsbStreamReader* reader);
 bool QUsbAbortWait(UsbStreamReader* reader);
 bool QUsbStopReadRawData(UsbStreamReader* reader);
+// The stream is in a run of failed rounds past its first (whose lines the
+// ring logs alone); the I/O thread then logs none either.
+bool QUsbStreamFailing(const UsbStreamReader* reader);
 void AbortTransfer(UsbStreamReader* reader);
 void StopTransfer(uint32_t index);
 

@@ -89,6 +89,14 @@ bool UnlockImageQueue::HasRoomForFrame(uint32_t frameLen) const {
 
 void UnlockImageQueue::Discard() { m_nOut.store(m_nIn.load(std::memory_order_acquire), std::memory_order_release); }
 
+void UnlockImageQueue::DiscardBefore(uint32_t mark) {
+    const uint32_t out = m_nOut.load(std::memory_order_relaxed);
+    // Counted modulo 2^32: the mark is ahead when the distance is below half the range.
+    const bool ahead = mark - out - 1 < 0x80000000u;
+    const bool held = mark - out <= m_nIn.load(std::memory_order_acquire) - out;
+    if (ahead && held) m_nOut.store(mark, std::memory_order_release);
+}
+
 void UnlockImageQueue::Reset() {
     m_nIn.store(0, std::memory_order_relaxed);
     m_nOut.store(0, std::memory_order_relaxed);

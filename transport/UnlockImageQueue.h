@@ -25,6 +25,9 @@ public:
     // Empties the ring from the consumer's side (drops what is held) while
     // the producer may go on putting.
     void Discard();
+    // The consumer's side too: drops the bytes put before the put count was
+    // `mark` (what an earlier producer left), keeping any put since.
+    void DiscardBefore(uint32_t mark);
     // Frees the storage (release and unload).
     void Free();
 

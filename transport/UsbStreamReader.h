@@ -35,6 +35,12 @@ struct UsbStreamReader {
     UsbTransferSlot slots[USB_TRANSFER_SLOTS];
     HANDLE abortEvent = nullptr;  // auto reset, not signalled; null when it could not be made
     int current = -1;             // slot completed last; -1 = none
+
+    // Streaming rounds that failed since the last transfer that delivered
+    // (the I/O thread's alone), and the recoveries since the reader was made
+    // (read by any thread).
+    uint32_t failedRounds = 0;
+    std::atomic<uint32_t> recoveries{0};
 };
 
 // The value a released record leaves in CYDEV::asyncio.

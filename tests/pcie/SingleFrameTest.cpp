@@ -1,6 +1,8 @@
 // The direct single-frame read against the simulated camera.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "PcieFixture.h"
 #include "sim/PcieFrame.h"
 #include "tests/support/LogCapture.h"
@@ -110,6 +112,16 @@ TEST_F(PcieSingleTest, ShortOrMissingBlockFailsTheRead) {
     EXPECT_FALSE(read());
     EXPECT_TRUE(pcietest::consoleHas("Operation timed out or was aborted\n"));
     EXPECT_EQ(sensor->ddrBytes(), 0u);
+}
+
+// The card pulled out while the read waits for a block: the receive ends as
+// a time-out and the read fails at once, writing nothing past the frame.
+TEST_F(PcieSingleTest, UnplugDuringTheReadFailsIt) {
+    auto reading = std::async(std::launch::async, [&] { return read(); });
+    ASSERT_TRUE(pcietest::waitFor([&] { return card->pendingReceives() == 1; }, 10000));
+    card->unplug();
+    EXPECT_FALSE(reading.get());
+    EXPECT_FALSE(read()) << "and so does the next one";
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // consumer checks every pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "DeviceFixture.h"
 
@@ -182,6 +186,79 @@ TEST_F(EndToEndTest, GeneratedRunsArriveInTheTransfersTheHostExpects) {
                 ASSERT_TRUE(QUsbResumeRawDataRead(reader()));
             }
         }
+        close();
+    }
+}
+
+// Exact log lines equal to `line`.
+size_t linesEqual(const test::LogCapture& log, const std::string& line) {
+    const std::vector<std::string> lines = log.lines();
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+// A camera pulled out while it streams: every transfer the ring queues again
+// is refused at once. The ring goes through its recovery, then pauses on
+// the abort event, longer each round, instead of spinning; the log keeps the
+// first round's lines and a count; the stop still ends the stream; a camera
+// plugged in again opens and streams.
+TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
+    constexpr double kScale = 100;     // platform milliseconds per real one
+    constexpr double kWindowMs = 4000;  // platform time watched after the unplug
+    // The pauses (10, 20, 40 ... 500 ms) allow about a dozen rounds in the
+    // window; the ring without them went round thousands of times.
+    constexpr uint32_t kMostRounds = 20;
+    struct Case {
+        uint16_t product;
+        sim::FrameFormat format;
+        std::string firstLine;  // of the product's recovery
+    };
+    const Case cases[] = {
+        {0x1623, kCameras[2].format, "ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 1"},
+        {0xC368, sim::FrameFormat::ee(640, 480, 16, 0), "ZORVEX|QUSB|QUsbWaitForData|ERROR HANDLE TYPE 2|FINISH ABORT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const sim::FrameFormat& f = c.format;
+        startCamera(c.product, f);
+        readFrames(f, 2);
+        platform::clock::setScale(kScale);
+        const uint32_t before = reader()->recoveries.load();
+        const size_t linesBefore = log.lines().size();
+        driver->unplug();
+        // The consumer goes on reading: whatever comes out is a whole frame.
+        Bytes frame(f.frameLength());
+        const double end = platform::clock::nowMs() + kWindowMs;
+        while (platform::clock::nowMs() < end) {
+            if (ReadAsyQCamLiveFrame(device.get(), frame.data()) == frame.size()) {
+                const int n = frameNumberOf(frame, f);
+                ASSERT_GE(n, 0) << "a torn frame";
+                expectPixels(frame, f, uint32_t(n), f.frameLength() - f.lead);
+            }
+            Sleep(1);
+        }
+        const uint32_t rounds = reader()->recoveries.load() - before;
+        std::printf("product %04X: %u recoveries in %.0f platform ms after the unplug\n", c.product, rounds,
+                    kWindowMs);
+        EXPECT_GE(rounds, 1u);
+        EXPECT_LE(rounds, kMostRounds);
+        EXPECT_EQ(linesEqual(log, c.firstLine), 1u) << "the first round alone logs";
+        EXPECT_LE(linesEqual(log, "ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!"), 1u);
+        EXPECT_LT(log.lines().size() - linesBefore, 100u) << "the log floods";
+
+        EXPECT_EQ(StopAsyQCamLive(device.get()), 0u);
+        EXPECT_EQ(cydev[kRecord].ioThreadRunning.load(), 0);
+        EXPECT_TRUE(log.contains("failed rounds in a row"));
+
+        // Plugged in again: the device object is opened anew and the stream
+        // starts over.
+        platform::clock::setScale(1);
+        stream.reset();
+        reader()->device = nullptr;
+        device.reset();
+        sim::SimBus::instance().unplugAll();
+        startCamera(c.product, f);
+        readFrames(f, 2);
+        expectStopped();
         close();
     }
 }

@@ -2,7 +2,10 @@
 // without a device behind the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "StreamTestUtil.h"
 #include "transport/PCIE.h"
@@ -176,6 +179,9 @@ TEST_F(LifecycleTest, FailedThreadCreationLeavesTheStreamStopped) {
 
 // The queue is emptied by the start, before Live and before the producer
 // exists; the I/O thread itself never moves the counters.
+// A start leaves the counters to the consumer (it may be inside a read); its
+// first read drops what an earlier stream left and takes the new stream's
+// frame.
 TEST_F(LifecycleTest, StartEmptiesTheQueueAndSetsTheStartState) {
     LauncherScope inert(inertLauncher);
     struct Case {
@@ -184,14 +190,19 @@ TEST_F(LifecycleTest, StartEmptiesTheQueueAndSetsTheStartState) {
     };
     for (const Case& c : {Case{0x1623, 0}, Case{0xC368, -1}, Case{0x0921, -1}}) {
         CYDEV& d = record(0x1618, c.product);
-        ASSERT_TRUE(d.imagequeue.Initialize(1u << 20));
-        const uint8_t junk[100] = {};
-        d.imagequeue.Put(junk, sizeof junk);
+        ASSERT_TRUE(d.imagequeue.Initialize(4u << 20));
+        const Bytes stale(100, 0xAA);
+        d.imagequeue.Put(stale.data(), uint32_t(stale.size()));
         d.RawDataLen = 55;
         ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
         ASSERT_TRUE(BeginAsyQCamLive(kHandle));
+        EXPECT_EQ(d.imagequeue.m_nIn.load(), stale.size()) << "the start never moves the put counter";
+        const Bytes fresh(size_t(d.frameLen.load()), 0x55);
+        d.imagequeue.Put(fresh.data(), uint32_t(fresh.size()));  // the new stream's I/O thread
+        Bytes frame(fresh.size());
+        ASSERT_EQ(ReadAsyQCamLiveFrame(kHandle, frame.data()), fresh.size());
+        EXPECT_EQ(frame, fresh) << std::hex << c.product;
         EXPECT_EQ(d.imagequeue.GetDataLen(), 0u);
-        EXPECT_EQ(d.imagequeue.m_nIn.load(), 0u);
         EXPECT_EQ(d.RawDataLen.load(), c.rawDataLen) << std::hex << c.product;
         EXPECT_EQ(d.Live.load(), 1);
         d.Live = 0;
@@ -199,6 +210,38 @@ TEST_F(LifecycleTest, StartEmptiesTheQueueAndSetsTheStartState) {
     }
     EXPECT_TRUE(log.hasLine("ZORVEX|CMOSDLL|BeginAsyQCamLive| START"));
     EXPECT_TRUE(log.hasLine("ZORVEX|CMOSDLL|BeginAsyQCamLive| END"));
+}
+
+// A consumer polling in a tight loop never holds a start up, and every frame
+// it takes is whole and no older than the last one it took.
+TEST_F(LifecycleTest, StartsRunWhileAConsumerPollsAndNoStaleFrameComesOut) {
+    LauncherScope inert(inertLauncher);
+    CYDEV& d = record(0x1618, 0xC368);
+    ASSERT_TRUE(d.imagequeue.Initialize(1u << 16));
+    ASSERT_EQ(InitAsyQCamLive(kHandle, 64, 32, 16, 0), 0);
+    const size_t frameLen = size_t(d.frameLen.load());
+    constexpr int kStarts = 300;
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        Bytes frame(frameLen);
+        int last = 0;
+        while (!done.load()) {
+            if (ReadAsyQCamLiveFrame(kHandle, frame.data()) != frameLen) continue;
+            const int tag = frame[0];
+            EXPECT_EQ(std::count(frame.begin(), frame.end(), frame[0]), long(frameLen)) << "torn frame";
+            EXPECT_GE(tag, last) << "a frame of an earlier stream";
+            last = tag;
+        }
+    });
+    for (int start = 1; start <= kStarts; ++start) {
+        ASSERT_TRUE(BeginAsyQCamLive(kHandle));
+        const Bytes frame(frameLen, uint8_t(start * 255 / kStarts));
+        if (d.imagequeue.HasRoomForFrame(uint32_t(frameLen))) d.imagequeue.Put(frame.data(), uint32_t(frameLen));
+        d.Live = 0;  // the stop, with the inert launcher's thread "ended"
+        d.ioThreadRunning = 0;
+    }
+    done = true;
+    consumer.join();
 }
 
 bool countingLauncher(std::function<void()>, uintptr_t* id) {

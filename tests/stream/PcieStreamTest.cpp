@@ -2,6 +2,7 @@
 // reading thread, the block FIFO and the PCIe parser into the queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "DeviceFixture.h"
@@ -79,6 +80,54 @@ TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
     EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|#2"));
     EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|IoThread exit"));
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|exit"));
+}
+
+// A card pulled out while it streams: its receives end as time-outs, so the
+// reading thread goes on polling the DDR level at its pace, without a spin;
+// frames that come out are whole; the stop ends both threads; a card plugged in again opens
+// and streams.
+TEST_F(PcieStreamTest, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
+    constexpr double kWindowMs = 4000;  // platform time watched after the unplug
+    const sim::FrameFormat f = sim::FrameFormat::ee(kWidth, kHeight, 16, 0);
+    Bytes frame(f.frameLength());
+    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
+    ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }));
+    expectPixels(frame, f, 0, frame.size());
+
+    platform::clock::setScale(100);
+    log.clear();
+    card->unplug();
+    const double end = platform::clock::nowMs() + kWindowMs;
+    while (platform::clock::nowMs() < end) {
+        if (ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size()) expectPixels(frame, f, 1, frame.size());
+        Sleep(1);
+    }
+    // Each round polls the camera's DDR level and pauses 5 ms: at most one
+    // round per pause, however fast the machine.
+    const size_t rounds = log.count("ZORVEX|PCIEIO|GetPCIESingleDDRNumber|total");
+    std::printf("%zu reading-thread rounds in %.0f platform ms after the unplug\n", rounds, kWindowMs);
+    EXPECT_LE(rounds, size_t(kWindowMs / 5) + 2);
+    EXPECT_LT(log.count("ZORVEX|PCIEIO|PCIEThread"), 10u);
+    EXPECT_EQ(StopAsyQCamLive(pcie.get()), 0u);
+    EXPECT_EQ(cydev[kRecord].pcieThreadRunning.load(), 0);
+    platform::clock::setScale(1);
+
+    sim::SimBus::instance().unplugAll();
+    card = std::make_shared<sim::PcieCard>("STREAMPCIE", 3);
+    sensor = card->addCamera(kProduct, Bytes(16, 0x42));
+    ASSERT_FALSE(sim::SimBus::instance().plug(FPGA_DRIVER_GUID, card).empty());
+    pcie->card = nullptr;
+    board = std::make_unique<ZRVPCIEDEVICE>();
+    ASSERT_NE(board->Open(0), nullptr);
+    pcie->card = board.get();
+    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
+    ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }));
+    expectPixels(frame, f, 0, frame.size());
+    EXPECT_EQ(StopAsyQCamLive(pcie.get()), 0u);
 }
 
 }  // namespace

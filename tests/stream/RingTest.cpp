@@ -7,6 +7,7 @@
 #include <future>
 
 #include "DeviceFixture.h"
+#include "platform/Waits.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ protected:
         }
         ADD_FAILURE() << "buffer of no slot";
         return -2;
+    }
+
+    // A thread sleeps in a wait on the abort event, so that a signal given
+    // now ends a wait in progress.
+    bool waiterSleeps() {
+        return eventually([this] { return platform::waits::waitersOn(reader()->abortEvent) == 1; });
     }
 
     int slotsWithContext() {
@@ -164,6 +171,7 @@ TEST_F(RingTest, AbortWaitEndsAWaitInProgress) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     auto waiting = std::async(std::launch::async, [this] { return next(); });
+    ASSERT_TRUE(waiterSleeps());
     EXPECT_TRUE(QUsbAbortWait(reader()));
     EXPECT_EQ(waiting.get(), -1);
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbAbortWait|QUsbAbortWait"));
@@ -290,6 +298,7 @@ TEST_F(SingleTest, ChunkLongerThanASlotIsRefused) {
 TEST_F(SingleTest, CancelEndsTheWaitAtOnce) {
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 65536));
     auto waiting = std::async(std::launch::async, [this] { return waitSingle(65536); });
+    ASSERT_TRUE(waiterSleeps());
     EXPECT_TRUE(QUsbAbortWait(reader()));
     Result r = waiting.get();
     EXPECT_FALSE(r.ok);
@@ -304,6 +313,29 @@ TEST_F(SingleTest, CancelEndsTheWaitAtOnce) {
     r = waitSingle(100);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.length, 100u);
+}
+
+// The camera pulled out during a chunk: the chunk ends at once as a failed
+// one (zeros), and so does every later chunk, so a reader that goes on
+// through its frame never waits for a camera that is gone.
+TEST_F(SingleTest, UnplugDuringAChunkEndsItAndEveryLaterOneAtOnce) {
+    ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 65536));
+    auto waiting = std::async(std::launch::async, [this] { return waitSingle(65536); });
+    ASSERT_TRUE(waiterSleeps());
+    driver->unplug();
+    Result r = waiting.get();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.length, 65536u);
+    EXPECT_TRUE(allZero(r));
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        QUsbResumeRawDataReadSingle(reader(), 65536);
+        r = waitSingle(65536);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.length, 65536u);
+        EXPECT_TRUE(allZero(r));
+    }
+    EXPECT_TRUE(QUsbStopReadRawDataSingle(reader()));
+    EXPECT_EQ(reader()->slots[0].context, nullptr);
 }
 
 // After the time-out the transfer is aborted and waited for before its

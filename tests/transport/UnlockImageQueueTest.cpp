@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -167,6 +168,36 @@ TEST(UnlockImageQueue, ResetAndFree) {
     EXPECT_EQ(q.m_pBuffer, nullptr);
     EXPECT_EQ(q.m_nsize, 0u);
     EXPECT_EQ(q.Put(data.data(), 20), 0u);
+}
+
+// The consumer-side drop of what was put before a mark: only a mark between
+// the taken and the put count moves the taken count, across the 32-bit wrap
+// too; the bytes after the mark stay in order.
+TEST(UnlockImageQueue, DiscardBeforeAMarkKeepsWhatCameAfterIt) {
+    struct Case {
+        const char* name;
+        uint32_t start;   // both counters before 40 bytes are put
+        int64_t mark;     // relative to start
+        uint32_t held;    // bytes held afterwards
+    };
+    const Case cases[] = {
+        {"mark inside", 100, 25, 15},         {"mark at the put count", 100, 40, 0},
+        {"mark behind the taken count", 100, -5, 40}, {"mark past the put count", 100, 41, 40},
+        {"mark at the taken count", 100, 0, 40},      {"across the wrap", 0xFFFFFFF0u, 30, 10},
+    };
+    for (const Case& c : cases) {
+        UnlockImageQueue q;
+        ASSERT_TRUE(q.Initialize(64));
+        q.m_nIn = c.start;
+        q.m_nOut = c.start;
+        const std::vector<uint8_t> data = pattern(40, 3);
+        ASSERT_EQ(q.Put(data.data(), 40), 40u);
+        q.DiscardBefore(static_cast<uint32_t>(c.start + c.mark));
+        ASSERT_EQ(q.GetDataLen(), c.held) << c.name;
+        std::vector<uint8_t> rest(c.held);
+        ASSERT_EQ(q.Get(rest.data(), c.held), c.held);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.end() - c.held)) << c.name;
+    }
 }
 
 uint8_t frameByte(uint32_t frame, uint32_t i) { return static_cast<uint8_t>(frame * 131 + i * 17 + (i >> 8)); }

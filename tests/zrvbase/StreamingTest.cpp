@@ -25,7 +25,7 @@ TEST_F(Streaming, SingleExposureReadsDirectlyUntilTheStreamWasStopped) {
     record().imagequeue.m_nOut = 40;
     EXPECT_EQ(base->BeginSingleExposure(usb), ZORVEX_READ_DIRECTLY);
     EXPECT_EQ(record().imagequeue.GetDataLen(), 0u) << "the frame queue is emptied";
-    EXPECT_EQ(record().imagequeue.m_nIn.load(), 0u);
+    EXPECT_EQ(record().imagequeue.m_nIn.load(), 80u) << "from the consumer's side";
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVBASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY"));
     EXPECT_TRUE(controls(0xD0).empty());
     EXPECT_EQ(base->isasylive.load(), 0);
@@ -46,8 +46,7 @@ TEST_F(Streaming, SingleExposureReadsDirectlyUntilTheStreamWasStopped) {
     expectStreamRequests(controls(0xD0), 1);
 }
 
-// With the I/O thread running the producer owns the put counter: the start
-// of a single exposure empties the queue without touching it.
+// The same with the I/O thread running: the producer owns the put counter.
 TEST_F(Streaming, SingleExposureLeavesARunningProducersCounter) {
     record().ioThreadRunning = 1;
     record().imagequeue.m_nIn = 80;
