@@ -1,0 +1,36 @@
+// Reads a fuzzer's input as little-endian fields; past the end every read
+// answers zero, so a target never needs to check lengths itself.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    bool empty() const { return at_ >= size_; }
+    size_t left() const { return size_ - at_; }
+
+    uint8_t u8() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    uint32_t u32() { return uint32_t{u16()} | uint32_t{u16()} << 16; }
+
+    // Up to n bytes of the input; *taken says how many.
+    const uint8_t* take(size_t n, size_t* taken) {
+        *taken = std::min(n, left());
+        const uint8_t* from = data_ + at_;
+        at_ += *taken;
+        return from;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (valid inputs of a few
+kilobytes, in each target's input layout) into fuzz/corpus/<target>/."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def u8(v): return struct.pack('<B', v)
+def u16(v): return struct.pack('<H', v)
+def u32(v): return struct.pack('<I', v)
+
+
+def pattern(n, seed):
+    return bytes((i * 7 + (i >> 8) + seed) & 0xFF for i in range(n))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+# ---- usb_stream_parser: product selector, width, height, depth selector,
+# chip memory, queue shrink; ops 0 literal, 1 filled, 2 read, 3 discard.
+EE = bytes([0xEE, 0x11, 0xDD, 0x22])
+AA = bytes([0xAA, 0x11, 0xCC, 0xEE])
+
+
+def usb_header(selector, w, h, depth_selector):
+    return u8(selector) + u16(w - 1) + u16(h - 1) + u8(depth_selector) + u32(0) + u8(0)
+
+
+def literal(data): return u8(0) + u16(len(data)) + data
+
+
+def usb_seeds():
+    # 0xC368 (EE ending, image at the run start): 32 x 16 x 16 bits, a frame
+    # is one transfer of 1024 + 4 bytes.
+    ops = b''
+    for n in range(3):
+        ops += literal(pattern(1024, n) + EE) + u8(2)
+    write('usb_stream_parser', 'ee_frames', usb_header(14, 32, 16, 2) + ops + u8(3))
+    # 0x0921 (AA ending with the temperature): frames cut into two transfers,
+    # one short frame in between that must be dropped.
+    ops = literal(pattern(16, 9) + AA + b'\x20')
+    for n in range(3):
+        run = pattern(1024, n) + AA + b'\x21'
+        ops += literal(run[:600]) + literal(run[600:]) + u8(2)
+    ops += literal(pattern(100, 5) + AA + b'\x22') + u8(2)
+    write('usb_stream_parser', 'aa_split', usb_header(3, 32, 16, 2) + ops)
+    # 0xC295 (image after the pattern): lost sync by a run without ending.
+    ops = literal(pattern(8, 1) + EE)
+    ops += literal(pattern(1500, 2)) + literal(pattern(1028, 3)[:-4] + EE)
+    ops += literal(pattern(1024, 4) + EE) + u8(2)
+    write('usb_stream_parser', 'ee_offset_resync', usb_header(15, 32, 16, 2) + ops)
+    # 0x1623 (padded to 512 KiB, starts synchronised): filled transfers; the
+    # sensor is large enough for a queue of two padded frames.
+    ops = b''
+    for n in range(2):
+        ops += u8(1) + u32(0x80000) + u8(0x40 + n) + u8(0)
+        ops += literal(AA + b'\x19') + u8(2)
+    write('usb_stream_parser', 'padded_ccd', usb_header(0, 412, 412, 2) + ops + literal(pattern(2048, 7)))
+
+
+# ---- pcie_block_parser: width, height, depth selector, chip memory; ops
+# 0 literal, 1 patched to the parser, 2 read, 3 discard, 4 patched into the
+# FIFO, 5 FIFO read and parse.
+BLOCK = 0xF00000
+HEAD = bytes([0x44, 0x44, 0x55, 0x55, 0x22, 0xDD, 0x11, 0xEE]) + bytes(8)
+TAIL = bytes([0x22, 0xDD, 0x11, 0xEE, 0x77, 0x77, 0x66, 0x66])
+
+
+def pcie_header(w, h, depth_selector):
+    return u16(w - 1) + u16(h - 1) + u8(depth_selector) + u32(0)
+
+
+def patches(length, fill, items):
+    # A whole block for the FIFO carries no length.
+    out = (u32(length) if length is not None else b'') + u8(fill) + u8(len(items))
+    for offset, data in items:
+        out += u32(offset) + u8(len(data)) + data
+    return out
+
+
+def pcie_seeds():
+    # 2048 x 1920 x 32 bits is one whole block: the head block carries the
+    # image, the next block the tail at byte 16.
+    header = pcie_header(2048, 1920, 4)
+    direct = u8(1) + patches(BLOCK, 0x31, [(0, HEAD)]) + u8(1) + patches(64, 0x32, [(16, TAIL)]) + u8(2)
+    write('pcie_block_parser', 'whole_block_direct', header + direct + literal(pattern(3000, 1)))
+    fifo = u8(4) + patches(None, 0x41, [(0, HEAD), (BLOCK - 8, pattern(8, 2))])
+    fifo += u8(4) + patches(None, 0x42, [(16, TAIL)]) + u8(5) + u8(5) + u8(5) + u8(2)
+    write('pcie_block_parser', 'whole_block_fifo', header + fifo)
+    # Small frames: a block without a head, a head block that runs past the
+    # frame (no tail), literal blocks of a few kilobytes.
+    small = pcie_header(64, 16, 0)
+    ops = literal(pattern(2000, 3)) + literal(HEAD + pattern(2000, 4)) + literal(HEAD + pattern(500, 5))
+    ops += literal(pattern(1040, 6) + TAIL) + u8(2) + u8(3)
+    write('pcie_block_parser', 'small_frames', small + ops)
+
+
+# ---- descriptor_parser: selector (0 BOS, 1 USB 3 configuration, 2 USB 2
+# configuration, 3 string), then the table.
+def configuration(parts):
+    body = b''.join(parts)
+    total = 9 + len(body)
+    return bytes([9, 2, total & 0xFF, total >> 8, 1, 1, 0, 0x80, 0xFA]) + body
+
+
+def interface(number, endpoints, alternate=0):
+    return bytes([9, 4, number, alternate, endpoints, 0xFF, 0, 0, 0])
+
+
+def endpoint(address, kind, packet):
+    return bytes([7, 5, address, kind, packet & 0xFF, packet >> 8, 0])
+
+
+def companion(burst): return bytes([6, 0x30, burst, 0, 0, 0])
+
+
+def descriptor_seeds():
+    parts = []
+    for n in range(24):
+        parts.append(interface(n, 3))
+        parts.append(endpoint(0x81 + n % 8, 2, 1024) + companion(15))
+        parts.append(endpoint(0x01 + n % 8, 2, 1024) + companion(0))
+        parts.append(bytes([5, 0x24, 1, 2, 3]))
+        parts.append(endpoint(0x82, 3, 64) + companion(0))
+    table = configuration(parts)
+    write('descriptor_parser', 'usb3_configuration', u8(1) + table)
+    usb2 = configuration([interface(n, 2) + endpoint(0x81, 2, 512) + endpoint(0x02, 2, 512) for n in range(40)])
+    write('descriptor_parser', 'usb2_configuration', u8(2) + usb2)
+    caps = bytes([7, 16, 2, 2, 0, 0, 0]) + bytes([10, 16, 3, 0, 14, 0, 1, 10, 0xFF, 0x07])
+    caps += bytes([20, 16, 4, 0]) + pattern(16, 1)
+    bos = bytes([5, 15, 5 + len(caps), 0, 3]) + caps
+    write('descriptor_parser', 'bos', u8(0) + bos + pattern(1000, 2))
+    text = 'ZORVEX camera 0123456789 \u00e9\u4e2d'.encode('utf-16-le') * 8
+    write('descriptor_parser', 'string', u8(3) + bytes([2 + len(text) & 0xFF, 3]) + text)
+
+
+# ---- firmware_image: media selector (0 RAM, 1 I2C EEPROM, 2 SPI flash),
+# then the image file.
+def firmware_seeds():
+    ram = b'CY\x1c\xb0'
+    for address, n in ((0x40000000, 1024), (0x40003000, 2048), (0x40008000, 8)):
+        ram += u32(n // 4) + u32(address) + pattern(n, address & 0xFF)
+    ram += u32(0) + u32(0x40000100)
+    write('firmware_image', 'ram', u8(0) + ram)
+    eeprom = b'CY' + u8(2 << 1) + b'\xb0' + pattern(2048 + 700, 3)
+    write('firmware_image', 'eeprom', u8(1) + eeprom)
+    spi = b'CY\x1c\xb0' + pattern(3000, 4)
+    write('firmware_image', 'spi', u8(2) + spi)
+
+
+# ---- frame_queue: size, start count; ops 0 put, 1 get, 2 room test, 3 discard,
+# 4 discard before a put count.
+def queue_seeds():
+    ops = b''
+    for n in range(3):
+        data = pattern(700, n)
+        ops += u8(0) + u16(len(data)) + data + u8(2) + u16(700) + u8(1) + u16(500)
+    ops += u8(4) + u32(300) + u8(3) + u8(0) + u16(900) + pattern(900, 9) + u8(4) + u32(5000) + u8(1) + u16(0xFFFF)
+    write('frame_queue', 'wrap', u16(2047) + u32(0xFFFFFC00) + ops)
+
+
+usb_seeds()
+pcie_seeds()
+descriptor_seeds()
+firmware_seeds()
+queue_seeds()
