@@ -110,7 +110,10 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID inBuffer, DWORD inSize, L
     // the driver queued the packet; cancel again so that it cannot stay pending.
     if (file->isClosed()) file->file.device->cancelFile(&file->file);
 
-    if (overlapped == nullptr) {
+    // A handle opened without FILE_FLAG_OVERLAPPED completes the request
+    // before the call returns, as on Windows, even with an OVERLAPPED given
+    // (which the completion still fills in and whose event it still sets).
+    if (overlapped == nullptr || (file->file.flags & FILE_FLAG_OVERLAPPED) == 0) {
         irp->waitComplete();
         return finish(*irp, bytesReturned);
     }

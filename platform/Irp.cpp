@@ -51,8 +51,10 @@ bool Irp::complete(uint32_t ntStatus, uint32_t count) {
         __atomic_store_n(&overlapped->InternalHigh, static_cast<ULONG_PTR>(count), __ATOMIC_RELAXED);
         __atomic_store_n(&overlapped->Internal, static_cast<ULONG_PTR>(ntStatus), __ATOMIC_RELEASE);
     }
-    done_.store(true, std::memory_order_release);
+    // The event before the packet reads complete: a caller that waited for
+    // the packet (a handle opened without FILE_FLAG_OVERLAPPED) finds it set.
     if (event != nullptr) SetEvent(event);
+    done_.store(true, std::memory_order_release);
     completion::notifyAll();
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 
@@ -71,6 +72,54 @@ TEST_F(DeviceIoTest, EventLeftSignalledByAnEarlierCompletionIsResetAtSubmission)
     DWORD n = 0;
     EXPECT_TRUE(GetOverlappedResult(file, &ov, &n, FALSE));
     EXPECT_EQ(n, 2u);
+}
+
+// A handle opened without FILE_FLAG_OVERLAPPED: the call returns only once
+// the driver completed the request, even with an OVERLAPPED given, which
+// the completion fills in and whose event it sets.
+TEST_F(DeviceIoTest, NonOverlappedHandleCompletesBeforeTheCallReturns) {
+    const HANDLE plain = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+    struct Case {
+        uint32_t status;
+        BOOL answer;
+        DWORD error;
+    };
+    for (const Case& c : {Case{STATUS_SUCCESS, TRUE, ERROR_SUCCESS}, Case{STATUS_IO_TIMEOUT, FALSE, ERROR_SEM_TIMEOUT}}) {
+        driver->answer(Mode::Pend);
+        std::atomic<bool> back{false};
+        BOOL answer = FALSE;
+        DWORD error = 0;
+        platformtest::Background caller([&] {
+            answer = submitOn(plain, &ov);
+            error = GetLastError();
+            back = true;
+        });
+        ASSERT_TRUE(driver->waitPending(1));
+        Sleep(20);
+        EXPECT_FALSE(back.load()) << "answered before the driver completed";
+        ASSERT_TRUE(driver->completeOldest(c.status, 3, "abc"));
+        caller.join();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(returned, 3u);
+        EXPECT_EQ(ov.Internal, ULONG_PTR{c.status});
+        EXPECT_EQ(ov.InternalHigh, 3u);
+        EXPECT_TRUE(signalled(event));
+    }
+    CloseHandle(plain);
+}
+
+// Only events can be waited for: any other handle fails the wait.
+TEST_F(DeviceIoTest, WaitOnAHandleThatIsNoEventFails) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(file, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    const HANDLE both[2] = {event, file};
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(DeviceIoTest, SynchronousCompletionAnswersTrueAndClearsTheLastError) {

@@ -202,11 +202,8 @@ size_t linesEqual(const test::LogCapture& log, const std::string& line) {
 // first round's lines and a count; the stop still ends the stream; a camera
 // plugged in again opens and streams.
 TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
-    constexpr double kScale = 100;     // platform milliseconds per real one
-    constexpr double kWindowMs = 4000;  // platform time watched after the unplug
-    // The pauses (10, 20, 40 ... 500 ms) allow about a dozen rounds in the
-    // window; the ring without them went round thousands of times.
-    constexpr uint32_t kMostRounds = 20;
+    constexpr double kScale = 100;      // platform milliseconds per real one
+    constexpr double kWindowMs = 4000;  // platform time watched once the first recovery was seen
     struct Case {
         uint16_t product;
         sim::FrameFormat format;
@@ -224,7 +221,9 @@ TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
         platform::clock::setScale(kScale);
         const uint32_t before = reader()->recoveries.load();
         const size_t linesBefore = log.lines().size();
+        const double unplugged = platform::clock::nowMs();
         driver->unplug();
+        ASSERT_TRUE(eventually([&] { return reader()->recoveries.load() != before; }));
         // The consumer goes on reading: whatever comes out is a whole frame.
         Bytes frame(f.frameLength());
         const double end = platform::clock::nowMs() + kWindowMs;
@@ -237,13 +236,16 @@ TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
             Sleep(1);
         }
         const uint32_t rounds = reader()->recoveries.load() - before;
-        std::printf("product %04X: %u recoveries in %.0f platform ms after the unplug\n", c.product, rounds,
-                    kWindowMs);
-        EXPECT_GE(rounds, 1u);
-        EXPECT_LE(rounds, kMostRounds);
+        // The watch can run long on a loaded machine; the bound follows it.
+        // The pauses (10, 20 ... 320 ms, then 500 ms) allow six rounds in the
+        // first 630 ms and one per 500 ms after; the ring without them went
+        // round about a thousand times in 4000 ms.
+        const double elapsed = platform::clock::nowMs() - unplugged;
+        std::printf("product %04X: %u recoveries in %.0f platform ms after the unplug\n", c.product, rounds, elapsed);
+        EXPECT_LE(rounds, 8 + uint32_t(elapsed / 500));
         EXPECT_EQ(linesEqual(log, c.firstLine), 1u) << "the first round alone logs";
         EXPECT_LE(linesEqual(log, "ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!"), 1u);
-        EXPECT_LT(log.lines().size() - linesBefore, 100u) << "the log floods";
+        EXPECT_LT(log.lines().size() - linesBefore, 50 + size_t(elapsed / 100)) << "the log floods";
 
         EXPECT_EQ(StopAsyQCamLive(device.get()), 0u);
         EXPECT_EQ(cydev[kRecord].ioThreadRunning.load(), 0);
