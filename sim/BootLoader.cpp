@@ -4,7 +4,7 @@
 
 #include "sim/CyUsbDriver.h"
 #include "sim/SimBus.h"
-#include "transport/cyapi/CyRequestHeader.h"
+#include "sim/CyUsbWire.h"
 
 namespace sim {
 namespace {
@@ -33,7 +33,7 @@ std::shared_ptr<SimDevice> BootLoader::plug(const std::shared_ptr<BootLoader>& l
         std::lock_guard<std::mutex> lock(loader->mutex_);
         loader->device_ = device;
     }
-    return SimBus::instance().plug(CYUSBDRV_GUID, device).empty() ? nullptr : device;
+    return SimBus::instance().plug(cywire::kInterfaceClass, device).empty() ? nullptr : device;
 }
 
 void BootLoader::setErasePolls(uint32_t busyPolls) {

@@ -11,7 +11,7 @@
 #include "sim/UncooledSensorCameras.h"
 #include "sim/UsbCamera.h"
 #include "sim/WinUsbDevice.h"
-#include "transport/OldDriverDevice.h"
+#include "sim/WinUsbModels.h"
 
 namespace sim {
 namespace {
@@ -43,12 +43,12 @@ std::shared_ptr<UsbCamera> genericCamera() {
 // An older model on a WinUSB driver of its own, listed under its model
 // code's interface class and named after the model.
 CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_t bulkInPipe = kGenericBulkIn) {
-    std::string model = modelCode;
-    return {GetOldDriverCamType(modelCode), [model, makeCamera, bulkInPipe](const Serial& serial) {
+    const WinUsbModel* model = findWinUsbModel(modelCode);
+    return {model->typeCode.value_or(0xFFFFFFFFu), [model, makeCamera, bulkInPipe](const Serial& serial) {
                 std::shared_ptr<UsbCamera> camera = makeCamera();
                 camera->setSerial(serial);
-                auto device = std::make_shared<WinUsbDevice>(model, camera, bulkInPipe);
-                bool plugged = !SimBus::instance().plug(GetOldDriverGuid(model.c_str()), device).empty();
+                auto device = std::make_shared<WinUsbDevice>(model->code, camera, bulkInPipe);
+                bool plugged = !SimBus::instance().plug(model->interfaceClass, device).empty();
                 return plugged ? std::shared_ptr<SimDevice>(device) : nullptr;
             }};
 }

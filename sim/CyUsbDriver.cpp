@@ -12,7 +12,7 @@ namespace {
 using platform::DispatchResult;
 using platform::Irp;
 
-constexpr uint32_t kHeaderSize = sizeof(CyRequestHeader);
+constexpr uint32_t kHeaderSize = sizeof(cywire::RequestHeader);
 constexpr uint32_t kDriverVersion = 0x01050002;
 constexpr uint32_t kUsbStackVersion = 0x00030000;
 constexpr size_t kNameSize = 256;
@@ -66,7 +66,7 @@ CyUsbDriver::~CyUsbDriver() {
 std::shared_ptr<CyUsbDriver> CyUsbDriver::plug(std::string name, std::shared_ptr<UsbFunction> function) {
     if (!function) return nullptr;
     auto driver = std::make_shared<CyUsbDriver>(std::move(name), std::move(function));
-    return SimBus::instance().plug(CYUSBDRV_GUID, driver).empty() ? nullptr : driver;
+    return SimBus::instance().plug(cywire::kInterfaceClass, driver).empty() ? nullptr : driver;
 }
 
 uint32_t CyUsbDriver::transferSize(uint8_t endpoint) const {
@@ -93,20 +93,20 @@ void CyUsbDriver::ignoreAborts(int times) {
 
 DispatchResult CyUsbDriver::dispatch(const std::shared_ptr<Irp>& irp) {
     switch (irp->code) {
-        case CYIOCTL_CONTROL_TRANSFER: return controlTransfer(irp);
-        case CYIOCTL_BUFFERED_TRANSFER:
-        case CYIOCTL_DIRECT_TRANSFER: return dataTransfer(irp);
-        case CYIOCTL_ABORT_PIPE: return pipeRequest(irp, LogEntry::Kind::AbortPipe);
-        case CYIOCTL_RESET_PIPE: return pipeRequest(irp, LogEntry::Kind::ResetPipe);
-        case CYIOCTL_PORT_RESET: return pipeRequest(irp, LogEntry::Kind::PortReset);
-        case CYIOCTL_TRANSFER_SIZE: return transferSizeRequest(irp);
-        case CYIOCTL_DRIVER_VERSION:
-        case CYIOCTL_USB_STACK_VERSION:
-        case CYIOCTL_ALT_SETTING:
-        case CYIOCTL_DEVICE_ADDRESS:
-        case CYIOCTL_DEVICE_NAME:
-        case CYIOCTL_FRIENDLY_NAME:
-        case CYIOCTL_DEVICE_SPEED: return query(irp);
+        case cywire::kControlTransfer: return controlTransfer(irp);
+        case cywire::kBufferedTransfer:
+        case cywire::kDirectTransfer: return dataTransfer(irp);
+        case cywire::kAbortPipe: return pipeRequest(irp, LogEntry::Kind::AbortPipe);
+        case cywire::kResetPipe: return pipeRequest(irp, LogEntry::Kind::ResetPipe);
+        case cywire::kPortReset: return pipeRequest(irp, LogEntry::Kind::PortReset);
+        case cywire::kTransferSize: return transferSizeRequest(irp);
+        case cywire::kDriverVersion:
+        case cywire::kUsbStackVersion:
+        case cywire::kAltSetting:
+        case cywire::kDeviceAddress:
+        case cywire::kDeviceName:
+        case cywire::kFriendlyName:
+        case cywire::kDeviceSpeed: return query(irp);
         default: return SimDevice::dispatch(irp);
     }
 }
@@ -117,7 +117,7 @@ namespace {
 // buffer, which starts as a copy of the input when the two differ. False when
 // the buffers cannot hold the header and `dataLength(header)` bytes of data.
 template <class DataLength>
-bool bufferedLayout(const Irp& irp, DataLength dataLength, CyRequestHeader** header, uint8_t** data,
+bool bufferedLayout(const Irp& irp, DataLength dataLength, cywire::RequestHeader** header, uint8_t** data,
                     uint32_t* length) {
     if (irp.inBuffer == nullptr || irp.outBuffer == nullptr || irp.inLength < kHeaderSize ||
         irp.outLength < kHeaderSize) {
@@ -125,7 +125,7 @@ bool bufferedLayout(const Irp& irp, DataLength dataLength, CyRequestHeader** hea
     }
     auto* out = static_cast<uint8_t*>(irp.outBuffer);
     if (irp.inBuffer != irp.outBuffer) std::memmove(out, irp.inBuffer, std::min(irp.inLength, irp.outLength));
-    *header = reinterpret_cast<CyRequestHeader*>(out);
+    *header = reinterpret_cast<cywire::RequestHeader*>(out);
     *length = dataLength(**header);
     // OUT data must have come in with the input.
     bool isOut = (((*header)->bmRequestType | (*header)->endpointAddress) & 0x80) == 0;
@@ -139,7 +139,7 @@ bool bufferedLayout(const Irp& irp, DataLength dataLength, CyRequestHeader** hea
 DispatchResult CyUsbDriver::controlTransfer(const std::shared_ptr<Irp>& irp) {
     logIoctl(*irp, 0);
     Transfer t{irp, nullptr, nullptr, 0, kHeaderSize, 0, {}, std::nullopt};
-    if (!bufferedLayout(*irp, [](const CyRequestHeader& h) { return uint32_t{h.wLength}; }, &t.header, &t.data,
+    if (!bufferedLayout(*irp, [](const cywire::RequestHeader& h) { return uint32_t{h.wLength}; }, &t.header, &t.data,
                         &t.length)) {
         return DispatchResult::rejected(ERROR_INVALID_PARAMETER);
     }
@@ -196,18 +196,18 @@ void CyUsbDriver::controlTimedOut(const std::weak_ptr<Irp>& held) {
 DispatchResult CyUsbDriver::dataTransfer(const std::shared_ptr<Irp>& irp) {
     const auto* in = static_cast<const uint8_t*>(irp->inBuffer);
     bool hasHeader = in != nullptr && irp->inLength >= kHeaderSize;
-    uint8_t endpoint = hasHeader ? in[offsetof(CyRequestHeader, endpointAddress)] : 0;
+    uint8_t endpoint = hasHeader ? in[offsetof(cywire::RequestHeader, endpointAddress)] : 0;
     logIoctl(*irp, endpoint);
     Transfer t{irp, nullptr, nullptr, 0, 0, endpoint, {}, std::nullopt};
-    if (irp->code == CYIOCTL_DIRECT_TRANSFER) {
+    if (irp->code == cywire::kDirectTransfer) {
         // The header is the input; the data is the caller's output buffer.
         if (!hasHeader) return DispatchResult::rejected(ERROR_INVALID_PARAMETER);
-        t.header = static_cast<CyRequestHeader*>(irp->inBuffer);
+        t.header = static_cast<cywire::RequestHeader*>(irp->inBuffer);
         t.data = static_cast<uint8_t*>(irp->outBuffer);
         t.length = irp->outLength;
     } else {
         t.headerBytes = kHeaderSize;
-        if (!bufferedLayout(*irp, [](const CyRequestHeader& h) { return h.dataLength; }, &t.header, &t.data,
+        if (!bufferedLayout(*irp, [](const cywire::RequestHeader& h) { return h.dataLength; }, &t.header, &t.data,
                             &t.length)) {
             return DispatchResult::rejected(ERROR_INVALID_PARAMETER);
         }
@@ -350,7 +350,7 @@ void CyUsbDriver::resetPort() {
 }
 
 DispatchResult CyUsbDriver::transferSizeRequest(const std::shared_ptr<Irp>& irp) {
-    CyTransferSizeRecord record{};
+    cywire::TransferSizeRecord record{};
     bool valid = irp->inBuffer != nullptr && irp->outBuffer != nullptr && irp->inLength >= sizeof record &&
                  irp->outLength >= sizeof record;
     if (valid) std::memcpy(&record, irp->inBuffer, sizeof record);
@@ -370,13 +370,13 @@ DispatchResult CyUsbDriver::query(const std::shared_ptr<Irp>& irp) {
     if (!present()) return completeWith(irp, STATUS_DEVICE_NOT_CONNECTED, 0);
     std::vector<uint8_t> answer;
     switch (irp->code) {
-        case CYIOCTL_DRIVER_VERSION: answer = word32(kDriverVersion); break;
-        case CYIOCTL_USB_STACK_VERSION: answer = word32(kUsbStackVersion); break;
-        case CYIOCTL_ALT_SETTING: answer = {0}; break;
-        case CYIOCTL_DEVICE_ADDRESS: answer = {usbAddress_}; break;
-        case CYIOCTL_DEVICE_NAME: answer = name256(path()); break;
-        case CYIOCTL_FRIENDLY_NAME: answer = name256("Simulated USB device " + name()); break;
-        default: answer = word32(superSpeedFunction() ? CY_DEVICE_SUPER_SPEED : CY_DEVICE_HIGH_SPEED); break;
+        case cywire::kDriverVersion: answer = word32(kDriverVersion); break;
+        case cywire::kUsbStackVersion: answer = word32(kUsbStackVersion); break;
+        case cywire::kAltSetting: answer = {0}; break;
+        case cywire::kDeviceAddress: answer = {usbAddress_}; break;
+        case cywire::kDeviceName: answer = name256(path()); break;
+        case cywire::kFriendlyName: answer = name256("Simulated USB device " + name()); break;
+        default: answer = word32(superSpeedFunction() ? cywire::kSuperSpeed : cywire::kHighSpeed); break;
     }
     if (irp->outBuffer == nullptr || irp->outLength < answer.size()) {
         return completeWith(irp, STATUS_BUFFER_TOO_SMALL, 0);

@@ -38,7 +38,7 @@
 
 #include "sim/SimDevice.h"
 #include "sim/UsbFunction.h"
-#include "transport/cyapi/CyRequestHeader.h"
+#include "sim/CyUsbWire.h"
 
 namespace sim {
 
@@ -54,7 +54,7 @@ public:
     CyUsbDriver(std::string name, std::shared_ptr<UsbFunction> function);
     ~CyUsbDriver() override;
 
-    // Makes a driver for the function and plugs it under CYUSBDRV_GUID;
+    // Makes a driver for the function and plugs it under cywire::kInterfaceClass;
     // null when plugging fails.
     static std::shared_ptr<CyUsbDriver> plug(std::string name, std::shared_ptr<UsbFunction> function);
 
@@ -78,7 +78,7 @@ protected:
 private:
     struct Transfer {
         std::shared_ptr<platform::Irp> irp;
-        CyRequestHeader* header;  // the caller's; status words go here
+        cywire::RequestHeader* header;  // the caller's; status words go here
         uint8_t* data;
         uint32_t length;
         uint32_t headerBytes;  // counted in the bytes returned

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "transport/fpga.h"
+#include "sim/FpgaWire.h"
 
 namespace sim {
 namespace {
 
 // A send side that never sees last = 1 is dropped past this.
 constexpr size_t kPacketLimit = 0x10000;
-constexpr int32_t kInfoEntries = 5;  // entries of fpga_info
 constexpr size_t kRegisterReplyBytes = 64;
 
 int32_t readI32(const uint8_t* p) {
@@ -71,23 +70,23 @@ std::shared_ptr<PcieCamera> PcieCard::cameraOf(int32_t channel, bool* data) cons
 }
 
 platform::DispatchResult PcieCard::dispatch(const std::shared_ptr<platform::Irp>& irp) {
-    if (irp->code != FPGA_IOCTL_SEND && irp->code != FPGA_IOCTL_RECV && irp->code != FPGA_IOCTL_INFO && irp->code != FPGA_IOCTL_RESET) {
+    if (irp->code != fpgawire::kSend && irp->code != fpgawire::kRecv && irp->code != fpgawire::kInfo && irp->code != fpgawire::kReset) {
         return SimDevice::dispatch(irp);
     }
     LogEntry entry{LogEntry::Kind::Ioctl};
     entry.code = irp->code;
     log().add(std::move(entry));
-    if (irp->code == FPGA_IOCTL_INFO) return info(irp);
-    if (irp->code == FPGA_IOCTL_RESET) return reset(irp);
+    if (irp->code == fpgawire::kInfo) return info(irp);
+    if (irp->code == fpgawire::kReset) return reset(irp);
 
     const auto* in = static_cast<const uint8_t*>(irp->inBuffer);
     Request r;
-    if (in == nullptr || irp->inLength < sizeof(FpgaTransferRequest)) {
+    if (in == nullptr || irp->inLength < sizeof(fpgawire::TransferRequest)) {
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
     // The card index selects this card already (one device per card).
-    FpgaTransferRequest request;
+    fpgawire::TransferRequest request;
     std::memcpy(&request, in, sizeof request);
     r.channel = request.channel;
     r.words = request.words;
@@ -98,19 +97,19 @@ platform::DispatchResult PcieCard::dispatch(const std::shared_ptr<platform::Irp>
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
-    return irp->code == FPGA_IOCTL_SEND ? send(irp, r) : receive(irp, r);
+    return irp->code == fpgawire::kSend ? send(irp, r) : receive(irp, r);
 }
 
 platform::DispatchResult PcieCard::info(const std::shared_ptr<platform::Irp>& irp) {
     auto* out = static_cast<uint8_t*>(irp->outBuffer);
     const int32_t index =
         irp->inLength >= 4 && irp->inBuffer != nullptr ? readI32(static_cast<const uint8_t*>(irp->inBuffer)) : -1;
-    if (out == nullptr || irp->outLength < sizeof(fpga_info) || index < 0 || index >= kInfoEntries) {
+    if (out == nullptr || irp->outLength < sizeof(fpgawire::CardList) || index < 0 || index >= fpgawire::kListEntries) {
         irp->complete(STATUS_INVALID_PARAMETER, 0);
         return platform::DispatchResult::completed();
     }
     // Only this card's entry is written; the others stay as the caller had them.
-    fpga_info info;
+    fpgawire::CardList info;
     std::memcpy(&info, out, sizeof info);
     // The card's id is the index it was asked under: its place in the listing.
     info.id[index] = index;

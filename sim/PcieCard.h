@@ -1,4 +1,4 @@
-// A PCIe FPGA card on its channel driver (listed under FPGA_DRIVER_GUID):
+// A PCIe FPGA card on its channel driver (listed under fpgawire::kInterfaceClass):
 // numbered channels, each with a send side (a send with last = 1 completes
 // one packet) and a receive FIFO. Channel 0 answers register reads; cameras
 // sit on the pairs (1, 2), (3, 4), ... with data on the first channel and

@@ -167,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(Products, RecoveryTest,
                                            Recovery{"P0921", 0x0921, true}, Recovery{"C368", 0xC368, false}),
                          [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
 
+// The recovery kind of every product that resets its port, and of others
+// beside them.
+TEST_F(RingTest, EveryPortResetProductAndNoOtherResetsItsPort) {
+    const uint16_t portReset[] = {0x0921, 0x0931, 0x0941, 0x1623, 0x1633, 0x1651,
+                                  0x1671, 0x2951, 0x6953, 0x8323, 0x9001, 0xA815};
+    const uint16_t others[] = {0x0951, 0x8311, 0xC412, 0xC368, 0x0922, 0x1624};
+    auto recover = [this](uint16_t product) {
+        open(product);
+        EXPECT_TRUE(QUsbBeginReadRawData(reader()));
+        endpoint().pushTransfer({}, sim::CyUsbDriver::kUsbdStall);
+        EXPECT_EQ(next(), -1);
+        const int resets = driver->portResets();
+        close();
+        return resets;
+    };
+    for (uint16_t product : portReset) EXPECT_EQ(recover(product), 1) << std::hex << product;
+    for (uint16_t product : others) EXPECT_EQ(recover(product), 0) << std::hex << product;
+}
+
 TEST_F(RingTest, AbortWaitEndsAWaitInProgress) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));

@@ -7,6 +7,7 @@
 
 #include "sim/SimBus.h"
 #include "sim/WinUsbDevice.h"
+#include "sim/WinUsbModels.h"
 #include "transport/OldDriverDevice.h"
 
 namespace {
@@ -58,18 +59,15 @@ TEST_F(OldDriverDevice, ModelTableInScanOrderWithTypeCodes) {
     EXPECT_EQ(guids.size(), static_cast<size_t>(OLD_DRIVER_MODEL_COUNT));
 }
 
+// Every class and type code against the simulated drivers' own copy of the
+// table (written down from the device side).
 TEST_F(OldDriverDevice, GuidsMatchTheDriversClasses) {
-    struct Row {
-        const char* code;
-        GUID guid;
-    };
-    const Row rows[] = {
-        {"VISK81E", {0x68F1A82A, 0xBE57, 0x40FE, {0xB7, 0x82, 0xC2, 0x64, 0xF6, 0xBB, 0x73, 0x64}}},
-        {"ZRVK16S", {0x6333544C, 0x40F8, 0x4640, {0x84, 0xBA, 0x8C, 0x36, 0xBA, 0x48, 0x01, 0x6B}}},
-        {"ZRVK55", {0x2324F02B, 0x5AC8, 0x75AF, {0x7C, 0xB7, 0x30, 0xB5, 0x71, 0x22, 0xD2, 0x16}}},
-        {"VISK73P", {0x01630357, 0x6BEA, 0x4E7E, {0x96, 0x00, 0x6D, 0xEA, 0xB4, 0xBC, 0xD5, 0x43}}},
-    };
-    for (const Row& row : rows) EXPECT_TRUE(GetOldDriverGuid(row.code) == row.guid) << row.code;
+    for (const char* code : OLD_DRIVER_MODELS) {
+        const sim::WinUsbModel* model = sim::findWinUsbModel(code);
+        ASSERT_NE(model, nullptr) << code;
+        EXPECT_TRUE(GetOldDriverGuid(code) == model->interfaceClass) << code;
+        EXPECT_EQ(GetOldDriverCamType(code), model->typeCode.value_or(0xFFFFFFFFu)) << code;
+    }
 }
 
 TEST_F(OldDriverDevice, UnknownModelCodes) {

@@ -1,5 +1,6 @@
 // Vendor requests over the CyUSB driver and the recovery after a failure.
 #include <functional>
+#include <vector>
 
 #include "CyUsbFixture.h"
 
@@ -109,6 +110,30 @@ TEST_F(ZrvcamCyUsbVendorTest, RecoveryByProductIdAndRequest) {
             device.reset();
             sim::SimBus::instance().unplugAll();
         }
+    }
+}
+
+// Exactly these cameras run the vendor-request recovery.
+TEST_F(ZrvcamCyUsbVendorTest, RecoveryListIsExactlyTheseProducts) {
+    const uint16_t listed[] = {0x007D, 0x0205, 0x0343, 0x0411, 0x0433, 0x2021, 0x4041, 0x4043,
+                               0x4201, 0x4203, 0x6061, 0xC129, 0xC164, 0xC166, 0xC168, 0xC175,
+                               0xC179, 0xC184, 0xC225, 0xC248, 0xC269, 0xC291, 0xC368, 0xC36A,
+                               0xC412, 0xC414, 0xC462, 0xC493, 0xC534, 0xC551, 0xC601};
+    struct Case {
+        uint16_t vendor, product;
+        bool recovered;
+    };
+    std::vector<Case> cases;
+    for (uint16_t product : listed) cases.push_back({0x1618, product, true});
+    for (uint16_t product : {0x0921, 0xC295, 0xC413, 0x007E, 0xC603}) cases.push_back({0x1618, product, false});
+    cases.push_back({0x6618, 0xC412, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.product);
+        open(c.vendor, c.product);
+        EXPECT_EQ(cam.vendErrorRecovery(device.get()), c.recovered ? 0u : 0xFFFFFFFFu);
+        EXPECT_EQ(driver->portResets(), c.recovered ? 1 : 0);
+        device.reset();
+        sim::SimBus::instance().unplugAll();
     }
 }
 
