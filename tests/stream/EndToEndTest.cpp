@@ -223,7 +223,8 @@ TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
         const size_t linesBefore = log.lines().size();
         const double unplugged = platform::clock::nowMs();
         driver->unplug();
-        ASSERT_TRUE(eventually([&] { return reader()->recoveries.load() != before; }));
+        // Patience in real time as elsewhere, though the clock runs fast.
+        ASSERT_TRUE(eventually([&] { return reader()->recoveries.load() != before; }, kPatienceMs * kScale));
         // The consumer goes on reading: whatever comes out is a whole frame.
         Bytes frame(f.frameLength());
         const double end = platform::clock::nowMs() + kWindowMs;
