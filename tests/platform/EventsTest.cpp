@@ -5,6 +5,7 @@
 
 #include "TestDriver.h"
 #include "platform/Clock.h"
+#include "platform/Waits.h"
 
 using platformtest::Background;
 
@@ -217,9 +218,11 @@ TEST(Events, BadHandlesFailEveryCallWithoutCrashing) {
 TEST(Events, AWaiterKeepsItsEventAliveWhenTheHandleIsClosed) {
     platform::clock::setScale(20);
     HANDLE h = makeEvent(true, false);
-    DWORD result = 0;
+    std::atomic<DWORD> result{0};  // never WAIT_OBJECT_0 here: nothing signals the event
     Background waiter([&] { result = WaitForSingleObject(h, 2000); });
-    Sleep(200);
+    // Closed only once the waiter sleeps on it (a slow thread would find the
+    // handle gone and fail its wait instead).
+    while (platform::waits::waitersOn(h) == 0 && result.load() == 0) Sleep(1);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(SetEvent(h));
     waiter.join();
