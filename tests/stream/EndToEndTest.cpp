@@ -246,7 +246,15 @@ TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
         EXPECT_LE(rounds, 8 + uint32_t(elapsed / 500));
         EXPECT_EQ(linesEqual(log, c.firstLine), 1u) << "the first round alone logs";
         EXPECT_LE(linesEqual(log, "ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!"), 1u);
-        EXPECT_LT(log.lines().size() - linesBefore, 50 + size_t(elapsed / 100)) << "the log floods";
+        // The ring's and the I/O thread's lines since the unplug (the stream's
+        // own lines for transfers that completed before it may follow too).
+        const std::vector<std::string> lines = log.lines();
+        const size_t failureLines = size_t(std::count_if(lines.begin() + long(linesBefore), lines.end(),
+                                                         [](const std::string& line) {
+                                                             return line.find("ZORVEX|QUSB|") == 0 ||
+                                                                    line.find("RETURN ERROR") != std::string::npos;
+                                                         }));
+        EXPECT_LT(failureLines, 10u) << "the log floods";
 
         EXPECT_EQ(StopAsyQCamLive(device.get()), 0u);
         EXPECT_EQ(cydev[kRecord].ioThreadRunning.load(), 0);
