@@ -4,9 +4,9 @@
 #include <string>
 
 #include "sim/CyUsbDriver.h"
+#include "sim/FpgaWire.h"
 #include "sim/PcieCard.h"
 #include "sim/SimBus.h"
-#include "transport/fpga.h"
 
 namespace sim {
 namespace {
@@ -76,7 +76,7 @@ std::shared_ptr<SimDevice> plugCyUsbCamera(const CyUsbIdentity& identity, const 
 std::shared_ptr<SimDevice> plugPcieCamera(uint16_t productId, const std::vector<uint8_t>& serial) {
     auto card = std::make_shared<PcieCard>("ZRVPCIE", kPcieChannels);
     if (!card->addCamera(productId, serial)) return nullptr;
-    return SimBus::instance().plug(FPGA_DRIVER_GUID, card).empty() ? nullptr : card;
+    return SimBus::instance().plug(fpgawire::kInterfaceClass, card).empty() ? nullptr : card;
 }
 
 }  // namespace sim
