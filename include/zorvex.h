@@ -265,6 +265,161 @@ ZORVEX_API uint32_t SetZORVEXCallBack(ZORVEXCallBack fn, int32_t mode);
  * ZORVEX_ERROR when none is registered. */
 ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr);
 
+/* ---- Open, controls and capture ----
+ *
+ * A capture loop: ScanZORVEX and GetZORVEXId name the cameras; OpenZORVEX
+ * opens one by its id and InitZORVEX programs it; controls are set with
+ * SetZORVEXParam; GetZORVEXMemLength sizes the frame buffer. A single
+ * exposure is ExpZORVEXSingleFrame then GetZORVEXSingleFrame; live video is
+ * BeginZORVEXLive, GetZORVEXLiveFrame per frame, StopZORVEXLive. CloseZORVEX
+ * ends. A frame call writes width, height, bits per pixel (8 or 16,
+ * little-endian samples) and channels (1 or 3, blue-green-red) and answers 0
+ * when a frame was delivered. */
+
+/* Control ids of IsZORVEXControlAvailable, SetZORVEXParam, GetZORVEXParam and
+ * GetZORVEXParamMinMaxStep. Ids 11, 27, 28, 30, 33, 45-47, 53, 54 and 61 have
+ * no name and no behaviour. The availability of CAM_BAYERTYPE on a colour
+ * camera is its Bayer pattern code 1..4. */
+typedef enum CONTROL_ID {
+    CONTROL_BRIGHTNESS = 0,
+    CONTROL_CONTRAST = 1,
+    CONTROL_WBRED = 2,
+    CONTROL_WBBLUE = 3,
+    CONTROL_WBGREEN = 4,
+    CONTROL_GAMMA = 5,
+    CONTROL_GAIN = 6,
+    CONTROL_OFFSET = 7,
+    CONTROL_EXPOSETIME = 8, /* microseconds */
+    CONTROL_SPEED = 9,
+    CONTROL_BITSMODE = 10,
+    CONTROL_USBTRAFFIC = 12,
+    CONTROL_DEROWNOISE = 13,
+    CONTROL_COOLTEMP = 14,
+    CONTROL_COOLPWM = 15,
+    CONTROL_COOLPWMSET = 16,
+    CONTROL_CFWORDER = 17,
+    CONTROL_COOLER = 18,
+    CONTROL_ST4PORT = 19,
+    CAM_BAYERTYPE = 20,
+    CAM_BIN1X1MODE = 21,
+    CAM_BIN2X2MODE = 22,
+    CAM_BIN3X3MODE = 23,
+    CAM_BIN4X4MODE = 24,
+    CAM_SHUTTER = 25,
+    CAM_TRIGERFUNCTION = 26,
+    CAM_FINETONE = 29,
+    CAM_FEATURE31 = 31,
+    CAM_SENSORTEMP = 32,
+    CAM_BITS8 = 34,
+    CAM_BITS16 = 35,
+    CAM_GPSON = 36,
+    CAM_IGNOREOVERSCANAREA = 37,
+    CONTROL_AUTOWHITEBALANCE = 38,
+    CONTROL_AECAGC = 39, /* 0 off; 1..9 choose metering (m-1)/3 and mode (m-1)%3: exposure, gain, measure only */
+    CONTROL_FOCUSCANDY = 40,
+    CONTROL_AMPV = 41,
+    CONTROL_VCAM = 42,
+    CONTROL_VIEWMODE = 43,
+    CONTROL_CFWSLOTSNUM = 44,
+    CONTROL_DDR = 48,
+    CONTROL_LPMODE = 49,
+    CONTROL_GUIDEMODE = 50,
+    CONTROL_DDRBUFFERCAP = 51,
+    CONTROL_DDRLIMIT = 52,
+    CONTROL_OUTPUTBITS = 55,
+    CONTROL_VALUE56 = 56,
+    CAM_SINGLEFRAME = 57,
+    CAM_LIVEFRAME = 58,
+    CAM_ISCOLOR = 59,
+    CAM_FEATURE60 = 60,
+    CAM_HUMIDITY = 62,
+    CAM_PRESSURE = 63
+} CONTROL_ID;
+
+/* Number of control ids probed at open (0..60) and reported after it. */
+#define ZORVEX_CONTROL_PROBE_COUNT 61u
+/* GetZORVEXParam's answer for an unsupported control or a closed camera. */
+#define ZORVEX_PARAM_UNSUPPORTED 4294967295.0
+/* Bytes GetZORVEXId and GetZORVEXModel may write. */
+#define ZORVEX_ID_LENGTH 32u
+/* Default limit of a single-frame read, in milliseconds. */
+#define ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT 60000u
+
+/* SetZORVEXStreamMode. */
+#define ZORVEX_STREAM_SINGLE 0u
+#define ZORVEX_STREAM_LIVE 1u
+
+/* Model part of an id (before its last '-'); `model` must hold 32 bytes.
+ * ZORVEX_ERROR for an id without '-' or a model that would not fit. */
+ZORVEX_API uint32_t GetZORVEXModel(const char* id, char* model);
+/* Opens the camera with this id; null when none answers. Opening an open
+ * camera returns its handle and changes nothing. */
+ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
+ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
+/* Allocates the frame buffers and programs the camera. */
+ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
+
+/* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
+ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId);
+ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value);
+/* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
+ * closed camera or a control without a reading. */
+ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
+/* Null pointers are skipped. */
+ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
+                                             double* step);
+ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
+                                        uint32_t ysize);
+/* Bytes a frame buffer needs. */
+ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
+ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
+ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
+/* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an exposure. */
+ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
+
+/* Starts an exposure: 0 or ZORVEX_READ_DIRECTLY mean started. */
+ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
+ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
+ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
+/* Percent of the exposure still to run, 100 down to 0 (exposures from 3 s). */
+ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle);
+/* Waits for the exposure, then reads until a good frame arrives or the
+ * time-out passes. In an asynchronous callback mode it only files the
+ * request and answers ZORVEX_ERROR; the frame arrives with
+ * ZORVEX_EVENT_SINGLEFRAME. All pointers must be valid. */
+ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                                         uint32_t* channels, uint8_t* data);
+/* Limit of a single-frame read in ms; 0 = ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT. */
+ZORVEX_API uint32_t SetZORVEXSingleFrameTimeOut(zorvex_handle* handle, uint32_t ms);
+ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
+/* The next live frame. In an asynchronous callback mode it answers
+ * ZORVEX_ERROR and every frame then arrives with ZORVEX_EVENT_LIVEFRAME
+ * until StopZORVEXLive. All pointers must be valid. */
+ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                                       uint32_t* channels, uint8_t* data);
+ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle);
+
+/* SetZORVEXCallBack's synchronous mode. */
+#define ZORVEX_CALLBACK_SYNC 2
+
+/* What the frame events point at: the request block after the read. */
+typedef struct ZORVEXAsyncBlock {
+    void* handle;
+    uint8_t* data;
+    uint32_t width;
+    uint32_t height;
+    uint32_t bpp;
+    uint32_t channels;
+} ZORVEXAsyncBlock;
+
+/* One entry of the ranges event. */
+typedef struct ZORVEXControlRange {
+    char* id;
+    double min;
+    double max;
+    double step;
+} ZORVEXControlRange;
+
 #ifdef __cplusplus
 }
 #endif

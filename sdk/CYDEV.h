@@ -17,29 +17,17 @@ class ZRVPCIEDEVICE;
 struct IVirtualCam;
 
 constexpr uint32_t MAXDEVICE = 8;
-constexpr uint32_t CONTROL_PROBE_COUNT = 61;  // control ids 0..60 probed at open
+constexpr uint32_t CONTROL_PROBE_COUNT = ZORVEX_CONTROL_PROBE_COUNT;  // control ids 0..60 probed at open
 constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;     // ZORVEX_handle2index: no record holds the handle
 
 constexpr uint8_t ZORVEX_USBTYPE_CYUSB = 1;
 constexpr uint8_t ZORVEX_USBTYPE_WINUSB = 2;
 constexpr uint8_t ZORVEX_USBTYPE_PCIE = 5;
 
-struct ControlRange {
-    char* id;  // points at the record's id
-    double min;
-    double max;
-    double step;
-};
-
-// Request block of the asynchronous frame calls, handed to their callbacks.
-struct AsyncBlock {
-    void* handle;
-    uint8_t* data;
-    uint32_t width;
-    uint32_t height;
-    uint32_t bpp;
-    uint32_t channels;
-};
+// Range entry of one control, and the request block of the asynchronous
+// frame calls handed to their callbacks: the layouts callers receive.
+using ControlRange = ZORVEXControlRange;
+using AsyncBlock = ZORVEXAsyncBlock;
 
 struct CYDEV {
     CYDEV();
@@ -64,12 +52,12 @@ struct CYDEV {
     std::atomic<uint8_t> isexposing{0};
     std::atomic<uint8_t> vcamready{0};  // read by the live path on the record's worker
     AtomicPtr<UsbStreamReader> asyncio;
-    double agcpos = 0;  // gain position 0..100 of the automatic gain step
-    double aecpos = 0;  // exposure (us) of the automatic exposure step
-    void* meteringmask1 = nullptr;
-    void* meteringmask2 = nullptr;
-    double lastagcgain = 0;  // gain the automatic step last set
-    double lastaecexp = 0;   // exposure the automatic step last set
+    std::atomic<double> agcpos{0};  // gain position 0..100 of the automatic gain step
+    std::atomic<double> aecpos{0};  // exposure (us) of the automatic exposure step
+    AtomicPtr<void> meteringmask1;  // metering masks of the automatic step (null when off)
+    AtomicPtr<void> meteringmask2;
+    std::atomic<double> lastagcgain{0};  // gain the automatic step last set
+    std::atomic<double> lastaecexp{0};   // exposure the automatic step last set
     UsbStreamReader streamreader;
     AtomicPtr<IVirtualCam> vcam;  // outside virtual-camera component; null when none
     AtomicPtr<ZRVPCIEDEVICE> pciecard;
@@ -107,7 +95,12 @@ struct CYDEV {
     ControlRange controlrange[CONTROL_PROBE_COUNT] = {};
     AsyncBlock asyncblock = {};
     std::atomic<int32_t> status{0};
-    std::atomic<int32_t> opennotify{0};
+    std::atomic<int32_t> opennotify{0};  // 2 = just opened: the control tables are still to be reported
+
+    // One single-frame and one live-frame read at a time per record; each is
+    // taken with compare-exchange and is apart from the open notification.
+    std::atomic<uint8_t> singlereading{0};
+    std::atomic<uint8_t> livereading{0};
 
     // What discovery knows of the camera: the older model it was found as
     // (index into the WinUSB model table, -1 otherwise) and its raw serial,

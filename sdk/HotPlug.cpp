@@ -22,8 +22,6 @@ constexpr DWORD READ_POLL_MS = 2;
 // for one that does not (platform milliseconds).
 constexpr double READ_WAIT_MS = 10000;
 constexpr DWORD CLOSE_PAUSE_MS = 3;
-constexpr int32_t SINGLE_READ_RUNNING = 7;
-constexpr int32_t LIVE_READ_RUNNING = 8;
 
 // Sleeps in short steps; false once the quit flag is set.
 bool pauseUnlessQuit(DWORD ms) {
@@ -101,8 +99,7 @@ void arrive(int32_t model) {
 void waitForReads(const CYDEV& d) {
     const double until = platform::clock::nowMs() + READ_WAIT_MS;
     while (platform::clock::nowMs() < until) {
-        const int32_t reading = d.opennotify.load();
-        if (reading != SINGLE_READ_RUNNING && reading != LIVE_READ_RUNNING) return;
+        if (d.singlereading.load() == 0 && d.livereading.load() == 0) return;
         Sleep(READ_POLL_MS);
     }
 }

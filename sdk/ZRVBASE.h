@@ -9,63 +9,7 @@
 
 #include "platform/win32.h"
 #include "transport/ZRVCAM.h"
-
-// Control ids of IsZORVEXControlAvailable / SetZORVEXParam / GetZORVEXParam.
-enum CONTROL_ID : uint32_t {
-    CONTROL_BRIGHTNESS = 0,
-    CONTROL_CONTRAST = 1,
-    CONTROL_WBRED = 2,
-    CONTROL_WBBLUE = 3,
-    CONTROL_WBGREEN = 4,
-    CONTROL_GAMMA = 5,
-    CONTROL_GAIN = 6,
-    CONTROL_OFFSET = 7,
-    CONTROL_EXPOSETIME = 8,
-    CONTROL_SPEED = 9,
-    CONTROL_BITSMODE = 10,
-    CONTROL_USBTRAFFIC = 12,
-    CONTROL_DEROWNOISE = 13,
-    CONTROL_COOLTEMP = 14,
-    CONTROL_COOLPWM = 15,
-    CONTROL_COOLPWMSET = 16,
-    CONTROL_CFWORDER = 17,
-    CONTROL_COOLER = 18,
-    CONTROL_ST4PORT = 19,
-    CAM_BAYERTYPE = 20,
-    CAM_BIN1X1MODE = 21,
-    CAM_BIN2X2MODE = 22,
-    CAM_BIN3X3MODE = 23,
-    CAM_BIN4X4MODE = 24,
-    CAM_SHUTTER = 25,
-    CAM_TRIGERFUNCTION = 26,
-    CAM_FINETONE = 29,
-    CAM_FEATURE31 = 31,
-    CAM_SENSORTEMP = 32,
-    CAM_BITS8 = 34,
-    CAM_BITS16 = 35,
-    CAM_GPSON = 36,
-    CAM_IGNOREOVERSCANAREA = 37,
-    CONTROL_AUTOWHITEBALANCE = 38,
-    CONTROL_AECAGC = 39,
-    CONTROL_FOCUSCANDY = 40,
-    CONTROL_AMPV = 41,
-    CONTROL_VCAM = 42,
-    CONTROL_VIEWMODE = 43,
-    CONTROL_CFWSLOTSNUM = 44,
-    CONTROL_DDR = 48,
-    CONTROL_LPMODE = 49,
-    CONTROL_GUIDEMODE = 50,
-    CONTROL_DDRBUFFERCAP = 51,
-    CONTROL_DDRLIMIT = 52,
-    CONTROL_OUTPUTBITS = 55,
-    CONTROL_VALUE56 = 56,
-    CAM_SINGLEFRAME = 57,
-    CAM_LIVEFRAME = 58,
-    CAM_ISCOLOR = 59,
-    CAM_FEATURE60 = 60,
-    CAM_HUMIDITY = 62,
-    CAM_PRESSURE = 63,
-};
+#include "zorvex.h"  // CONTROL_ID
 
 constexpr uint32_t GPS_ARRAY_SIZE = 440000;
 constexpr uint32_t IMAGE_LUT_SIZE = 65536;
@@ -138,12 +82,14 @@ public:
     uint8_t gpsarray[GPS_ARRAY_SIZE] = {};
 
     // ---- Host-side processing and modes ----
-    uint8_t aecagcon = 0;
-    uint8_t autowbon = 0;
-    uint8_t focuscandyon = 0;
-    uint8_t MessureMethod = 0;
-    uint8_t ControlMode = 0;
-    uint8_t autowbframes = 0;
+    // Switched by the API thread, read by the live path (a worker's thread
+    // in the asynchronous mode).
+    std::atomic<uint8_t> aecagcon{0};
+    std::atomic<uint8_t> autowbon{0};
+    std::atomic<uint8_t> focuscandyon{0};
+    std::atomic<uint8_t> MessureMethod{0};
+    std::atomic<uint8_t> ControlMode{0};
+    std::atomic<uint8_t> autowbframes{0};
     double brightness = 0, contrast = 0, gamma = 1.0;
     double camampv = 0;
     double outputbits = 0;
@@ -151,7 +97,7 @@ public:
     uint16_t camddr = 0;
     uint8_t lpmode = 0;
     double viewmode = 0;
-    uint8_t vcamonoff = 0;
+    std::atomic<uint8_t> vcamonoff{0};
     uint32_t imagelut[IMAGE_LUT_SIZE];
     uint32_t imagelutbits = 0;  // depth the table was built for
     uint8_t ignoreoverscan = 0;
@@ -298,6 +244,10 @@ public:
     double GetOutputBits();
     double GetValue56();
     uint32_t IgnoreOverscanArea(uint8_t on);
+    // The automatic white balance, exposure/gain and focus measure switches.
+    uint32_t SetAutoWhiteBalance(void* handle, double value);
+    uint32_t SetAECAGCMode(void* handle, double value);
+    uint32_t SetFocusCandy(void* handle, double value);
     uint32_t SetDebayerOnOff(uint8_t on);
     uint32_t GetChipInfo(double* chipw, double* chiph, uint32_t* imagew, uint32_t* imageh, double* pixelw,
                          double* pixelh, uint32_t* bpp);

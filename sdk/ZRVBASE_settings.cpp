@@ -80,8 +80,9 @@ uint32_t ZRVBASE::SetCamViewMode(void*, double value) {
 }
 
 double ZRVBASE::GetVcamOnoff() {
-    ZLOG("ZORVEX|ZRVBASE|GetVcamOnoff|GetVcamOnoff %d", vcamonoff);
-    return vcamonoff;
+    const uint8_t on = vcamonoff;
+    ZLOG("ZORVEX|ZRVBASE|GetVcamOnoff|GetVcamOnoff %d", on);
+    return on;
 }
 
 // Anything but exactly 1.0 switches the output off and answers failure.

@@ -5,6 +5,7 @@
 #include "sdk/LibraryThreads.h"
 #include "sdk/Log.h"
 #include "sdk/Resource.h"
+#include "sdk/Workers.h"
 
 using namespace zresource;
 
@@ -16,6 +17,9 @@ extern "C" ZORVEX_API void SetZORVEXAutoDetectCamera(bool on) { autodetect = on 
 
 extern "C" ZORVEX_API uint32_t InitZORVEXResource(void) {
     std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    // The first start runs the records' workers; one that fails leaves the
+    // flag clear, so the next call starts the missing ones.
+    if (started.load() == 0 && StartZORVEXWorkers() != 0) return ZORVEX_ERROR;
     if (autodetect.load() == 0) {
         InitZORVEXResourceInside();
         started = 1;

@@ -1,5 +1,8 @@
 // Auto-detect mode: the first start scans everything and starts the
 // hot-plug thread, which reports WinUSB cameras arriving and leaving.
+#include <atomic>
+#include <thread>
+
 #include "DiscoveryFixture.h"
 #include "sdk/CameraUse.h"
 #include "sim/WinUsbDevice.h"
@@ -43,7 +46,7 @@ TEST_F(HotPlugTest, ArrivalsAndRemovalsAreReported) {
     EXPECT_EQ(numdev.load(), 1u);
     EXPECT_EQ(idOf(0), "ZRVK15L-C-");
     EXPECT_EQ(Events::of(ZORVEX_EVENT_SCANFINISHED).size(), 1u);
-    EXPECT_EQ(LibraryThreadsRunning(), 1u);
+    EXPECT_EQ(LibraryThreadsRunning(), 1 + 2 * MAXDEVICE) << "hot-plug and the records' workers";
 
     // An arrival: a new record, online, counted, reported with its id.
     sim::plugCamera(400, "");
@@ -113,14 +116,20 @@ TEST_F(HotPlugTest, OnlyTheFirstStartWorks) {
     EXPECT_EQ(InitZORVEXResource(), 0u);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXResource|Already started"));
     EXPECT_EQ(log.count("ZORVEX|ZORVEX|InitZORVEXResource|START"), 1u);
-    EXPECT_EQ(LibraryThreadsRunning(), 1u);
+    EXPECT_EQ(LibraryThreadsRunning(), 1 + 2 * MAXDEVICE);
 
     ZORVEXQuit();
     EXPECT_TRUE(waitFor([] { return LibraryThreadsRunning() == 0; }, LONG_WAIT));
 }
 
+// The records' workers start, the hot-plug thread does not.
 TEST_F(HotPlugTest, ThreadThatCannotStartFailsTheStart) {
-    SetLibraryThreadLauncher([](std::function<void()>) { return false; });
+    static std::atomic<uint32_t> allowed{2 * MAXDEVICE};
+    SetLibraryThreadLauncher([](std::function<void()> body) {
+        if (allowed.fetch_sub(1) == 0) return false;
+        std::thread(std::move(body)).detach();
+        return true;
+    });
     EXPECT_EQ(InitZORVEXResource(), ZORVEX_ERROR);
     EXPECT_EQ(zresource::started.load(), 0);
     SetLibraryThreadLauncher(nullptr);

@@ -1,0 +1,17 @@
+// The two worker threads of each device record: the live-frame worker
+// delivers asynchronous live frames and reports the control tables after an
+// open, the single-frame worker serves asynchronous single frames. Both run
+// until the quit flag is set and are never restarted.
+#pragma once
+
+#include <cstdint>
+
+// Starts the workers of every record that are not running yet (the first
+// InitZORVEXResource calls it). ZORVEX_ERROR when a thread could not be
+// started; the workers already started keep running, and the next call
+// starts only the missing ones.
+uint32_t StartZORVEXWorkers();
+
+// The workers of one record.
+void LiveFrameThread(uint32_t index);
+void SingleFrameThread(uint32_t index);

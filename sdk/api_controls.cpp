@@ -1,0 +1,191 @@
+// The control table: availability, set, get and range of each CONTROL_ID,
+// routed to the camera object's operations. Unknown ids never reach the
+// camera object.
+#include <cstdint>
+
+#include "sdk/ControlValue.h"
+#include "sdk/ExportGuard.h"
+#include "sdk/Log.h"
+#include "sdk/ZRVBASE.h"
+#include "zorvex.h"
+
+namespace {
+
+constexpr uint16_t AMPV_CAMERA_PID = 0x4201;  // the one camera whose amplifier also has an FPGA switch
+constexpr uint8_t REQ_FPGA_REGISTER = 0xB9;
+constexpr uint16_t FPGA_REGISTER_AMPV = 0x24;
+
+// Availability only: the library attaches no set or get to these.
+constexpr double UNSUPPORTED = ZORVEX_PARAM_UNSUPPORTED;
+
+uint32_t setAmpv(CYDEV& d, ZRVBASE& camera, void* handle, double value) {
+    const uint32_t result = camera.SetAMPV(handle, value);
+    if (d.pid == AMPV_CAMERA_PID) {
+        ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|ZRVK32 CONTROL_AMPV %f", value);
+        if (value == 1.0 || value == 2.0) {
+            const uint16_t on = value == 1.0 ? 0 : 1;
+            camera.VendRequestWrite(handle, REQ_FPGA_REGISTER, on, FPGA_REGISTER_AMPV, 0, nullptr);
+        }
+    }
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_AMPV %f", value);
+    return result;
+}
+
+// The virtual camera exists for CyUSB cameras only; its component is made on
+// first use.
+uint32_t setVcam(CYDEV& d, ZRVBASE& camera, void* handle, double value) {
+    if (camera.usbtype != ZORVEX_USBTYPE_CYUSB) return ZORVEX_ERROR;
+    if (d.vcamready.load() == 0) {
+        if (VirutalCamInit(static_cast<zorvex_handle*>(handle)) == ZORVEX_SUCCESS) {
+            d.vcamready = 1;
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|VirutalCam init success!");
+        } else {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|VirutalCam init failed!");
+        }
+    }
+    return camera.SetVcamOnoff(handle, value);
+}
+
+uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v) {
+    const int64_t i = TruncateControlValue<int64_t>(v);
+    switch (id) {
+    case CONTROL_BRIGHTNESS: return camera.SetBrightness(handle, v);
+    case CONTROL_CONTRAST: return camera.SetContrast(handle, v);
+    case CONTROL_WBRED: return camera.SetChipWBRed(handle, v);
+    case CONTROL_WBBLUE: return camera.SetChipWBBlue(handle, v);
+    case CONTROL_WBGREEN: return camera.SetChipWBGreen(handle, v);
+    case CONTROL_GAMMA: return camera.SetGamma(handle, v);
+    case CONTROL_GAIN: return camera.SetChipGain(handle, v);
+    case CONTROL_OFFSET: return camera.SetChipOffset(handle, v);
+    case CONTROL_EXPOSETIME:
+        camera.SetRemainingExposeTime(handle, v);
+        return camera.SetChipExposeTime(handle, v);
+    case CONTROL_SPEED: return camera.SetChipSpeed(handle, static_cast<uint32_t>(i));
+    case CONTROL_BITSMODE: return camera.SetChipBitsMode(handle, static_cast<uint32_t>(i));
+    case CONTROL_USBTRAFFIC: return camera.SetChipUSBTraffic(handle, static_cast<uint32_t>(i));
+    case CONTROL_DEROWNOISE: return camera.DeChipRowNoise(handle, static_cast<uint32_t>(i));
+    case CONTROL_COOLPWMSET: return camera.SetChipCoolPWM(handle, v);
+    case CONTROL_CFWORDER: {
+        char order = static_cast<char>(TruncateControlValue<int32_t>(v) & 0xFF);
+        return camera.SendOrder2CFW(handle, &order, 1);
+    }
+    case CONTROL_COOLER:
+        ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|call AutoTempControl|COOLER value = %lf", v);
+        return camera.AutoTempControl(handle, v);
+    case CAM_GPSON: return camera.SetGPSOn(handle, static_cast<uint8_t>(i));
+    case CAM_IGNOREOVERSCANAREA: return camera.IgnoreOverscanArea(i == 1 ? 1 : 0);
+    case CONTROL_AUTOWHITEBALANCE: return camera.SetAutoWhiteBalance(handle, v);
+    case CONTROL_AECAGC: return camera.SetAECAGCMode(handle, v);
+    case CONTROL_FOCUSCANDY: return camera.SetFocusCandy(handle, v);
+    case CONTROL_AMPV: return setAmpv(d, camera, handle, v);
+    case CONTROL_VCAM: return setVcam(d, camera, handle, v);
+    case CONTROL_VIEWMODE: {
+        const uint32_t result = camera.SetCamViewMode(handle, v);
+        ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|ViewMode init");
+        return result;
+    }
+    case CONTROL_DDR: return camera.SetDDR(handle, v);
+    case CONTROL_LPMODE: return camera.SetLPMode(handle, v);
+    case CONTROL_GUIDEMODE: return camera.SetGuideModeOnOff(handle, v);
+    default: return ZORVEX_ERROR;
+    }
+}
+
+double logWhiteBalance(uint32_t id, double value) {
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXParam|  default RGB gain ID:VALUE %d : %f", id, value);
+    return value;
+}
+
+double cfwStatus(ZRVBASE& camera, void* handle) {
+    char status = 0;
+    if (camera.GetCFWStatus(handle, &status) != 0) return UNSUPPORTED;
+    return static_cast<signed char>(status);
+}
+
+double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
+    switch (id) {
+    case CONTROL_BRIGHTNESS: return camera.GetBrightness();
+    case CONTROL_CONTRAST: return camera.GetContrast();
+    case CONTROL_WBRED: return logWhiteBalance(id, camera.GetChipWBRed(handle));
+    case CONTROL_WBBLUE: return logWhiteBalance(id, camera.GetChipWBBlue(handle));
+    case CONTROL_WBGREEN: return logWhiteBalance(id, camera.GetChipWBGreen(handle));
+    case CONTROL_GAMMA: return camera.GetGamma();
+    case CONTROL_GAIN: return camera.GetChipGain(handle);
+    case CONTROL_OFFSET: return camera.GetChipOffset(handle);
+    case CONTROL_EXPOSETIME: return camera.GetChipExposeTime(handle);
+    case CONTROL_SPEED: return camera.GetChipSpeed(handle);
+    case CONTROL_BITSMODE: return camera.GetChipBitsMode(handle);
+    case CONTROL_USBTRAFFIC: return camera.GetChipUSBTraffic(handle);
+    case CONTROL_COOLTEMP: return camera.GetChipCoolTemp(handle);
+    case CONTROL_COOLPWM: return camera.GetChipCoolPWM(handle);
+    case CONTROL_CFWORDER: return cfwStatus(camera, handle);
+    case CONTROL_COOLER: return camera.GetChipCoolTargetTemp(handle);
+    case CAM_SENSORTEMP: return camera.GetChipCoolTemp(handle);
+    case CAM_GPSON: return camera.gpson == 1 ? 1.0 : 0.0;
+    case CONTROL_AMPV: return camera.GetAMPV();
+    case CONTROL_VCAM: return camera.GetVcamOnoff();
+    case CONTROL_VIEWMODE: return camera.GetCamViewModeStatus();
+    case CONTROL_CFWSLOTSNUM: {
+        const double slots = camera.GetCFWSlotsNum(handle);
+        ZLOG("ZORVEX|ZORVEX|GetZORVEXParam|CONTROL_CFWSLOTSNUM %f", slots);
+        return slots;
+    }
+    case CONTROL_DDR: return camera.GetDDRBufferValue(handle);
+    case CONTROL_LPMODE: return camera.GetLPMode();
+    case CONTROL_GUIDEMODE: return camera.Getzrvg2GuidePortOnoff();
+    case CONTROL_DDRBUFFERCAP: return camera.GeDDRBufferCap();
+    case CONTROL_DDRLIMIT: return camera.GetApproxDDRTarget(handle);
+    case CONTROL_OUTPUTBITS: return camera.GetOutputBits();
+    case CONTROL_VALUE56: return camera.GetValue56();
+    case CAM_HUMIDITY: {
+        double humidity = 0.0;
+        camera.GetChipHumidity(handle, &humidity);
+        return humidity;
+    }
+    case CAM_PRESSURE: {
+        double pressure = 0.0;
+        camera.GetChipPressure(handle, &pressure);
+        return pressure;
+    }
+    default: return UNSUPPORTED;
+    }
+}
+
+// Reads the caller's value, or 0 for a null pointer.
+double valueAt(const double* p) { return p != nullptr ? *p : 0.0; }
+
+}  // namespace
+
+extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId) {
+    return standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->IsChipHasFunction(controlId); });
+}
+
+extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value) {
+    return standardGuard(handle, [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        return setParam(d, *d.qcam.load(), handle, controlId, value);
+    });
+}
+
+extern "C" ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId) {
+    return exportGuard<double>(handle, 0.0, answer(0.0), answer(UNSUPPORTED), [&](uint32_t index) {
+        return getParam(*cydev[index].qcam.load(), handle, controlId);
+    });
+}
+
+// The camera writes into local copies of the caller's values, so a null
+// pointer is never written or read; the log shows what the caller receives.
+extern "C" ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min,
+                                                        double* max, double* step) {
+    double values[3] = {valueAt(min), valueAt(max), valueAt(step)};
+    const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        return cydev[index].qcam->GetControlMinMaxStepValue(controlId, &values[0], &values[1], &values[2]);
+    });
+    double* out[3] = {min, max, step};
+    for (int k = 0; k < 3; ++k) {
+        if (out[k] != nullptr) *out[k] = values[k];
+    }
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXParamMinMaxStep|GetZORVEXParamMinMaxStep|CONTROL_ID=%d  min=%f max=%f step=%f",
+         controlId, values[0], values[1], values[2]);
+    return result;
+}

@@ -1,0 +1,71 @@
+// Live video: start, one frame per call (or per callback in the
+// asynchronous mode), stop.
+#include "platform/win32.h"
+#include "sdk/Callbacks.h"
+#include "sdk/Capture.h"
+#include "sdk/ExportGuard.h"
+#include "sdk/Log.h"
+#include "sdk/VirtualCam.h"
+#include "sdk/ZRVBASE.h"
+#include "transport/CMOSDLL.h"
+#include "zorvex.h"
+
+namespace {
+constexpr DWORD STOP_PAUSE_MS = 100;  // lets a worker in the middle of a frame finish
+constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
+}  // namespace
+
+uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                                    uint8_t* data) {
+    const ReadGuard guard(handle, &CYDEV::livereading);
+    if (!guard.taken()) return ZORVEX_ERROR;
+    const uint32_t result = guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data);
+    if (result == 0) {
+        ++guard.record().livecount;
+        ClearChangeFlags(guard.camera());
+        VirtualCamPlayLiveFrame(ZORVEX_handle2index(handle), data, *w, *h, *bpp, *ch);
+    }
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
+    const uint32_t found = ZORVEX_handle2index(handle);
+    ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|index=%d", found < MAXDEVICE ? static_cast<int>(found) : -1);
+    return standardGuard(handle, [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        d.isexposing = 1;
+        EmptyAsyQCamQueue(handle);
+        const uint32_t result = d.qcam->BeginLiveExposure(handle);
+        ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|return value=%d", result);
+        d.livecount = 0;
+        return result;
+    });
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
+                                                  uint32_t* ch, uint8_t* data) {
+    return exportGuard<uint32_t>(handle, ZORVEX_ERROR, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        if (d.asyncrequest.load() == REQUEST_LIVE || d.qcam->flagquit.load() == 1) return ZORVEX_ERROR;
+        if (!ValidFrameOutputs(w, h, bpp, ch, data)) return ZORVEX_ERROR;
+        // From here the live-frame worker delivers every frame through the callback.
+        if (zcallback::asynchronous()) return FileAsyncRequest(d, REQUEST_LIVE, w, h, bpp, ch, data);
+        return GetZORVEXLiveFrameInternal(handle, w, h, bpp, ch, data);
+    });
+}
+
+extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
+    return exportGuard<uint32_t>(handle, 0u, answer(0u), notChecked<uint32_t>(), [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        d.asyncrequest = 0;  // ends an asynchronous stream
+        Sleep(STOP_PAUSE_MS);
+        uint32_t result = 0;
+        if (d.isopen.load() == 1) {
+            result = d.qcam->StopLiveExposure(handle);
+            FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVE_STOPPED, nullptr);
+            d.isexposing = 0;
+        }
+        ZLOG("ZORVEX|ZORVEX|StopZORVEXLive|return value=%d", result);
+        return result;
+    });
+}

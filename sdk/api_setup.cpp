@@ -1,0 +1,66 @@
+// Region, binning, bit depth, buffer size and stream mode.
+#include "sdk/ExportGuard.h"
+#include "sdk/Log.h"
+#include "sdk/ZRVBASE.h"
+#include "zorvex.h"
+
+extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
+                                                   uint32_t ysize) {
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|SetZORVEXResolution|x = %d y = %d xsize = %d ysize = %d", x, y, xsize,
+         ysize);
+    const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        return cydev[index].qcam->SetChipResolution(handle, x, y, xsize, ysize);
+    });
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|END   ret = %d", result);
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle) {
+    const uint32_t length =
+        standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->GetChipMemoryLength(); });
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXMemLengt|length=%d", length);
+    return length;
+}
+
+extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin) {
+    bool lost = false;
+    const uint32_t result = exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), answer(ZORVEX_ERROR),
+                                                  [&](uint32_t index) {
+                                                      if (cydev[index].status.load() == CAMERA_LOSE) {
+                                                          lost = true;
+                                                          return ZORVEX_ERROR;
+                                                      }
+                                                      return cydev[index].qcam->SetChipBinMode(handle, xbin, ybin);
+                                                  });
+    if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits) {
+    const uint32_t result =
+        standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->SetChipBitsMode(handle, bits); });
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|END return value=%d,bits=%d", result, bits);
+    return result;
+}
+
+// Leaving one mode ends what the other left running: live video before
+// single frames, an exposure before live video.
+extern "C" ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode) {
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|START");
+    ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|mode=%d", mode);
+    return standardGuard(handle, [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            StopZORVEXLive(handle);
+            d.streammode = 1;
+        } else if (mode == ZORVEX_STREAM_LIVE) {
+            CancelZORVEXExposingAndReadout(handle);
+            d.streammode = 2;
+        } else {
+            return ZORVEX_ERROR;
+        }
+        const uint32_t result = d.qcam->SetStreamMode(handle, mode);
+        ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|END return value=%d", result);
+        return result;
+    });
+}

@@ -1,0 +1,175 @@
+// Single exposures: start, cancel, the remaining-time counter, the read with
+// its waits, bad-frame discards, retries and time limit.
+#include "platform/win32.h"
+#include "sdk/Callbacks.h"
+#include "sdk/Capture.h"
+#include "sdk/ExportGuard.h"
+#include "sdk/Log.h"
+#include "sdk/ZRVBASE.h"
+#include "transport/CMOSDLL.h"
+#include "transport/PCIE.h"
+#include "zorvex.h"
+
+namespace {
+
+constexpr DWORD EXPOSURE_POLL_MS = 20;
+constexpr DWORD TRIGGER_POLL_MS = 2;
+constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
+
+// Milliseconds between two ticks of the 32-bit millisecond clock, across its
+// wrap.
+uint32_t ticksBetween(double start, double end) {
+    return static_cast<uint32_t>(end) - static_cast<uint32_t>(start);
+}
+
+// Whether a failed read ends the wait: a triggered camera without a time
+// limit waits for its trigger as long as it takes.
+bool timedOut(CYDEV& d, ZRVBASE& camera) {
+    const uint32_t timeout = camera.singleframetimeout;
+    if (camera.trigerflag.load() == 1 && timeout == 0) {
+        Sleep(TRIGGER_POLL_MS);
+        return false;
+    }
+    const uint32_t limit = timeout != 0 ? timeout : ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT;
+    return ticksBetween(d.waitstart, d.lastpoll) > limit;
+}
+
+// Reads until the camera delivers or a cancel (flagquit) stops the retries;
+// false when the read must end at once (camera lost, time limit passed).
+// Every failure code is retried and ends at the limit, unusual ones too.
+bool readOneFrame(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                  uint8_t* data, uint32_t& result) {
+    for (;;) {
+        d.lastpoll = static_cast<double>(timeGetTime());
+        if (d.status.load() == CAMERA_LOSE) {
+            ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|CameraStatus:CAMERA_LOSE|ERROR");
+            result = ZORVEX_ERROR;
+            return false;
+        }
+        result = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+        if (result == 0) return true;
+        if (timedOut(d, camera)) {
+            FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT, nullptr);
+            return false;
+        }
+        if (camera.flagquit.load() != 0) return true;
+    }
+}
+
+}  // namespace
+
+// A camera with badframenum n delivers its (n + 1)-th good frame. A read
+// that ends before that (camera lost, cancelled, time limit) fails: the
+// buffer then holds nothing the caller may use.
+uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                                      uint8_t* data) {
+    const ReadGuard guard(handle, &CYDEV::singlereading);
+    if (!guard.taken()) return ZORVEX_ERROR;
+    CYDEV& d = guard.record();
+    ZRVBASE& camera = guard.camera();
+
+    while (GetZORVEXExposureRemaining(static_cast<zorvex_handle*>(handle)) != 0) {
+        if (camera.flagquit.load() == 1) {
+            ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|In LOOP: flagquit is true,break");
+            break;
+        }
+        Sleep(EXPOSURE_POLL_MS);
+    }
+    d.waitstart = static_cast<double>(timeGetTime());
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #1 readnum,badframenum,ret %d %d %d", 0,
+         camera.badframenum.load(), -1);
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #1 flagquit %d", camera.flagquit.load());
+
+    uint32_t readnum = 0;  // wider than badframenum, so 255 discards still end
+    uint32_t result = ZORVEX_ERROR;
+    bool delivered = false;
+    while (camera.flagquit.load() == 0) {
+        ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|Enter While Loop");
+        if (!readOneFrame(d, camera, handle, w, h, bpp, ch, data, result)) break;
+        ++readnum;
+        if (result != ZORVEX_ERROR) {
+            ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #2 readnum = %d badframenum = %d flagquit = %d", readnum,
+                 camera.badframenum.load(), camera.flagquit.load());
+        }
+        if (result != 0) break;  // cancelled while the camera failed
+        if (readnum > camera.badframenum.load()) {
+            delivered = true;
+            break;
+        }
+    }
+    if (!delivered && result == 0) result = ZORVEX_ERROR;  // only a discarded frame was read
+
+    ClearChangeFlags(camera);
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|ret w h bpp channels %d %d %d %d %d", result, *w, *h, *bpp, *ch);
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|END");
+    return result;
+}
+
+extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
+    ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | START");
+    return standardGuard(handle, [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        if (d.isexposing.load() == 0) {
+            if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
+                WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));
+            }
+            d.isexposing = 1;
+        }
+        EmptyAsyQCamQueue(handle);
+        const uint32_t result = d.qcam->BeginSingleExposure(handle);
+        if (result == 0 || result == ZORVEX_READ_DIRECTLY) d.qcam->StartRemainingTimesCount(handle);
+        ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | return value=%d", result);
+        return result;
+    });
+}
+
+namespace {
+
+template <class Cancel>
+uint32_t cancelExposure(zorvex_handle* handle, const char* exportName, Cancel cancel) {
+    return exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), answer(ZORVEX_ERROR), [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        cancel(*d.qcam.load());
+        const uint32_t result = d.qcam->StopRemainingTimesCount(handle);
+        d.isexposing = 0;
+        ZLOG("ZORVEX|ZORVEX|%s|return value=%d", exportName, result);
+        return result;
+    });
+}
+
+}  // namespace
+
+extern "C" ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle) {
+    return cancelExposure(handle, "CancelZORVEXExposing",
+                          [&](ZRVBASE& camera) { camera.CancelExposing(handle); });
+}
+
+extern "C" ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle) {
+    return cancelExposure(handle, "CancelZORVEXExposingAndReadout",
+                          [&](ZRVBASE& camera) { camera.CancelExposingAndReadout(handle); });
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle) {
+    return exportGuard<uint32_t>(handle, 0u, answer(0u), answer(0u), [&](uint32_t index) {
+        if (IsZORVEXControlAvailable(handle, CONTROL_EXPOSETIME) != 0) return 0u;
+        return cydev[index].qcam->GetRemainingExposeTime(handle);
+    });
+}
+
+extern "C" ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
+                                                    uint32_t* ch, uint8_t* data) {
+    return exportGuard<uint32_t>(handle, ZORVEX_ERROR, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), [&](uint32_t index) {
+        CYDEV& d = cydev[index];
+        if (d.asyncrequest.load() == REQUEST_SINGLE || !ValidFrameOutputs(w, h, bpp, ch, data)) return ZORVEX_ERROR;
+        if (zcallback::asynchronous()) return FileAsyncRequest(d, REQUEST_SINGLE, w, h, bpp, ch, data);
+        return GetZORVEXSingleFrameInternal(handle, w, h, bpp, ch, data);
+    });
+}
+
+extern "C" ZORVEX_API uint32_t SetZORVEXSingleFrameTimeOut(zorvex_handle* handle, uint32_t ms) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index >= MAXDEVICE) return ZORVEX_ERROR;
+    ZRVBASE* camera = cydev[index].qcam.load();
+    if (camera != nullptr) camera->singleframetimeout = ms;
+    return 0;
+}

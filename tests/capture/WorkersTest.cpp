@@ -1,0 +1,203 @@
+// The per-record workers: the control tables after an open, and both
+// asynchronous callback modes, through the C API.
+#include <thread>
+
+#include "tests/capture/CaptureFixture.h"
+
+namespace {
+
+using namespace capturetest;
+
+constexpr uint32_t ERR = ZORVEX_ERROR;
+constexpr uint32_t ASYNC = 1;
+
+uint64_t address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+class Workers : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        ASSERT_EQ(InitZORVEXResource(), 0u);
+        ASSERT_EQ(LibraryThreadsRunning(), 2 * MAXDEVICE);
+    }
+
+    static size_t count(uint32_t event, uint64_t param) { return CallbackRecorder::of(event, param).size(); }
+    static bool waitForCount(uint32_t event, uint64_t param, size_t n) {
+        return CallbackRecorder::waitFor([&] { return count(event, param) >= n; });
+    }
+
+    uint32_t w = 0, ht = 0, bpp = 8, ch = 1;
+    uint8_t frame[64] = {};
+};
+
+// Reported once, 9505 before 9506, from the record's worker, even when a
+// read starts right after the open.
+TEST_F(Workers, ReportControlTablesAfterOpen) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
+    plug(0, "ZRVTEST-00");
+    ScriptCamera& cam = plug(1, "ZRVTEST-01");
+    cam.availability = {{CONTROL_GAIN, 0}};
+    zorvex_handle* h = OpenZORVEX("ZRVTEST-01");
+    ASSERT_EQ(h, handleOf(1));
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), 0u);
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame), 0u);
+
+    CYDEV& d = record(1);
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_CONTROLRANGES, address(d.controlrange), 1));
+    const std::vector<Event> events = CallbackRecorder::all();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].event, ZORVEX_EVENT_CONTROLAVAILABLE);
+    EXPECT_EQ(events[0].param, address(d.controlavailable));
+    EXPECT_EQ(events[0].handle, h);
+    EXPECT_EQ(events[0].ptr, nullptr);
+    EXPECT_EQ(events[1].handle, h);
+    EXPECT_EQ(events[1].ptr, nullptr);
+    EXPECT_GE(events[1].tick - events[0].tick, 5u);
+    EXPECT_NE(events[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(events[0].thread, events[1].thread);
+    // What the two addresses hold.
+    const auto* available = reinterpret_cast<const uint8_t*>(events[0].param);
+    const auto* ranges = reinterpret_cast<const ZORVEXControlRange*>(events[1].param);
+    EXPECT_EQ(available[CONTROL_GAIN], 1);
+    EXPECT_STREQ(ranges[CONTROL_GAIN].id, "ZRVTEST-01");
+
+    Sleep(200);
+    EXPECT_EQ(CallbackRecorder::all().size(), 2u) << "once per open";
+    EXPECT_EQ(d.opennotify.load(), 0);
+}
+
+// Each frame arrives with 9503/10004 and the request block; the export only
+// files the request. Stop ends the stream with 9503/10005.
+TEST_F(Workers, AsynchronousLiveFramesUntilStop) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ScriptCamera& cam = camera();
+    cam.live.next = {ERR, ERR};  // failed reads are retried and not reported
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    w = 111;
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame), ERR) << "already pending";
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, 3));
+
+    CYDEV& d = record();
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    EXPECT_EQ(d.asyncrequest.load(), 0);
+    const size_t delivered = count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY);
+    Sleep(200);
+    EXPECT_EQ(count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY), delivered) << "nothing after the stop";
+
+    const std::vector<Event> events = CallbackRecorder::of(ZORVEX_EVENT_LIVEFRAME);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.back().param, ZORVEX_LIVE_STOPPED);
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].handle, h);
+        EXPECT_EQ(events[i].param, ZORVEX_LIVEFRAME_READY);
+        EXPECT_EQ(events[i].ptr, &d.asyncblock);
+        EXPECT_NE(events[i].thread, std::this_thread::get_id());
+    }
+    const auto* block = static_cast<const ZORVEXAsyncBlock*>(events[0].ptr);
+    EXPECT_EQ(block->handle, h);
+    EXPECT_EQ(block->data, frame);
+    EXPECT_EQ(block->width, 4u) << "written by the read";
+    EXPECT_EQ(frame[0], cam.liveReads());
+    EXPECT_EQ(d.livecount.load(), static_cast<int32_t>(delivered));
+    EXPECT_EQ(w, 111u) << "the caller's variables are not the block";
+}
+
+// A stop that lands inside a read (flagquit set during it) leaves the worker
+// idle, not ended: the next stream is served again.
+TEST_F(Workers, LiveWorkerOutlivesAStopDuringARead) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ScriptCamera& cam = camera();
+    cam.onLiveRead = [&cam](uint32_t n) {
+        if (n == 2) cam.flagquit = 1;
+    };
+    BeginZORVEXLive(h);
+    GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame);
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, 2));
+    Sleep(100);
+    EXPECT_EQ(cam.liveReads(), 2u) << "no reads while the camera is stopped";
+
+    StopZORVEXLive(h);
+    BeginZORVEXLive(h);
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    EXPECT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, 5));
+    StopZORVEXLive(h);
+}
+
+TEST_F(Workers, AsynchronousSingleFrame) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ScriptCamera& cam = camera();
+    cam.badframenum = 1;
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_OK, 1));
+    const Event ok = CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_OK)[0];
+    EXPECT_EQ(ok.handle, h);
+    EXPECT_EQ(ok.ptr, &record().asyncblock);
+    EXPECT_EQ(static_cast<ZORVEXAsyncBlock*>(ok.ptr)->height, 2u);
+    EXPECT_EQ(frame[0], 2) << "the second good frame";
+    EXPECT_TRUE(CallbackRecorder::waitFor([&] { return record().asyncrequest.load() == 0; }));
+
+    // A failing camera: the time-out event, then the failed request.
+    cam.single.otherwise = ERR;
+    SetZORVEXSingleFrameTimeOut(h, 300);
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR) << "already pending";
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_FAILED, 1));
+    const std::vector<Event> events = CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2].param, ZORVEX_SINGLEFRAME_TIMEOUT);
+    EXPECT_EQ(events[events.size() - 2].ptr, nullptr);
+    EXPECT_EQ(events.back().ptr, &record().asyncblock);
+}
+
+TEST_F(Workers, RequestWithoutCameraIsDropped) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    record(3).asyncrequest = ZORVEX_EVENT_LIVEFRAME;
+    record(4).asyncrequest = ZORVEX_EVENT_SINGLEFRAME;
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_NOCAMERA, 0, 2));
+    for (const Event& e : CallbackRecorder::all()) {
+        EXPECT_EQ(e.handle, nullptr);
+        EXPECT_EQ(e.ptr, nullptr);
+    }
+    EXPECT_EQ(record(3).asyncrequest.load(), 0);
+    EXPECT_EQ(record(4).asyncrequest.load(), 0);
+}
+
+TEST_F(Workers, QuitEndsThemForGood) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ZORVEXQuit();
+    EXPECT_TRUE(CallbackRecorder::waitFor([] { return LibraryThreadsRunning() == 0; }));
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    zcallback::quit = 0;
+    EXPECT_EQ(InitZORVEXResource(), 0u);
+    EXPECT_EQ(LibraryThreadsRunning(), 0u) << "never restarted";
+    Sleep(100);
+    EXPECT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty());
+}
+
+// A thread that cannot start fails the first start; the next start runs
+// only the workers still missing.
+TEST(WorkerStart, RetriesOnlyTheMissing) {
+    static std::atomic<int> allowed{5};
+    SetLibraryThreadLauncher([](std::function<void()> body) {
+        if (allowed.fetch_sub(1) <= 0) return false;
+        std::thread(std::move(body)).detach();
+        return true;
+    });
+    EXPECT_EQ(InitZORVEXResource(), ZORVEX_ERROR);
+    EXPECT_EQ(LibraryThreadsRunning(), 5u);
+    SetLibraryThreadLauncher(nullptr);
+    EXPECT_EQ(InitZORVEXResource(), 0u);
+    EXPECT_EQ(LibraryThreadsRunning(), 2 * MAXDEVICE);
+    EXPECT_EQ(InitZORVEXResource(), 0u);
+    EXPECT_EQ(LibraryThreadsRunning(), 2 * MAXDEVICE);
+    ZORVEXQuit();
+    EXPECT_TRUE(CallbackRecorder::waitFor([] { return LibraryThreadsRunning() == 0; }));
+}
+
+}  // namespace
