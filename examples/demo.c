@@ -1,18 +1,46 @@
 /* Demo: loads the library, prints its version and what the simulated bus
- * holds, then lists the cameras a scan finds, by id and model. */
+ * holds, lists the cameras a scan finds, by id and model, then takes one
+ * single frame and a few live frames from the first camera. */
 #include <stdio.h>
-#include <string.h>
+#include <stdlib.h>
 
 #include "zorvex.h"
 #include "zorvex_sim.h"
 
-/* The model is the id up to its last '-' (the serial follows it). */
-static void modelOf(const char* id, char* model, size_t size) {
-    const char* dash = strrchr(id, '-');
-    size_t n = dash != NULL ? (size_t)(dash - id) : strlen(id);
-    if (n >= size) n = size - 1;
-    memcpy(model, id, n);
-    model[n] = '\0';
+/* One exposure and three live frames of a small region, 8 bits. */
+static int capture(const char* id) {
+    zorvex_handle* camera = OpenZORVEX(id);
+    if (camera == NULL) {
+        fprintf(stderr, "OpenZORVEX(%s) failed\n", id);
+        return 1;
+    }
+    InitZORVEX(camera);
+    uint8_t* frame = malloc(GetZORVEXMemLength(camera));
+    if (frame == NULL) {
+        CloseZORVEX(camera);
+        return 1;
+    }
+    uint32_t width = 0, height = 0, bpp = 0, channels = 0;
+    SetZORVEXStreamMode(camera, ZORVEX_STREAM_SINGLE);
+    SetZORVEXBitsMode(camera, 8);
+    SetZORVEXResolution(camera, 0, 0, 320, 240);
+    SetZORVEXParam(camera, CONTROL_EXPOSETIME, 2000);
+    ExpZORVEXSingleFrame(camera);
+    if (GetZORVEXSingleFrame(camera, &width, &height, &bpp, &channels, frame) == 0) {
+        printf("single frame: %u x %u, %u bits, %u channel(s), first sample %u\n", width, height, bpp, channels,
+               frame[0]);
+    }
+    SetZORVEXStreamMode(camera, ZORVEX_STREAM_LIVE);
+    BeginZORVEXLive(camera);
+    for (int frames = 0, tries = 0; frames < 3 && tries < 100000; ++tries) {
+        if (GetZORVEXLiveFrame(camera, &width, &height, &bpp, &channels, frame) == 0) {
+            printf("live frame %d: %u x %u, first sample %u\n", ++frames, width, height, frame[0]);
+        }
+    }
+    StopZORVEXLive(camera);
+    CloseZORVEX(camera);
+    free(frame);
+    return 0;
 }
 
 int main(void) {
@@ -34,14 +62,17 @@ int main(void) {
     }
     uint32_t found = ScanZORVEX();
     printf("%u camera(s) found by the scan\n", found);
+    char first[ZORVEX_ID_LENGTH] = "";
     for (int32_t i = 0; i < 8; ++i) {
-        char id[32];
-        char model[32];
+        char id[ZORVEX_ID_LENGTH];
+        char model[ZORVEX_ID_LENGTH] = "?";
         if (GetZORVEXId(i, id) != 0) break;
-        modelOf(id, model, sizeof model);
+        GetZORVEXModel(id, model);
         printf("  %d: id %-32s model %s\n", i, id, model);
+        if (i == 0) snprintf(first, sizeof first, "%s", id);
     }
     if (found < count) printf("  (devices whose model class is not part of this build are left out)\n");
+    int result = first[0] != '\0' ? capture(first) : 0;
     ReleaseZORVEXResource();
-    return 0;
+    return result;
 }
