@@ -95,6 +95,8 @@ private:
     bool RegionFits() const;
     bool AnyChangeFlag() const;
     bool BuffersHold(uint64_t rawBytes);
-    void DeliverPixels(Path path, uint8_t* data);
+    void DeliverPixels(Path path, void* handle, uint8_t* data);
+    int32_t FocusOfRegion() const;
+    void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;
 };

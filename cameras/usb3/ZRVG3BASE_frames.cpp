@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "sdk/CYDEV.h"
 #include "sdk/Log.h"
+#include "sdk/ZORVEX3A.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "transport/CMOSDLL.h"
 
@@ -189,7 +190,8 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
 
     const uint64_t n = RawFrameBytes();
     if (data == nullptr || !BuffersHold(n)) return ZORVEX_ERROR;
-    if (live) std::memset(rawarray, 0, n);
+    // The read writes all n bytes or none, so the buffer is not cleared first:
+    // a live reader polls here far more often than frames come.
     const uint32_t r = ReadAsyQCamLiveFrame(handle, rawarray);
     if (live) {
         ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame ret=%d chipoutputsizex * chipoutputsizey * chipoutputbits_t "
@@ -220,7 +222,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
         }
         std::memcpy(gpsarray, rawarray, gpsArea);
     }
-    DeliverPixels(path, data);
+    DeliverPixels(path, handle, data);
     if (gpson == 1) {
         if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|copy gps info to ImgData");
         std::memcpy(data, gpsarray, gpsArea);
@@ -233,7 +235,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     return 0;
 }
 
-void ZRVG3BASE::DeliverPixels(Path path, uint8_t* data) {
+void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
     const bool live = path == Path::Live;
     const uint64_t samples = uint64_t(chipoutputsizex) * chipoutputsizey;
     switch (chipoutputbits) {
@@ -264,12 +266,16 @@ void ZRVG3BASE::DeliverPixels(Path path, uint8_t* data) {
              "roiysize %d) <= chipoutputsizey %d)",
              roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
     }
+    if (live && focuscandyon == 1) {
+        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", FocusOfRegion());
+    }
     if (brightness != 0 || contrast != 0 || gamma != 1) {
         ImgProcess_Contrast_Brightness_Gamma(this, roiarray, roixsize, roiysize, cambits);
     }
     if (debayeronoff != 0) {
         if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|debayer");
         PixelDataDebayer(roiarray, roixsize, roiysize, cambits, data, static_cast<uint8_t>(bayerpattern));
+        if (live) WhiteBalanceStep(handle, data);
         return;
     }
     if (live) {
@@ -281,6 +287,28 @@ void ZRVG3BASE::DeliverPixels(Path path, uint8_t* data) {
         PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
     } else {
         std::memcpy(data, roiarray, uint64_t(roiysize) * roixsize * cambits / 8);
+    }
+}
+
+// The window is the bottom-right corner of the region (its centre is passed
+// as the region's size), measured before the lookup table changes it.
+int32_t ZRVG3BASE::FocusOfRegion() const {
+    const cv::Mat region(static_cast<int>(roiysize), static_cast<int>(roixsize), cambits == 8 ? CV_8UC1 : CV_16UC1,
+                         roiarray);
+    return GetFocusCandy(region, 0, static_cast<int>(roixsize), static_cast<int>(roiysize));
+}
+
+// One step of the automatic white balance per debayered live frame, for as
+// many frames as the switch-on granted. The step only reads the picture, so
+// it looks at the caller's buffer in place.
+void ZRVG3BASE::WhiteBalanceStep(void* handle, uint8_t* picture) {
+    if (autowbon != 1 || autowbframes == 0) return;
+    const cv::Mat colour(static_cast<int>(roiysize), static_cast<int>(roixsize), cambits == 8 ? CV_8UC3 : CV_16UC3,
+                         picture);
+    AutoWhiteBalanceStep(handle, colour);
+    // A switch-off meanwhile has set the count to 0; it stays there.
+    uint8_t left = autowbframes.load();
+    while (left > 0 && !autowbframes.compare_exchange_weak(left, static_cast<uint8_t>(left - 1))) {
     }
 }
 

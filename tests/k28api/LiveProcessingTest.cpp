@@ -1,0 +1,108 @@
+// What the live path does on top of delivering the picture: the focus
+// measure of the region when it is switched on, and one automatic
+// white-balance step per debayered frame for the frames the switch-on grants.
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "sdk/ZORVEX3A.h"
+#include "tests/k28api/K28ApiFixture.h"
+
+namespace {
+
+using namespace k28api;
+
+constexpr char FOCUS_LINE[] = "ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame GetFocusCandy=";
+constexpr int WHITE_BALANCE_FRAMES = 15;
+
+class LiveProcessing : public K28Api {
+protected:
+    void SetUp() override {
+        K28Api::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openType(4002));
+        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    }
+
+    // The values the focus lines logged so far.
+    std::vector<int> focusValues() const {
+        std::vector<int> values;
+        for (const std::string& line : log.lines()) {
+            const size_t at = line.find(FOCUS_LINE);
+            if (at != std::string::npos) values.push_back(std::stoi(line.substr(at + sizeof FOCUS_LINE - 1)));
+        }
+        return values;
+    }
+};
+
+// The measure looks at the bottom-right 200 x 150 corner of the region as
+// it came from the camera; the coordinate pattern's ramps give it edges.
+TEST_F(LiveProcessing, FocusMeasureOfEachDeliveredFrame) {
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 256, 192}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_TRUE(focusValues().empty()) << "off unless switched on";
+
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_FOCUSCANDY, 1), 0u);
+    log.clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    const std::vector<int> logged = focusValues();
+    ASSERT_EQ(logged.size(), 1u) << "one measure per delivered frame";
+    const cv::Mat picture(int(p.height), int(p.width), CV_8UC1, p.data.data());
+    EXPECT_EQ(logged[0], GetFocusCandy(picture, 0, int(p.width), int(p.height)));
+    EXPECT_GT(logged[0], 0);
+
+    // Of the unbinned region, before binning: still measured at 2x2.
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 2, {0, 0, 128, 96}));
+    log.clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_EQ(focusValues().size(), 1u);
+
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_FOCUSCANDY, 0), 0u);
+    log.clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_TRUE(focusValues().empty());
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Each step reads the red and blue settings and sends both again (blue 0xF6,
+// red 0xF7); after the granted frames the settings rest.
+TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 64, 64, 48}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 1), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    device->log().clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_EQ(p.channels, 1u);
+    EXPECT_TRUE(controls(0xF6).empty()) << "no step without debayering";
+    EXPECT_TRUE(controls(0xF7).empty());
+
+    ASSERT_EQ(SetZORVEXDebayerOnOff(h, 1), 0u);
+    for (int frame = 1; frame <= WHITE_BALANCE_FRAMES + 2; ++frame) {
+        SCOPED_TRACE(frame);
+        device->log().clear();
+        ASSERT_EQ(liveFrame(&p), 0u);
+        EXPECT_EQ(p.channels, 3u);
+        const size_t steps = frame <= WHITE_BALANCE_FRAMES ? 1 : 0;
+        ASSERT_EQ(controls(0xF6).size(), steps);
+        ASSERT_EQ(controls(0xF7).size(), steps);
+        if (steps == 1) {
+            EXPECT_EQ(controls(0xF6)[0].data, Bytes{uint8_t(int(GetZORVEXParam(h, CONTROL_WBBLUE)))});
+            EXPECT_EQ(controls(0xF7)[0].data, Bytes{uint8_t(int(GetZORVEXParam(h, CONTROL_WBRED)))});
+        }
+    }
+    EXPECT_EQ(record().qcam.load()->autowbframes.load(), 0);
+
+    // Switching it on again grants new frames; off stops them at once.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 1), 0u);
+    device->log().clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_EQ(controls(0xF7).size(), 1u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 0), 0u);
+    device->log().clear();
+    ASSERT_EQ(liveFrame(&p), 0u);
+    EXPECT_TRUE(controls(0xF7).empty());
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
