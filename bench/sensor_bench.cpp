@@ -8,7 +8,6 @@
 // simulated camera included, and the reading thread alone), and the time per
 // frame as a ratio to memcpy of the frame's bytes measured in the same run.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "LiveFrameRate.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "platform/Clock.h"
 #include "sdk/CYDEV.h"
@@ -34,25 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t RECORD = 0;
 constexpr uint32_t TYPE = 4008;
 constexpr double CLOCK_SCALE = 1000;
-
-double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Seconds of memcpy of one frame into another buffer.
-double memcpySeconds(size_t frame) {
-    std::vector<uint8_t> from(frame, 0x5A), to(frame, 0);
-    std::memcpy(to.data(), from.data(), frame);  // fault the pages in
-    constexpr int ROUNDS = 16;
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUNDS; ++i) {
-        std::memcpy(to.data(), from.data(), frame);
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count() / ROUNDS;
-}
 
 // The camera object in record 0 in front of its simulated camera, streaming
 // live at the full window, 16 bits.
@@ -144,7 +125,7 @@ private:
 void BM_K80LiveFullWindow16Bit(benchmark::State& state) {
     platform::clock::setScale(CLOCK_SCALE);
     LiveK80 live;
-    const double baseline = memcpySeconds(live.frameBytes());
+    const double baseline = bench::memcpySeconds(live.frameBytes());
     if (!live.start()) {
         live.stop();
         state.SkipWithError("the simulated camera did not stream");
@@ -158,27 +139,9 @@ void BM_K80LiveFullWindow16Bit(benchmark::State& state) {
             return;
         }
     }
-    const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        if (!live.readFrame()) {
-            state.SkipWithError("the stream stopped");
-            break;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double frames = double(state.iterations());
-    const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    bench::measureLiveFrames(state, live.frameBytes(), baseline, [&] { return live.readFrame(); });
     live.stop();
     platform::clock::setScale(1);
-    state.SetBytesProcessed(int64_t(double(live.frameBytes()) * frames));
-    state.counters["frames_per_second"] = frames / seconds;
-    state.counters["cpu_ms_per_frame"] = cpu / frames * 1e3;
-    state.counters["reader_cpu_ms_per_frame"] = threadCpu / frames * 1e3;
-    state.counters["memcpy_ms_per_frame"] = baseline * 1e3;
-    state.counters["ratio_to_memcpy"] = seconds / frames / baseline;
 }
 BENCHMARK(BM_K80LiveFullWindow16Bit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

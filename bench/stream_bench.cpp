@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "LiveFrameRate.h"
 #include "sdk/CYDEV.h"
 #include "sdk/Log.h"
 #include "sdk/ZRVBASE.h"
@@ -36,18 +37,7 @@ constexpr double USB3_LINE = 400e6;   // bytes per second
 constexpr uint32_t DISTINCT_FRAMES = 2;
 
 // Bytes per second of memcpy of one frame into another buffer.
-double memcpyRate(size_t frame) {
-    std::vector<uint8_t> from(frame, 0x5A), to(frame, 0);
-    std::memcpy(to.data(), from.data(), frame);  // fault the pages in
-    constexpr int ROUNDS = 16;
-    const auto start = Clock::now();
-    for (int i = 0; i < ROUNDS; ++i) {
-        std::memcpy(to.data(), from.data(), frame);
-        benchmark::ClobberMemory();
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return double(frame) * ROUNDS / seconds;
-}
+double memcpyRate(size_t frame) { return double(frame) / bench::memcpySeconds(frame); }
 
 // A streaming camera bound to the record, from plug to stop.
 class LiveCamera {
