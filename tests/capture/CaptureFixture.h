@@ -54,21 +54,34 @@ protected:
         ReleaseZORVEXResourceinside();
         for (auto& c : cameras) c.reset();
         sim::SimBus::instance().unplugAll();
+        plugged.reset();
         RegisterTestModelClass(SCRIPT_TYPE, nullptr);
         platform::clock::setTickOffset(tickOffset);
         platform::clock::setScale(1);
     }
 
     // Starts the library (and its workers), lets a scan find one simulated
-    // camera and opens it: record 0, its handle.
-    zorvex_handle* scanAndOpen() {
-        EXPECT_NE(sim::plugCamera(SCRIPT_TYPE, "01"), nullptr);
+    // camera of the type and opens it: record 0, its handle.
+    zorvex_handle* scanAndOpen(uint32_t type = SCRIPT_TYPE) {
+        plugged = sim::plugCamera(type, "01");
+        EXPECT_NE(plugged, nullptr);
         EXPECT_EQ(InitZORVEXResource(), 0u);
         EXPECT_EQ(ScanZORVEX(), 1u);
         char id[ZORVEX_ID_LENGTH] = {};
         EXPECT_EQ(GetZORVEXId(0, id), 0u);
         zorvex_handle* h = OpenZORVEX(id);
         EXPECT_NE(h, nullptr);
+        return h;
+    }
+
+    // A camera whose simulated sensor streams at its real frame rate (the
+    // platform clock unscaled), found, opened and initialised.
+    zorvex_handle* openStreamingCamera(uint32_t type) {
+        platform::clock::setScale(1);
+        zorvex_handle* h = scanAndOpen(type);
+        if (h != nullptr) {
+            EXPECT_EQ(InitZORVEX(h), 0u);
+        }
         return h;
     }
 
@@ -107,6 +120,7 @@ protected:
     static CYDEV& record(uint32_t index = 0) { return cydev[index]; }
 
     test::LogCapture log;
+    std::shared_ptr<sim::SimDevice> plugged;            // the camera scanAndOpen plugged
     std::unique_ptr<ScriptCamera> cameras[MAXDEVICE];  // the ones placed by hand
     uint8_t handles[MAXDEVICE] = {};                    // their handles: addresses no record holds by chance
     uint32_t tickOffset = 0;

@@ -17,15 +17,8 @@ class CaptureLoop : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
-        platform::clock::setScale(1);  // the simulated sensor keeps its real frame rate
-        ASSERT_NE(sim::plugCamera(K28_MONO, "01"), nullptr);
-        ASSERT_EQ(InitZORVEXResource(), 0u);
-        ASSERT_EQ(ScanZORVEX(), 1u);
-        char id[ZORVEX_ID_LENGTH] = {};
-        ASSERT_EQ(GetZORVEXId(0, id), 0u);
-        h = OpenZORVEX(id);
+        h = openStreamingCamera(K28_MONO);
         ASSERT_NE(h, nullptr);
-        ASSERT_EQ(InitZORVEX(h), 0u);
         buffer.assign(GetZORVEXMemLength(h), 0);
         ASSERT_FALSE(buffer.empty());
     }
