@@ -132,9 +132,11 @@ double ZRVG3COOLBASE::GetChipCoolPWM(void*) {
 
 // ---- Filter wheel ----
 
+// A wrong length still shifts the remembered orders, but an empty order has
+// no first character to remember: the caller's buffer may hold nothing.
 uint32_t ZRVG3COOLBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     ZLOG("ZORVEX|ZRVG3COOLBASE|SendOrder2CFW|SendOrder2CFW");
-    if (order == nullptr) return ZORVEX_ERROR;
+    if (order == nullptr || length == 0) return ZORVEX_ERROR;
     cfwlastorder = cfworder;
     cfworder = order[0];
     if (length != 1) return ZORVEX_ERROR;

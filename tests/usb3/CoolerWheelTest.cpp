@@ -1,6 +1,7 @@
 // The camera-side cooler and filter wheel, and the guide port's pulse
 // timing, against the simulated camera's thermal model, wheel and request log.
 #include <cmath>
+#include <memory>
 
 #include "Usb3Fixture.h"
 
@@ -144,6 +145,12 @@ TEST_F(CoolerWheel, FilterWheelMovesAndReports) {
     EXPECT_EQ(cam->cfwlastorder, '7');
     EXPECT_EQ(simcam->wheelPosition(), '7');
     EXPECT_EQ(cam->SendOrder2CFW(handle(), nullptr, 1), FAILED);
+    // An empty order is not read (the sanitizer build sees a read of the
+    // empty buffer) and leaves the remembered orders as they were.
+    const std::unique_ptr<char[]> empty(new char[0]);
+    EXPECT_EQ(cam->SendOrder2CFW(handle(), empty.get(), 0), FAILED);
+    EXPECT_EQ(cam->cfworder, '4');
+    EXPECT_EQ(cam->cfwlastorder, '7');
     EXPECT_EQ(cam->GetCFWStatus(handle(), nullptr), FAILED);
 }
 
