@@ -80,6 +80,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
     cam.ddrbuffercap = 51;
     cam.outputbits = 55;
     cam.value56 = 56;
+    const uint8_t bus = cam.usbtype;
     cam.usbtype = 0;  // no bus: the object's own vendor requests go nowhere
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
@@ -105,6 +106,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_AMPV 1.700000"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|GetZORVEXParam|  default RGB gain ID:VALUE 3 : 3.500000"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|GetZORVEXParam|CONTROL_CFWSLOTSNUM 44.000000"));
+    cam.usbtype = bus;  // the release frees the device of the camera's bus
 }
 
 TEST_F(Controls, ExposureCountsDownBeforeTheCameraIsSet) {
