@@ -79,6 +79,21 @@ inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, 
     return std::min(sum, max);
 }
 
+// What sample (i, j) of a picture is in frame n.
+using SampleRule = std::function<uint32_t(uint32_t, uint32_t, uint32_t)>;
+
+// The frame number whose pixels the picture carries: every sample (i, j)
+// must equal expect(i, j, n). -1 when none of the `made` frames matches.
+inline int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect) {
+    for (uint32_t n = made; n-- > 0;) {
+        bool all = true;
+        for (uint32_t j = 0; j < p.height && all; ++j)
+            for (uint32_t i = 0; i < p.width && all; ++i) all = p.sample(i, j) == expect(i, j, n);
+        if (all) return n;
+    }
+    return -1;
+}
+
 // `Camera` is the model class (or its family base); a fixture of a family
 // says how to build the simulated camera and the model object of a type.
 template <class Camera>
@@ -197,17 +212,8 @@ protected:
         return done ? result : FAILED;
     }
 
-    // The frame number whose pixels the picture carries: every sample (i, j)
-    // must equal expect(i, j, n). -1 when no frame made so far matches.
-    int64_t frameOf(const Picture& p, const std::function<uint32_t(uint32_t, uint32_t, uint32_t)>& expect) const {
-        const uint32_t made = simcam->framesMade();
-        for (uint32_t n = made; n-- > 0;) {
-            bool all = true;
-            for (uint32_t j = 0; j < p.height && all; ++j)
-                for (uint32_t i = 0; i < p.width && all; ++i) all = p.sample(i, j) == expect(i, j, n);
-            if (all) return n;
-        }
-        return -1;
+    int64_t frameOf(const Picture& p, const SampleRule& expect) const {
+        return usb3test::frameOf(p, simcam->framesMade(), expect);
     }
 
     test::LogCapture log;
