@@ -22,16 +22,16 @@ extern "C" ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle) {
     return length;
 }
 
+// The end is logged for every camera but a lost one, closed or not.
 extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin) {
     bool lost = false;
-    const uint32_t result = exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), answer(ZORVEX_ERROR),
-                                                  [&](uint32_t index) {
-                                                      if (cydev[index].status.load() == CAMERA_LOSE) {
-                                                          lost = true;
-                                                          return ZORVEX_ERROR;
-                                                      }
-                                                      return cydev[index].qcam->SetChipBinMode(handle, xbin, ybin);
-                                                  });
+    const uint32_t result =
+        exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), notChecked<uint32_t>(), [&](uint32_t index) {
+            const CYDEV& d = cydev[index];
+            lost = d.status.load() == CAMERA_LOSE;
+            if (lost || d.isopen.load() == 0) return ZORVEX_ERROR;
+            return d.qcam->SetChipBinMode(handle, xbin, ybin);
+        });
     if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
     return result;
 }

@@ -41,6 +41,7 @@ TEST_F(SetupExports, GuardsAnswerByStateAndStillLog) {
         {"null", nullptr, CAMERA_ONLINE, 1, 0, true},
         {"unknown", reinterpret_cast<zorvex_handle*>(&other), CAMERA_ONLINE, 1, 0, true},
         {"lost", h, CAMERA_LOSE, 1, ZORVEX_ERROR, false},
+        {"lost and closed", h, CAMERA_LOSE, 0, ZORVEX_ERROR, false},
         {"closed", h, CAMERA_ONLINE, 0, ZORVEX_ERROR, true},
     };
     for (const auto& row : rows) {
