@@ -41,7 +41,9 @@ void ClearChangeFlags(ZRVBASE& camera);
 // The frame exports' shared steps: every output must be writable; in the
 // asynchronous mode the request (with the caller's buffer and the current
 // values of its four numbers) goes to the record's worker, and the export
-// answers ZORVEX_ERROR whether or not the read will succeed.
+// answers ZORVEX_ERROR whether the request was taken or refused (another
+// request or a worker's read still runs on the record); the callback alone
+// tells the outcome.
 bool ValidFrameOutputs(const uint32_t* width, const uint32_t* height, const uint32_t* bpp, const uint32_t* channels,
                        const uint8_t* data);
 uint32_t FileAsyncRequest(CYDEV& record, uint16_t request, const uint32_t* width, const uint32_t* height,

@@ -154,6 +154,50 @@ TEST_F(Workers, AsynchronousSingleFrame) {
     EXPECT_EQ(events.back().ptr, &record().asyncblock);
 }
 
+// One asynchronous request per record at a time, of either kind: the second
+// is refused (the export's answer is the same either way) and the first
+// goes on, so neither is dropped without its event.
+TEST_F(Workers, RequestOfTheOtherKindIsRefusedWhilePending) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ScriptCamera& cam = camera();
+    CYDEV& d = record();
+
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, 1));
+    uint8_t other[64] = {};
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, other), ERR);
+    EXPECT_EQ(d.asyncrequest.load(), ZORVEX_EVENT_LIVEFRAME);
+    const size_t before = count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY);
+    EXPECT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, before + 3)) << "the stream goes on";
+    EXPECT_EQ(d.asyncblock.data, frame) << "the stream's block is untouched";
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    EXPECT_EQ(cam.singleReads(), 0u);
+    EXPECT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty());
+
+    // A single frame that fails for a while (20 s of platform time) is
+    // pending; live frames asked for meanwhile are refused.
+    cam.flagquit = 0;
+    cam.single.otherwise = ERR;
+    SetZORVEXSingleFrameTimeOut(h, 20000);
+    const size_t delivered = count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY);
+    const uint32_t liveReads = cam.liveReads();
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, other), ERR);
+    EXPECT_EQ(d.asyncrequest.load(), ZORVEX_EVENT_SINGLEFRAME);
+    ASSERT_TRUE(waitForCount(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_FAILED, 1));
+    EXPECT_EQ(d.asyncblock.data, frame);
+    EXPECT_EQ(cam.liveReads(), liveReads);
+    EXPECT_EQ(count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY), delivered);
+
+    // Once it was served, a new request is taken.
+    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return d.asyncrequest.load() == 0; }));
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, other), ERR);
+    EXPECT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, delivered + 1));
+    StopZORVEXLive(h);
+}
+
 TEST_F(Workers, RequestWithoutCameraIsDropped) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     record(3).asyncrequest = ZORVEX_EVENT_LIVEFRAME;
