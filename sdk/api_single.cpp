@@ -1,5 +1,7 @@
 // Single exposures: start, cancel, the remaining-time counter, the read with
 // its waits, bad-frame discards, retries and time limit.
+#include <algorithm>
+
 #include "platform/win32.h"
 #include "sdk/Callbacks.h"
 #include "sdk/Capture.h"
@@ -16,10 +18,24 @@ constexpr DWORD EXPOSURE_POLL_MS = 20;
 constexpr DWORD TRIGGER_POLL_MS = 2;
 constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 
-// Milliseconds between two ticks of the 32-bit millisecond clock, across its
-// wrap.
-uint32_t ticksBetween(double start, double end) {
-    return static_cast<uint32_t>(end) - static_cast<uint32_t>(start);
+// Milliseconds from `start` to `end` on the 32-bit millisecond clock, across
+// its wrap; negative while `end` is before `start`.
+int32_t ticksBetween(double start, double end) {
+    return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(start));
+}
+
+// The longest exposure rest the time limit is moved by (about 12 days), so
+// the moved start stays comparable across the tick's wrap.
+constexpr double LONGEST_EXPOSURE_REST_MS = 0x3FFFFFFF;
+
+// Milliseconds of the exposure still to run once its percentage shows 0: up
+// to 1 % of it, which beyond about 100 minutes is more than the default time
+// limit. The limit counts from the end of the exposure, not from there.
+uint32_t exposureRestMs(const ZRVBASE& camera) {
+    if (camera.isremainingcount.load() != 1) return 0;
+    const uint32_t elapsed = timeGetTime() - static_cast<uint32_t>(camera.remainingstarttick.load());
+    const double rest = camera.remainingexpms.load() - elapsed;
+    return rest > 0 ? static_cast<uint32_t>(std::min(rest, LONGEST_EXPOSURE_REST_MS)) : 0;
 }
 
 // Whether a failed read ends the wait: a triggered camera without a time
@@ -30,7 +46,7 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
         Sleep(TRIGGER_POLL_MS);
         return false;
     }
-    const uint32_t limit = timeout != 0 ? timeout : ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT;
+    const int64_t limit = timeout != 0 ? timeout : ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT;
     return ticksBetween(d.waitstart, d.lastpoll) > limit;
 }
 
@@ -75,7 +91,7 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, ui
         }
         Sleep(EXPOSURE_POLL_MS);
     }
-    d.waitstart = static_cast<double>(timeGetTime());
+    d.waitstart = static_cast<double>(timeGetTime() + exposureRestMs(camera));  // wraps like the tick
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #1 readnum,badframenum,ret %d %d %d", 0,
          camera.badframenum.load(), -1);
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #1 flagquit %d", camera.flagquit.load());

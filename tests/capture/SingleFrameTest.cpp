@@ -65,6 +65,41 @@ TEST_F(SingleFrame, WaitsForTheExposureThenReads) {
     EXPECT_EQ(GetZORVEXExposureRemaining(h), 0u);
 }
 
+// The percentage shows 0 while up to 1 % of the exposure is still to run
+// (here 1.85 s of 200 s); the time limit (1 s) counts from the exposure's end,
+// so failures until a little after it do not end the read. Each failed read
+// moves the tick on by 200 ms (the first by 100 ms).
+TEST_F(SingleFrame, TimeLimitCountsFromTheEndOfALongExposure) {
+    platform::clock::setScale(1);
+    ScriptCamera& cam = camera();
+    cam.availability = {{CONTROL_EXPOSETIME, 0}};
+    cam.failPauseMs = 0;
+    cam.tickPerFailedRead = 200;
+    cam.single.failTimes(10);
+    SetZORVEXParam(h, CONTROL_EXPOSETIME, 200e6);
+    SetZORVEXSingleFrameTimeOut(h, 1000);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    platform::clock::setTickOffset(platform::clock::tickOffset() + 198150);
+    ASSERT_EQ(GetZORVEXExposureRemaining(h), 0u);
+    EXPECT_EQ(readSingle(), 0u);
+    EXPECT_EQ(cam.singleReads(), 11u);
+    EXPECT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty());
+
+    // Past the limit after the exposure's end it times out as ever.
+    ScriptCamera& failing = replaceOpenCamera();
+    failing.availability = {{CONTROL_EXPOSETIME, 0}};
+    failing.failPauseMs = 0;
+    failing.tickPerFailedRead = 200;
+    failing.single.otherwise = ERR;
+    SetZORVEXParam(h, CONTROL_EXPOSETIME, 200e6);
+    SetZORVEXSingleFrameTimeOut(h, 1000);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    platform::clock::setTickOffset(platform::clock::tickOffset() + 198150);
+    EXPECT_EQ(readSingle(), ERR);
+    EXPECT_EQ(failing.singleReads(), 16u) << "past 1.85 s + 1 s: reads at 0, 0.1 s, 0.3 s, ... 2.9 s";
+    EXPECT_EQ(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT).size(), 1u);
+}
+
 TEST_F(SingleFrame, RemainingIsZeroWithoutAnExposureControl) {
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6);
     ExpZORVEXSingleFrame(h);
