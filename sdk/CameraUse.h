@@ -43,6 +43,8 @@ private:
     uint32_t index_;
 };
 
-// Tests: the uses running on the record now, and whether it is retiring.
+// Tests: the uses running on the record now.
 uint32_t CameraUsers(uint32_t index);
+// Whether the record is being released: a long wait inside a use (a
+// failing single-frame read) ends early instead of holding release up.
 bool CameraRetiring(uint32_t index);

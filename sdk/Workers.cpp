@@ -49,12 +49,14 @@ void reportOpen(CYDEV& d) {
     FireZORVEXEvent(handle, ZORVEX_EVENT_CONTROLRANGES, address(d.controlrange), nullptr);
 }
 
-// One live frame for a pending request; the camera object is kept alive
-// (release waits) while it is read.
+// One live frame for a pending request, unless the camera is stopped
+// (flagquit): then the request stays and the worker idles until it is
+// cleared or the camera runs again, and never ends for it. The camera object
+// is kept alive (release waits) from the flag's check to the end of the read.
 void readLive(uint32_t index, CYDEV& d) {
     void* handle = d.handle.load();
     const CameraUse use(index, handle);
-    if (!use) {
+    if (!use || d.qcam.load()->flagquit.load() != 0) {
         Sleep(IDLE_POLL_MS);
         return;
     }
@@ -67,14 +69,11 @@ void readLive(uint32_t index, CYDEV& d) {
     }
 }
 
-// A stopped camera (flagquit) leaves the request in place: the worker idles
-// until it is cleared or the camera runs again, and never ends for it.
 void serveLive(uint32_t index, CYDEV& d) {
-    ZRVBASE* camera = d.qcam.load();
-    if (camera == nullptr) {
+    if (d.qcam.load() == nullptr) {
         dropRequest(d, REQUEST_LIVE);
         Sleep(IDLE_POLL_MS);
-    } else if (d.asyncrequest.load() != REQUEST_LIVE || camera->flagquit.load() != 0) {
+    } else if (d.asyncrequest.load() != REQUEST_LIVE) {
         Sleep(IDLE_POLL_MS);
     } else {
         readLive(index, d);

@@ -4,6 +4,7 @@
 
 #include "platform/win32.h"
 #include "sdk/Callbacks.h"
+#include "sdk/CameraUse.h"
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
 #include "sdk/Log.h"
@@ -57,7 +58,9 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t* w, uint32_t
                   uint8_t* data, uint32_t& result) {
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
-        if (d.status.load() == CAMERA_LOSE) {
+        // A record being released counts as lost: release waits for this
+        // read before it frees the camera.
+        if (d.status.load() == CAMERA_LOSE || CameraRetiring(static_cast<uint32_t>(&d - cydev))) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|CameraStatus:CAMERA_LOSE|ERROR");
             result = ZORVEX_ERROR;
             return false;

@@ -198,6 +198,27 @@ TEST_F(Workers, RequestOfTheOtherKindIsRefusedWhilePending) {
     StopZORVEXLive(h);
 }
 
+// Release ends an asynchronous single-frame read that still waits on a
+// failing camera (default limit: 60 s), so the camera goes once the read has
+// ended, neither under it nor kept alive for it.
+TEST_F(Workers, ReleaseEndsAWaitingAsynchronousRead) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    zorvex_handle* h = scanAndOpen();
+    ScriptCamera& cam = camera();
+    cam.single.otherwise = ERR;
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return cam.singleReads() > 2; }));
+    EXPECT_EQ(CloseZORVEX(h), 0u);
+    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+    EXPECT_EQ(record().qcam.load(), nullptr);
+    EXPECT_FALSE(log.contains("still in use"));
+    const std::vector<Event> events = CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].param, ZORVEX_SINGLEFRAME_FAILED);
+    EXPECT_EQ(events[0].handle, h);
+    EXPECT_EQ(record().asyncrequest.load(), 0);
+}
+
 TEST_F(Workers, RequestWithoutCameraIsDropped) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     record(3).asyncrequest = ZORVEX_EVENT_LIVEFRAME;
