@@ -1,6 +1,7 @@
 // Opening, initialising and closing a camera, and the model part of an id.
 #include <cstring>
 
+#include "sdk/CameraUse.h"
 #include "sdk/ExportGuard.h"
 #include "sdk/Log.h"
 #include "sdk/ZRVBASE.h"
@@ -124,13 +125,17 @@ extern "C" ZORVEX_API zorvex_handle* OpenZORVEX(const char* id) {
     ZLOG("ZORVEX|ZORVEX|OpenZORVEX|START");
     if (id == nullptr) return nullptr;
     ZLOG("ZORVEX|ZORVEX|OpenZORVEX|camid=%s", id);
-    for (CYDEV& d : cydev) {
+    for (uint32_t i = 0; i < MAXDEVICE; ++i) {
+        CYDEV& d = cydev[i];
         if (d.id[0] == '\0') continue;
         if (!sameId(d, id)) {
             ZLOG("ZORVEX|ZORVEX|OpenZORVEX|22222222222222222222error");
             continue;
         }
-        void* handle = openRecord(d);
+        // A hot-plug removal may release the record meanwhile: it waits for
+        // the open, or the open passes over a record already retiring.
+        const CameraUse use(i, d.handle.load());
+        void* handle = use ? openRecord(d) : nullptr;
         if (handle != nullptr) return static_cast<zorvex_handle*>(handle);
     }
     return nullptr;

@@ -188,7 +188,9 @@ extern "C" ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint3
 extern "C" ZORVEX_API uint32_t SetZORVEXSingleFrameTimeOut(zorvex_handle* handle, uint32_t ms) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index >= MAXDEVICE) return ZORVEX_ERROR;
-    ZRVBASE* camera = cydev[index].qcam.load();
-    if (camera != nullptr) camera->singleframetimeout = ms;
+    // Stored whatever the record's state, but only while release cannot
+    // free the camera under the write.
+    const CameraUse use(index, handle);
+    if (use) cydev[index].qcam.load()->singleframetimeout = ms;
     return 0;
 }
