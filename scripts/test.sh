@@ -4,7 +4,8 @@
 #   scripts/test.sh --sanitize  address and undefined-behaviour sanitizers in build-asan/
 #   scripts/test.sh --clang     Release build with clang in build-clang/
 #   scripts/test.sh --tsan      thread sanitizer in build-tsan/, the tests of the threaded
-#                               paths only (stream reader, ring, PCIe, queue, platform waits)
+#                               paths only (stream reader, ring, PCIe, queue, platform waits,
+#                               frame reads with the records' workers and hot-plug removal)
 #   scripts/test.sh --fuzz [S]  fuzz targets (clang) in build-fuzz/: every seed of the corpora,
 #                               then each target for S seconds (default 30)
 set -e
@@ -21,7 +22,8 @@ case "$1" in
   --tsan)
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
     threaded='^(RingTest|Products/RecoveryTest|SingleTest|EndToEndTest|Cameras/CameraTest|LifecycleTest'
-    threaded="$threaded|PcieStreamTest|PcieLiveTest|PcieFifoTest|PcieSingleTest|UnlockImageQueue|Events|DeviceIoTest)\\."
+    threaded="$threaded|PcieStreamTest|PcieLiveTest|PcieFifoTest|PcieSingleTest|UnlockImageQueue|Events|DeviceIoTest"
+    threaded="$threaded|Workers|HotPlugRemoval|LiveFrame|SingleFrame|CaptureLoop)\\."
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;
@@ -30,7 +32,7 @@ jobs=$(nproc)
 if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
-  cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform
+  cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture
   cd "$dir" && exec ctest -j "$jobs" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"

@@ -70,7 +70,7 @@ TEST_F(SingleFrame, WaitsForTheExposureThenReads) {
 // so failures until a little after it do not end the read. Each failed read
 // moves the tick on by 200 ms (the first by 100 ms).
 TEST_F(SingleFrame, TimeLimitCountsFromTheEndOfALongExposure) {
-    platform::clock::setScale(1);
+    platform::clock::setScale(0.1);  // the jumps alone move the tick, however slow the run
     ScriptCamera& cam = camera();
     cam.availability = {{CONTROL_EXPOSETIME, 0}};
     cam.failPauseMs = 0;
@@ -155,6 +155,7 @@ TEST_F(SingleFrame, AllBadFrameCountsEnd) {
 // limit shows as a count whatever the real pace: reads at 0, 0.5 s, 1.5 s,
 // ... until more than the limit has passed since the loop started.
 TEST_F(SingleFrame, TimeLimitEndsFailingReadsWithACallback) {
+    platform::clock::setScale(0.1);  // the jumps alone move the tick, however slow the run
     const struct {
         const char* name;
         uint32_t timeout;
@@ -254,6 +255,9 @@ TEST_F(SingleFrame, CancelEndsTheExposureWait) {
 // One single-frame read per record at a time; a live read does not block it
 // and the post-open notification is apart from both.
 TEST_F(SingleFrame, ReadGuardIsItsOwn) {
+    // The live-frame worker would report the tables and clear the flag.
+    ZORVEXQuit();
+    ASSERT_TRUE(CallbackRecorder::waitFor([] { return LibraryThreadsRunning() == 0; }, 60000));
     record().opennotify = 2;
     record().singlereading = 1;
     EXPECT_EQ(readSingle(), ERR);
