@@ -166,8 +166,43 @@ def queue_seeds():
     write('frame_queue', 'wrap', u16(2047) + u32(0xFFFFFC00) + ops)
 
 
+# ---- gps_header: area length (u16), then the area: the fixed fields, then
+# the receiver's text behind its marker and big-endian length.
+GPS_MARKER = bytes([0x11, 0x22, 0x33, 0x66])
+
+
+def be(v, n): return v.to_bytes(n, 'big')
+
+
+def gps_fields(seq):
+    stamp = lambda flag, sec, us: u8(flag) + be(sec, 4) + be(us, 3)
+    return (be(seq, 4) + u8(25) + be(1936, 2) + be(1211, 2) + be(0xFFFFFFFE, 4) + be(7, 4) +
+            stamp(1, 1700000001, 999999) + stamp(1, 1700000002, 5) + stamp(0, 1700000003, 0x123456) +
+            be(0xABCDEF, 3))
+
+
+def gps_area(seq, size, texts):
+    area = bytearray(gps_fields(seq) + pattern(size - 44, seq))
+    for at, length, text in texts:
+        area[at:at + 8 + len(text)] = GPS_MARKER + be(length, 4) + text
+    return bytes(area)
+
+
+def gps_seeds():
+    sentence = b'$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n'
+    area = gps_area(1, 3000, [(100, len(sentence), sentence)])
+    write('gps_header', 'text', u16(len(area)) + area)
+    # Two markers, the last one's text running past the header's 1024 bytes.
+    area = gps_area(2, 2048, [(60, 8, b'$GPGGA,1'), (990, 200, sentence[:26])])
+    write('gps_header', 'text_past_header', u16(len(area)) + area)
+    # A region narrower than the header: the area ends inside the text.
+    area = gps_area(3, 2048, [(40, len(sentence), sentence)])
+    write('gps_header', 'short_area', u16(90) + area)
+
+
 usb_seeds()
 pcie_seeds()
 descriptor_seeds()
 firmware_seeds()
 queue_seeds()
+gps_seeds()
