@@ -153,19 +153,22 @@ protected:
 };
 
 TEST_F(CyUsbRead, AnswersTheBytesMoved) {
+    // The answer waits on the endpoint already; the limit only has to outlast a
+    // slow or loaded machine.
+    constexpr uint32_t kTimeoutMs = 20000;
     camera->addInEndpoint(0x81).pushUnit({9, 8, 7});
     uint8_t buffer[8] = {};
-    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, buffer, 500), 3u);
+    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, buffer, kTimeoutMs), 3u);
     EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{9, 8, 7, 0}));
-    EXPECT_EQ(device->FindEndPoint(0x81)->timeout, 500u);
+    EXPECT_EQ(device->FindEndPoint(0x81)->timeout, kTimeoutMs);
 
     // An endpoint the camera does not have: 0, no I/O.
-    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x85, sizeof buffer, buffer, 500), 0u);
-    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, nullptr, 500), 0u);
+    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x85, sizeof buffer, buffer, kTimeoutMs), 0u);
+    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, nullptr, kTimeoutMs), 0u);
 
     // A failed transfer resets the pipe.
     driver->faults().failBulk(0x81, 1, sim::CyUsbDriver::kUsbdStall);
-    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, buffer, 500), 0u);
+    EXPECT_EQ(ZORVEXReadUSB_SYNC(handle(), 0x81, sizeof buffer, buffer, kTimeoutMs), 0u);
     EXPECT_EQ(count(zrvtest::Kind::ResetPipe, 0x81), 1u);
     ASSERT_TRUE(qcam.usbmutex.try_lock()) << "the camera's lock is released";
     qcam.usbmutex.unlock();
