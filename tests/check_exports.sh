@@ -6,9 +6,11 @@ cxx=$(echo "$symbols" | grep '^_Z' || true)
 if [ -n "$cxx" ]; then
   echo "C++ symbols exported:"; echo "$cxx" | head -20; exit 1
 fi
-# Every function the public headers declare must be exported.
+# Every function the public headers declare must be exported, and so must the
+# two entry points a host looks up to load the library as its camera plug-in.
 missing=0
-for name in $(grep -h '^ZORVEX_API' "$2"/*.h | grep -o 'ZORVEX_API[^(]*(' | sed 's/.*[ *]\([A-Za-z0-9_]*\)[ ]*($/\1/'); do
+plugin="sbPlugInName2 sbPlugInFactory2"
+for name in $(grep -h '^ZORVEX_API' "$2"/*.h | grep -o 'ZORVEX_API[^(]*(' | sed 's/.*[ *]\([A-Za-z0-9_]*\)[ ]*($/\1/') $plugin; do
   echo "$symbols" | grep -qx "$name" || { echo "missing export: $name"; missing=1; }
 done
 exit $missing

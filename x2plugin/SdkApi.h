@@ -1,10 +1,11 @@
 // The exported functions the adapter calls, reached through one table so
-// that tests can put a scripted API in place of the library's own.
+// that tests can put a scripted API in place of the library's own. Each
+// member has exactly the type of its export (the library's table is built
+// from the exports themselves), and control ids are those of CONTROL_ID.
 #pragma once
 
 #include <cstdint>
 
-#include "x2plugin/ControlIds.h"
 #include "zorvex.h"
 
 namespace x2 {
@@ -21,10 +22,10 @@ struct SdkApi {
     uint16_t (*GetZORVEXReadModeName)(zorvex_handle* handle, uint32_t mode, char* name);
     uint32_t (*SetZORVEXStreamMode)(zorvex_handle* handle, uint8_t mode);
     uint32_t (*SetZORVEXBitsMode)(zorvex_handle* handle, uint32_t bits);
-    uint32_t (*IsZORVEXControlAvailable)(zorvex_handle* handle, ControlId control);
-    uint32_t (*SetZORVEXParam)(zorvex_handle* handle, ControlId control, double value);
-    double (*GetZORVEXParam)(zorvex_handle* handle, ControlId control);
-    uint32_t (*GetZORVEXParamMinMaxStep)(zorvex_handle* handle, ControlId control, double* minimum, double* maximum,
+    uint32_t (*IsZORVEXControlAvailable)(zorvex_handle* handle, uint32_t controlId);
+    uint32_t (*SetZORVEXParam)(zorvex_handle* handle, uint32_t controlId, double value);
+    double (*GetZORVEXParam)(zorvex_handle* handle, uint32_t controlId);
+    uint32_t (*GetZORVEXParamMinMaxStep)(zorvex_handle* handle, uint32_t controlId, double* minimum, double* maximum,
                                          double* step);
     uint32_t (*GetZORVEXChipInfo)(zorvex_handle* handle, double* chipWidthMm, double* chipHeightMm,
                                   uint32_t* imageWidth, uint32_t* imageHeight, double* pixelWidthUm,

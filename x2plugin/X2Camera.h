@@ -164,8 +164,8 @@ private:
     bool subFrameInsideChip(const SubFrame& sub) const;
     int copyFrameToHost(const SubFrame& sub, uint32_t width, uint32_t height, uint32_t bits, int hostHeight,
                         int rowBytes, void* dest);
-    void hasControl(HostString& text, ControlId control, const char* has, const char* hasNot);
-    void controlRange(const char* operation, ControlId control, double* minimum, double* maximum, double* step);
+    void hasControl(HostString& text, CONTROL_ID control, const char* has, const char* hasNot);
+    void controlRange(const char* operation, CONTROL_ID control, double* minimum, double* maximum, double* step);
     void refreshSettingsControls(DialogExchange& exchange);
     void onTimer(DialogExchange& exchange);
     void onAddRow(DialogExchange& exchange);

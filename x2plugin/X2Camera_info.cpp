@@ -51,7 +51,7 @@ void X2Camera::driverInfoDetailedInfo(HostString& text) {
     text.setText(g_VersionText);
 }
 
-void X2Camera::hasControl(HostString& text, ControlId control, const char* has, const char* hasNot) {
+void X2Camera::hasControl(HostString& text, CONTROL_ID control, const char* has, const char* hasNot) {
     HostLock lock(m_pMutex);
     if (!m_Linked) {
         text.setText(NOT_CONNECTED);
@@ -95,7 +95,7 @@ void X2Camera::deviceInfoBayerType(HostString& text) {
     text.setText(code >= 1 && code <= 4 ? patterns[code] : patterns[0]);
 }
 
-void X2Camera::controlRange(const char* operation, ControlId control, double* minimum, double* maximum,
+void X2Camera::controlRange(const char* operation, CONTROL_ID control, double* minimum, double* maximum,
                             double* step) {
     HostLock lock(m_pMutex);
     if (!m_Linked) return;

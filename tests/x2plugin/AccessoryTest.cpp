@@ -39,7 +39,7 @@ TEST_F(Accessory, RelaysPulseEachDirectionForItsDuration) {
 
 TEST_F(Accessory, RelaysNeedAGuidePort) {
     FakeCamera fake = fullCamera();
-    fake.controls.erase(x2::CONTROL_ST4PORT);
+    fake.controls.erase(CONTROL_ST4PORT);
     link(fake);
     EXPECT_EQ(camera->CCActivateRelays(10, 10, 10, 10, false), 0);
     EXPECT_EQ(sdk.count("ControlZORVEXGuide"), 0u);
@@ -91,7 +91,7 @@ TEST_F(Accessory, FilterCountIsTheCamerasSlotCount) {
     link();
     EXPECT_EQ(camera->filterCount(count), 0);
     EXPECT_EQ(count, 7);
-    sdk.camera(0).controls.erase(x2::CONTROL_CFWSLOTSNUM);
+    sdk.camera(0).controls.erase(CONTROL_CFWSLOTSNUM);
     count = -3;
     EXPECT_EQ(camera->filterCount(count), 0);
     EXPECT_EQ(count, -3);
@@ -99,8 +99,8 @@ TEST_F(Accessory, FilterCountIsTheCamerasSlotCount) {
 
 TEST_F(Accessory, RegulationRunsOneStepPerQuery) {
     FakeCamera fake = fullCamera();
-    fake.values[x2::CONTROL_COOLTEMP] = 3.5;
-    fake.values[x2::CONTROL_COOLPWM] = 127.5;
+    fake.values[CONTROL_COOLTEMP] = 3.5;
+    fake.values[CONTROL_COOLPWM] = 127.5;
     link(fake);
     double temperature = 99, power = 99, setPoint = 99;
     bool enabled = true;
@@ -145,7 +145,7 @@ TEST_F(Accessory, TemperatureNeedsALinkedCameraWithACooler) {
     camera.reset();
     test::resetPluginProcessState();
     FakeCamera fake = fullCamera();
-    fake.controls.erase(x2::CONTROL_COOLER);
+    fake.controls.erase(CONTROL_COOLER);
     link(fake);
     EXPECT_EQ(camera->CCRegulateTemp(true, -5), x2::ERR_NOTAVAILABLE);
     EXPECT_EQ(camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, setPoint), x2::ERR_NOTAVAILABLE);

@@ -169,7 +169,7 @@ TEST_F(Dialog, OutOfRangeIndicesAreNotUsed) {
 
 TEST_F(Dialog, ChoosingAnotherCameraWhileLinkedDisconnectsAndRefills) {
     FakeCamera second = fullCamera("ZRVG3-2");
-    second.ranges[x2::CONTROL_GAIN] = {0, 1000, 1};
+    second.ranges[CONTROL_GAIN] = {0, 1000, 1};
     sdk.add(second);
     link(fullCamera("ZRVK23C-1"));  // listed after the first
     // The scan lists cameras in the order they were plugged.

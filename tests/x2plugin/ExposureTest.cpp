@@ -69,7 +69,7 @@ TEST_F(Exposure, SpeedIndexComesWithTheExtendedStart) {
         sdk.reset();
         test::resetPluginProcessState();
         FakeCamera fake = fullCamera();
-        if (!hasSpeed) fake.controls.erase(x2::CONTROL_SPEED);
+        if (!hasSpeed) fake.controls.erase(CONTROL_SPEED);
         link(fake);
         int count = -1;
         camera->CCGetExtendedValueCount(0, 0, count);

@@ -114,15 +114,15 @@ uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits) {
     });
 }
 
-uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, x2::ControlId control) {
+uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t control) {
     return withCamera<uint32_t>(handle, 0, [control](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("IsZORVEXControlAvailable %u", control));
-        if (control == x2::CAM_BAYERTYPE) return camera.bayer;
+        if (control == CAM_BAYERTYPE) return camera.bayer;
         return camera.controls.count(control) != 0 ? 0u : ERROR;
     });
 }
 
-uint32_t SetZORVEXParam(zorvex_handle* handle, x2::ControlId control, double value) {
+uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t control, double value) {
     return withCamera<uint32_t>(handle, 0, [control, value](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("SetZORVEXParam %u %.17g", control, value));
         camera.values[control] = value;
@@ -130,7 +130,7 @@ uint32_t SetZORVEXParam(zorvex_handle* handle, x2::ControlId control, double val
     });
 }
 
-double GetZORVEXParam(zorvex_handle* handle, x2::ControlId control) {
+double GetZORVEXParam(zorvex_handle* handle, uint32_t control) {
     return withCamera<double>(handle, 0.0, [control](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("GetZORVEXParam %u", control));
         auto found = camera.values.find(control);
@@ -138,7 +138,7 @@ double GetZORVEXParam(zorvex_handle* handle, x2::ControlId control) {
     });
 }
 
-uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, x2::ControlId control, double* minimum, double* maximum,
+uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t control, double* minimum, double* maximum,
                                   double* step) {
     return withCamera<uint32_t>(handle, 0, [=](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record(text("GetZORVEXParamMinMaxStep %u", control));

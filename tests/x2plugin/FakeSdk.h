@@ -23,7 +23,7 @@ uint16_t pixelCode(uint32_t x, uint32_t y, uint32_t bits);
 
 struct FakeCamera {
     std::string id;
-    std::set<x2::ControlId> controls;  // available
+    std::set<uint32_t> controls;  // available
     uint32_t bayer = 0xFFFFFFFFu;      // the availability answer for the Bayer type
     uint32_t width = 64;
     uint32_t height = 48;
@@ -32,8 +32,8 @@ struct FakeCamera {
     uint32_t bitsPerPixel = 16;
     std::optional<uint32_t> memLength;  // unset: (width + 100) x (height + 100) x 2
     std::vector<std::string> readModes{"STANDARD MODE"};
-    std::map<x2::ControlId, std::array<double, 3>> ranges;  // min, max, step
-    std::map<x2::ControlId, double> values;                 // what GetZORVEXParam answers
+    std::map<uint32_t, std::array<double, 3>> ranges;  // min, max, step
+    std::map<uint32_t, double> values;                 // what GetZORVEXParam answers
     std::array<uint8_t, 3> firmware{0x96, 3, 0};
     // Answers.
     bool opens = true;

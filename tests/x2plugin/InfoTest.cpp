@@ -19,21 +19,21 @@ TEST_F(Info, ControlPresenceTexts) {
     const struct {
         const char* name;
         TextOperation operation;
-        x2::ControlId control;
+        uint32_t control;
         const char* has;
         const char* hasNot;
     } cases[] = {
-        {"gain", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasGainControl(s); }, x2::CONTROL_GAIN,
+        {"gain", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasGainControl(s); }, CONTROL_GAIN,
          "Device has Gain control.", "Device does not have Gain control."},
-        {"offset", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasOffsetControl(s); }, x2::CONTROL_OFFSET,
+        {"offset", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasOffsetControl(s); }, CONTROL_OFFSET,
          "Device has Offset control.", "Device does not have Offset control."},
         {"speed", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasHighSpeedUSBControl(s); },
-         x2::CONTROL_SPEED, "Device has High Speed USB control.", "Device has no High Speed USB control."},
+         CONTROL_SPEED, "Device has High Speed USB control.", "Device has no High Speed USB control."},
         {"traffic", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasUSBTrafficControl(s); },
-         x2::CONTROL_USBTRAFFIC, "Device has USB Traffic control.", "Device has no USB Traffic control."},
-        {"guide port", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasST4Port(s); }, x2::CONTROL_ST4PORT,
+         CONTROL_USBTRAFFIC, "Device has USB Traffic control.", "Device has no USB Traffic control."},
+        {"guide port", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasST4Port(s); }, CONTROL_ST4PORT,
          "Device has Guide ST4Port.", "Device has no Guide ST4Port."},
-        {"cooler", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasCool(s); }, x2::CONTROL_COOLER,
+        {"cooler", [](x2::X2Camera& c, x2::HostString& s) { c.deviceInfoHasCool(s); }, CONTROL_COOLER,
          "Device has Cooler.", "Device has no Cooler."},
     };
     create();
@@ -128,16 +128,16 @@ TEST_F(Info, RangesComeFromTheLinkedCamera) {
     using Range = void (x2::X2Camera::*)(double*, double*, double*);
     const struct {
         Range operation;
-        x2::ControlId control;
+        uint32_t control;
     } cases[] = {
-        {&x2::X2Camera::deviceInfoGetGainRange, x2::CONTROL_GAIN},
-        {&x2::X2Camera::deviceInfoGetOffsetRange, x2::CONTROL_OFFSET},
-        {&x2::X2Camera::deviceInfoGetHighSpeedUSBRange, x2::CONTROL_SPEED},
-        {&x2::X2Camera::deviceInfoGetUSBTrafficRange, x2::CONTROL_USBTRAFFIC},
-        {&x2::X2Camera::deviceInfoGetExposureRange, x2::CONTROL_EXPOSETIME},
-        {&x2::X2Camera::deviceInfoGetWhiteBalanceRedRange, x2::CONTROL_WBRED},
-        {&x2::X2Camera::deviceInfoGetWhiteBalanceGreenRange, x2::CONTROL_WBGREEN},
-        {&x2::X2Camera::deviceInfoGetWhiteBalanceBlueRange, x2::CONTROL_WBBLUE},
+        {&x2::X2Camera::deviceInfoGetGainRange, CONTROL_GAIN},
+        {&x2::X2Camera::deviceInfoGetOffsetRange, CONTROL_OFFSET},
+        {&x2::X2Camera::deviceInfoGetHighSpeedUSBRange, CONTROL_SPEED},
+        {&x2::X2Camera::deviceInfoGetUSBTrafficRange, CONTROL_USBTRAFFIC},
+        {&x2::X2Camera::deviceInfoGetExposureRange, CONTROL_EXPOSETIME},
+        {&x2::X2Camera::deviceInfoGetWhiteBalanceRedRange, CONTROL_WBRED},
+        {&x2::X2Camera::deviceInfoGetWhiteBalanceGreenRange, CONTROL_WBGREEN},
+        {&x2::X2Camera::deviceInfoGetWhiteBalanceBlueRange, CONTROL_WBBLUE},
     };
     create();
     for (const auto& c : cases) {

@@ -45,7 +45,7 @@ TEST_F(Link, SendsTheStepsInOrder) {
 
 TEST_F(Link, MonoCameraWithoutSixteenBitsIsSetToEight) {
     FakeCamera fake = fullCamera();
-    fake.controls.erase(x2::CAM_BITS16);
+    fake.controls.erase(CAM_BITS16);
     fake.bayer = 0xFFFFFFFFu;
     link(fake);
     camera.reset();
@@ -137,13 +137,13 @@ TEST_F(Link, WithoutSettingsStoreTheChosenCameraReadsBackAsNone) {
 
 TEST_F(Link, BinTableHoldsTheModesTheCameraOffers) {
     const struct {
-        std::set<x2::ControlId> modes;
+        std::set<uint32_t> modes;
         std::vector<int> bins;
     } cases[] = {
         {{}, {1}},
-        {{x2::CAM_BIN2X2MODE}, {1, 2}},
-        {{x2::CAM_BIN2X2MODE, x2::CAM_BIN4X4MODE}, {1, 2, 4}},
-        {{x2::CAM_BIN2X2MODE, x2::CAM_BIN3X3MODE, x2::CAM_BIN4X4MODE}, {1, 2, 3, 4}},
+        {{CAM_BIN2X2MODE}, {1, 2}},
+        {{CAM_BIN2X2MODE, CAM_BIN4X4MODE}, {1, 2, 4}},
+        {{CAM_BIN2X2MODE, CAM_BIN3X3MODE, CAM_BIN4X4MODE}, {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bins.size());
@@ -153,7 +153,7 @@ TEST_F(Link, BinTableHoldsTheModesTheCameraOffers) {
         FakeCamera fake = fullCamera();
         fake.width = 101;
         fake.height = 77;
-        for (x2::ControlId mode : {x2::CAM_BIN2X2MODE, x2::CAM_BIN3X3MODE, x2::CAM_BIN4X4MODE}) {
+        for (uint32_t mode : {CAM_BIN2X2MODE, CAM_BIN3X3MODE, CAM_BIN4X4MODE}) {
             if (c.modes.count(mode) == 0) fake.controls.erase(mode);
         }
         link(fake);
@@ -177,7 +177,7 @@ TEST_F(Link, BinTableHoldsTheModesTheCameraOffers) {
         // A factor the camera does not offer falls back to bin 1.
         int width = 0, height = 0;
         camera->CCGetChipSize(0, 0, 3, 3, false, width, height);
-        EXPECT_EQ(width, c.modes.count(x2::CAM_BIN3X3MODE) ? 33 : 101);
+        EXPECT_EQ(width, c.modes.count(CAM_BIN3X3MODE) ? 33 : 101);
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(Link, DisconnectSwitchesTheCoolerOffOnlyWhenAskedAndPresent) {
         sdk.reset();
         test::resetPluginProcessState();
         FakeCamera fake = fullCamera();
-        if (!c.cooler) fake.controls.erase(x2::CONTROL_COOLER);
+        if (!c.cooler) fake.controls.erase(CONTROL_COOLER);
         link(fake);
         EXPECT_EQ(camera->CCDisconnect(c.coolerOff), 0);
         std::vector<std::string> expected{"CancelZORVEXExposingAndReadout", "CloseZORVEX " + fake.id};
@@ -243,7 +243,7 @@ TEST_F(Link, DisconnectSwitchesTheCoolerOffOnlyWhenAskedAndPresent) {
 TEST_F(Link, EveryLinkTakesTheCoolerFlagFromTheCamera) {
     FakeCamera cooled = fullCamera("ZRVK23C-1");
     FakeCamera plain = fullCamera("ZRVG3-2");
-    plain.controls.erase(x2::CONTROL_COOLER);
+    plain.controls.erase(CONTROL_COOLER);
     sdk.add(plain);
     link(cooled);
     EXPECT_EQ(camera->CCRegulateTemp(true, -5), 0);

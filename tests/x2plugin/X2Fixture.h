@@ -23,13 +23,13 @@ namespace x2test {
 inline FakeCamera fullCamera(const std::string& id = "ZRVK23C-0A1B") {
     FakeCamera camera;
     camera.id = id;
-    camera.controls = {x2::CONTROL_GAIN,    x2::CONTROL_OFFSET,      x2::CONTROL_SPEED,   x2::CONTROL_USBTRAFFIC,
-                       x2::CONTROL_COOLER,  x2::CONTROL_ST4PORT,     x2::CAM_BIN2X2MODE,  x2::CAM_BIN3X3MODE,
-                       x2::CAM_BIN4X4MODE,  x2::CAM_BITS16,          x2::CONTROL_CFWSLOTSNUM};
+    camera.controls = {CONTROL_GAIN,    CONTROL_OFFSET,      CONTROL_SPEED,   CONTROL_USBTRAFFIC,
+                       CONTROL_COOLER,  CONTROL_ST4PORT,     CAM_BIN2X2MODE,  CAM_BIN3X3MODE,
+                       CAM_BIN4X4MODE,  CAM_BITS16,          CONTROL_CFWSLOTSNUM};
     camera.bayer = 4;
-    camera.ranges[x2::CONTROL_GAIN] = {0, 400, 1};
-    camera.ranges[x2::CONTROL_OFFSET] = {0, 255, 1};
-    camera.values[x2::CONTROL_CFWSLOTSNUM] = 7;
+    camera.ranges[CONTROL_GAIN] = {0, 400, 1};
+    camera.ranges[CONTROL_OFFSET] = {0, 255, 1};
+    camera.values[CONTROL_CFWSLOTSNUM] = 7;
     return camera;
 }
 
