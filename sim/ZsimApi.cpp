@@ -35,4 +35,18 @@ ZORVEX_API int ZSIM_DeviceDescription(uint32_t index, char* text, uint32_t size)
 
 ZORVEX_API void ZSIM_UnplugAll(void) { sim::SimBus::instance().unplugAll(); }
 
+ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth, uint16_t* value, uint16_t* wIndex,
+                                   uint8_t* data, uint32_t size) {
+    std::vector<std::shared_ptr<sim::SimDevice>> devices = sim::SimBus::instance().devices();
+    if (index >= devices.size()) return -1;
+    const std::vector<sim::LogEntry> sent = devices[index]->log().controls(request);
+    if (nth >= sent.size()) return -1;
+    const sim::LogEntry& entry = sent[nth];
+    if (value != nullptr) *value = entry.value;
+    if (wIndex != nullptr) *wIndex = entry.index;
+    const size_t n = data != nullptr ? std::min<size_t>(entry.data.size(), size) : 0;
+    if (n > 0) std::memcpy(data, entry.data.data(), n);
+    return static_cast<int>(n);
+}
+
 }  // extern "C"

@@ -193,4 +193,36 @@ TEST_F(CameraCatalogTest, ExportsControlTheBusAndSurviveBadArguments) {
     ZSIM_UnplugAll();
 }
 
+// Outside programs read what a device was asked through the request log:
+// the n-th transfer of one request code, its data cut to their buffer.
+TEST_F(CameraCatalogTest, ExportedRequestLogReadsOneRequestCode) {
+    ASSERT_EQ(ZSIM_PlugCamera(400, nullptr), 0);
+    sim::RequestLog& log = sim::SimBus::instance().devices()[0]->log();
+    log.clear();
+    auto control = [](uint8_t request, uint16_t value, uint16_t index, Bytes data) {
+        sim::LogEntry e{sim::LogEntry::Kind::Control};
+        e.request = request;
+        e.value = value;
+        e.index = index;
+        e.data = std::move(data);
+        return e;
+    };
+    log.add(control(0xC0, 0, 3, {0x10}));
+    log.add(control(0xB9, 7, 0, {}));
+    log.add(control(0xC0, 1, 2, {0x21, 0x22, 0x23}));
+
+    uint16_t value = 0, index = 0;
+    uint8_t data[2] = {0xAA, 0xAA};
+    EXPECT_EQ(ZSIM_ControlRequest(0, 0xC0, 1, &value, &index, data, sizeof data), 2);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(Bytes(data, data + 2), (Bytes{0x21, 0x22}));
+    EXPECT_EQ(ZSIM_ControlRequest(0, 0xC0, 0, nullptr, &index, nullptr, 8), 0) << "no buffer, no bytes";
+    EXPECT_EQ(index, 3);
+
+    EXPECT_EQ(ZSIM_ControlRequest(0, 0xC0, 2, &value, &index, data, sizeof data), -1);
+    EXPECT_EQ(ZSIM_ControlRequest(0, 0xC5, 0, &value, &index, data, sizeof data), -1);
+    EXPECT_EQ(ZSIM_ControlRequest(1, 0xC0, 0, &value, &index, data, sizeof data), -1);
+}
+
 }  // namespace
