@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,13 @@ int FakeMutex::unlock() {
 }
 
 FakeSleeper::~FakeSleeper() { m_record.deleted.push_back("Sleeper"); }
+
+void FakeSleeper::sleep(const int& milliseconds) {
+    m_record.sleeps.push_back(milliseconds);
+    if (m_timeScale > 0 && milliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds / m_timeScale));
+    }
+}
 
 FakeIniStore::~FakeIniStore() { m_record.deleted.push_back("BasicIniUtil"); }
 
@@ -77,7 +85,7 @@ int FakeIniStore::writeString(const char* section, const char* key, const char* 
 FakeServices::FakeServices(HostRecord& record, HostOptions options)
     : serial(new FakeSerX(record)),
       facade(options.facade ? new FakeFacade(record) : nullptr),
-      sleeper(new FakeSleeper(record)),
+      sleeper(new FakeSleeper(record, options.sleeperTimeScale)),
       settings(options.settings ? new FakeIniStore(record) : nullptr),
       logger(new FakeLogger(record)),
       mutex(options.mutex ? new FakeMutex(record) : nullptr),

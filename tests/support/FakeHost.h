@@ -42,15 +42,18 @@ private:
     std::atomic<std::thread::id> m_owner{};
 };
 
-// Records the pause and returns at once.
+// Records the pause and returns at once, or, given a time scale, also waits
+// the pause divided by it (a host that waits while the library's clock runs
+// that much faster).
 class FakeSleeper : public x2::Sleeper {
 public:
-    explicit FakeSleeper(HostRecord& record) : m_record(record) {}
+    explicit FakeSleeper(HostRecord& record, double timeScale = 0) : m_record(record), m_timeScale(timeScale) {}
     ~FakeSleeper() override;
-    void sleep(const int& milliseconds) override { m_record.sleeps.push_back(milliseconds); }
+    void sleep(const int& milliseconds) override;
 
 private:
     HostRecord& m_record;
+    double m_timeScale;
 };
 
 class FakeIniStore : public x2::BasicIniUtil {
@@ -107,6 +110,7 @@ struct HostOptions {
     bool mutex = true;
     bool settings = true;
     bool facade = true;
+    double sleeperTimeScale = 0;  // 0: the sleeper does not wait
 };
 
 // One set of the seven services. The pointers stay valid while the camera
