@@ -1,0 +1,245 @@
+#include "CameraSession.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "Bayer.h"
+
+namespace capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the demo waits, in real time, for what the camera should have
+// done long before: a stuck camera ends the run instead of hanging it.
+constexpr std::chrono::seconds PATIENCE{120};
+constexpr std::chrono::milliseconds POLL{20};
+
+std::string utcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    char text[48];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &t);
+    std::snprintf(text + length, sizeof text - length, ".%03d", int(ms));
+    return text;
+}
+
+// One progress line: rewritten in place on a terminal, one line per change
+// otherwise (a log keeps every step).
+class ProgressLine {
+public:
+    ProgressLine() : terminal(isatty(STDOUT_FILENO) != 0) {}
+    void show(const std::string& text) {
+        if (text == last) return;
+        last = text;
+        std::printf(terminal ? "\r%-40s" : "%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    void done(const std::string& text) {
+        std::printf(terminal ? "\r%-40s\n" : "%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    bool terminal;
+    std::string last;
+};
+
+}  // namespace
+
+std::unique_ptr<CameraSession> CameraSession::open(const std::string& id, std::string& error) {
+    zorvex_handle* handle = OpenZORVEX(id.c_str());
+    if (handle == nullptr) {
+        error = "cannot open camera '" + id + "'";
+        return nullptr;
+    }
+    char model[ZORVEX_ID_LENGTH] = "";
+    GetZORVEXModel(id.c_str(), model);
+    std::unique_ptr<CameraSession> session(new CameraSession(handle, id, model));
+    if (InitZORVEX(handle) != 0) {
+        error = "camera '" + id + "' opened but did not initialise";
+        return nullptr;
+    }
+    return session;
+}
+
+CameraSession::CameraSession(zorvex_handle* h, std::string i, std::string m)
+    : handle(h), id(std::move(i)), model(std::move(m)) {}
+
+CameraSession::~CameraSession() { CloseZORVEX(handle); }
+
+bool CameraSession::setControl(uint32_t control, double value, const char* name, double scale,
+                               std::string& error) {
+    if (IsZORVEXControlAvailable(handle, control) != 0) {
+        error = std::string("the camera has no ") + name + " setting";
+        return false;
+    }
+    double min = 0, max = 0, step = 0;
+    const bool ranged = GetZORVEXParamMinMaxStep(handle, control, &min, &max, &step) == 0;
+    if ((ranged && (value * scale < min || value * scale > max)) || SetZORVEXParam(handle, control, value * scale) != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the camera refused %s %g", name, value);
+        error = text;
+        if (ranged) {
+            std::snprintf(text, sizeof text, " (it takes %g to %g)", min / scale, max / scale);
+            error += text;
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> CameraSession::reading(uint32_t control) const {
+    if (IsZORVEXControlAvailable(handle, control) != 0) return std::nullopt;
+    const double value = GetZORVEXParam(handle, control);
+    if (value == ZORVEX_PARAM_UNSUPPORTED) return std::nullopt;
+    return value;
+}
+
+bool CameraSession::setUp(const Options& o, std::string& error) {
+    settings = o;
+    double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+    uint32_t imagew = 0, imageh = 0, bpp = 0;
+    if (GetZORVEXChipInfo(handle, &chipw, &chiph, &imagew, &imageh, &pixelw, &pixelh, &bpp) != 0) {
+        error = "the camera does not report its sensor size";
+        return false;
+    }
+    if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
+    const Region& r = *settings.region;
+
+    SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
+    if (bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), 0, 0) != "")
+        SetZORVEXDebayerOnOff(handle, 0);  // the FITS file keeps the raw mosaic
+    char text[160];
+    if (SetZORVEXBitsMode(handle, o.bits) != 0) {
+        std::snprintf(text, sizeof text, "the camera refused %u bits per sample", o.bits);
+        error = text;
+        return false;
+    }
+    if (SetZORVEXBinMode(handle, o.bin, o.bin) != 0) {
+        std::snprintf(text, sizeof text, "the camera refused binning %ux%u", o.bin, o.bin);
+        error = text;
+        return false;
+    }
+    if (SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) != 0) {
+        std::snprintf(text, sizeof text, "the camera refused the region %u,%u,%u,%u (its binned frame is %u x %u)",
+                      r.x, r.y, r.width, r.height, imagew / o.bin, imageh / o.bin);
+        error = text;
+        return false;
+    }
+    if (!setControl(CONTROL_EXPOSETIME, o.exposureSeconds, "exposure", 1e6, error)) return false;
+    if (o.gain && !setControl(CONTROL_GAIN, *o.gain, "gain", 1, error)) return false;
+    if (o.offset && !setControl(CONTROL_OFFSET, *o.offset, "offset", 1, error)) return false;
+    buffer.assign(GetZORVEXMemLength(handle), 0);
+    return true;
+}
+
+bool CameraSession::frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels,
+                                    cv::Mat& frame, std::string& error) const {
+    const size_t bytes = size_t(width) * height * (bpp / 8);
+    if (channels != 1 || (bpp != 8 && bpp != 16) || width == 0 || height == 0 || bytes > buffer.size()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "the camera delivered an unexpected frame: %u x %u, %u bits, %u channel(s)",
+                      width, height, bpp, channels);
+        error = text;
+        return false;
+    }
+    if (bpp == 8) {
+        frame = cv::Mat(int(height), int(width), CV_8UC1, const_cast<uint8_t*>(buffer.data())).clone();
+        return true;
+    }
+    // Samples arrive little-endian whatever the host's order.
+    frame.create(int(height), int(width), CV_16UC1);
+    for (uint32_t y = 0; y < height; ++y) {
+        uint16_t* row = frame.ptr<uint16_t>(int(y));
+        const uint8_t* in = buffer.data() + size_t(y) * width * 2;
+        for (uint32_t x = 0; x < width; ++x) row[x] = uint16_t(in[2 * x] | in[2 * x + 1] << 8);
+    }
+    return true;
+}
+
+bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error) {
+    header = ExposureHeader{};
+    header.camera = model;
+    header.dateObs = utcNow();
+    const uint32_t started = ExpZORVEXSingleFrame(handle);
+    if (started != 0 && started != ZORVEX_READ_DIRECTLY) {
+        error = "the camera did not start the exposure";
+        return false;
+    }
+    // The library counts the remaining exposure (in percent) for longer
+    // exposures only; shorter ones go straight to the readout line.
+    ProgressLine progress;
+    const auto deadline = Clock::now() + PATIENCE + std::chrono::duration<double>(settings.exposureSeconds);
+    for (uint32_t left; (left = GetZORVEXExposureRemaining(handle)) != 0 && Clock::now() < deadline;) {
+        char text[64];
+        std::snprintf(text, sizeof text, "exposing: %.1f s left", settings.exposureSeconds * left / 100);
+        progress.show(text);
+        std::this_thread::sleep_for(POLL);
+    }
+    progress.show("reading out ...");
+    uint32_t width = 0, height = 0, bpp = 0, channels = 0;
+    if (GetZORVEXSingleFrame(handle, &width, &height, &bpp, &channels, buffer.data()) != 0) {
+        progress.done("reading out: failed");
+        error = "the camera delivered no frame";
+        return false;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "read out: %u x %u, %u bits", width, height, bpp);
+    progress.done(text);
+    if (!frameFromBuffer(width, height, bpp, channels, frame, error)) return false;
+
+    header.exposureSeconds = GetZORVEXParam(handle, CONTROL_EXPOSETIME) / 1e6;
+    header.gain = reading(CONTROL_GAIN);
+    header.offset = reading(CONTROL_OFFSET);
+    header.temperature = reading(CONTROL_COOLTEMP);
+    if (!header.temperature) header.temperature = reading(CAM_SENSORTEMP);
+    header.bin = settings.bin;
+    header.originX = settings.region->x;
+    header.originY = settings.region->y;
+    // A binned block sums all four colours of a cell: no mosaic is left.
+    if (settings.bin == 1)
+        header.bayerPattern =
+            bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), settings.region->x, settings.region->y);
+    return true;
+}
+
+bool CameraSession::liveFrames(uint32_t count, double& seconds, std::string& error) {
+    SetZORVEXStreamMode(handle, ZORVEX_STREAM_LIVE);
+    if (BeginZORVEXLive(handle) != 0) {
+        error = "the camera did not start live video";
+        return false;
+    }
+    const auto deadline = Clock::now() + PATIENCE;
+    Clock::time_point first, last;
+    uint32_t got = 0;
+    while (got < count && Clock::now() < deadline) {
+        uint32_t width = 0, height = 0, bpp = 0, channels = 0;
+        if (GetZORVEXLiveFrame(handle, &width, &height, &bpp, &channels, buffer.data()) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        last = Clock::now();
+        if (got++ == 0) first = last;
+    }
+    StopZORVEXLive(handle);
+    seconds = std::chrono::duration<double>(last - first).count();
+    if (got < count) {
+        char text[96];
+        std::snprintf(text, sizeof text, "live video delivered %u of %u frames", got, count);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace capture

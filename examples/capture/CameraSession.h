@@ -1,0 +1,51 @@
+// One open camera driven through the library's C API the way the demo uses
+// it: set-up from the options, one single exposure with a progress line,
+// then live frames.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "FitsFile.h"
+#include "Options.h"
+#include "zorvex.h"
+
+namespace capture {
+
+class CameraSession {
+public:
+    // Opens and initialises the camera with this id; null with a message.
+    static std::unique_ptr<CameraSession> open(const std::string& id, std::string& error);
+    ~CameraSession();
+    CameraSession(const CameraSession&) = delete;
+    CameraSession& operator=(const CameraSession&) = delete;
+
+    // Exposure, gain, offset, depth, binning and region; a value the camera
+    // refuses is an error (with the camera's range where it has one).
+    bool setUp(const Options& options, std::string& error);
+
+    // One exposure with a progress line on stdout; the raw frame (Bayer
+    // mosaic on a colour sensor) and what its FITS header says.
+    bool singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error);
+
+    // Takes `count` live frames; the wall-clock seconds from the first to
+    // the last of them.
+    bool liveFrames(uint32_t count, double& seconds, std::string& error);
+
+private:
+    CameraSession(zorvex_handle* handle, std::string id, std::string model);
+    bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
+    std::optional<double> reading(uint32_t control) const;
+    bool frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels, cv::Mat& frame,
+                         std::string& error) const;
+
+    zorvex_handle* handle;
+    std::string id, model;
+    Options settings;
+    std::vector<uint8_t> buffer;
+};
+
+}  // namespace capture

@@ -1,0 +1,152 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace capture {
+
+namespace {
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool parseCount(const std::string& text, uint32_t& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > UINT32_MAX) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+// "X,Y,W,H" with a non-empty size.
+bool parseRegion(const std::string& text, Region& region) {
+    uint32_t parts[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = text.find(',', start);
+        const bool last = i == 3;
+        if (last != (comma == std::string::npos)) return false;
+        if (!parseCount(text.substr(start, last ? std::string::npos : comma - start), parts[i])) return false;
+        start = comma + 1;
+    }
+    if (parts[2] == 0 || parts[3] == 0) return false;
+    region = {parts[0], parts[1], parts[2], parts[3]};
+    return true;
+}
+
+struct Option {
+    const char* longName;
+    char shortName;
+    // Takes the option's value; false when the value is not acceptable.
+    std::function<bool(const std::string&)> take;  // null for a flag
+    const char* expects;
+};
+
+}  // namespace
+
+bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) {
+    const std::vector<Option> table = {
+        {"exposure", 'e',
+         [&](const std::string& v) { return parseNumber(v, o.exposureSeconds) && o.exposureSeconds > 0; },
+         "a positive number of seconds"},
+        {"gain", 'g', [&](const std::string& v) { double g; return parseNumber(v, g) && (o.gain = g, true); },
+         "a number"},
+        {"offset", 'o', [&](const std::string& v) { double f; return parseNumber(v, f) && (o.offset = f, true); },
+         "a number"},
+        {"bin", 'b', [&](const std::string& v) { return parseCount(v, o.bin) && (o.bin == 1 || o.bin == 2); },
+         "1 or 2"},
+        {"region", 'r', [&](const std::string& v) { Region r; return parseRegion(v, r) && (o.region = r, true); },
+         "X,Y,WIDTH,HEIGHT with a non-zero size"},
+        {"bits", 'd', [&](const std::string& v) { return parseCount(v, o.bits) && (o.bits == 8 || o.bits == 16); },
+         "8 or 16"},
+        {"output", 'f', [&](const std::string& v) { return !v.empty() && (o.output = v, true); }, "a file name"},
+        {"camera", 'c', [&](const std::string& v) { return !v.empty() && (o.camera = v, true); }, "a camera id"},
+        {"live", 'l', [&](const std::string& v) { return parseCount(v, o.liveFrames); }, "a number of frames"},
+        {"help", 'h', nullptr, nullptr},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const Option* found = nullptr;
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+            const size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            for (const Option& opt : table)
+                if (name == opt.longName) found = &opt;
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                inlineValue = true;
+            }
+        } else if (arg.size() == 2 && arg[0] == '-') {
+            for (const Option& opt : table)
+                if (arg[1] == opt.shortName) found = &opt;
+        }
+        if (found == nullptr) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!found->take) {
+            if (inlineValue) {
+                error = "option '--" + std::string(found->longName) + "' takes no value";
+                return false;
+            }
+            o.help = true;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                error = "option '" + arg + "' needs " + found->expects;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!found->take(value)) {
+            error = "option '--" + std::string(found->longName) + "' needs " + found->expects + ", not '" + value +
+                    "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string usageText(const char* program) {
+    return std::string("Usage: ") + program +
+           " [options]\n"
+           "\n"
+           "Finds the cameras on the bus, opens the first one (or --camera), takes one\n"
+           "single exposure and saves it as a FITS file with a PNG preview beside it\n"
+           "(debayered for a colour sensor, stretched to 8 bits). Prints the frame's\n"
+           "statistics; --live then takes live frames and reports the frame rate.\n"
+           "\n"
+           "Options:\n"
+           "  -e, --exposure S       exposure time in seconds (default 5)\n"
+           "  -g, --gain N           sensor gain (default: the camera's)\n"
+           "  -o, --offset N         black-level offset (default: the camera's)\n"
+           "  -b, --bin N            binning, 1 or 2 (default 1)\n"
+           "  -r, --region X,Y,W,H   region of interest in binned pixels (default: whole frame)\n"
+           "  -d, --bits N           8 or 16 bits per sample (default 16)\n"
+           "  -f, --output FILE      FITS file to write (default zorvex_frame.fits); the PNG\n"
+           "                         preview goes beside it with the extension .png\n"
+           "  -c, --camera ID        open the camera with this id instead of the first one\n"
+           "  -l, --live N           after the exposure, take N live frames and report the rate\n"
+           "  -h, --help             show this text\n"
+           "\n"
+           "Without hardware, ZORVEX_SIM=TYPE[:SERIAL],... plugs simulated cameras and\n"
+           "ZORVEX_TIME_SCALE=N runs the library's clock N times faster.\n"
+           "\n"
+           "Exit status: 0 done, 1 the camera or a file failed, 2 a bad option.\n";
+}
+
+}  // namespace capture

@@ -1,0 +1,123 @@
+// The capture demo: finds the cameras, opens the first one, takes a single
+// exposure with the settings of the command line, saves it as FITS with a
+// PNG preview beside it and prints its statistics; optionally takes live
+// frames and reports their rate.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "CameraSession.h"
+#include "FitsFile.h"
+#include "FrameStats.h"
+#include "Options.h"
+#include "Preview.h"
+#include "zorvex.h"
+#include "zorvex_sim.h"
+
+namespace {
+
+using namespace capture;
+
+constexpr int MAX_LISTED = 8;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "zorvex_demo: %s\n", message.c_str());
+    return EXIT_FAILED;
+}
+
+// Holds the library's device tables for the run.
+struct Library {
+    bool ready = InitZORVEXResource() == 0;
+    ~Library() { ReleaseZORVEXResource(); }
+};
+
+// Lists what the scan found; the id to open (the first one unless asked).
+std::string chooseCamera(const std::string& wanted) {
+    const uint32_t found = ScanZORVEX();
+    std::printf("%u camera(s) found\n", found);
+    std::string first;
+    for (int32_t i = 0; i < MAX_LISTED; ++i) {
+        char id[ZORVEX_ID_LENGTH] = "";
+        char model[ZORVEX_ID_LENGTH] = "?";
+        if (GetZORVEXId(i, id) != 0) break;
+        GetZORVEXModel(id, model);
+        std::printf("  %d: %-32s %s\n", i, id, model);
+        if (first.empty()) first = id;
+    }
+    return wanted.empty() ? first : wanted;
+}
+
+// The frame rate on the wall clock, and on the library's clock when that
+// runs faster (a simulated camera under ZORVEX_TIME_SCALE).
+void reportRate(uint32_t frames, double seconds) {
+    if (frames < 2 || seconds <= 0) {
+        std::printf("live: %u frame(s)\n", frames);
+        return;
+    }
+    const double fps = (frames - 1) / seconds;
+    std::printf("live: %u frames, %.1f frames/s", frames, fps);
+    const char* scaleText = std::getenv("ZORVEX_TIME_SCALE");
+    const double scale = scaleText != nullptr ? std::atof(scaleText) : 1;
+    if (scale > 1) std::printf(" (%.1f frames/s on the camera's clock, which runs %gx faster)", fps / scale, scale);
+    std::printf("\n");
+}
+
+int run(const Options& options) {
+    uint32_t year = 0, month = 0, day = 0, subday = 0;
+    GetZORVEXSDKVersion(&year, &month, &day, &subday);
+    std::printf("ZORVEX SDK %u.%u.%u.%u, %u simulated device(s) plugged\n", year, month, day, subday,
+                ZSIM_DeviceCount());
+    Library library;
+    if (!library.ready) return fail("the library could not set up its device tables");
+    const std::string id = chooseCamera(options.camera);
+    if (id.empty()) return fail("no camera found (ZORVEX_SIM=TYPE[:SERIAL],... plugs a simulated one)");
+
+    std::string error;
+    const std::unique_ptr<CameraSession> camera = CameraSession::open(id, error);
+    if (!camera) return fail(error);
+    std::printf("opened %s\n", id.c_str());
+    if (!camera->setUp(options, error)) return fail(error);
+
+    cv::Mat frame;
+    ExposureHeader header;
+    if (!camera->singleExposure(frame, header, error)) return fail(error);
+    const FrameStats s = statsOf(frame);
+    std::printf("statistics: min %.0f  max %.0f  mean %.1f  median %.0f  std.dev. %.1f\n", s.min, s.max, s.mean,
+                s.median, s.stddev);
+
+    if (!writeFits(options.output, frame, header, error)) return fail(error);
+    std::printf("saved %s\n", options.output.c_str());
+    const std::string png = previewPathFor(options.output);
+    try {
+        if (!cv::imwrite(png, previewOf(frame, header.bayerPattern))) return fail("cannot write " + png);
+    } catch (const cv::Exception& e) {
+        return fail("cannot write " + png + ": " + e.what());
+    }
+    std::printf("preview %s%s\n", png.c_str(), header.bayerPattern.empty() ? "" : " (debayered)");
+
+    if (options.liveFrames > 0) {
+        double seconds = 0;
+        if (!camera->liveFrames(options.liveFrames, seconds, error)) return fail(error);
+        reportRate(options.liveFrames, seconds);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "zorvex_demo: %s\nTry '%s --help'.\n", error.c_str(), argv[0]);
+        return EXIT_USAGE;
+    }
+    if (options.help) {
+        std::fputs(usageText(argv[0]).c_str(), stdout);
+        return 0;
+    }
+    return run(options);
+}

@@ -1,0 +1,65 @@
+// What the demo answers to its command line: help, bad options, a camera
+// that does not open, settings the camera refuses and a file it cannot
+// write, each with a clear message and its exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/demo/DemoProcess.h"
+
+namespace {
+
+using namespace demotest;
+
+constexpr int DONE = 0, FAILED = 1, USAGE = 2;
+const char* const ONE_CAMERA = "4001:00000000000000B3";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* sim;  // ZORVEX_SIM; "" plugs nothing
+    int exitCode;
+    const char* message;  // in stderr, or in stdout for a run that succeeds
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DemoCommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(DemoCommandLine, ExitStatusAndMessage) {
+    const Case& c = GetParam();
+    const DemoRun run = runDemo(c.args, {{"ZORVEX_SIM", c.sim}});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    const std::string& text = c.exitCode == DONE ? run.out : run.err;
+    EXPECT_NE(text.find(c.message), std::string::npos) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+    if (c.exitCode == USAGE) {
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << "points at the help";
+    }
+}
+
+const Case CASES[] = {
+    {"Help", {"--help"}, "", DONE, "Usage: "},
+    {"ShortHelp", {"-h"}, "", DONE, "--exposure S"},
+    {"UnknownOption", {"--frobnicate"}, ONE_CAMERA, USAGE, "unknown option '--frobnicate'"},
+    {"StrayArgument", {"frame.fits"}, ONE_CAMERA, USAGE, "unknown option 'frame.fits'"},
+    {"MissingValue", {"--live"}, ONE_CAMERA, USAGE, "option '--live' needs a number of frames"},
+    {"BadBinning", {"--bin", "3"}, ONE_CAMERA, USAGE, "'--bin' needs 1 or 2, not '3'"},
+    {"BadDepth", {"--bits=12"}, ONE_CAMERA, USAGE, "'--bits' needs 8 or 16, not '12'"},
+    {"NegativeExposure", {"-e", "-1"}, ONE_CAMERA, USAGE, "'--exposure' needs a positive number"},
+    {"TextForGain", {"--gain", "high"}, ONE_CAMERA, USAGE, "'--gain' needs a number, not 'high'"},
+    {"ShortRegion", {"--region", "1,2,3"}, ONE_CAMERA, USAGE, "'--region' needs X,Y,WIDTH,HEIGHT"},
+    {"EmptyRegion", {"--region", "1,2,0,4"}, ONE_CAMERA, USAGE, "'--region' needs X,Y,WIDTH,HEIGHT"},
+    {"FlagWithValue", {"--help=yes"}, ONE_CAMERA, USAGE, "'--help' takes no value"},
+    {"NoCamera", {}, "", FAILED, "no camera found"},
+    {"CameraDoesNotOpen", {"--camera", "ZRVNONE-0000"}, ONE_CAMERA, FAILED, "cannot open camera 'ZRVNONE-0000'"},
+    {"GainOutOfRange", {"--gain", "100000"}, ONE_CAMERA, FAILED, "the camera refused gain 100000 (it takes 0 to 480)"},
+    {"RegionOffTheSensor", {"--region", "1900,0,64,64"}, ONE_CAMERA, FAILED, "the camera refused the region"},
+    {"UnwritableOutput", {"-e", "0.01", "-r", "0,0,16,16", "-f", "/nonexistent-dir/frame.fits"}, ONE_CAMERA, FAILED,
+     "cannot write /nonexistent-dir/frame.fits"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoCommandLine, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

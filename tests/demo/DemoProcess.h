@@ -1,0 +1,24 @@
+// Runs the capture demo as the user runs it: its own process, with the
+// library's environment (simulated cameras, clock scale) given per run, in a
+// scratch directory of the test's own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace demotest {
+
+struct DemoRun {
+    int exitCode = -1;  // -1 when the demo did not exit normally
+    std::string out, err;
+};
+
+// Runs the demo with `args`; `env` adds to (or, with an empty value,
+// removes from) the test's environment.
+DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+
+// A fresh directory under the system's temporary directory.
+std::string scratchDirectory();
+
+}  // namespace demotest
