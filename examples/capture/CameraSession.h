@@ -3,6 +3,7 @@
 // then live frames.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
