@@ -43,6 +43,17 @@ Usb3Camera::Usb3Camera(Usb3CameraConfig config)
       cooler_(now()),
       wheel_(config_.filterWheel, config_.wheelSlots) {
     std::copy(std::begin(kFpgaVersion), std::end(kFpgaVersion), regs_.fpga.begin() + kFpgaVersionRegister);
+    // A read from an empty DDR ends at once with nothing.
+    if (config_.family->fpgaTimed() && config_.family->ddr().present) {
+        addInEndpoint(kStreamEndpoint).setSource([this](InEndpoint& endpoint) {
+            bool empty = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                empty = singleMode() && ddrBuffering();
+            }
+            if (empty) endpoint.pushTransfer({});
+        });
+    }
     clock_ = std::thread([this] { run(); });
 }
 
@@ -116,7 +127,11 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
         std::lock_guard<std::mutex> lock(mutex_);
         switch (setup.request) {
             case kFpgaWrite:
-                if (setup.index < regs_.fpga.size()) regs_.fpga[setup.index] = static_cast<uint8_t>(setup.value);
+                if (setup.index < regs_.fpga.size()) {
+                    const uint8_t before = regs_.fpga[setup.index];
+                    regs_.fpga[setup.index] = static_cast<uint8_t>(setup.value);
+                    discard = fpgaWritten(setup.index, before);
+                }
                 break;
             case kFpgaAuxWrite:
                 if (setup.index < regs_.fpgaAux.size()) regs_.fpgaAux[setup.index] = static_cast<uint8_t>(setup.value);
@@ -139,7 +154,8 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
         }
         changed_ = true;
     }
-    // A sleeping sensor's output buffer is reset: runs not yet sent are gone.
+    // A sleeping sensor's output buffer is reset: runs not yet sent are gone
+    // (and so is the DDR content when the FPGA clears it).
     if (discard) {
         if (InEndpoint* endpoint = inEndpoint(kStreamEndpoint)) endpoint->clear();
     }
@@ -155,7 +171,13 @@ ControlResult Usb3Camera::inRequest(const SetupPacket& setup, uint8_t* data) {
     std::lock_guard<std::mutex> lock(mutex_);
     switch (setup.request) {
         case kFpgaRead:
-            if (setup.index == kDdrLevelIndex && setup.length >= kDdrLevelLength) break;  // no DDR: level 0
+            if (setup.index == kDdrLevelIndex && setup.length >= kDdrLevelLength) {
+                const uint32_t level = ddrLevelLocked();
+                data[0] = static_cast<uint8_t>(level >> 16);
+                data[1] = static_cast<uint8_t>(level >> 8);
+                data[2] = static_cast<uint8_t>(level);
+                break;
+            }
             if (setup.length >= 1 && setup.index < regs_.fpga.size()) {
                 data[0] = setup.value == 1 ? regs_.fpgaAux[setup.index] : regs_.fpga[setup.index];
             }

@@ -20,6 +20,9 @@ constexpr size_t kCounterBytes = 4;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr double kShortestPeriodMs = 0.01;
 constexpr size_t kLargestFrame = size_t(1) << 30;  // a geometry beyond this makes no frames
+constexpr size_t kDdrBlock = 81920;
+constexpr size_t kDdrTailPadding = 4096;
+constexpr uint8_t kExtraByte = 0xA5;
 
 bool counterFirst(uint16_t product) {
     return std::find(std::begin(kOffsetProducts), std::end(kOffsetProducts), product) == std::end(kOffsetProducts);
@@ -51,7 +54,38 @@ void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t l
     }
 }
 
+// The frame number, big-endian, in 4 bytes.
+void putCounter(uint8_t* out, uint32_t n) {
+    for (size_t i = 0; i < kCounterBytes; ++i) out[i] = static_cast<uint8_t>(n >> (8 * (kCounterBytes - 1 - i)));
+}
+
+// One DDR record: the marker ends the first 80 KiB block, the frame (and any
+// extra image bytes) follows, then zeros up to the next multiple of 80 KiB
+// with at least 4 KiB of them.
+void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
+                  const Usb3Camera::DdrFaults& faults) {
+    const size_t frameLength = frameBytes(layout);
+    const size_t head = kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
+    const size_t used = head + frameLength + extraBytes + kDdrTailPadding;
+    const size_t length = (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+    const size_t start = ddr.size();
+    ddr.resize(start + length, 0);
+    uint8_t* record = ddr.data() + start;
+    if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
+    writeFrame(layout, n, record + head, frameLength);
+    std::memset(record + head + frameLength, kExtraByte, extraBytes);
+}
+
 }  // namespace
+
+void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults) {
+    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    if (endpoint == nullptr || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
+    auto ddr = std::make_shared<std::vector<uint8_t>>();
+    for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+    const size_t length = ddr->size();
+    endpoint->pushUnit(std::move(ddr), 0, length);
+}
 
 void Usb3Camera::run() {
     using platform::clock::nowMs;
@@ -59,7 +93,7 @@ void Usb3Camera::run() {
     double startMs = nowMs();
     const auto woken = [this] { return stopping_ || changed_ || restart_; };
     while (!stopping_) {
-        if (regs_.standby || !config_.family->running(regs_)) {
+        if (!producing()) {
             changed_ = restart_ = false;
             wake_.wait(lock, woken);
             startMs = nowMs();
@@ -80,6 +114,24 @@ void Usb3Camera::run() {
             continue;
         }
         const Usb3FrameLayout layout = config_.family->layout(regs_);
+        if (singleMode()) {
+            // One shot per run start: all its frames land together.
+            const uint32_t frames = std::max<uint32_t>(config_.family->ddr().framesPerShot, 1);
+            const uint32_t n = made_;
+            made_ += frames;
+            shotPending_ = false;
+            ++shots_;
+            const bool buffered = ddrBuffering();
+            const DdrFaults faults = ddrFaults_;
+            lock.unlock();
+            if (buffered) {
+                storeShot(layout, n, frames, faults);
+            } else {
+                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs);
+            }
+            lock.lock();
+            continue;
+        }
         const uint32_t n = made_++;
         lock.unlock();
         emit(layout, n, startMs, endMs);
@@ -105,12 +157,13 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     uint8_t* payload = run->data();
     size_t lead = 0;
     if (counterFirst(productId())) {
-        for (size_t i = 0; i < kCounterBytes; ++i) payload[i] = static_cast<uint8_t>(n >> (8 * (kCounterBytes - 1 - i)));
+        putCounter(payload, n);
         lead = kCounterBytes;
     }
     uint8_t* frame = payload + lead;
     const size_t room = frameLength - lead;
     writeFrame(layout, n, frame, room);
+    if (config_.stampFrameNumber) putCounter(frame, n);
     if (config_.gps) {
         GpsStamp stamp;
         stamp.sequence = n;

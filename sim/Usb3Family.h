@@ -23,6 +23,13 @@ struct Usb3FrameLayout {
     uint32_t originY = 0;
 };
 
+// The DDR memory of a camera that buffers its single shots there.
+struct Usb3DdrSettings {
+    bool present = false;
+    uint32_t unit = 2048;         // bytes per count of the DDR level
+    uint32_t framesPerShot = 1;   // records a single shot leaves in the DDR
+};
+
 class Usb3Family {
 public:
     virtual ~Usb3Family() = default;
@@ -33,6 +40,11 @@ public:
     // Platform microseconds from one frame's start to the next.
     virtual double framePeriodUs(const Usb3Registers& regs) const = 0;
     virtual Usb3FrameLayout layout(const Usb3Registers& regs) const = 0;
+    // The FPGA times the sensor: frames come only while the FPGA runs
+    // (register 35), streaming in live mode (36 = 0), one shot per run start
+    // in single mode (36 = 1). The run and DDR model is in Usb3Camera.h.
+    virtual bool fpgaTimed() const { return false; }
+    virtual Usb3DdrSettings ddr() const { return {}; }
 };
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 // a DDR frame read. No instances of its own.
 #pragma once
 
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 
 class ZRVG3COOLBASE : public ZRVG3BASE {
@@ -19,4 +20,13 @@ public:
     uint32_t GetCFWStatus(void* handle, char* status) override;
     uint32_t GetCFWSlotsNum(void* handle) override;
     uint32_t IsCFWPlugged(void* handle) override;
+
+    // ---- Frame window and exposure registers of the large-sensor bases
+    // (FPGA, high byte first; the result of the last request).
+    uint32_t SetFPGAFrameSize(void* handle, uint32_t rowLength, uint32_t rows);  // 45..48: rows, row length
+    uint32_t SetFPGARegs50And51(void* handle, uint16_t value);
+    uint32_t SetFPGARegs52And53(void* handle, uint16_t value);
+    uint32_t SetFPGASleepFrames(void* handle, uint16_t value);  // 56/57
+    // A sensor quantity and then its mirror pairs; the last request answers.
+    uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
 };

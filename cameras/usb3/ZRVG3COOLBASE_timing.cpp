@@ -1,0 +1,74 @@
+// The frame-window registers, the exposure arithmetic and the mirrored
+// sensor writes of the large-sensor bases below ZRVG3COOLBASE.
+#include <cmath>
+
+#include "cameras/usb3/LargeSensorTiming.h"
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "cameras/usb3/ZRVG3COOLBASE.h"
+
+namespace {
+
+constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
+constexpr double INT64_LIMIT = 9223372036854775808.0;  // 2^63
+
+uint8_t high(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t low(uint32_t v) { return static_cast<uint8_t>(v); }
+
+// The quotient's integer part as a 64-bit value, kept to its low 32 bits;
+// a quotient that is not a finite count (a zero line or frame) is 0.
+uint32_t lowBitsOfTruncated(double q) {
+    if (!std::isfinite(q) || q < 0) return 0;
+    if (q >= INT64_LIMIT) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(static_cast<uint64_t>(q));
+}
+
+}  // namespace
+
+LargeSensorExposure ComputeLargeSensorExposure(double t, uint32_t vmax, uint32_t hmax, double pllratio,
+                                               int32_t lowerBound) {
+    LargeSensorExposure e{};
+    const double lines = t / double(hmax) / pllratio;
+    e.shr = usb3shared::Truncate(double(vmax) - lines);
+    e.sleepframes = lowBitsOfTruncated(t / (double(vmax * hmax) * pllratio));
+    e.isLong = e.shr < lowerBound || e.shr > static_cast<int32_t>(vmax);
+    return e;
+}
+
+uint32_t ZRVG3COOLBASE::SetFPGAFrameSize(void* handle, uint32_t rowLength, uint32_t rows) {
+    WriteFPGAReg(handle, 45, high(rows));
+    WriteFPGAReg(handle, 46, low(rows));
+    WriteFPGAReg(handle, 47, high(rowLength));
+    return WriteFPGAReg(handle, 48, low(rowLength));
+}
+
+uint32_t ZRVG3COOLBASE::SetFPGARegs50And51(void* handle, uint16_t value) {
+    WriteFPGAReg(handle, 50, high(value));
+    return WriteFPGAReg(handle, 51, low(value));
+}
+
+uint32_t ZRVG3COOLBASE::SetFPGARegs52And53(void* handle, uint16_t value) {
+    WriteFPGAReg(handle, 52, high(value));
+    return WriteFPGAReg(handle, 53, low(value));
+}
+
+uint32_t ZRVG3COOLBASE::SetFPGASleepFrames(void* handle, uint16_t value) {
+    WriteFPGAReg(handle, 56, high(value));
+    return WriteFPGAReg(handle, 57, low(value));
+}
+
+// The sensor first (low byte, then high byte), then the mirror pairs in the
+// same order, each pair register number first.
+uint32_t ZRVG3COOLBASE::WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value) {
+    const int bytes = slot.bytes == 2 ? 2 : 1;
+    for (int i = 0; i < bytes; ++i) {
+        uint8_t byte = static_cast<uint8_t>(value >> (8 * i));
+        vendTXD_Ex(handle, REQ_SENSOR_WRITE, slot.wValue, static_cast<uint16_t>(slot.sensorReg + i), &byte, 1);
+    }
+    uint32_t result = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const uint16_t pair = static_cast<uint16_t>(slot.mirrorReg + 2 * i);
+        WriteFPGAReg(handle, pair, static_cast<uint16_t>(slot.sensorReg + i));
+        result = WriteFPGAReg(handle, static_cast<uint16_t>(pair + 1), static_cast<uint8_t>(value >> (8 * i)));
+    }
+    return result;
+}
