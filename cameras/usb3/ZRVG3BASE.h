@@ -50,6 +50,13 @@ public:
     uint32_t readDDRNumRaw(void* handle);
     uint32_t readDDRNumTalo(void* handle);
 
+    // ---- DDR frame reader: one single frame from the camera's DDR memory
+    // into rawarray. 0 when the read ran (also when a cancel ended it);
+    // 0xFFFFFFFF when the DDR did not fill by the exposure time plus the
+    // single-frame time-out, or for a DDR unit of 0.
+    uint32_t ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, int32_t KP1,
+                                   int32_t KP2, uint32_t unit, uint32_t FrameEnd, void* pointer, int32_t TALO);
+
     // ---- Settings shared by the USB3 classes ----
     uint32_t DisConnectCamera(void* handle) override;
     uint32_t InitChipRegs(void* handle) override;
@@ -85,6 +92,7 @@ protected:
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);
+
 
 private:
     enum class Path { Live, Single };

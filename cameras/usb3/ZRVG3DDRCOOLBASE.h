@@ -1,0 +1,35 @@
+// The cooled USB3 sensor bases whose FPGA times the sensor and buffers frames
+// in the camera's DDR memory: every live and single start programs the
+// FPGA's frame size and timing and restarts its run. Single exposures are
+// taken from the running stream, like live frames; the stop and the plain
+// cancel leave the stream running. The classes below set the geometry and
+// compute hmax and vmax.
+#pragma once
+
+#include <cstdint>
+
+#include "cameras/usb3/ZRVG3COOLBASE.h"
+
+class ZRVG3DDRCOOLBASE : public ZRVG3COOLBASE {
+public:
+    ZRVG3DDRCOOLBASE();
+
+    uint32_t hmax = 0;           // line length, FPGA registers 26..29
+    uint32_t vmax = 0;           // frame length in lines, FPGA registers 22..25
+    uint32_t fpgareg4344 = 8000; // bits 15..8 to FPGA register 43, 7..0 to 44
+
+    uint32_t DisConnectCamera(void* handle) override;
+    uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t BeginLiveExposure(void* handle) override;
+    uint32_t StopLiveExposure(void* handle) override;
+
+private:
+    enum class Start { Live, Single };
+    // The full image's pixel count / 512 into registers 31..33.
+    void WriteFrameSize(void* handle);
+    // Stops the run, pulses register 1, handles the frame queue, programs
+    // mode and timing and starts the run again.
+    void RunSequence(void* handle, Start start);
+};
