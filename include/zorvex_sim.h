@@ -26,6 +26,11 @@ ZORVEX_API void ZSIM_UnplugAll(void);
  * when the device or the transfer does not exist. */
 ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth, uint16_t* value, uint16_t* wIndex,
                                    uint8_t* data, uint32_t size);
+/* Frame geometry of the generic USB3 camera (type 4046), which streams on
+ * its own: every such camera, plugged or still to come, sends frames of
+ * width x height samples of depth 8 or 16 bits. 0, or -1 (nothing changed)
+ * for another depth or a frame over 1 GiB. */
+ZORVEX_API int ZSIM_SetGenericCameraFrame(uint32_t width, uint32_t height, uint32_t depth);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/CommonCamera.h"
 #include "sim/Identification.h"
 #include "sim/K28Camera.h"
 #include "sim/SimBus.h"
@@ -163,7 +164,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4043, 0xC368, 0, 1),
         usb3Model(4044, 0xC184, 0, 0),
         usb3Model(4045, 0xC184, 0, 1),
-        usb3Model(4046, 0x5301, 0, 0),
+        usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
         usb3Model(4048, 0xC248, 0, 1),
         usb3Model(4049, 0xC179, 1, 0),
         usb3Model(4051, 0xC168, 0, 1),

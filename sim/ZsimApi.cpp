@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/CameraCatalog.h"
+#include "sim/CommonCamera.h"
 #include "sim/SimBus.h"
 #include "zorvex_sim.h"
 
@@ -47,6 +48,10 @@ ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth
     const size_t n = data != nullptr ? std::min<size_t>(entry.data.size(), size) : 0;
     if (n > 0) std::memcpy(data, entry.data.data(), n);
     return static_cast<int>(n);
+}
+
+ZORVEX_API int ZSIM_SetGenericCameraFrame(uint32_t width, uint32_t height, uint32_t depth) {
+    return sim::setCommonCameraFrame(width, height, depth) ? 0 : -1;
 }
 
 }  // extern "C"

@@ -93,6 +93,14 @@ protected:
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);
 
+    // Hooks of the generic camera class into the shared paths: the class
+    // word of the live path's and the region setter's log lines; a plain
+    // live path (no focus measure, no white-balance step, no raw-byte or
+    // debayer log lines); a step on the raw live frame right after the queue
+    // read, whether or not a whole frame came.
+    virtual const char* SharedLogName() const { return "ZRVG3BASE"; }
+    virtual bool PlainLivePath() const { return false; }
+    virtual void AfterLiveQueueRead() {}
 
 private:
     enum class Path { Live, Single };

@@ -140,13 +140,14 @@ bool ZRVG3BASE::AnyChangeFlag() const {
 // The raw frame, the region at the output depth and the delivered picture all
 // stay inside the buffers (the caller's is GetZORVEXMemLength bytes).
 bool ZRVG3BASE::BuffersHold(uint64_t rawBytes) {
+    const char* name = SharedLogName();
     const uint64_t bytesPerSample = (uint64_t(cambits) + 7) / 8;
     const uint64_t rawAtOutputDepth = uint64_t(chipoutputsizex) * chipoutputsizey * bytesPerSample;
     const uint64_t channels = debayeronoff != 0 ? 3 : 1;
     const uint64_t picture = uint64_t(roixsize) * roiysize * bytesPerSample * channels;
     const uint64_t largest = std::max({rawBytes, rawAtOutputDepth, picture});
     if (rawarray != nullptr && roiarray != nullptr && largest <= GetChipMemoryLength()) return true;
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|frame of %llu bytes does not fit the buffers",
+    ZLOG("ZORVEX|%s|GetLiveFrame|frame of %llu bytes does not fit the buffers", name,
          static_cast<unsigned long long>(largest));
     return false;
 }
@@ -163,16 +164,17 @@ uint32_t ZRVG3BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uin
 
 uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
                               uint32_t* pChannels, uint8_t* data) {
+    const char* name = SharedLogName();
     const bool live = path == Path::Live;
     if (live) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", valueOf(pW), valueOf(pH),
+        ZLOG("ZORVEX|%s|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", name, valueOf(pW), valueOf(pH),
              valueOf(pBpp), valueOf(pChannels));
     }
     if (!RegionFits()) {
         if (live) {
-            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|(roixstart=%d + roixsize=%d > chipoutputsizex=%d) || (roiystart=%d "
+            ZLOG("ZORVEX|%s|GetLiveFrame|(roixstart=%d + roixsize=%d > chipoutputsizex=%d) || (roiystart=%d "
                  "+ roiysize=%d > chipoutputsizey=%d)",
-                 roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+                 name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
         }
         return ZORVEX_ERROR;
     }
@@ -194,19 +196,20 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     // a live reader polls here far more often than frames come.
     const uint32_t r = ReadAsyQCamLiveFrame(handle, rawarray);
     if (live) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame ret=%d chipoutputsizex * chipoutputsizey * chipoutputbits_t "
+        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame ret=%d chipoutputsizex * chipoutputsizey * chipoutputbits_t "
              "/ 8=%d",
-             r, static_cast<uint32_t>(n));
+             name, r, static_cast<uint32_t>(n));
     }
+    if (live) AfterLiveQueueRead();
     if (r != n) {
         if (!live || camtime >= POLL_PAUSE_FROM_US) Sleep(1);
         return ZORVEX_ERROR;
     }
     if (live) {
         ++readframes;
-        ZLOG("ZORVEX|3A ZRVG3BASE|GetLiveFrame|readnum,badframenum %d %d", readframes, badframenum.load());
+        ZLOG("ZORVEX|3A %s|GetLiveFrame|readnum,badframenum %d %d", name, readframes, badframenum.load());
         if (readframes <= badframenum) {
-            ZLOG("ZORVEX|3A ZRVG3BASE|GetLiveFrame|SKIP one frame");
+            ZLOG("ZORVEX|3A %s|GetLiveFrame|SKIP one frame", name);
             return r;
         }
         readframes = 0;
@@ -216,39 +219,42 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     const size_t gpsArea = std::min<uint64_t>({uint64_t(chipoutputsizex) * GPS_AREA_ROWS, n, sizeof gpsarray});
     if (gpson == 1) {
         if (live) {
-            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|copy gps info to gpsarray");
-            ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|%x %x %x %x %x %x %x %x", rawarray[0], rawarray[1], rawarray[2],
-                 rawarray[3], rawarray[4], rawarray[5], rawarray[6], rawarray[7]);
+            ZLOG("ZORVEX|%s|GetLiveFrame|copy gps info to gpsarray", name);
+            if (!PlainLivePath()) {
+                ZLOG("ZORVEX|%s|GetLiveFrame|%x %x %x %x %x %x %x %x", name, rawarray[0], rawarray[1], rawarray[2],
+                     rawarray[3], rawarray[4], rawarray[5], rawarray[6], rawarray[7]);
+            }
         }
         std::memcpy(gpsarray, rawarray, gpsArea);
     }
     DeliverPixels(path, handle, data);
     if (gpson == 1) {
-        if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|copy gps info to ImgData");
+        if (live) ZLOG("ZORVEX|%s|GetLiveFrame|copy gps info to ImgData", name);
         std::memcpy(data, gpsarray, gpsArea);
         if (live) LogGpsHeader(gpsArea);
     }
     if (live) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", valueOf(pW),
+        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", name, valueOf(pW),
              valueOf(pH), valueOf(pBpp), valueOf(pChannels));
     }
     return 0;
 }
 
 void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
+    const char* name = SharedLogName();
     const bool live = path == Path::Live;
     const uint64_t samples = uint64_t(chipoutputsizex) * chipoutputsizey;
     switch (chipoutputbits) {
         case 12:
-            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB12BITS");
+            if (live) ZLOG("ZORVEX|%s|GetLiveFrame|SWIFT_MSBLSB12BITS", name);
             SWIFT_MSBLSB(rawarray, chipoutputsizex, chipoutputsizey);
             break;
         case 14:
-            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB14BITS");
+            if (live) ZLOG("ZORVEX|%s|GetLiveFrame|SWIFT_MSBLSB14BITS", name);
             SWIFT_MSBLSB(rawarray, chipoutputsizex, chipoutputsizey);
             break;
         case 16:
-            if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|SWIFT_MSBLSB16BITS");
+            if (live) ZLOG("ZORVEX|%s|GetLiveFrame|SWIFT_MSBLSB16BITS", name);
             SWIFT_MSBLSB16BITS(rawarray, chipoutputsizex, chipoutputsizey);
             break;
         default:
@@ -262,25 +268,25 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
         ZORVEXImageROI(rawarray, chipoutputsizex, chipoutputsizey, cambits, roiarray, roixstart, roiystart, roixsize,
                        roiysize);
     } else if (live) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|((roixstart %d + roixsize %d) <= chipoutputsizex %d) && ((roiystart %d + "
+        ZLOG("ZORVEX|%s|GetLiveFrame|((roixstart %d + roixsize %d) <= chipoutputsizex %d) && ((roiystart %d + "
              "roiysize %d) <= chipoutputsizey %d)",
-             roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+             name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
     }
-    if (live && focuscandyon == 1) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", FocusOfRegion());
+    if (live && focuscandyon == 1 && !PlainLivePath()) {
+        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", name, FocusOfRegion());
     }
     if (brightness != 0 || contrast != 0 || gamma != 1) {
         ImgProcess_Contrast_Brightness_Gamma(this, roiarray, roixsize, roiysize, cambits);
     }
     if (debayeronoff != 0) {
-        if (live) ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|debayer");
+        if (live && !PlainLivePath()) ZLOG("ZORVEX|%s|GetLiveFrame|debayer", name);
         PixelDataDebayer(roiarray, roixsize, roiysize, cambits, data, static_cast<uint8_t>(bayerpattern));
-        if (live) WhiteBalanceStep(handle, data);
+        if (live && !PlainLivePath()) WhiteBalanceStep(handle, data);
         return;
     }
     if (live) {
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|no debayer");
-        ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", roixsize, roiysize,
+        ZLOG("ZORVEX|%s|GetLiveFrame|no debayer", name);
+        ZLOG("ZORVEX|%s|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", name, roixsize, roiysize,
              camxbin, camybin);
     }
     if (camxbin > 1 || camybin > 1) {
@@ -313,24 +319,25 @@ void ZRVG3BASE::WhiteBalanceStep(void* handle, uint8_t* picture) {
 }
 
 void ZRVG3BASE::LogGpsHeader(size_t areaBytes) const {
+    const char* name = SharedLogName();
     GPSFrameHeader h;
-    const auto marker = [](uint32_t p) { ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|raw head position: %d", p); };
+    const auto marker = [name](uint32_t p) { ZLOG("ZORVEX|%s|GetLiveFrame|GPS|raw head position: %d", name, p); };
     if (!DecodeGPSFrameHeader(gpsarray, areaBytes, &h, marker)) return;
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|seqNumber:%d", h.seqNumber);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|tempNumber:%d", h.tempNumber);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|width:%d", h.width);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|height:%d", h.height);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|latitude:%d", h.latitude);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|longitude %d", h.longitude);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|start flag sec us: %d %d %d", h.start.flag, h.start.seconds,
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|seqNumber:%d", name, h.seqNumber);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|tempNumber:%d", name, h.tempNumber);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|width:%d", name, h.width);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|height:%d", name, h.height);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|latitude:%d", name, h.latitude);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|longitude %d", name, h.longitude);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|start flag sec us: %d %d %d", name, h.start.flag, h.start.seconds,
          h.start.microseconds);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|end flag sec us: %d %d %d", h.end.flag, h.end.seconds,
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|end flag sec us: %d %d %d", name, h.end.flag, h.end.seconds,
          h.end.microseconds);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|now flag sec us: %d %d %d", h.now.flag, h.now.seconds,
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|now flag sec us: %d %d %d", name, h.now.flag, h.now.seconds,
          h.now.microseconds);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|raw data length: %d", h.rawLength);
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|raw data length: %d", name, h.rawLength);
     if (h.rawBlock == nullptr) return;
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|-----start of raw data-------");
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|-----start of raw data-------", name);
     const std::string text(reinterpret_cast<const char*>(h.rawBlock), h.rawBlockLength);
-    ZLOG("ZORVEX|ZRVG3BASE|GetLiveFrame|GPS|%s", text.c_str());
+    ZLOG("ZORVEX|%s|GetLiveFrame|GPS|%s", name, text.c_str());
 }

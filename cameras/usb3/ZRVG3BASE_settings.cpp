@@ -246,12 +246,13 @@ uint32_t ZRVG3BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
 // The region is in binned pixels; its binned extent must lie on the chip,
 // since the output (and the raw frame) grows with the binning.
 uint32_t ZRVG3BASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    ZLOG("ZORVEX|ZRVG3BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
+    const char* name = SharedLogName();
+    ZLOG("ZORVEX|%s|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", name, x, y, xsize, ysize);
     if ((uint64_t(x) + xsize) * camxbin > ccdimagew || (uint64_t(y) + ysize) * camybin > ccdimageh) {
-        ZLOG("ZORVEX|ZRVG3BASE|SetChipResolution|x + xsize > %d || y + ysize > %d", ccdimagew, ccdimageh);
+        ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, ccdimagew, ccdimageh);
         return ZORVEX_ERROR;
     }
-    ZLOG("ZORVEX|ZRVG3BASE|SetChipResolution|the real resolution is %dx%d", xsize, ysize);
+    ZLOG("ZORVEX|%s|SetChipResolution|the real resolution is %dx%d", name, xsize, ysize);
     const uint32_t w = xsize * camxbin;
     const uint32_t h = ysize * camybin;
     chipoutputsizex = roixsize = camx = w;
@@ -269,9 +270,9 @@ uint32_t ZRVG3BASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xs
     lasty = y;
     lastxsize = xsize;
     lastysize = ysize;
-    ZLOG("ZORVEX|ZRVG3BASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
+    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d", name,
          chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG3BASE|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart,
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", name, roixstart,
          roiystart, roixsize, roiysize);
     return 0;
 }

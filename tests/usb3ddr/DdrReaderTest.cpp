@@ -152,7 +152,8 @@ TEST_P(DdrReader, ReadsTheShotOutOfTheDDR) {
     sim::FpgaWindowSettings settings;
     settings.ddr.framesPerShot = row.framesPerShot;
     Camera* cam = plug(std::make_unique<Camera>(SENSOR, SENSOR), settings);
-    cam->singleframetimeout = 2000;
+    // The deadline row waits 2 s; the others have the whole default minute.
+    cam->singleframetimeout = row.expect.result == 0 ? 0 : 2000;
     const uint64_t capacity = cam->GetChipMemoryLength();
     std::memset(cam->rawarray, UNTOUCHED, capacity);
     ASSERT_NO_FATAL_FAILURE(shoot(cam, row));

@@ -1,0 +1,253 @@
+// The generic USB3 camera class over the simulated generic camera: settings
+// that are only stored, the control tables, and live frames with their frame
+// number drawn into the picture.
+#include <algorithm>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "cameras/usb3/ZRVG3COMMON.h"
+#include "sim/CommonCamera.h"
+#include "sim/PixelCode.h"
+#include "tests/support/Usb3CameraFixture.h"
+
+namespace {
+
+using namespace usb3sim;
+
+constexpr int32_t TYPE = 4046;
+// The raw frame the live tests ask for: wide and tall enough for the text.
+constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
+
+class Common : public Usb3CameraFixture {
+protected:
+    ZRVG3COMMON* open() {
+        ZRVG3COMMON* cam = plug(std::make_unique<ZRVG3COMMON>(), sim::makeCommonCamera(), TYPE);
+        EXPECT_EQ(cam->InitChipRegs(handle()), 0u);
+        return cam;
+    }
+};
+
+TEST(CommonClass, ConstructionHoldsThePlaceholder) {
+    ZRVG3COMMON cam;
+    EXPECT_EQ(cam.camx, 9000u);
+    EXPECT_EQ(cam.camy, 7000u);
+    EXPECT_EQ(cam.ccdimagew, 9000u);
+    EXPECT_EQ(cam.ccdimageh, 7000u);
+    EXPECT_DOUBLE_EQ(cam.ccdpixelw, 3.8);
+    EXPECT_DOUBLE_EQ(cam.ccdpixelh, 3.8);
+    EXPECT_DOUBLE_EQ(cam.ccdchipw, 34.2);
+    EXPECT_DOUBLE_EQ(cam.ccdchiph, 26.6);
+    EXPECT_EQ(cam.cambits, 16u);
+    EXPECT_EQ(cam.camchannels, 1u);
+    EXPECT_DOUBLE_EQ(cam.camtime, 20000.0);
+    EXPECT_DOUBLE_EQ(cam.camgain, 30.0);
+    EXPECT_DOUBLE_EQ(cam.camoffset, 255.0);
+    EXPECT_EQ(cam.usbtraffic, 50u);
+    EXPECT_EQ(cam.camspeed, 0u);
+    EXPECT_EQ(cam.streammode, 0);
+    EXPECT_EQ(cam.bayerpattern, 4u);
+    EXPECT_EQ(cam.bulkinep, 0x81);
+    EXPECT_EQ(cam.skipframes.load(), 1);
+    EXPECT_EQ(cam.flagquit.load(), 1);
+}
+
+TEST(CommonClass, ControlTables) {
+    ZRVG3COMMON cam;
+    test::LogCapture log;
+    for (uint32_t id : {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_OFFSET,
+                        CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_USBTRAFFIC, CAM_BIN1X1MODE,
+                        CAM_BIN2X2MODE, CAM_BITS8, CAM_BITS16}) {
+        EXPECT_EQ(cam.IsChipHasFunction(id), 0u) << id;
+    }
+    EXPECT_EQ(cam.IsChipHasFunction(CAM_BAYERTYPE), 4u);
+    EXPECT_FALSE(log.contains("IsChipHasFunction"));
+    for (uint32_t id : {CONTROL_COOLER, CONTROL_WBRED, CAM_ISCOLOR, CAM_BIN3X3MODE, CONTROL_ST4PORT}) {
+        EXPECT_EQ(cam.IsChipHasFunction(id), ZORVEX_ERROR) << id;
+    }
+    EXPECT_EQ(log.count("ZORVEX|ZRVG3COMMON|IsChipHasFunction|IsChipHasFunction"), 5u);
+
+    struct Range {
+        uint32_t id;
+        double min, max, step;
+    };
+    const Range ranges[] = {
+        {CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_WBGREEN, 1, 4000, 1}, {CONTROL_GAMMA, 0, 2, 0.1},
+        {CONTROL_GAIN, 0, 100, 1},        {CONTROL_OFFSET, 0, 2047, 1},  {CONTROL_EXPOSETIME, 1, 3.6e9, 1},
+        {CONTROL_SPEED, 0, 1, 1},         {CONTROL_BITSMODE, 8, 16, 8},  {CONTROL_USBTRAFFIC, 0, 60, 1},
+        {CONTROL_COOLER, -50, 50, 0.5},   {CONTROL_COOLPWMSET, 0, 255, 1},
+    };
+    for (const Range& r : ranges) {
+        double min = 0, max = 0, step = 0;
+        ASSERT_EQ(cam.GetControlMinMaxStepValue(r.id, &min, &max, &step), 0u) << r.id;
+        EXPECT_DOUBLE_EQ(min, r.min) << r.id;
+        EXPECT_DOUBLE_EQ(max, r.max) << r.id;
+        EXPECT_DOUBLE_EQ(step, r.step) << r.id;
+    }
+    double v = 0;
+    EXPECT_EQ(cam.GetControlMinMaxStepValue(CAM_SENSORTEMP, &v, &v, &v), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|GetControlMinMaxStepValue|GetControlMinMaxStepValue"));
+}
+
+TEST_F(Common, InitAndSettersSendNothing) {
+    ZRVG3COMMON* cam = open();
+    void* h = handle();
+    EXPECT_EQ(cam->chipoutputsizex, 9000u);
+    EXPECT_EQ(cam->chipoutputsizey, 7000u);
+    EXPECT_EQ(cam->chipoutputbits, 16u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|InitChipRegs|  InitChipRegs   END"));
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipResolution|SetChipResolution x=0 y=0 xsize=9000 ysize=7000"));
+
+    EXPECT_EQ(cam->SetChipGain(h, 50), 0u);
+    EXPECT_DOUBLE_EQ(cam->camgain, 50);
+    EXPECT_DOUBLE_EQ(cam->camred2green, 2000);
+    EXPECT_DOUBLE_EQ(cam->camgreen, 2000);
+    EXPECT_DOUBLE_EQ(cam->camblue2green, 2000);
+    EXPECT_EQ(cam->SetChipWBRed(h, 11), 0u);
+    EXPECT_EQ(cam->SetChipWBGreen(h, 12), 0u);
+    EXPECT_EQ(cam->SetChipWBBlue(h, 13), 0u);
+    EXPECT_DOUBLE_EQ(cam->camred2green, 11);
+    EXPECT_DOUBLE_EQ(cam->camgreen, 12);
+    EXPECT_DOUBLE_EQ(cam->camblue2green, 13);
+    EXPECT_EQ(cam->SetChipOffset(h, 100), 0u);
+    EXPECT_DOUBLE_EQ(cam->camoffset, 100);
+    EXPECT_EQ(cam->SetChipExposeTime(h, 5e6), 0u);
+    EXPECT_DOUBLE_EQ(cam->camtime, 5e6);
+    EXPECT_EQ(cam->SetChipUSBTraffic(h, 40), 0u);
+    EXPECT_EQ(cam->SetChipSpeed(h, 1), 0u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipGain|camgain 50.000000"));
+
+    // 12 bits keeps the depth; the last region is applied again all the same.
+    log.clear();
+    EXPECT_EQ(cam->SetChipBitsMode(h, 12), 0u);
+    EXPECT_EQ(cam->cambits, 16u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipResolution|SetChipResolution x=0 y=0 xsize=9000 ysize=7000"));
+    EXPECT_EQ(cam->SetChipBitsMode(h, 8), 0u);
+    EXPECT_EQ(cam->chipoutputbits, 8u);
+
+    EXPECT_EQ(cam->SetChipResolution(h, 1, 0, 9000, 7000), ZORVEX_ERROR);
+    EXPECT_EQ(cam->SetChipResolution(h, 0, 0, 9000, 7000), 0u);
+    EXPECT_EQ(cam->SetFocusSetting(h, 300, 200), 0u);
+    EXPECT_EQ(cam->camx, 728u);
+    EXPECT_EQ(cam->camy, 512u);
+    EXPECT_EQ(cam->camxbin, 1u);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetFocusSetting|SetFocusSetting focusCenterX=300 focusCenterY=200"));
+
+    EXPECT_TRUE(driver->log().entries(sim::LogEntry::Kind::Control).empty());
+}
+
+// The sample a delivered pixel has when the frame number did not touch it:
+// 8-bit, or 16 significant bits; software binning sums and saturates.
+uint32_t expected(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t bin) {
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < bin; ++b)
+        for (uint32_t a = 0; a < bin; ++a)
+            sum += bits == 8 ? sim::pixel8(x * bin + a, y * bin + b, n) : sim::pixel16(x * bin + a, y * bin + b, n);
+    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+}
+
+// Raw pixels the frame number may change: its first four bytes and a box
+// around the text at (50, 82).
+bool touched(uint32_t x, uint32_t y, uint32_t bits) {
+    const bool counter = y == 0 && x < 32 / bits;
+    const bool text = x >= 45 && x < 200 && y >= 60 && y < 92;
+    return counter || text;
+}
+
+// The frame number's text in an unbinned picture of frame n: the pixels it
+// changed lie in its box at (50, 82). Drawn before the byte order is fixed,
+// 255 arrives as 0xFF00 in 16-bit frames.
+void expectTextOf(const Picture& p, uint32_t n, uint32_t bits) {
+    int baseline = 0;
+    const cv::Size text = cv::getTextSize(std::to_string(n), cv::FONT_HERSHEY_COMPLEX, 0.5, 1, &baseline);
+    const uint32_t colour = bits == 8 ? 0xFF : 0xFF00;
+    uint32_t changed = 0;
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            if (y == 0 && x < 32 / bits) continue;  // the counter bytes
+            if (p.sample(x, y) == expected(x, y, n, bits, 1)) continue;
+            ++changed;
+            EXPECT_EQ(p.sample(x, y), colour) << "at (" << x << ", " << y << ")";
+            EXPECT_GE(x, 49u);
+            EXPECT_LE(x, 51u + text.width);
+            EXPECT_GE(y + 1, 82u - text.height);
+            EXPECT_LE(y, 83u + baseline);
+        }
+    }
+    EXPECT_GT(changed, 10u);
+}
+
+struct Mode {
+    uint32_t bits, bin;
+};
+
+class CommonLive : public Common, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(CommonLive, FramesCarryTheirNumber) {
+    const Mode mode = GetParam();
+    ZRVG3COMMON* cam = open();
+    void* h = handle();
+    ASSERT_EQ(cam->SetChipBitsMode(h, mode.bits), 0u);
+    ASSERT_EQ(cam->SetChipBinMode(h, mode.bin, mode.bin), 0u);
+    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, RAW_WIDTH / mode.bin, RAW_HEIGHT / mode.bin), 0u);
+    ASSERT_TRUE(sim::setCommonCameraFrame(RAW_WIDTH, RAW_HEIGHT, mode.bits));
+    ASSERT_EQ(cam->BeginLiveExposure(h), 0u);
+    EXPECT_TRUE(driver->log().entries(sim::LogEntry::Kind::Control).empty()) << "the camera streams on its own";
+
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    ASSERT_EQ(p.width, RAW_WIDTH / mode.bin);
+    ASSERT_EQ(p.height, RAW_HEIGHT / mode.bin);
+    ASSERT_EQ(p.bpp, mode.bits);
+
+    // The frame whose untouched pixels all match.
+    const auto untouched = [&](uint32_t x, uint32_t y) {
+        for (uint32_t b = 0; b < mode.bin; ++b)
+            for (uint32_t a = 0; a < mode.bin; ++a)
+                if (touched(x * mode.bin + a, y * mode.bin + b, mode.bits)) return false;
+        return true;
+    };
+    int64_t number = -1;
+    for (uint32_t n = simcam->framesMade(); n-- > 0 && number < 0;) {
+        bool all = true;
+        for (uint32_t y = 0; y < p.height && all; ++y)
+            for (uint32_t x = 0; x < p.width && all; ++x)
+                all = !untouched(x, y) || p.sample(x, y) == expected(x, y, n, mode.bits, mode.bin);
+        if (all) number = n;
+    }
+    ASSERT_GE(number, 0) << "no frame made matches the picture";
+
+    // The text: pixels that differ from the frame lie near (50, 82) and span
+    // about as wide as the number's text. (Binned sums of the coordinate
+    // pattern mostly saturate and hide it.)
+    if (mode.bin == 1) expectTextOf(p, uint32_t(number), mode.bits);
+
+    EXPECT_EQ(cam->StopLiveExposure(h), 0u);
+    EXPECT_EQ(cydev[RECORD].Live.load(), 0);
+    EXPECT_EQ(cam->flagquit.load(), 1);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|StopLiveExposure|ZRVG3COMMON StopLiveExposure"));
+    EXPECT_FALSE(log.contains("ZRVG3BASE|GetLiveFrame")) << "the live path logs under the class's own name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CommonLive, ::testing::Values(Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return "Bits" + std::to_string(info.param.bits) + "Bin" + std::to_string(info.param.bin);
+                         });
+
+// A single frame takes the shared path: no text is drawn.
+TEST_F(Common, SingleFrameThroughTheSharedPath) {
+    ZRVG3COMMON* cam = open();
+    void* h = handle();
+    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);
+    ASSERT_TRUE(sim::setCommonCameraFrame(RAW_WIDTH, RAW_HEIGHT, 16));
+    EXPECT_EQ(cam->BeginSingleExposure(h), ZORVEX_READ_DIRECTLY);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    // The big-endian number in raw bytes 0..3 reads as two samples once the byte order is fixed.
+    const uint32_t number = p.sample(0, 0) << 16 | p.sample(1, 0);
+    EXPECT_LT(number, simcam->framesMade()) << "the frame number in its first bytes";
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = y == 0 ? 2 : 0; x < p.width; ++x) ASSERT_EQ(p.sample(x, y), sim::pixel16(x, y, number));
+}
+
+}  // namespace
