@@ -47,8 +47,13 @@ bool begin(UsbTransferSlot& slot, CCyUSBEndPoint* endpoint, uint32_t length) {
     if (slot.context != nullptr || slot.overlapped.hEvent == nullptr) return false;
     slot.context = endpoint->BeginDataXfer(slot.buffer.get(), static_cast<LONG>(length), &slot.overlapped);
     // A request refused at submission (or never made) signals nothing; the
-    // waiter must still see it as ended.
-    if (slot.context == nullptr || ended(slot)) SetEvent(slot.overlapped.hEvent);
+    // waiter must still see it as ended. One the driver took signals its own
+    // completion: a signal of ours could come first, let the waiter go on and
+    // begin the next transfer, and the completion's own signal would then
+    // wake that transfer's wait while it is still pending.
+    const DWORD submitted = endpoint->lastError;
+    const bool taken = submitted == ERROR_IO_PENDING || submitted == ERROR_SUCCESS;
+    if (slot.context == nullptr || (!taken && ended(slot))) SetEvent(slot.overlapped.hEvent);
     return slot.context != nullptr;
 }
 
