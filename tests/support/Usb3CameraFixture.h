@@ -90,6 +90,7 @@ protected:
         camera->camtype = type;
         camera->isfx3 = 1;
         camera->usbtype = ZORVEX_USBTYPE_CYUSB;
+        camera->is_superspeed = device->bSuperSpeed ? 1 : 0;
         camera->IsColor = camera->IsChipHasFunction(CAM_ISCOLOR) == 0 ? 1 : 0;
         CYDEV& d = cydev[RECORD];
         ResetDeviceRecord(RECORD);
@@ -136,31 +137,54 @@ protected:
         }
     }
 
-    // The live-frame read of the capture export, polled until a frame comes.
-    uint32_t readLive(Picture* p) {
+    // The live-frame read of the capture export, polled until a frame is
+    // delivered; counts the frames the class dropped on the way.
+    uint32_t readLive(Picture* p, int* skipped = nullptr) {
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t result = ZORVEX_ERROR;
         const bool done = eventually([&] {
             result = camera->GetLiveFrame(handle(), &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+            if (result != 0 && result != ZORVEX_ERROR && skipped != nullptr) ++*skipped;
             return result == 0;
         });
-        clearChangeFlags();
+        if (done) clearChangeFlags();
         return done ? result : ZORVEX_ERROR;
     }
 
-    // The single-frame read of the capture export: badframenum good frames
-    // are discarded first.
-    uint32_t readSingle(Picture* p) {
+    // The single-frame read of the capture export: reads until a frame
+    // comes, discarding badframenum good frames first.
+    uint32_t readSingle(Picture* p, double patienceMs = PATIENCE_MS) {
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t good = 0;
         uint32_t result = ZORVEX_ERROR;
         const bool done = eventually([&] {
             result = camera->GetSingleFrame(handle(), &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
             return result == 0 && ++good > camera->badframenum;
-        });
+        }, patienceMs);
         clearChangeFlags();
         return done ? result : ZORVEX_ERROR;
     }
+
+    // The frame number whose pixels the picture carries: every sample (i, j)
+    // must equal expect(i, j, n). -1 when no frame made so far matches.
+    int64_t frameOf(const Picture& p, const std::function<uint32_t(uint32_t, uint32_t, uint32_t)>& expect) const {
+        for (uint32_t n = simcam->framesMade(); n-- > 0;) {
+            bool all = true;
+            for (uint32_t j = 0; j < p.height && all; ++j)
+                for (uint32_t i = 0; i < p.width && all; ++i) all = p.sample(i, j) == expect(i, j, n);
+            if (all) return n;
+        }
+        return -1;
+    }
+
+    // The value sensor register `first` (and the `bytes` - 1 after it) of
+    // bank `bank` (0xB8 wValue) holds in the simulated camera.
+    uint32_t sensor(uint16_t bank, uint16_t first, int bytes) const {
+        return simcam->registers().sensorValue(bank, first, bytes);
+    }
+
+    // Vendor OUT requests of one code as the driver saw them.
+    std::vector<sim::LogEntry> controls(uint8_t request) const { return driver->log().controls(request); }
 
     test::LogCapture log;
     std::shared_ptr<sim::Usb3Camera> simcam;

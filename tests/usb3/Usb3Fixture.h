@@ -7,41 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "cameras/usb3/ZRVG3K28Models.h"
-#include "platform/Clock.h"
-#include "platform/Recorder.h"
-#include "sdk/CYDEV.h"
-#include "sim/CyUsbDriver.h"
 #include "sim/K28Camera.h"
 #include "sim/PixelCode.h"
-#include "sim/SimBus.h"
-#include "tests/support/LogCapture.h"
-#include "transport/CMOSDLL.h"
-#include "transport/QUSB.h"
-#include "transport/cyapi/CCyUSBDevice.h"
+#include "tests/support/Usb3CameraFixture.h"
 
 namespace usb3test {
 
-using Bytes = std::vector<uint8_t>;
+using usb3sim::Bytes;
+using usb3sim::eventually;
+using usb3sim::PATIENCE_MS;
+using usb3sim::Picture;
+using usb3sim::RECORD;
 
-constexpr uint32_t RECORD = 0;
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
-// Longest a condition may take on a loaded machine (platform milliseconds).
-constexpr double PATIENCE_MS = 120000;
-
-inline bool eventually(const std::function<bool()>& condition, double patienceMs = PATIENCE_MS) {
-    const double end = platform::clock::nowMs() + patienceMs;
-    while (!condition()) {
-        if (platform::clock::nowMs() > end) return false;
-        Sleep(1);
-    }
-    return true;
-}
 
 inline std::unique_ptr<ZRVG3K28BASE> makeModel(uint32_t type) {
     switch (type) {
@@ -52,16 +33,6 @@ inline std::unique_ptr<ZRVG3K28BASE> makeModel(uint32_t type) {
         default: return nullptr;
     }
 }
-
-// A delivered picture.
-struct Picture {
-    uint32_t width = 0, height = 0, bpp = 0, channels = 0;
-    Bytes data;
-    uint32_t sample(uint32_t x, uint32_t y) const {
-        const size_t i = size_t(y) * width + x;
-        return bpp == 8 ? data[i] : uint32_t(data[2 * i] | data[2 * i + 1] << 8);
-    }
-};
 
 // What a sample of sensor position (x, y) in frame n is on the wire, after
 // the library fixed its byte order: 8-bit, or 12 significant bits at the
@@ -97,66 +68,19 @@ inline int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect
 // `Camera` is the model class (or its family base); a fixture of a family
 // says how to build the simulated camera and the model object of a type.
 template <class Camera>
-class Usb3CameraTest : public ::testing::Test {
+class Usb3CameraTest : public usb3sim::Usb3CameraFixture {
 protected:
-    void SetUp() override {
-        platform::clock::setScale(1);
-        platform::recorder::clearAll();
-    }
-
-    void TearDown() override {
-        CYDEV& d = record();
-        if (device) StopAsyQCamLive(device.get());
-        UsbStreamReader* r = &d.streamreader;
-        QUsbStopReadRawData(r);
-        QUsbStopReadRawDataSingle(r);
-        r->device = nullptr;
-        ReleaseAsyQCamBuffer(RECORD);
-        ResetDeviceRecord(RECORD);
-        d.imagequeue.Free();
-        d.asyncio = nullptr;
-        cam.reset();
-        device.reset();
-        sim::SimBus::instance().unplugAll();
-        simcam.reset();
-        platform::clock::setScale(1);
-    }
-
     virtual std::shared_ptr<sim::Usb3Camera> simulatedCamera(uint32_t type) = 0;
     virtual std::unique_ptr<Camera> modelObject(uint32_t type) = 0;
 
     // Plugs the simulated camera of the type, opens it and binds the model
     // object to record 0 as the factory, the scan and the open do.
     void plug(uint32_t type) {
-        simcam = simulatedCamera(type);
-        ASSERT_NE(simcam, nullptr);
-        simcam->setSerial({0x12, 0x34});
-        driver = sim::CyUsbDriver::plug(std::to_string(type), simcam);
-        ASSERT_NE(driver, nullptr);
-        device = std::make_unique<CCyUSBDevice>(nullptr, CYUSBDRV_GUID, false);
-        ASSERT_TRUE(device->Open(0));
-        cam = modelObject(type);
-        ASSERT_NE(cam, nullptr);
-        cam->camtype = static_cast<int32_t>(type);
-        cam->isfx3 = 1;
-        cam->usbtype = ZORVEX_USBTYPE_CYUSB;
-        cam->is_superspeed = device->bSuperSpeed ? 1 : 0;
-        cam->IsColor = cam->IsChipHasFunction(CAM_ISCOLOR) == 0 ? 1 : 0;
-        CYDEV& d = record();
-        ResetDeviceRecord(RECORD);
-        d.handle = device.get();
-        d.qcam = cam.get();
-        d.vid = simcam->vendorId();
-        d.pid = simcam->productId();
-        d.bustype = ZORVEX_USBTYPE_CYUSB;
-        d.ioType = ZORVEX_USBTYPE_CYUSB;
-        d.asyncio = &d.streamreader;
-        ASSERT_TRUE(InitTransfer(device.get()));
-        ASSERT_TRUE(d.imagequeue.Initialize((cam->ccdimagew + 100) * (cam->ccdimageh + 100) * 4));
-        d.status = CAMERA_ONLINE;
-        d.isopen = 1;
-        ASSERT_EQ(cam->AllocImageBuffers(), 0u);
-        driver->log().clear();
+        std::unique_ptr<Camera> model = modelObject(type);
+        std::shared_ptr<sim::Usb3Camera> simulated = simulatedCamera(type);
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(simulated, nullptr);
+        cam = Usb3CameraFixture::plug(std::move(model), std::move(simulated), static_cast<int32_t>(type));
     }
 
     void open(uint32_t type) {
@@ -164,63 +88,9 @@ protected:
         ASSERT_EQ(cam->InitChipRegs(handle()), 0u);
     }
 
-    void* handle() { return device.get(); }
     static CYDEV& record() { return cydev[RECORD]; }
 
-    // Vendor OUT requests of one code as the driver saw them.
-    std::vector<sim::LogEntry> controls(uint8_t request) const { return driver->log().controls(request); }
-
-    // The value the sensor register holds (0xB8 with wValue `bank`).
-    uint32_t sensor(uint16_t bank, uint16_t first, int bytes) const {
-        return simcam->registers().sensorValue(bank, first, bytes);
-    }
-
-    void clearChangeFlags() {
-        for (auto* flag : {&cam->isexposureupdate, &cam->isgainupdate, &cam->iswbupdate, &cam->isoffsetupdate,
-                           &cam->isbitsupdate, &cam->isspeedupdate, &cam->isresolutionupdate,
-                           &cam->isusbtrafficupdate}) {
-            *flag = 0;
-        }
-    }
-
-    // The single-frame read of the capture export: reads until a frame
-    // comes, discarding badframenum good frames first.
-    uint32_t readSingle(Picture* p, double patienceMs = PATIENCE_MS) {
-        p->data.assign(cam->GetChipMemoryLength(), 0);
-        uint32_t good = 0;
-        uint32_t result = FAILED;
-        const bool done = eventually([&] {
-            result = cam->GetSingleFrame(handle(), &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
-            if (result != 0) return false;
-            return ++good > cam->badframenum;
-        }, patienceMs);
-        clearChangeFlags();
-        return done ? result : FAILED;
-    }
-
-    // The live-frame read of the capture export, polled until a frame is
-    // delivered; counts the frames the class dropped on the way.
-    uint32_t readLive(Picture* p, int* skipped = nullptr) {
-        p->data.assign(cam->GetChipMemoryLength(), 0);
-        uint32_t result = FAILED;
-        const bool done = eventually([&] {
-            result = cam->GetLiveFrame(handle(), &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
-            if (result != 0 && result != FAILED && skipped != nullptr) ++*skipped;
-            return result == 0;
-        });
-        if (done) clearChangeFlags();
-        return done ? result : FAILED;
-    }
-
-    int64_t frameOf(const Picture& p, const SampleRule& expect) const {
-        return usb3test::frameOf(p, simcam->framesMade(), expect);
-    }
-
-    test::LogCapture log;
-    std::shared_ptr<sim::Usb3Camera> simcam;
-    std::shared_ptr<sim::CyUsbDriver> driver;
-    std::unique_ptr<CCyUSBDevice> device;
-    std::unique_ptr<Camera> cam;
+    Camera* cam = nullptr;
 };
 
 class Usb3Test : public Usb3CameraTest<ZRVG3K28BASE> {

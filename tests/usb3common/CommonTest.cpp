@@ -7,9 +7,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cameras/usb3/ZRVG3COMMON.h"
+#include "sim/CameraCatalog.h"
 #include "sim/CommonCamera.h"
 #include "sim/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
+#include "zorvex_sim.h"
 
 namespace {
 
@@ -87,6 +89,20 @@ TEST(CommonClass, ControlTables) {
     double v = 0;
     EXPECT_EQ(cam.GetControlMinMaxStepValue(CAM_SENSORTEMP, &v, &v, &v), ZORVEX_ERROR);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|GetControlMinMaxStepValue|GetControlMinMaxStepValue"));
+}
+
+// The simulator's control of the generic camera's frame.
+TEST(GenericSimCamera, FrameGeometryControl) {
+    EXPECT_EQ(ZSIM_SetGenericCameraFrame(64, 48, 12), -1);
+    EXPECT_EQ(ZSIM_SetGenericCameraFrame(65536, 65536, 16), -1) << "over 1 GiB";
+    EXPECT_EQ(ZSIM_SetGenericCameraFrame(64, 48, 8), 0);
+    const std::shared_ptr<sim::Usb3Camera> camera = sim::makeCommonCamera();
+    EXPECT_EQ(camera->productId(), 0x5301);
+    const sim::Usb3FrameLayout layout = camera->layout();
+    EXPECT_EQ(layout.cols, 64u);
+    EXPECT_EQ(layout.rows, 48u);
+    EXPECT_EQ(layout.depth, 8u);
+    EXPECT_TRUE(sim::hasSimulatedCamera(TYPE));
 }
 
 TEST_F(Common, InitAndSettersSendNothing) {

@@ -72,13 +72,7 @@ protected:
 
     // The newest frame made so far that the 16-bit picture shows; -1 for none.
     int64_t frameOf(const Picture& p) const {
-        for (uint32_t n = simcam->framesMade(); n-- > 0;) {
-            bool all = true;
-            for (uint32_t y = 0; y < p.height && all; ++y)
-                for (uint32_t x = 0; x < p.width && all; ++x) all = p.sample(x, y) == sim::pixel16(x, y, n);
-            if (all) return n;
-        }
-        return -1;
+        return Usb3CameraFixture::frameOf(p, [](uint32_t x, uint32_t y, uint32_t n) { return sim::pixel16(x, y, n); });
     }
 };
 
