@@ -21,7 +21,8 @@ DDRFrameAssembler::Block DDRFrameAssembler::AddBlock(const uint8_t* block, uint3
     headFound_ = true;
     const uint64_t position = length_ + bytes - 1;
     if (headPosition != nullptr) *headPosition = position;
-    if (!frameEnd_ || position < KEEP_FROM) std::memset(buffer_, 0, std::min(frameBytes_, capacity_));
+    const uint64_t cleared = std::min(frameBytes_, capacity_);
+    if ((!frameEnd_ || position < KEEP_FROM) && cleared > 0) std::memset(buffer_, 0, cleared);
     length_ = 0;
     return Block::Head;
 }
