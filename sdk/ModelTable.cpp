@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3K11C.h"
 #include "cameras/usb3/ZRVG3K25C.h"
 #include "cameras/usb3/ZRVG3K28Models.h"
@@ -99,7 +100,7 @@ constexpr ModelRow TABLE[] = {
     {4043, X, "ZRVK45C", nullptr, "ZRVK45C-", A(18, 3, 30), F},
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
-    {4046, X, "ZRVG3COMMON", nullptr, "ZRVDevelopDev-", NONE, F},
+    {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
     {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", nullptr, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
