@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cameras/usb3/ZRVG3BASE.h"
+#include "sdk/ZRVBASE.h"
 #include "platform/Clock.h"
 #include "platform/Recorder.h"
 #include "sdk/CYDEV.h"
@@ -190,7 +190,7 @@ protected:
     std::shared_ptr<sim::Usb3Camera> simcam;
     std::shared_ptr<sim::CyUsbDriver> driver;
     std::unique_ptr<CCyUSBDevice> device;
-    std::unique_ptr<ZRVG3BASE> camera;
+    std::unique_ptr<ZRVBASE> camera;
 };
 
 }  // namespace usb3sim

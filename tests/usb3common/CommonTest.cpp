@@ -21,7 +21,7 @@ constexpr int32_t TYPE = 4046;
 // The raw frame the live tests ask for: wide and tall enough for the text.
 constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
 
-class Common : public Usb3CameraFixture {
+class CommonLargeSensor : public Usb3CameraFixture {
 protected:
     ZRVG3COMMON* open() {
         ZRVG3COMMON* cam = plug(std::make_unique<ZRVG3COMMON>(), sim::makeCommonCamera(), TYPE);
@@ -105,7 +105,7 @@ TEST(GenericSimCamera, FrameGeometryControl) {
     EXPECT_TRUE(sim::hasSimulatedCamera(TYPE));
 }
 
-TEST_F(Common, InitAndSettersSendNothing) {
+TEST_F(CommonLargeSensor, InitAndSettersSendNothing) {
     ZRVG3COMMON* cam = open();
     void* h = handle();
     EXPECT_EQ(cam->chipoutputsizex, 9000u);
@@ -197,9 +197,9 @@ struct Mode {
     uint32_t bits, bin;
 };
 
-class CommonLive : public Common, public ::testing::WithParamInterface<Mode> {};
+class CommonLiveLargeSensor : public CommonLargeSensor, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(CommonLive, FramesCarryTheirNumber) {
+TEST_P(CommonLiveLargeSensor, FramesCarryTheirNumber) {
     const Mode mode = GetParam();
     ZRVG3COMMON* cam = open();
     void* h = handle();
@@ -245,13 +245,13 @@ TEST_P(CommonLive, FramesCarryTheirNumber) {
     EXPECT_FALSE(log.contains("ZRVG3BASE|GetLiveFrame")) << "the live path logs under the class's own name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CommonLive, ::testing::Values(Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}),
+INSTANTIATE_TEST_SUITE_P(Modes, CommonLiveLargeSensor, ::testing::Values(Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return "Bits" + std::to_string(info.param.bits) + "Bin" + std::to_string(info.param.bin);
                          });
 
 // A single frame takes the shared path: no text is drawn.
-TEST_F(Common, SingleFrameThroughTheSharedPath) {
+TEST_F(CommonLargeSensor, SingleFrameThroughTheSharedPath) {
     ZRVG3COMMON* cam = open();
     void* h = handle();
     ASSERT_EQ(cam->SetChipResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);

@@ -18,7 +18,7 @@
 
 namespace {
 
-class CommonScan : public ::testing::Test {
+class CommonApiLargeSensor : public ::testing::Test {
 protected:
     void SetUp() override { platform::recorder::clearAll(); }
     void TearDown() override {
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(CommonScan, ScanFindsTheGenericCamera) {
+TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
     const std::shared_ptr<sim::SimDevice> plugged = sim::plugCamera(4046, "0c");
     ASSERT_NE(plugged, nullptr);
     ASSERT_EQ(InitZORVEXResource(), 0u);
