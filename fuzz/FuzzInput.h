@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace fuzz {
 
@@ -25,6 +27,16 @@ public:
         const uint8_t* from = data_ + at_;
         at_ += *taken;
         return from;
+    }
+
+    // `length` bytes of one fill byte (the next input byte), then a count
+    // and that many input bytes written over the end.
+    void filled(uint32_t length, std::vector<uint8_t>* out) {
+        out->assign(length, u8());
+        size_t n = 0;
+        const uint8_t* ending = take(u8(), &n);
+        n = std::min<size_t>(n, length);
+        if (n > 0) std::memcpy(out->data() + length - n, ending, n);
     }
 
 private:

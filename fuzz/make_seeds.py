@@ -200,9 +200,52 @@ def gps_seeds():
     write('gps_header', 'short_area', u16(90) + area)
 
 
+# ---- ddr_frame_assembler: capacity, bytes a restart clears, frame-end flag,
+# initial fill; ops 0 block, 1 filled block (lengths from 2^31 on count from
+# 4,096,000 - 64 KiB), 2 append, 3 filled append, 4 search.
+DDR_BLOCK = 1024
+
+
+def ddr_header(capacity, clears, frame_end):
+    return u16(capacity) + u32(clears) + u8(frame_end) + u8(0xCD)
+
+
+def block(data, op=0): return u8(op) + u16(len(data)) + data
+
+
+def filled(length, fill, ending, op=1): return u8(op) + u32(length) + u8(fill) + u8(len(ending)) + ending
+
+
+def ddr_seeds():
+    # A record: padding ending with the marker, then the frame and its tail.
+    frame = pattern(3 * DDR_BLOCK - 100, 1)
+    record = block(pattern(DDR_BLOCK - 4, 2) + EE)
+    record += block(frame[:DDR_BLOCK]) + block(frame[DDR_BLOCK:2 * DDR_BLOCK]) + block(frame[2 * DDR_BLOCK:])
+    write('ddr_frame_assembler', 'marker_at_block_end', ddr_header(4096, len(frame), 0) + record + u8(4))
+    # Two records of one shot, the second one's extra bytes past the buffer.
+    shot = record + record + block(pattern(DDR_BLOCK, 3)) + block(pattern(DDR_BLOCK, 4), 2)
+    write('ddr_frame_assembler', 'two_frame_shot', ddr_header(4500, len(frame), 0) + shot)
+    # The marker inside a block: only the search finds it, and what follows
+    # holds another marker that must stay where it was moved.
+    inside = block(pattern(1000, 5) + EE + pattern(2000, 6) + EE + pattern(500, 7))
+    inside += block(pattern(DDR_BLOCK, 8), 2) + u8(4) + u8(4)
+    write('ddr_frame_assembler', 'marker_inside_block', ddr_header(12000, 3000, 0) + inside)
+    # No marker at all, blocks of under four bytes, appends to the brim.
+    none = block(b'\xee\x11') + block(pattern(8000, 9)) + block(pattern(192, 10), 2) + block(b'', 2) + u8(4)
+    write('ddr_frame_assembler', 'no_marker', ddr_header(8192, 8192, 0) + none)
+    # With a frame end: a marker ending past 4,096,000 keeps the frame, one
+    # before it clears what the restart covers (more than the buffer).
+    late = block(pattern(2000, 11)) + filled(0x80000000 + 65536 + 8, 0x55, EE) + block(pattern(3000, 12))
+    late += filled(DDR_BLOCK, 0x66, EE) + filled(20000, 0x77, b'', 3)
+    write('ddr_frame_assembler', 'frame_end', ddr_header(16384, 40000, 1) + late)
+    # No buffer: everything but the marker blocks is dropped.
+    write('ddr_frame_assembler', 'no_buffer', ddr_header(0, 100, 0) + record + u8(4))
+
+
 usb_seeds()
 pcie_seeds()
 descriptor_seeds()
 firmware_seeds()
 queue_seeds()
 gps_seeds()
+ddr_seeds()

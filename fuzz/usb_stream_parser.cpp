@@ -8,7 +8,6 @@
 //   1 filled transfer (u32 length up to 512 KiB, fill byte, u8 count and
 //     that many bytes at the transfer's end)
 //   2 read a frame   3 discard the queue from the consumer's side
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,11 +32,7 @@ void feed(uint32_t index, uint8_t op, fuzz::Input& in, std::vector<uint8_t>& tra
         QCamImageParsing(index, transfer.data(), static_cast<uint32_t>(transfer.size()));
     } else {
         const uint32_t length = in.u32() % (USB_TRANSFER_SIZE + 1);
-        transfer.assign(length, in.u8());
-        size_t n = 0;
-        const uint8_t* ending = in.take(in.u8(), &n);
-        n = std::min<size_t>(n, length);
-        if (n > 0) std::memcpy(transfer.data() + length - n, ending, n);
+        in.filled(length, &transfer);
         QCamImageParsing(index, transfer.data(), length);
     }
 }
