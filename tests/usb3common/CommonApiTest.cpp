@@ -1,5 +1,6 @@
-// The generic USB3 camera through the exported discovery calls: the scan
-// finds it by its product id and the factory builds its class.
+// The generic USB3 camera through the exported calls alone: the scan finds
+// it by its product id, the factory builds its class, and it is opened, set
+// up and read the way a capture program does it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,11 +13,23 @@
 #include "sdk/LibraryThreads.h"
 #include "sdk/Resource.h"
 #include "sim/CameraCatalog.h"
+#include "sim/CyUsbDriver.h"
 #include "sim/SimBus.h"
+#include "sim/Usb3Camera.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Wait.h"
+#include "tests/usb3common/CommonFrames.h"
 #include "zorvex.h"
+#include "zorvex_sim.h"
 
 namespace {
+
+using namespace commontest;
+
+constexpr uint32_t TYPE = 4046;
+// The raw frame the frame tests ask for: wide and tall enough for the text.
+constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
+constexpr double PATIENCE_MS = 120000;
 
 class CommonApiLargeSensor : public ::testing::Test {
 protected:
@@ -29,10 +42,52 @@ protected:
         sim::SimBus::instance().unplugAll();
         platform::clock::setScale(1);
     }
+
+    // Plugs the generic camera, lets a scan find it, opens and initialises
+    // it through the exports; the request log holds what the init sent.
+    void openAndInit() {
+        plugged = sim::plugCamera(TYPE, "0c");
+        ASSERT_NE(plugged, nullptr);
+        ASSERT_EQ(InitZORVEXResource(), 0u);
+        ASSERT_EQ(ScanZORVEX(), 1u);
+        char id[ZORVEX_ID_LENGTH] = {};
+        ASSERT_EQ(GetZORVEXId(0, id), 0u);
+        h = OpenZORVEX(id);
+        ASSERT_NE(h, nullptr);
+        plugged->log().clear();
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        picture.data.assign(GetZORVEXMemLength(h), 0);
+        ASSERT_FALSE(picture.data.empty());
+    }
+
+    sim::Usb3Camera& simulated() const {
+        return dynamic_cast<sim::Usb3Camera&>(std::static_pointer_cast<sim::CyUsbDriver>(plugged)->function());
+    }
+
+    // Control requests from the host to the camera since the log was cleared.
+    std::vector<sim::LogEntry> requestsSent() const {
+        std::vector<sim::LogEntry> out;
+        for (const sim::LogEntry& e : plugged->log().entries(sim::LogEntry::Kind::Control)) {
+            if ((e.requestType & 0x80) == 0) out.push_back(e);
+        }
+        return out;
+    }
+
+    bool readLive() {
+        return test::waitFor([&] {
+            return GetZORVEXLiveFrame(h, &picture.width, &picture.height, &picture.bpp, &picture.channels,
+                                      picture.data.data()) == 0;
+        }, PATIENCE_MS);
+    }
+
+    test::LogCapture log;
+    std::shared_ptr<sim::SimDevice> plugged;
+    zorvex_handle* h = nullptr;
+    Picture picture;
 };
 
 TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
-    const std::shared_ptr<sim::SimDevice> plugged = sim::plugCamera(4046, "0c");
+    const std::shared_ptr<sim::SimDevice> plugged = sim::plugCamera(TYPE, "0c");
     ASSERT_NE(plugged, nullptr);
     ASSERT_EQ(InitZORVEXResource(), 0u);
     ASSERT_EQ(ScanZORVEX(), 1u);
@@ -48,6 +103,98 @@ TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
     const std::vector<sim::LogEntry> asked = plugged->log().controls(0xCA);
     ASSERT_FALSE(asked.empty()) << "the serial is asked for";
     for (const sim::LogEntry& e : asked) EXPECT_NE(e.index, 8) << sim::describe(e);
+    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+}
+
+// The init and every setter only store: the camera receives no request.
+TEST_F(CommonApiLargeSensor, InitAndSettersSendNothing) {
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
+    EXPECT_TRUE(requestsSent().empty()) << "no sensor or FPGA write at the init";
+
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 50), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_GAIN), 50.0);
+    for (uint32_t wb : {CONTROL_WBRED, CONTROL_WBGREEN, CONTROL_WBBLUE}) EXPECT_EQ(GetZORVEXParam(h, wb), 2000.0);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 100), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5e6), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 5e6);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 40), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 1), 0u);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BAYERTYPE), 4u);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLER), ZORVEX_ERROR);
+
+    // 12 bits keeps the depth, and the last region is applied again.
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 640, 480), 0u);
+    log.clear();
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 16.0);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipResolution|SetChipResolution x=0 y=0 xsize=640 ysize=480"));
+    EXPECT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 8.0);
+
+    // A region one pixel past the sensor is refused and changes nothing.
+    EXPECT_NE(SetZORVEXResolution(h, 1, 0, 9000, 7000), 0u);
+    EXPECT_EQ(cydev[0].qcam.load()->chipoutputsizex, 640u);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 9000, 7000), 0u);
+
+    EXPECT_TRUE(requestsSent().empty()) << "the setters only store";
+    EXPECT_EQ(CloseZORVEX(h), 0u);
+}
+
+struct Mode {
+    uint32_t bits, bin;
+};
+
+// Live frames of a small region in each depth and binning, then a single
+// frame: pixel by pixel outside the frame number's text, and the text of
+// the frame's own number near (50, 82) in unbinned frames.
+TEST_F(CommonApiLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame) {
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    for (const Mode& mode : {Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}}) {
+        SCOPED_TRACE(testing::Message() << mode.bits << " bits, bin " << mode.bin);
+        ASSERT_EQ(SetZORVEXBitsMode(h, mode.bits), 0u);
+        ASSERT_EQ(SetZORVEXBinMode(h, mode.bin, mode.bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, RAW_WIDTH / mode.bin, RAW_HEIGHT / mode.bin), 0u);
+        ASSERT_EQ(ZSIM_SetGenericCameraFrame(RAW_WIDTH, RAW_HEIGHT, mode.bits), 0);
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_TRUE(readLive());
+        ASSERT_EQ(picture.width, RAW_WIDTH / mode.bin);
+        ASSERT_EQ(picture.height, RAW_HEIGHT / mode.bin);
+        ASSERT_EQ(picture.bpp, mode.bits);
+        ASSERT_EQ(picture.channels, 1u);
+        const int64_t number = frameNumberOf(picture, mode.bits, mode.bin, simulated().framesMade());
+        ASSERT_GE(number, 0) << "no frame made matches the picture";
+        if (mode.bin == 1) {
+            // The frame's own number, big-endian in its first four bytes.
+            const uint32_t counter = mode.bits == 8
+                ? picture.sample(0, 0) << 24 | picture.sample(1, 0) << 16 | picture.sample(2, 0) << 8 | picture.sample(3, 0)
+                : picture.sample(0, 0) << 16 | picture.sample(1, 0);
+            EXPECT_EQ(counter, uint32_t(number));
+            expectTextOf(picture, uint32_t(number), mode.bits);
+        }
+        ASSERT_EQ(StopZORVEXLive(h), 0u);
+    }
+    EXPECT_TRUE(requestsSent().empty()) << "the camera streams on its own";
+
+    // A single frame takes the shared path: the number, but no text.
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);
+    ASSERT_EQ(ZSIM_SetGenericCameraFrame(RAW_WIDTH, RAW_HEIGHT, 16), 0);
+    const uint32_t started = ExpZORVEXSingleFrame(h);
+    EXPECT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
+    ASSERT_EQ(GetZORVEXSingleFrame(h, &picture.width, &picture.height, &picture.bpp, &picture.channels,
+                                   picture.data.data()),
+              0u);
+    ASSERT_EQ(picture.width, RAW_WIDTH);
+    ASSERT_EQ(picture.height, RAW_HEIGHT);
+    const uint32_t number = picture.sample(0, 0) << 16 | picture.sample(1, 0);
+    EXPECT_LT(number, simulated().framesMade());
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = y == 0 ? 2 : 0; x < picture.width; ++x)
+            ASSERT_EQ(picture.sample(x, y), expected(x, y, number, 16, 1)) << "at (" << x << ", " << y << ")";
+    EXPECT_EQ(CloseZORVEX(h), 0u);
     EXPECT_EQ(ReleaseZORVEXResource(), 0u);
 }
 

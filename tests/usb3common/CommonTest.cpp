@@ -4,18 +4,17 @@
 #include <algorithm>
 #include <string>
 
-#include <opencv2/imgproc.hpp>
-
 #include "cameras/usb3/ZRVG3COMMON.h"
+#include "tests/usb3common/CommonFrames.h"
 #include "sim/CameraCatalog.h"
 #include "sim/CommonCamera.h"
-#include "sim/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
 #include "zorvex_sim.h"
 
 namespace {
 
 using namespace usb3sim;
+using namespace commontest;
 
 constexpr int32_t TYPE = 4046;
 // The raw frame the live tests ask for: wide and tall enough for the text.
@@ -152,47 +151,6 @@ TEST_F(CommonLargeSensor, InitAndSettersSendNothing) {
     EXPECT_TRUE(driver->log().entries(sim::LogEntry::Kind::Control).empty());
 }
 
-// The sample a delivered pixel has when the frame number did not touch it:
-// 8-bit, or 16 significant bits; software binning sums and saturates.
-uint32_t expected(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t bin) {
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < bin; ++b)
-        for (uint32_t a = 0; a < bin; ++a)
-            sum += bits == 8 ? sim::pixel8(x * bin + a, y * bin + b, n) : sim::pixel16(x * bin + a, y * bin + b, n);
-    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
-}
-
-// Raw pixels the frame number may change: its first four bytes and a box
-// around the text at (50, 82).
-bool touched(uint32_t x, uint32_t y, uint32_t bits) {
-    const bool counter = y == 0 && x < 32 / bits;
-    const bool text = x >= 45 && x < 200 && y >= 60 && y < 92;
-    return counter || text;
-}
-
-// The frame number's text in an unbinned picture of frame n: the pixels it
-// changed lie in its box at (50, 82). Drawn before the byte order is fixed,
-// 255 arrives as 0xFF00 in 16-bit frames.
-void expectTextOf(const Picture& p, uint32_t n, uint32_t bits) {
-    int baseline = 0;
-    const cv::Size text = cv::getTextSize(std::to_string(n), cv::FONT_HERSHEY_COMPLEX, 0.5, 1, &baseline);
-    const uint32_t colour = bits == 8 ? 0xFF : 0xFF00;
-    uint32_t changed = 0;
-    for (uint32_t y = 0; y < p.height; ++y) {
-        for (uint32_t x = 0; x < p.width; ++x) {
-            if (y == 0 && x < 32 / bits) continue;  // the counter bytes
-            if (p.sample(x, y) == expected(x, y, n, bits, 1)) continue;
-            ++changed;
-            EXPECT_EQ(p.sample(x, y), colour) << "at (" << x << ", " << y << ")";
-            EXPECT_GE(x, 49u);
-            EXPECT_LE(x, 51u + text.width);
-            EXPECT_GE(y + 1, 82u - text.height);
-            EXPECT_LE(y, 83u + baseline);
-        }
-    }
-    EXPECT_GT(changed, 10u);
-}
-
 struct Mode {
     uint32_t bits, bin;
 };
@@ -216,21 +174,7 @@ TEST_P(CommonLiveLargeSensor, FramesCarryTheirNumber) {
     ASSERT_EQ(p.height, RAW_HEIGHT / mode.bin);
     ASSERT_EQ(p.bpp, mode.bits);
 
-    // The frame whose untouched pixels all match.
-    const auto untouched = [&](uint32_t x, uint32_t y) {
-        for (uint32_t b = 0; b < mode.bin; ++b)
-            for (uint32_t a = 0; a < mode.bin; ++a)
-                if (touched(x * mode.bin + a, y * mode.bin + b, mode.bits)) return false;
-        return true;
-    };
-    int64_t number = -1;
-    for (uint32_t n = simcam->framesMade(); n-- > 0 && number < 0;) {
-        bool all = true;
-        for (uint32_t y = 0; y < p.height && all; ++y)
-            for (uint32_t x = 0; x < p.width && all; ++x)
-                all = !untouched(x, y) || p.sample(x, y) == expected(x, y, n, mode.bits, mode.bin);
-        if (all) number = n;
-    }
+    const int64_t number = frameNumberOf(p, mode.bits, mode.bin, simcam->framesMade());
     ASSERT_GE(number, 0) << "no frame made matches the picture";
 
     // The text: pixels that differ from the frame lie near (50, 82) and span
