@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DDRFrameAssembler frame(buffer.get(), capacity, model.clears, model.frameEnd);
 
-    std::vector<uint8_t> block;
+    // Kept across inputs: a block of megabytes is not mapped afresh each time.
+    static std::vector<uint8_t> block;
     int longBlocksLeft = LONG_BLOCKS;
     while (!in.empty()) {
         const uint8_t op = in.u8() % 5;
@@ -119,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz::check(frame.Length() == model.length && frame.Length() <= capacity, "length");
         fuzz::check(frame.HeadFound() == model.headFound, "head found");
-        fuzz::check(capacity == 0 || std::memcmp(buffer.get(), model.buffer.data(), capacity) == 0, "buffer bytes");
     }
+    // Once per input: comparing the whole buffer after every block would
+    // cost more than the blocks themselves.
+    fuzz::check(capacity == 0 || std::memcmp(buffer.get(), model.buffer.data(), capacity) == 0, "buffer bytes");
     return 0;
 }
