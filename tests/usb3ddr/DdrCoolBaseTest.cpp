@@ -121,8 +121,16 @@ TEST_F(DdrCoolBase, LiveAndSingleFramesFromTheStream) {
     EXPECT_EQ(live.height, 64u);
     EXPECT_GE(frameOf(live), 0);
 
-    // A single exposure discards one frame after the start.
+    // A single exposure discards one frame after the start. Its start
+    // empties the queue from the consumer's side: the consumer's count moves
+    // up to the producer's, which the running reader keeps using, and
+    // neither is set back.
+    const UnlockImageQueue& queue = cydev[RECORD].imagequeue;
+    const uint32_t put = queue.m_nIn.load();
+    ASSERT_GT(put, 0u);
     ASSERT_EQ(cam->BeginSingleExposure(handle()), 0u);
+    EXPECT_GE(queue.m_nOut.load(), put);
+    EXPECT_GE(queue.m_nIn.load(), queue.m_nOut.load());
     Picture single;
     ASSERT_EQ(readSingle(&single), 0u);
     const int64_t n = frameOf(single);
