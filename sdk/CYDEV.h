@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/win32.h"
 #include "sdk/AtomicPtr.h"
@@ -60,6 +61,9 @@ struct CYDEV {
     std::atomic<double> lastaecexp{0};   // exposure the automatic step last set
     UsbStreamReader streamreader;
     AtomicPtr<IVirtualCam> vcam;  // outside virtual-camera component; null when none
+    // Held around every call into the component and around its release, so
+    // the live path never plays into a component another thread released.
+    std::mutex vcamlock;
     AtomicPtr<ZRVPCIEDEVICE> pciecard;
 
     // Stream reader state.

@@ -1,5 +1,7 @@
 // Releasing records: one (hot-plug removal, a dropped scan result, a PCIe
 // camera in auto-detect mode) or all of them.
+#include <mutex>
+
 #include "platform/win32.h"
 #include "sdk/CameraUse.h"
 #include "sdk/Log.h"
@@ -37,12 +39,15 @@ void freeDevice(CYDEV& d, uint8_t bus, void* handle, const char* function) {
 // inside the camera any more.
 void releaseVirtualCamera(CYDEV& d, const char* function) {
     if (d.vcamready.load() == 0 && d.vcam.get() == nullptr) return;
-    IVirtualCam* component = d.vcam.exchange(nullptr);
-    if (component == nullptr) {
-        ZLOG("ZORVEX|ZORVEX|%s|VirualCam release failed!", function);
-        return;
+    {
+        const std::lock_guard<std::mutex> hold(d.vcamlock);
+        IVirtualCam* component = d.vcam.exchange(nullptr);
+        if (component == nullptr) {
+            ZLOG("ZORVEX|ZORVEX|%s|VirualCam release failed!", function);
+            return;
+        }
+        component->Release();
     }
-    component->Release();
     d.vcamready = 0;
     ZLOG("ZORVEX|ZORVEX|%s|VirualCam release success!", function);
 }

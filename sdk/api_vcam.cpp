@@ -3,6 +3,7 @@
 // own results are not examined; only a missing component (or a failed
 // creation) answers ZORVEX_ERROR.
 #include <cstring>
+#include <mutex>
 
 #include "sdk/AnsiBstr.h"
 #include "sdk/ExportGuard.h"
@@ -28,6 +29,7 @@ template <class Call>
 uint32_t withComponent(const void* handle, Call&& call) {
     return exportGuard<uint32_t>(handle, ZORVEX_ERROR, notChecked<uint32_t>(), notChecked<uint32_t>(),
                                  [&](uint32_t index) {
+                                     const std::lock_guard<std::mutex> hold(cydev[index].vcamlock);
                                      IVirtualCam* component = cydev[index].vcam.get();
                                      if (component == nullptr) return ZORVEX_ERROR;
                                      call(*component);
@@ -38,6 +40,7 @@ uint32_t withComponent(const void* handle, Call&& call) {
 // The interface pointer is cleared before it is released, so nothing uses a
 // released component.
 void releaseComponent(CYDEV& record) {
+    const std::lock_guard<std::mutex> hold(record.vcamlock);
     IVirtualCam* component = record.vcam.exchange(nullptr);
     if (component != nullptr) component->Release();
 }
@@ -56,7 +59,10 @@ extern "C" ZORVEX_API uint32_t VirutalCamInit(zorvex_handle* handle) {
                                          CoCreateInstance(CLSID_VirtualCam, nullptr, INPROC, IID_IVirtualCam, &object);
                                      if (created < 0 || object == nullptr) return ZORVEX_ERROR;
                                      auto* component = static_cast<IVirtualCam*>(object);
-                                     cydev[index].vcam = component;
+                                     const std::lock_guard<std::mutex> hold(cydev[index].vcamlock);
+                                     // Another Init may have stored one meanwhile.
+                                     IVirtualCam* previous = cydev[index].vcam.exchange(component);
+                                     if (previous != nullptr) previous->Release();
                                      component->put_DeviceName(name.get());
                                      return ZORVEX_SUCCESS;
                                  });

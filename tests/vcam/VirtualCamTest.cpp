@@ -3,8 +3,11 @@
 // the frames the live path plays.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "sdk/CYDEV.h"
 #include "sdk/VirtualCam.h"
@@ -231,3 +234,25 @@ TEST_F(VirtualCam, LiveFramesPlayOnlyWhenCreatedSwitchedOnAndEightBit) {
 }
 
 }  // namespace
+
+// The live path plays on the record's worker while the caller releases and
+// re-creates the component: a frame is played into a live component or not
+// at all (the fake deletes itself on its last release, so a play into a
+// released one is a use after free under the sanitizers).
+TEST_F(VirtualCam, ReleaseWaitsForAFrameBeingPlayed) {
+    ASSERT_EQ(VirutalCamInit(handle()), 0u);
+    record().vcamready = 1;
+    camera->vcamonoff = 1;
+    std::atomic<bool> stop{false};
+    std::thread player([&] {
+        const std::vector<uint8_t> frame(32 * 16 * 3, 9);
+        while (!stop.load()) VirtualCamPlayLiveFrame(RECORD, frame.data(), 32, 16, 8, 3);
+    });
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(VirualCamRelease(handle()), 0u);
+        EXPECT_EQ(VirutalCamInit(handle()), 0u);
+    }
+    stop = true;
+    player.join();
+    EXPECT_EQ(component.journal->alive, 1);
+}
