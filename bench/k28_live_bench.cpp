@@ -19,7 +19,7 @@
 #include "LiveFrameRate.h"
 #include "platform/Clock.h"
 #include "sim/CameraCatalog.h"
-#include "sim/SimBus.h"
+#include "sim/bus/SimBus.h"
 #include "zorvex.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/Log.h"
-#include "transport/UnlockImageQueue.h"
+#include "core/Log.h"
+#include "core/UnlockImageQueue.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 

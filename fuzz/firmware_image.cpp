@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/Clock.h"
-#include "sim/BootLoader.h"
-#include "sim/SimBus.h"
+#include "sim/bus/BootLoader.h"
+#include "sim/bus/SimBus.h"
 #include "transport/cyapi/FX3BootDevice.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FuzzInput.h"
 #include "FuzzRecord.h"
-#include "transport/UnlockImageQueue.h"
+#include "core/UnlockImageQueue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);

@@ -14,7 +14,7 @@
 #include "FuzzInput.h"
 #include "FuzzRecord.h"
 #include "transport/CMOSDLL.h"
-#include "transport/UsbStreamReader.h"
+#include "core/UsbStreamReader.h"
 
 namespace {
 

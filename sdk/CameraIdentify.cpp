@@ -1,8 +1,8 @@
 // Which devices are cameras of ours and which model each one is.
 #include "sdk/CameraIdentify.h"
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 
 const uint16_t cameravid[CAMERA_ID_TABLE_SIZE] = {

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/CameraIdentify.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/PCIE.h"
 #include "transport/cyapi/CCyUSBDevice.h"

@@ -4,7 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "sdk/Capture.h"
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 ReadGuard::ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag) {

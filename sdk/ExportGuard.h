@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/CameraUse.h"
 
 // Answer of one guard step: a value, or "this export does not check it".

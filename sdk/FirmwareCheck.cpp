@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/CameraIdentify.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {

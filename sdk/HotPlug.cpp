@@ -4,7 +4,7 @@
 #include "platform/win32.h"
 #include "sdk/CameraUse.h"
 #include "sdk/Callbacks.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ModelFactory.h"
 #include "sdk/Resource.h"
 #include "sdk/ZRVBASE.h"

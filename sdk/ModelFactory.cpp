@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/CameraIdentify.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/PCIE.h"
 

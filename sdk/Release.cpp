@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 #include "sdk/CameraUse.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/Resource.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "transport/fpga.h"
 
 constexpr uint32_t MAX_PCIE_CARDS = 5;

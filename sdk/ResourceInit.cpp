@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/win32.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/Resource.h"
 #include "transport/PCIE.h"
 

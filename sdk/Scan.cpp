@@ -10,7 +10,7 @@
 #include "platform/win32.h"
 #include "sdk/CameraIdentify.h"
 #include "sdk/Callbacks.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ModelFactory.h"
 #include "sdk/Resource.h"
 #include "sdk/ZRVBASE.h"

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "sdk/CameraIdentify.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ModelFactory.h"
 #include "sdk/Resource.h"
 #include "sdk/ZRVBASE.h"

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"

@@ -3,12 +3,12 @@
 #include <atomic>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/Callbacks.h"
 #include "sdk/CameraUse.h"
 #include "sdk/Capture.h"
 #include "sdk/LibraryThreads.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "zorvex.h"
 
 namespace {

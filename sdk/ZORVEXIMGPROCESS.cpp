@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {

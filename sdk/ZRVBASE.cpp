@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 // The ZRVCAM part is set by its own constructor; every other field has its
 // default where it is declared. The display table starts as the identity of

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/Simd.h"
 #include "sdk/ZRVBASE.h"
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Settings held in the camera object that the control dispatch and a few
 // exports reach directly; no model replaces them.
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "sdk/ZRVBASE.h"
 

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIEFrameFifo.h"

@@ -2,7 +2,7 @@
 // environment sensors, focus window, trigger, debayer, fine tone, PID
 // coefficients, type code and reading progress.
 #include "sdk/AccessoryForward.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "zorvex.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The chip description exports. Their closing lines are written on every
 // path and show what the caller's variables hold (0 for a missing one).
 #include "sdk/AccessoryForward.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "zorvex.h"
 
 namespace {

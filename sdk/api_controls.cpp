@@ -5,7 +5,7 @@
 
 #include "sdk/ControlValue.h"
 #include "sdk/ExportGuard.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 

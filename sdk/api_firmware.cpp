@@ -1,5 +1,5 @@
 // Firmware download to USB 3 controllers that came up in boot-loader mode.
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/cyapi/FX3BootDevice.h"
 #include "zorvex.h"
 

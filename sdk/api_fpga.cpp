@@ -2,7 +2,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/fpga.h"
 #include "zorvex.h"
 

@@ -4,7 +4,7 @@
 #include "sdk/Callbacks.h"
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"

@@ -3,7 +3,7 @@
 
 #include "sdk/CameraUse.h"
 #include "sdk/ExportGuard.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
@@ -162,6 +162,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         CYDEV& d = cydev[index];
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();
+            d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const uint32_t r = d.qcam->InitChipRegs(handle);
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
         }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/Phd2Link.h"
 #include "zorvex.h"
 

@@ -1,7 +1,7 @@
 // Read modes. Each export logs its start and, on every path, what the
 // caller's variables hold afterwards.
 #include "sdk/AccessoryForward.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "zorvex.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "sdk/Callbacks.h"
 #include "sdk/LibraryThreads.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/Resource.h"
 #include "sdk/Workers.h"
 

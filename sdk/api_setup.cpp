@@ -1,6 +1,6 @@
 // Region, binning, bit depth, buffer size and stream mode.
 #include "sdk/ExportGuard.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 

@@ -7,7 +7,7 @@
 #include "sdk/CameraUse.h"
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "sdk/AccessoryForward.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 #include "zorvex.h"
 

@@ -5,14 +5,14 @@
 #include <functional>
 #include <vector>
 
-#include "sim/CommonCamera.h"
+#include "sim/usb3/CommonCamera.h"
 #include "sim/Identification.h"
-#include "sim/K28Camera.h"
-#include "sim/SimBus.h"
-#include "sim/UncooledSensorCameras.h"
-#include "sim/UsbCamera.h"
-#include "sim/WinUsbDevice.h"
-#include "sim/WinUsbModels.h"
+#include "sim/usb3/K28Camera.h"
+#include "sim/bus/SimBus.h"
+#include "sim/usb3/UncooledSensorCameras.h"
+#include "sim/bus/UsbCamera.h"
+#include "sim/bus/WinUsbDevice.h"
+#include "sim/bus/WinUsbModels.h"
 
 namespace sim {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/SimDevice.h"
+#include "sim/bus/SimDevice.h"
 
 namespace sim {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/CyUsbDriver.h"
-#include "sim/FpgaWire.h"
-#include "sim/PcieCard.h"
-#include "sim/SimBus.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/FpgaWire.h"
+#include "sim/bus/PcieCard.h"
+#include "sim/bus/SimBus.h"
 
 namespace sim {
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/SimDevice.h"
-#include "sim/UsbCamera.h"
+#include "sim/bus/SimDevice.h"
+#include "sim/bus/UsbCamera.h"
 
 namespace sim {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "sim/CameraCatalog.h"
-#include "sim/CommonCamera.h"
-#include "sim/SimBus.h"
+#include "sim/usb3/CommonCamera.h"
+#include "sim/bus/SimBus.h"
 #include "zorvex_sim.h"
 
 extern "C" {

@@ -10,9 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
-#include "sdk/ZRVBASE.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/PCIEIO.h"
@@ -151,8 +150,7 @@ void freeFifo(void* handle) {
 // the parser must never write past it.
 bool ensureRawData(CYDEV& d, uint64_t needed) {
     if (d.rawData != nullptr && d.rawDataCapacity >= needed) return true;
-    ZRVBASE* camera = d.qcam.load();
-    const uint64_t size = std::max<uint64_t>(camera != nullptr ? camera->GetChipMemoryLength() : 0, needed);
+    const uint64_t size = std::max<uint64_t>(d.chipmemory.load(), needed);
     uint8_t* buffer = new (std::nothrow) uint8_t[size];
     if (buffer == nullptr) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|rawData of %llu bytes not allocated",

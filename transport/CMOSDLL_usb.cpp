@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

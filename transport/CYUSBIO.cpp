@@ -1,7 +1,7 @@
 // The record-level side of the transfer ring: binding a CyUSB camera's device
 // to its record's ring, and the calls that end a wait on it.
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 
 namespace {

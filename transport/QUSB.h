@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "transport/UsbStreamReader.h"
+#include "core/UsbStreamReader.h"
 
 // Streaming.
 bool InitTransfer(CCyUSBDevice* device);

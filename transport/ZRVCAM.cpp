@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/ZRVCAM.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 

@@ -4,7 +4,7 @@
 // Multi-byte values travel most significant byte first.
 #include <cstddef>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/ZRVCAM.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/ZRVCAM.h"
 
 namespace {

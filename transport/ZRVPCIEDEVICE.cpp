@@ -1,4 +1,4 @@
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/PCIE.h"
 
 ZRVPCIEDEVICE::ZRVPCIEDEVICE() { ZLOG("ZORVEX|PCIE|ZRVPCIEDEVICE CLASS BUILD"); }

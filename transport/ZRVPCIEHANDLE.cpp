@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 

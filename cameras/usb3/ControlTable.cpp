@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 
 ControlTable::ControlTable(std::vector<Offered> offered, std::vector<Range> ranges, Models models,

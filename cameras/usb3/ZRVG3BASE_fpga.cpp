@@ -6,7 +6,7 @@
 
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

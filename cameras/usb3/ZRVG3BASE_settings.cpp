@@ -7,8 +7,8 @@
 
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cameras/usb3/ControlTable.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/win32.h"
-#include "sdk/CYDEV.h"
-#include "sdk/Log.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
 #include "transport/QUSB.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // Every frame has 29 rows above and 16 columns left of the first image pixel.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K11BASE.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Every frame has 24 rows before the first image row.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K25BASE.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cameras/usb3/ZRVG3K28BASE.h"
 
 #include "cameras/usb3/Usb3SharedOps.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K28BASE.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cameras/usb3/ZRVG3K63C.h"
 
 #include "cameras/usb3/ControlTable.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

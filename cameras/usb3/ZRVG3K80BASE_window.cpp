@@ -5,7 +5,7 @@
 // first image row.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K80BASE.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 

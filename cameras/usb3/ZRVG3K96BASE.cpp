@@ -3,7 +3,7 @@
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "platform/win32.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {

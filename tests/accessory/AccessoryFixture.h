@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "tests/accessory/RecordingCamera.h"
 #include "tests/zrvcam/WinUsbFixture.h"
 #include "zorvex.h"

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "sim/CyUsbDriver.h"
-#include "sim/Usb3Camera.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/usb3/Usb3Camera.h"
 #include "tests/capture/CaptureFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the requests a simulated WinUSB camera receives.
 #include <sstream>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "tests/capture/ScriptCamera.h"
 #include "tests/zrvcam/WinUsbFixture.h"
 

@@ -4,7 +4,7 @@
 // callback), stop, close, release.
 #include <vector>
 
-#include "sim/PixelCode.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/capture/CaptureFixture.h"
 
 namespace {

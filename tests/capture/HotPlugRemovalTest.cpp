@@ -4,7 +4,7 @@
 // address and thread sanitizers, a read on a freed camera shows).
 #include <thread>
 
-#include "sim/SimDevice.h"
+#include "sim/bus/SimDevice.h"
 #include "tests/capture/CaptureFixture.h"
 
 namespace {

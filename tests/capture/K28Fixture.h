@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/PixelCode.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/capture/CaptureFixture.h"
 
 namespace capturetest {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/capture/K28Fixture.h"
-#include "transport/UsbStreamReader.h"
+#include "core/UsbStreamReader.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/Recorder.h"
-#include "sim/CyUsbDriver.h"
-#include "sim/SimBus.h"
-#include "sim/UsbCamera.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/SimBus.h"
+#include "sim/bus/UsbCamera.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 
 namespace cytest {

@@ -5,7 +5,7 @@
 
 #include "DiscoveryFixture.h"
 #include "sdk/CameraUse.h"
-#include "sim/WinUsbDevice.h"
+#include "sim/bus/WinUsbDevice.h"
 
 namespace discoverytest {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FirmwareFixture.h"
-#include "sim/CyUsbDriver.h"
-#include "sim/SimBus.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/SimBus.h"
 #include "tests/support/LogCapture.h"
 #include "zorvex.h"
 

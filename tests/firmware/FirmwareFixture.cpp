@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/Clock.h"
-#include "sim/SimBus.h"
+#include "sim/bus/SimBus.h"
 
 namespace fwtest {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BootLoader.h"
-#include "sim/RequestLog.h"
+#include "sim/bus/BootLoader.h"
+#include "sim/bus/RequestLog.h"
 
 namespace fwtest {
 

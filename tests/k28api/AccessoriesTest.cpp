@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cameras/usb3/GPSFrameHeader.h"
-#include "sim/GpsHeader.h"
+#include "sim/camera/GpsHeader.h"
 #include "tests/k28api/K28ApiFixture.h"
 
 namespace {

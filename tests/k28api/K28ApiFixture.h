@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "sim/CameraCatalog.h"
-#include "sim/CyUsbDriver.h"
-#include "sim/PixelCode.h"
-#include "sim/Usb3Camera.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/PixelCode.h"
+#include "sim/usb3/Usb3Camera.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/usb3/Usb3Fixture.h"
 #include "zorvex.h"

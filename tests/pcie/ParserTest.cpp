@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PcieFixture.h"
-#include "sim/PcieFrame.h"
+#include "sim/bus/PcieFrame.h"
 #include "tests/support/LogCapture.h"
 #include "transport/CMOSDLL.h"
 

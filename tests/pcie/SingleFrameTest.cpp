@@ -4,7 +4,7 @@
 #include <future>
 
 #include "PcieFixture.h"
-#include "sim/PcieFrame.h"
+#include "sim/bus/PcieFrame.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

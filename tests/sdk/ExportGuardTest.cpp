@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/ExportGuard.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "sim/CyUsbDriver.h"
-#include "sim/Usb3Camera.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/usb3/Usb3Camera.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/usb3sensors/SensorFixture.h"
 

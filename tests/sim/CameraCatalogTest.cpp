@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "SimTestUtil.h"
-#include "sim/CyUsbDriver.h"
-#include "sim/PcieCard.h"
-#include "sim/UsbCamera.h"
-#include "sim/WinUsbDevice.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/PcieCard.h"
+#include "sim/bus/UsbCamera.h"
+#include "sim/bus/WinUsbDevice.h"
 #include "transport/OldDriverDevice.h"
 #include "zorvex_sim.h"
 

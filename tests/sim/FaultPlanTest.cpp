@@ -1,4 +1,4 @@
-#include "sim/FaultPlan.h"
+#include "sim/bus/FaultPlan.h"
 
 #include <gtest/gtest.h>
 

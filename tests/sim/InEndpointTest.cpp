@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/UsbFunction.h"
+#include "sim/bus/UsbFunction.h"
 
 namespace {
 

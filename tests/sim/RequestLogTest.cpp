@@ -1,4 +1,4 @@
-#include "sim/RequestLog.h"
+#include "sim/bus/RequestLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/SimBus.h"
+#include "sim/bus/SimBus.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "sim/SimBus.h"
+#include "sim/bus/SimBus.h"
 
 namespace simtest {
 

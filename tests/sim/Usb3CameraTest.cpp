@@ -6,11 +6,11 @@
 
 #include "platform/Clock.h"
 #include "sim/CameraCatalog.h"
-#include "sim/CyUsbDriver.h"
-#include "sim/K28Camera.h"
-#include "sim/PixelCode.h"
-#include "sim/SimBus.h"
-#include "sim/Usb3Camera.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/usb3/K28Camera.h"
+#include "sim/bus/PixelCode.h"
+#include "sim/bus/SimBus.h"
+#include "sim/usb3/Usb3Camera.h"
 
 namespace {
 

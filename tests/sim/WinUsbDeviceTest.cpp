@@ -1,4 +1,4 @@
-#include "sim/WinUsbDevice.h"
+#include "sim/bus/WinUsbDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "SimTestUtil.h"
 #include "platform/Clock.h"
-#include "sim/UsbCamera.h"
+#include "sim/bus/UsbCamera.h"
 
 namespace {
 

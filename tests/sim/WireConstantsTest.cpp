@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "sim/CyUsbWire.h"
-#include "sim/FpgaWire.h"
+#include "sim/bus/CyUsbWire.h"
+#include "sim/bus/FpgaWire.h"
 #include "transport/cyapi/CyRequestHeader.h"
 #include "transport/fpga.h"
 

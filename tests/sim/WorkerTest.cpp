@@ -1,4 +1,4 @@
-#include "sim/Worker.h"
+#include "sim/bus/Worker.h"
 
 #include <gtest/gtest.h>
 

@@ -32,6 +32,7 @@ protected:
         d.pid = product;
         d.ioType = ioType;
         d.qcam = &camera;
+        d.chipmemory = camera.GetChipMemoryLength();
         return d;
     }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "DeviceFixture.h"
-#include "sim/PcieCard.h"
+#include "sim/bus/PcieCard.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/fpga.h"

@@ -10,12 +10,12 @@
 #include <functional>
 #include <vector>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/ZRVBASE.h"
-#include "sim/FrameStream.h"
-#include "sim/PixelCode.h"
+#include "sim/camera/FrameStream.h"
+#include "sim/bus/PixelCode.h"
 #include "transport/CMOSDLL.h"
-#include "transport/UsbStreamReader.h"
+#include "core/UsbStreamReader.h"
 
 namespace streamtest {
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "sim/SimBus.h"
-#include "sim/WinUsbDevice.h"
-#include "sim/WinUsbModels.h"
+#include "sim/bus/SimBus.h"
+#include "sim/bus/WinUsbDevice.h"
+#include "sim/bus/WinUsbModels.h"
 #include "transport/OldDriverDevice.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "tests/support/LogCapture.h"
-#include "transport/UnlockImageQueue.h"
+#include "core/UnlockImageQueue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Usb3Fixture.h"
 #include "cameras/usb3/GPSFrameHeader.h"
-#include "sim/GpsHeader.h"
+#include "sim/camera/GpsHeader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "cameras/usb3/ZRVG3K28Models.h"
-#include "sim/K28Camera.h"
-#include "sim/PixelCode.h"
+#include "sim/usb3/K28Camera.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
 
 namespace usb3test {

@@ -10,7 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "sim/PixelCode.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
 
 namespace commontest {

@@ -7,7 +7,7 @@
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "tests/usb3common/CommonFrames.h"
 #include "sim/CameraCatalog.h"
-#include "sim/CommonCamera.h"
+#include "sim/usb3/CommonCamera.h"
 #include "tests/support/Usb3CameraFixture.h"
 #include "zorvex_sim.h"
 

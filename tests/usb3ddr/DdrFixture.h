@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cameras/usb3/ZRVG3COOLBASE.h"
-#include "sim/FpgaWindowFamily.h"
-#include "sim/PixelCode.h"
+#include "sim/usb3/FpgaWindowFamily.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
 
 namespace ddrtest {

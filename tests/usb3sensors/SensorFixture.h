@@ -10,7 +10,7 @@
 #include "cameras/usb3/ZRVG3K25C.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
-#include "sim/UncooledSensorCameras.h"
+#include "sim/usb3/UncooledSensorCameras.h"
 #include "tests/usb3/Usb3Fixture.h"
 
 namespace sensortest {

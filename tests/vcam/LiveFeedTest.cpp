@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/PixelCode.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/support/FakeVirtualCam.h"
 

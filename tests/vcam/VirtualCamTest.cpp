@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "tests/support/LogCapture.h"

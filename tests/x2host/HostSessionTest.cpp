@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/PixelCode.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/support/FakeDialog.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/PluginLibrary.h"

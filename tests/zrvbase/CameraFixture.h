@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "sdk/CYDEV.h"
+#include "core/CYDEV.h"
 #include "tests/zrvbase/TestCamera.h"
 #include "tests/zrvcam/WinUsbFixture.h"
 #include "transport/CMOSDLL.h"

@@ -6,9 +6,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Recorder.h"
-#include "sim/PcieCamera.h"
-#include "sim/PcieCard.h"
-#include "sim/SimBus.h"
+#include "sim/bus/PcieCamera.h"
+#include "sim/bus/PcieCard.h"
+#include "sim/bus/SimBus.h"
 #include "tests/support/LogCapture.h"
 #include "transport/PCIE.h"
 #include "transport/ZRVCAM.h"

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "sim/RequestLog.h"
+#include "sim/bus/RequestLog.h"
 
 namespace zrvtest {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/DeviceInterfacePath.h"
 #include "transport/cyapi/CyDescriptorParser.h"
 #include "transport/cyapi/CyDriverCall.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 #include "transport/cyapi/CyDriverCall.h"
 
 namespace {

@@ -1,0 +1,59 @@
+#include "sim/bus/FaultPlan.h"
+
+namespace sim {
+
+namespace {
+Fault make(Fault::Kind kind, uint32_t status = 0, uint32_t bytes = 0) {
+    Fault f{kind};
+    f.status = status;
+    f.bytes = bytes;
+    return f;
+}
+}  // namespace
+
+void FaultPlan::arm(std::deque<Armed>& list, int match, int times, Fault fault) {
+    if (times < 1) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    list.push_back({match, times, fault});
+}
+
+void FaultPlan::stallControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Stall)); }
+void FaultPlan::failControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Fail)); }
+void FaultPlan::holdControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Hold)); }
+
+void FaultPlan::failBulk(int endpoint, int times, uint32_t status) {
+    arm(bulk_, endpoint, times, make(Fault::Kind::Fail, status));
+}
+void FaultPlan::holdBulk(int endpoint, int times) { arm(bulk_, endpoint, times, make(Fault::Kind::Hold)); }
+void FaultPlan::shortBulk(int endpoint, uint32_t bytes, int times) {
+    arm(bulk_, endpoint, times, make(Fault::Kind::Short, 0, bytes));
+}
+
+void FaultPlan::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    control_.clear();
+    bulk_.clear();
+}
+
+std::optional<Fault> FaultPlan::takeControl(uint8_t request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return take(control_, request);
+}
+
+std::optional<Fault> FaultPlan::takeBulk(uint8_t endpoint) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return take(bulk_, endpoint);
+}
+
+// The oldest armed fault that matches wins.
+std::optional<Fault> FaultPlan::take(std::deque<Armed>& list, int key) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->match != kAny && it->match != key) continue;
+        Fault fault = it->fault;
+        if (--it->times == 0) list.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+// The 1920 x 1200 sensor family of 3.75 um pixels. The frame is the window
+// with 4 more columns and 17 more rows; its image starts 16 columns right
+// of and 29 rows below the frame's first sample.
+#include "sim/usb3/AddressedSensorFamily.h"
+#include "sim/usb3/SensorFamilies.h"
+
+namespace sim {
+namespace {
+
+constexpr SensorTiming kTiming = {512, 0x3018, 0x301B, 0.009998222222222223, 12};
+constexpr uint16_t kWindowY = 0x3038;
+constexpr uint16_t kWindowHeight = 0x303A;
+constexpr uint16_t kWindowX = 0x303C;
+constexpr uint16_t kWindowWidth = 0x303E;
+constexpr uint32_t kColsOverWidth = 4;
+constexpr uint32_t kRowsOverHeight = 17;
+constexpr uint32_t kLeadCols = 16;
+constexpr uint32_t kLeadRows = 29;
+
+class K11Family : public AddressedSensorFamily {
+public:
+    K11Family() : AddressedSensorFamily(kTiming) {}
+
+    Usb3FrameLayout layout(const Usb3Registers& regs) const override {
+        const uint32_t width = reg(regs, kWindowWidth, 2);
+        const uint32_t height = reg(regs, kWindowHeight, 2);
+        if (width == 0 || height == 0) return {};
+        return frame(regs, width + kColsOverWidth, height + kRowsOverHeight, kLeadCols, kLeadRows,
+                     reg(regs, kWindowX, 2), reg(regs, kWindowY, 2));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const Usb3Family> k11Family() {
+    static const auto family = std::make_shared<const K11Family>();
+    return family;
+}
+
+}  // namespace sim

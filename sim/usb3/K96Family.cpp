@@ -1,0 +1,51 @@
+// The 1920 x 1080 sensor family. The window is 4 columns wider than the
+// image; the frame has the window's width when the image width is not a
+// multiple of 8, else 4 columns more, and 13 rows more than the window,
+// the image starting 16 rows down. Samples are 16-bit when FPGA register 2
+// is 1. Clock byte 0 runs the sensor twenty times slower.
+#include "sim/usb3/AddressedSensorFamily.h"
+#include "sim/usb3/SensorFamilies.h"
+
+namespace sim {
+namespace {
+
+constexpr SensorTiming kTiming = {0x3000, 0x3018, 0x301C, 0.005798361962745525, 12};
+constexpr double kSlowClockFactor = 20;
+constexpr uint16_t kWindowY = 0x303C;
+constexpr uint16_t kWindowHeight = 0x303E;
+constexpr uint16_t kWindowX = 0x3040;
+constexpr uint16_t kWindowWidth = 0x3042;
+constexpr uint32_t kWidthOverImage = 4;
+constexpr uint32_t kAlignedExtraCols = 4;
+constexpr uint32_t kRowsOverHeight = 13;
+constexpr uint32_t kLeadRows = 16;
+constexpr size_t kWideRegister = 2;
+
+class K96Family : public AddressedSensorFamily {
+public:
+    K96Family() : AddressedSensorFamily(kTiming) {}
+
+    Usb3FrameLayout layout(const Usb3Registers& regs) const override {
+        const uint32_t width = reg(regs, kWindowWidth, 2);
+        const uint32_t height = reg(regs, kWindowHeight, 2);
+        if (width <= kWidthOverImage || height == 0) return {};
+        const uint32_t cols = (width - kWidthOverImage) % 8 != 0 ? width : width + kAlignedExtraCols;
+        return frame(regs, cols, height + kRowsOverHeight, 0, kLeadRows, reg(regs, kWindowX, 2),
+                     reg(regs, kWindowY, 2));
+    }
+
+protected:
+    double clockUs(const Usb3Registers& regs) const override {
+        return regs.clockByte == 0 ? kTiming.clockUs * kSlowClockFactor : kTiming.clockUs;
+    }
+    uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.fpga[kWideRegister] == 1 ? 16 : 8; }
+};
+
+}  // namespace
+
+std::shared_ptr<const Usb3Family> k96Family() {
+    static const auto family = std::make_shared<const K96Family>();
+    return family;
+}
+
+}  // namespace sim

@@ -1,0 +1,25 @@
+// The simulated sensor families of the uncooled cameras with 16-bit sensor
+// register addresses, each shared by the models built on it
+// (sim/UncooledSensorCameras.h).
+#pragma once
+
+#include <memory>
+
+#include "sim/usb3/Usb3Family.h"
+
+namespace sim {
+
+// 3056 x 2048 sensor: window 0x319C.. (x, width, y, height), 16 lead rows,
+// clock 1/55 us, long exposures of count + 1 frames (0x3041/0x3042).
+std::shared_ptr<const Usb3Family> k80Family();
+// 1920 x 1200 sensor: window 0x3038.. (y, height, x, width), 29 lead rows
+// and 16 lead columns, clock 0.009998 us; long exposures stretch the line.
+std::shared_ptr<const Usb3Family> k11Family();
+// 1280 x 960 sensor: the same window registers, 24 lead rows, clock 6.25 ns.
+std::shared_ptr<const Usb3Family> k25Family();
+// 1920 x 1080 sensor: window 0x303C.. (y, height, x, width), 16 lead rows,
+// clock 0.0058 us or twenty times slower (0xC8 byte 0), depth by FPGA
+// register 2, standby at 0x3000.
+std::shared_ptr<const Usb3Family> k96Family();
+
+}  // namespace sim

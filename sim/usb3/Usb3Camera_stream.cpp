@@ -1,0 +1,183 @@
+// The sensor clock of a simulated USB3 camera and the runs it sends.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "sim/camera/GpsHeader.h"
+#include "sim/bus/PixelCode.h"
+#include "sim/usb3/Usb3Camera.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kEnding[4] = {0xEE, 0x11, 0xDD, 0x22};
+// Products whose frame starts at the run's first byte; every other product
+// sends a 4-byte frame counter first.
+constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463};
+constexpr size_t kCounterBytes = 4;
+constexpr size_t kUnreadRunsKept = 2;
+constexpr double kShortestPeriodMs = 0.01;
+constexpr size_t kLargestFrame = size_t(1) << 30;  // a geometry beyond this makes no frames
+constexpr size_t kDdrBlock = 81920;
+constexpr size_t kDdrTailPadding = 4096;
+constexpr uint8_t kExtraByte = 0xA5;
+
+bool counterFirst(uint16_t product) {
+    return std::find(std::begin(kOffsetProducts), std::end(kOffsetProducts), product) == std::end(kOffsetProducts);
+}
+
+size_t frameBytes(const Usb3FrameLayout& l) { return size_t(l.cols) * l.rows * (l.depth == 16 ? 2 : 1); }
+
+// The frame's samples row by row, cut at `limit` bytes; lead rows and
+// columns stay 0.
+void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t limit) {
+    const size_t bytesPerSample = l.depth == 16 ? 2 : 1;
+    const size_t rowBytes = size_t(l.cols) * bytesPerSample;
+    for (uint32_t r = l.leadRows; r < l.rows; ++r) {
+        const size_t rowStart = size_t(r) * rowBytes;
+        if (rowStart >= limit) return;
+        uint8_t* p = out + rowStart;
+        const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
+        const uint32_t y = l.originY + (r - l.leadRows);
+        for (size_t c = l.leadCols; c < samples; ++c) {
+            const uint32_t x = l.originX + static_cast<uint32_t>(c - l.leadCols);
+            if (bytesPerSample == 1) {
+                p[c] = pixel8(x, y, frame);
+            } else {
+                const uint16_t v = pixelMsb(x, y, frame, l.significantBits);
+                p[2 * c] = static_cast<uint8_t>(v >> 8);
+                p[2 * c + 1] = static_cast<uint8_t>(v);
+            }
+        }
+    }
+}
+
+// The frame number, big-endian, in 4 bytes.
+void putCounter(uint8_t* out, uint32_t n) {
+    for (size_t i = 0; i < kCounterBytes; ++i) out[i] = static_cast<uint8_t>(n >> (8 * (kCounterBytes - 1 - i)));
+}
+
+// One DDR record: the marker ends the first 80 KiB block, the frame (and any
+// extra image bytes) follows, then zeros up to the next multiple of 80 KiB
+// with at least 4 KiB of them.
+void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
+                  const Usb3Camera::DdrFaults& faults) {
+    const size_t frameLength = frameBytes(layout);
+    const size_t head = kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
+    const size_t used = head + frameLength + extraBytes + kDdrTailPadding;
+    const size_t length = (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+    const size_t start = ddr.size();
+    ddr.resize(start + length, 0);
+    uint8_t* record = ddr.data() + start;
+    if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
+    writeFrame(layout, n, record + head, frameLength);
+    std::memset(record + head + frameLength, kExtraByte, extraBytes);
+}
+
+}  // namespace
+
+void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults) {
+    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    if (endpoint == nullptr || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
+    auto ddr = std::make_shared<std::vector<uint8_t>>();
+    for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+    const size_t length = ddr->size();
+    endpoint->pushUnit(std::move(ddr), 0, length);
+}
+
+void Usb3Camera::run() {
+    using platform::clock::nowMs;
+    std::unique_lock<std::mutex> lock(mutex_);
+    double startMs = nowMs();
+    const auto woken = [this] { return stopping_ || changed_ || restart_; };
+    while (!stopping_) {
+        if (!producing()) {
+            changed_ = restart_ = false;
+            wake_.wait(lock, woken);
+            startMs = nowMs();
+            continue;
+        }
+        if (restart_) {
+            restart_ = false;
+            startMs = nowMs();
+        }
+        // The period is read again after every request: new timing applies
+        // to the frame in progress.
+        const double periodMs = std::max(config_.family->framePeriodUs(regs_) / 1000, kShortestPeriodMs);
+        const double endMs = startMs + periodMs;
+        const double waitMs = endMs - nowMs();
+        if (waitMs > 0) {
+            changed_ = false;
+            wake_.wait_until(lock, platform::clock::deadlineAfterNs(static_cast<uint64_t>(waitMs * 1e6)), woken);
+            continue;
+        }
+        const Usb3FrameLayout layout = config_.family->layout(regs_);
+        if (singleMode()) {
+            // One shot per run start: all its frames land together.
+            const uint32_t frames = std::max<uint32_t>(config_.family->ddr().framesPerShot, 1);
+            const uint32_t n = made_;
+            made_ += frames;
+            shotPending_ = false;
+            ++shots_;
+            const bool buffered = ddrBuffering();
+            const DdrFaults faults = ddrFaults_;
+            lock.unlock();
+            if (buffered) {
+                storeShot(layout, n, frames, faults);
+            } else {
+                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs);
+            }
+            lock.lock();
+            continue;
+        }
+        const uint32_t n = made_++;
+        lock.unlock();
+        emit(layout, n, startMs, endMs);
+        lock.lock();
+        // A clock that fell behind by more than a frame starts afresh instead
+        // of sending a burst.
+        const double t = nowMs();
+        startMs = t - endMs > periodMs ? t : endMs;
+    }
+}
+
+void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs) {
+    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    const size_t frameLength = frameBytes(layout);
+    if (endpoint == nullptr || frameLength <= kCounterBytes || frameLength > kLargestFrame) return;
+    const size_t runLength = frameLength + sizeof kEnding;
+    if (endpoint->queuedBytes() >= kUnreadRunsKept * runLength) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++dropped_;
+        return;
+    }
+    auto run = std::make_shared<std::vector<uint8_t>>(runLength, 0);
+    uint8_t* payload = run->data();
+    size_t lead = 0;
+    if (counterFirst(productId())) {
+        putCounter(payload, n);
+        lead = kCounterBytes;
+    }
+    uint8_t* frame = payload + lead;
+    const size_t room = frameLength - lead;
+    writeFrame(layout, n, frame, room);
+    if (config_.stampFrameNumber) putCounter(frame, n);
+    if (config_.gps) {
+        GpsStamp stamp;
+        stamp.sequence = n;
+        stamp.temperature = config_.sensorTemperature;
+        stamp.width = static_cast<uint16_t>(layout.cols);
+        stamp.height = static_cast<uint16_t>(layout.rows);
+        stamp.startMs = startMs;
+        stamp.endMs = endMs;
+        stamp.nowMs = platform::clock::nowMs();
+        const size_t leadArea = std::min(room, size_t(layout.cols) * layout.leadRows * (layout.depth == 16 ? 2 : 1));
+        GpsHeader::write(stamp, frame, leadArea);
+    }
+    std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
+    endpoint->pushUnit(std::move(run), 0, runLength);
+}
+
+}  // namespace sim

@@ -1,0 +1,50 @@
+// What one sensor family of simulated USB3 cameras decodes and derives: how
+// its sensor writes (request 0xB8) land in the registers, when the sensor
+// makes frames, the frame period, and the raw frame's layout, all from the
+// registers the host wrote. The camera (sim/Usb3Camera.h) does the rest:
+// requests, stream framing, pixels, cooler, filter wheel, GPS header.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/bus/UsbFunction.h"
+#include "sim/usb3/Usb3Registers.h"
+
+namespace sim {
+
+struct Usb3FrameLayout {
+    uint32_t cols = 0;             // samples per raw row
+    uint32_t rows = 0;             // raw rows, lead rows included
+    uint32_t depth = 8;            // bits per sample on the wire: 8 or 16
+    uint32_t significantBits = 8;  // of a 16-bit sample, aligned to its top bit
+    uint32_t leadRows = 0;         // rows before the first image row (zero, or the GPS header)
+    uint32_t leadCols = 0;         // zero columns before the first image column of each row
+    uint32_t originX = 0;          // sensor position of the first image sample
+    uint32_t originY = 0;
+};
+
+// The DDR memory of a camera that buffers its single shots there.
+struct Usb3DdrSettings {
+    bool present = false;
+    uint32_t unit = 2048;         // bytes per count of the DDR level
+    uint32_t framesPerShot = 1;   // records a single shot leaves in the DDR
+};
+
+class Usb3Family {
+public:
+    virtual ~Usb3Family() = default;
+    // A sensor register write (request 0xB8) into the registers.
+    virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
+    // True while the sensor makes frames (besides standby).
+    virtual bool running(const Usb3Registers& regs) const = 0;
+    // Platform microseconds from one frame's start to the next.
+    virtual double framePeriodUs(const Usb3Registers& regs) const = 0;
+    virtual Usb3FrameLayout layout(const Usb3Registers& regs) const = 0;
+    // The FPGA times the sensor: frames come only while the FPGA runs
+    // (register 35), streaming in live mode (36 = 0), one shot per run start
+    // in single mode (36 = 1). The run and DDR model is in Usb3Camera.h.
+    virtual bool fpgaTimed() const { return false; }
+    virtual Usb3DdrSettings ddr() const { return {}; }
+};
+
+}  // namespace sim
