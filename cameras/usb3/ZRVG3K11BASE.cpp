@@ -5,14 +5,12 @@
 
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "sdk/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t REG_TIMING_MODE = 0x305E;
 constexpr uint8_t TIMING_MODE = 0x20;
 constexpr uint16_t REG_VMAX = 0x3018;
@@ -68,7 +66,7 @@ uint32_t ZRVG3K11BASE::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG3K11BASE|SetChipExposeTime|SetChipExposeTime");
     camtime = microseconds;
     isexposureupdate = 1;
-    FirmwareByte(handle, REQ_HOLD, 0);
+    FirmwareByte(handle, REQ_RUN, 0);
     FirmwareByte(handle, REQ_CLOCK, 1);
     FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0);
 
@@ -93,6 +91,6 @@ uint32_t ZRVG3K11BASE::SetChipExposeTime(void* handle, double microseconds) {
     // the last entry (the stored gain keeps the caller's value).
     const int32_t g = usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF;
     WriteSensorReg(handle, 0, REG_GAIN, static_cast<uint8_t>(std::lround(10.0 * g / 3)));
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    FirmwareByte(handle, REQ_RUN, 1, REG_RELEASE);
     return 0;
 }

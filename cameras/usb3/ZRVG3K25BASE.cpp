@@ -4,14 +4,12 @@
 
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "sdk/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t REG_AMPLIFIER = 0x305D;
 constexpr uint16_t REG_VMAX = 0x3018;
 constexpr uint16_t REG_HMAX = 0x301B;
@@ -79,7 +77,7 @@ uint32_t ZRVG3K25BASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K25BASE|SetChipExposeTime|SetChipExposureTime=%f", microseconds);
-    FirmwareByte(handle, REQ_HOLD, 0);
+    FirmwareByte(handle, REQ_RUN, 0);
     FirmwareByte(handle, REQ_CLOCK, 1);
     WriteSensorReg(handle, 0, REG_AMPLIFIER, 0);
     FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0, REG_AMPLIFIER);
@@ -108,7 +106,7 @@ uint32_t ZRVG3K25BASE::SetChipExposeTime(void* handle, double microseconds) {
     const int32_t G = 10 * (usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF);
     WriteSensorReg(handle, 0, REG_CONVERSION, G > HIGH_CONVERSION_ABOVE ? HIGH_CONVERSION : 0);
     WriteSensorRegs(handle, 0, REG_GAIN, static_cast<uint32_t>(G) & 0x3FF, 2);
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    FirmwareByte(handle, REQ_RUN, 1, REG_RELEASE);
     return 0;
 }
 

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K28BASE.h"
 #include "sdk/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_SPEED = 0xC8;
-constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t BANK_TIMING = 2;
 constexpr uint16_t BANK_WINDOW = 3;
 constexpr uint16_t REG_VMAX = 0x17;
@@ -59,9 +56,9 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
     isexposureupdate = 1;
     ZLOG("ZORVEX|3A ZRVG3K28BASE|SetChipExposeTime|isexposureupdate %d", 1);
     uint8_t byte = 0;
-    vendTXD_Ex(handle, REQ_HOLD, 0, 0, &byte, 1);
+    vendTXD_Ex(handle, REQ_RUN, 0, 0, &byte, 1);
     byte = 1;
-    vendTXD_Ex(handle, REQ_SPEED, 0, 0, &byte, 1);
+    vendTXD_Ex(handle, REQ_CLOCK, 0, 0, &byte, 1);
     clockperiod = CLOCK_PERIOD_US;
     byte = camampv == 1.0 ? 1 : 0;
     vendTXD_Ex(handle, REQ_AMPLIFIER, 0, 0, &byte, 1);
@@ -114,7 +111,7 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
     WriteSensorRegs(handle, BANK_TIMING, REG_HMAX, static_cast<uint32_t>(hmax), 2);
     WriteSensorRegs(handle, BANK_TIMING, REG_SHS, static_cast<uint32_t>(shs) & 0xFFFFF, 3);
     byte = 1;
-    vendTXD_Ex(handle, REQ_HOLD, BANK_TIMING, REG_RELEASE, &byte, 1);
+    vendTXD_Ex(handle, REQ_RUN, BANK_TIMING, REG_RELEASE, &byte, 1);
     return 0;
 }
 

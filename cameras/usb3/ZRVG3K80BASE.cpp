@@ -4,14 +4,12 @@
 
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "sdk/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t REG_VMAX = 0x302C;
 constexpr uint16_t REG_HMAX = 0x302F;
 constexpr uint16_t REG_SHS = 0x3034;
@@ -77,7 +75,7 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K80BASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
-    FirmwareByte(handle, REQ_HOLD, 0);
+    FirmwareByte(handle, REQ_RUN, 0);
     FirmwareByte(handle, REQ_CLOCK, 1);
     FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0);
 
@@ -100,7 +98,7 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
     WriteSensorRegs(handle, 0, REG_SHS, static_cast<uint32_t>(shs), 3);
     WriteSensorRegs(handle, 0, REG_LONG_COUNT, static_cast<uint32_t>(count), 2);
     WriteBlackLevelAndGain(handle);
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    FirmwareByte(handle, REQ_RUN, 1, REG_RELEASE);
     return 0;
 }
 

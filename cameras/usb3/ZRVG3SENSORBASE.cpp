@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "platform/win32.h"
 #include "sdk/Log.h"
@@ -9,10 +10,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
-constexpr uint8_t REQ_STREAM_START = 0xD0;
-constexpr uint8_t REQ_DEPTH = 0xD1;
-constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
 constexpr uint16_t SENSOR_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
 constexpr uint32_t FOCUS_WIDTH = 728;
@@ -136,7 +133,7 @@ uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
     if (flagquit == 1) {
         ZLOG("ZORVEX|%s|BeginSingleExposure|Single Capture Begin with Initial/Re-Initial asyn read thread", name);
         uint8_t on = 1;
-        vendTXD(handle, REQ_STREAM_START, &on, 1);
+        vendTXD(handle, REQ_RUN, &on, 1);
         ReSetParams2cam(handle);
         StartStream(handle);
         flagquit = 0;
