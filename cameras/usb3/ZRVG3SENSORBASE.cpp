@@ -69,6 +69,50 @@ void ZRVG3SENSORBASE::SendLongExposureBlock(void* handle, uint32_t vmax, uint16_
     vendTXD_Ex(handle, REQ_LONG_EXPOSURE, 0, wIndex, block.data(), static_cast<uint16_t>(block.size()));
 }
 
+void ZRVG3SENSORBASE::HoldSensorTiming(void* handle) {
+    const SensorTimingLayout& t = *profile_.timing;
+    FirmwareByte(handle, REQ_RUN, 0);
+    FirmwareByte(handle, REQ_CLOCK, 1);
+    if (t.amplifierReg != 0) WriteSensorReg(handle, t.bank, t.amplifierReg, 0);
+    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0, t.amplifierReg);
+}
+
+void ZRVG3SENSORBASE::WriteSensorTiming(void* handle, int32_t vmax, int32_t hmax, int32_t shs) {
+    const SensorTimingLayout& t = *profile_.timing;
+    ZLOG("ZORVEX|%s|SetChipExposeTime|hmax %x vmax %x shs %x", profile_.name, hmax, vmax, shs);
+    if (t.modeReg != 0) WriteSensorReg(handle, t.bank, t.modeReg, t.mode);
+    const auto write = [&](const SensorTimingLayout::Field& f, int32_t value) {
+        WriteSensorRegs(handle, t.bank, f.first, static_cast<uint32_t>(value) & f.mask, f.bytes);
+    };
+    write(t.vmax, vmax);
+    write(t.hmax, hmax);
+    write(t.shs, shs);
+}
+
+void ZRVG3SENSORBASE::ReleaseSensorTiming(void* handle) {
+    uint8_t run = 1;
+    vendTXD_Ex(handle, REQ_RUN, profile_.timing->bank, profile_.timing->releaseReg, &run, 1);
+}
+
+void ZRVG3SENSORBASE::SendLongExposureMode(void* handle, uint32_t vmax) {
+    SendLongExposureBlock(handle, vmax);
+    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 0.0 || camampv == 1.0 ? 1 : 0);
+}
+
+uint32_t ZRVG3SENSORBASE::SetChipOffset(void* handle, double offset) {
+    camoffset = offset;
+    isoffsetupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipOffset|camoffset %f", profile_.name, offset);
+    return SetChipExposeTime(handle, camtime);
+}
+
+uint32_t ZRVG3SENSORBASE::SetChipGain(void* handle, double gain) {
+    camgain = gain;
+    isgainupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipGain|camgain %f", profile_.name, gain);
+    return SetChipExposeTime(handle, camtime);
+}
+
 void ZRVG3SENSORBASE::AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX,
                                    uint32_t roundedY) {
     roixsize = xsize * camxbin;
