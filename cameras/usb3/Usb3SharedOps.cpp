@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "zorvex.h"
 
 namespace usb3shared {
 namespace {
 
-constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
 
 // Two big-endian 16-bit halves of a 32-bit value, low half first.

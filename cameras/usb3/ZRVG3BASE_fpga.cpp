@@ -4,15 +4,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_FPGA_WRITE = 0xB9;
-constexpr uint8_t REQ_FPGA_AUX_WRITE = 0xBD;
-constexpr uint8_t REQ_DDR_LEVEL = 0xBC;
 constexpr uint16_t DDR_LEVEL_INDEX = 4;
 
 constexpr uint16_t REG_RESET = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cameras/usb3/GPSFrameHeader.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_STREAM_START = 0xD0;
 constexpr uint32_t GPS_AREA_ROWS = 11;  // the header area: chipoutputsizex x 11 bytes
 // Short exposures poll the queue without a pause.
 constexpr double POLL_PAUSE_FROM_US = 10000;
@@ -69,7 +69,7 @@ uint32_t ZRVG3BASE::BeginLiveExposure(void* handle) {
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure|BeginLiveExposure");
     uint8_t on = 1;
-    const uint32_t result = vendTXD(handle, REQ_STREAM_START, &on, 1);
+    const uint32_t result = vendTXD(handle, REQ_RUN, &on, 1);
     ReSetParams2cam(handle);
     StartStream(handle);
     isasylive = 1;
@@ -117,7 +117,7 @@ uint32_t ZRVG3BASE::BeginSingleExposure(void* handle) {
         return ZORVEX_READ_DIRECTLY;
     }
     uint8_t on = 1;
-    const uint32_t result = vendTXD(handle, REQ_STREAM_START, &on, 1);
+    const uint32_t result = vendTXD(handle, REQ_RUN, &on, 1);
     ReSetParams2cam(handle);
     StartStream(handle);
     flagquit = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
@@ -13,12 +14,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_STREAM_START = 0xD0;
-constexpr uint8_t REQ_GUIDE = 0xC0;
-constexpr uint8_t REQ_WB_RED = 0xF7;
-constexpr uint8_t REQ_WB_GREEN_FIRST = 0xF5;
-constexpr uint8_t REQ_WB_GREEN = 0xF8;
-constexpr uint8_t REQ_WB_BLUE = 0xF6;
 constexpr uint16_t REG_DIGITAL_GAIN_FIRST = 18;
 constexpr uint16_t REG_DIGITAL_GAIN_LAST = 21;
 constexpr uint16_t DIGITAL_GAIN_START = 64;
@@ -82,7 +77,7 @@ uint32_t ZRVG3BASE::InitChipRegs(void* handle) {
     readframes = 0;
     cambits = streammode != 0 ? 8 : 16;
     uint8_t on = 1;
-    vendTXD_Ex(handle, REQ_STREAM_START, 0, 0, &on, 1);
+    vendTXD_Ex(handle, REQ_RUN, 0, 0, &on, 1);
 
     // Each step runs when the class offers its control (the region always);
     // the first failure ends the set-up with its code.

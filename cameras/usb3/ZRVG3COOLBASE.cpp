@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -9,11 +10,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_COOLER_READ = 0xF2;
-constexpr uint8_t REQ_COOLER_TARGET = 0xF3;
-constexpr uint8_t REQ_COOLER_MODE = 0xF4;
-constexpr uint8_t REQ_CFW_ORDER = 0xC1;
-constexpr uint8_t REQ_CFW_REPLY = 0xC3;
 // The camera's target law: 0.7 degrees plus or minus tenths of a degree.
 constexpr double TARGET_ZERO = 0.7;
 constexpr double MANUAL_TARGET = -100.0;

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "cameras/usb3/LargeSensorTiming.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 namespace {
 
-constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
 constexpr double INT64_LIMIT = 9223372036854775808.0;  // 2^63
 
 uint8_t high(uint32_t v) { return static_cast<uint8_t>(v >> 8); }

@@ -10,15 +10,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
-constexpr uint16_t REG_TIMING_MODE = 0x305E;
-constexpr uint8_t TIMING_MODE = 0x20;
-constexpr uint16_t REG_VMAX = 0x3018;
-constexpr uint16_t REG_HMAX = 0x301B;
-constexpr uint16_t REG_SHS = 0x3020;
-constexpr uint16_t REG_RELEASE = 0x3022;
 constexpr uint16_t REG_BLACK_LEVEL = 0x300A;
 constexpr uint16_t REG_GAIN = 0x3014;
 
@@ -41,25 +32,15 @@ const ControlTable& k11Ranges() {
 // In 16-bit mode the camera sends 12 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 12;
 
+// The timing mode register 0x305E goes first; released at the shutter's top register.
+constexpr SensorTimingLayout TIMING = {
+    0, {0x3018, 3, 0xFFFFF}, {0x301B, 2, 0xFFFF}, {0x3020, 3, 0x1FFFF}, 0x3022, 0, 0x305E, 0x20};
+
 }  // namespace
 
 ZRVG3K11BASE::ZRVG3K11BASE()
-    : ZRVG3SENSORBASE({"ZRVG3K11BASE", WIDE_SAMPLE_BITS, &k11Ranges(), "12bits mode"}) {
+    : ZRVG3SENSORBASE({"ZRVG3K11BASE", WIDE_SAMPLE_BITS, &k11Ranges(), &TIMING, "12bits mode"}) {
     SetSensorData({1920, 1200, 3.75, 15.0, 12.5, 16, 4, 30, 1, 30.0});
-}
-
-uint32_t ZRVG3K11BASE::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
-    isoffsetupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K11BASE|SetChipOffset|camoffset %f", offset);
-    return SetChipExposeTime(handle, camtime);
-}
-
-uint32_t ZRVG3K11BASE::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    isgainupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K11BASE|SetChipGain|camgain %f", gain);
-    return SetChipExposeTime(handle, camtime);
 }
 
 // The sensor exposes (VMAX - SHS) lines of HMAX clocks; beyond the frame
@@ -68,9 +49,7 @@ uint32_t ZRVG3K11BASE::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG3K11BASE|SetChipExposeTime|SetChipExposeTime");
     camtime = microseconds;
     isexposureupdate = 1;
-    FirmwareByte(handle, REQ_HOLD, 0);
-    FirmwareByte(handle, REQ_CLOCK, 1);
-    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0);
+    HoldSensorTiming(handle);
 
     int32_t hmax = static_cast<int32_t>(hmax_ref + usbtraffic * (is_superspeed == 1 ? 80 : 800));
     sensortiming::Frame f = sensortiming::FitExposure(camtime / T / hmax, static_cast<int32_t>(vmax_ref), SHS_MAX);
@@ -78,21 +57,15 @@ uint32_t ZRVG3K11BASE::SetChipExposeTime(void* handle, double microseconds) {
         const sensortiming::Line line = sensortiming::StretchLine(camtime, T, static_cast<int32_t>(hmax_ref & 0xFFFF));
         f = {sensortiming::VMAX_MAX, line.shs, true};
         hmax = std::min(line.hmax, HMAX_MAX);
-        SendLongExposureBlock(handle, sensortiming::VMAX_MAX);
-        FirmwareByte(handle, REQ_AMPLIFIER, camampv == 0.0 || camampv == 1.0 ? 1 : 0);
+        SendLongExposureMode(handle, sensortiming::VMAX_MAX);
     }
-    const int32_t vmax = f.vmax, shs = f.shs;
-    ZLOG("ZORVEX|ZRVG3K11BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
-    ZLOG("ZORVEX|ZRVG3K11BASE|SetChipExposeTime|exptime %f", double(vmax - shs) * hmax * T);
-    WriteSensorReg(handle, 0, REG_TIMING_MODE, TIMING_MODE);
-    WriteSensorRegs(handle, 0, REG_VMAX, static_cast<uint32_t>(vmax) & 0xFFFFF, 3);
-    WriteSensorRegs(handle, 0, REG_HMAX, static_cast<uint32_t>(hmax), 2);
-    WriteSensorRegs(handle, 0, REG_SHS, static_cast<uint32_t>(shs) & 0x1FFFF, 3);
+    WriteSensorTiming(handle, f.vmax, hmax, f.shs);
+    ZLOG("ZORVEX|ZRVG3K11BASE|SetChipExposeTime|exptime %f", double(f.vmax - f.shs) * hmax * T);
     WriteSensorRegs(handle, 0, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(camoffset)) & 0x1FF, 2);
     // Gain steps of 10/3 from a 49-entry table; a gain past its end reads
     // the last entry (the stored gain keeps the caller's value).
     const int32_t g = usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF;
     WriteSensorReg(handle, 0, REG_GAIN, static_cast<uint8_t>(std::lround(10.0 * g / 3)));
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    ReleaseSensorTiming(handle);
     return 0;
 }

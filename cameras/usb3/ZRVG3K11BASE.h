@@ -17,8 +17,6 @@ public:
     uint32_t hmax_ref = 10260;
     uint32_t vmax_ref = 0;  // frame length of the readout window (set with the window)
 
-    uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
-    uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
 };

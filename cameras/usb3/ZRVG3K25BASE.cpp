@@ -9,14 +9,7 @@
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t REG_AMPLIFIER = 0x305D;
-constexpr uint16_t REG_VMAX = 0x3018;
-constexpr uint16_t REG_HMAX = 0x301B;
-constexpr uint16_t REG_SHS = 0x3020;
-constexpr uint16_t REG_RELEASE = 0x3022;
 constexpr uint16_t REG_BLACK_LEVEL = 0x300A;
 constexpr uint16_t REG_CONVERSION = 0x3009;
 constexpr uint8_t HIGH_CONVERSION = 0x10;
@@ -42,6 +35,11 @@ const ControlTable& k25Ranges() {
 // In 16-bit mode the camera sends 12 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 12;
 
+// The amplifier register is cleared first and the amplifier switch points
+// at it; released at the shutter's top register.
+constexpr SensorTimingLayout TIMING = {
+    0, {0x3018, 3, 0xFFFFF}, {0x301B, 2, 0xFFFF}, {0x3020, 3, 0x1FFFF}, 0x3022, REG_AMPLIFIER};
+
 // The shortest line of the long exposure.
 int32_t longLineMin(bool superspeed, uint32_t bits) {
     if (bits == 8) return superspeed ? 1125 : 4900;
@@ -51,24 +49,10 @@ int32_t longLineMin(bool superspeed, uint32_t bits) {
 }  // namespace
 
 ZRVG3K25BASE::ZRVG3K25BASE()
-    : ZRVG3SENSORBASE({"ZRVG3K25BASE", WIDE_SAMPLE_BITS, &k25Ranges(), "12bits mode"}) {
+    : ZRVG3SENSORBASE({"ZRVG3K25BASE", WIDE_SAMPLE_BITS, &k25Ranges(), &TIMING, "12bits mode"}) {
     SetSensorData({1280, 960, 3.75, 4.8, 3.6, 8, 1, 30, 1, 30.0});
     chipoutputbits = 8;
     camampv = 1.0;
-}
-
-uint32_t ZRVG3K25BASE::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
-    isoffsetupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K25BASE|SetChipOffset|camoffset %f", offset);
-    return SetChipExposeTime(handle, camtime);
-}
-
-uint32_t ZRVG3K25BASE::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    isgainupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K25BASE|SetChipGain|camgain %f", gain);
-    return SetChipExposeTime(handle, camtime);
 }
 
 // The sensor exposes (VMAX - SHS - 1) lines of HMAX clocks. The firmware is
@@ -79,10 +63,7 @@ uint32_t ZRVG3K25BASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K25BASE|SetChipExposeTime|SetChipExposureTime=%f", microseconds);
-    FirmwareByte(handle, REQ_HOLD, 0);
-    FirmwareByte(handle, REQ_CLOCK, 1);
-    WriteSensorReg(handle, 0, REG_AMPLIFIER, 0);
-    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0, REG_AMPLIFIER);
+    HoldSensorTiming(handle);
 
     int32_t hmax = static_cast<int32_t>(hmax_ref + usbtraffic * (is_superspeed == 1 ? 80 : 800));
     sensortiming::Frame f = sensortiming::FitExposure(camtime / T / hmax, static_cast<int32_t>(vmax_ref), SHS_MAX, 1);
@@ -97,18 +78,14 @@ uint32_t ZRVG3K25BASE::SetChipExposeTime(void* handle, double microseconds) {
         hmax = std::min(line.hmax, HMAX_MAX);
         ZLOG("ZORVEX|ZRVG3K25BASE|SetChipExposeTime| Test location ***************************");
     }
-    const int32_t vmax = f.vmax, shs = f.shs;
-    ZLOG("ZORVEX|ZRVG3K25BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
-    WriteSensorRegs(handle, 0, REG_VMAX, static_cast<uint32_t>(vmax) & 0xFFFFF, 3);
-    WriteSensorRegs(handle, 0, REG_HMAX, static_cast<uint32_t>(hmax), 2);
-    WriteSensorRegs(handle, 0, REG_SHS, static_cast<uint32_t>(shs) & 0x1FFFF, 3);
+    WriteSensorTiming(handle, f.vmax, hmax, f.shs);
     WriteSensorRegs(handle, 0, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(camoffset)) & 0x1FF, 2);
     // Ten register steps a gain step from a 73-entry table; a gain past its
     // end reads the last entry (the stored gain keeps the caller's value).
     const int32_t G = 10 * (usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF);
     WriteSensorReg(handle, 0, REG_CONVERSION, G > HIGH_CONVERSION_ABOVE ? HIGH_CONVERSION : 0);
     WriteSensorRegs(handle, 0, REG_GAIN, static_cast<uint32_t>(G) & 0x3FF, 2);
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    ReleaseSensorTiming(handle);
     return 0;
 }
 

@@ -16,9 +16,7 @@ public:
     uint32_t hmax_ref = 5370;  // line length before the traffic term
     uint32_t vmax_ref = 1024;  // frame length of the readout window
 
-    uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
-    uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     // Sets the window up for the new depth, then sends the stored settings again.
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;

@@ -54,9 +54,13 @@ const ControlTable& k28Controls() {
 // In 16-bit mode the camera sends 12 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 12;
 
+// Bank 2; released at the shutter's top register.
+constexpr SensorTimingLayout TIMING = {
+    BANK_TIMING, {0x17, 3, 0xFFFFF}, {0x1A, 2, 0xFFFF}, {0x9A, 3, 0xFFFFF}, 0x9C};
+
 }  // namespace
 
-ZRVG3K28BASE::ZRVG3K28BASE() : ZRVG3SENSORBASE({"ZRVG3K28BASE", WIDE_SAMPLE_BITS, &k28Controls()}) {
+ZRVG3K28BASE::ZRVG3K28BASE() : ZRVG3SENSORBASE({"ZRVG3K28BASE", WIDE_SAMPLE_BITS, &k28Controls(), &TIMING}) {
     camx = ccdimagew = 1920;
     camy = ccdimageh = 1200;
     ccdpixelw = ccdpixelh = 5.86;

@@ -3,24 +3,15 @@
 // longer than the 20-bit frame counter allows runs as the firmware's long
 // exposure with a stretched line.
 #include <algorithm>
-#include <array>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K28BASE.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_SPEED = 0xC8;
-constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
-constexpr uint16_t BANK_TIMING = 2;
 constexpr uint16_t BANK_WINDOW = 3;
-constexpr uint16_t REG_VMAX = 0x17;
-constexpr uint16_t REG_HMAX = 0x1A;
-constexpr uint16_t REG_SHS = 0x9A;
-constexpr uint16_t REG_RELEASE = 0x9C;
 constexpr uint16_t REG_WINDOW_MODE = 27;
 constexpr uint16_t REG_WINDOW = 28;  // x start, y start, width, height: two bytes each
 constexpr uint8_t WINDOW_MODE = 3;
@@ -58,13 +49,8 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
     camtime = t;
     isexposureupdate = 1;
     ZLOG("ZORVEX|3A ZRVG3K28BASE|SetChipExposeTime|isexposureupdate %d", 1);
-    uint8_t byte = 0;
-    vendTXD_Ex(handle, REQ_HOLD, 0, 0, &byte, 1);
-    byte = 1;
-    vendTXD_Ex(handle, REQ_SPEED, 0, 0, &byte, 1);
+    HoldSensorTiming(handle);
     clockperiod = CLOCK_PERIOD_US;
-    byte = camampv == 1.0 ? 1 : 0;
-    vendTXD_Ex(handle, REQ_AMPLIFIER, 0, 0, &byte, 1);
 
     int32_t hmax = static_cast<int32_t>(is_superspeed == 1 ? usbtraffic * 80 + hmax_ref
                                                               : usbtraffic * 160 + 4000 + hmax_ref);
@@ -101,20 +87,14 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
             longExposure = true;
         }
     }
-    uint8_t flag = 0;
     if (vmax > LONG_BLOCK_FROM_VMAX || longExposure) {
-        std::array<uint8_t, 8> block = usb3shared::LongExposureBlock(static_cast<uint32_t>(vmax));
-        vendTXD_Ex(handle, REQ_LONG_EXPOSURE, 0, 0, block.data(), static_cast<uint16_t>(block.size()));
-        flag = camampv == 0.0 || camampv == 1.0 ? 1 : 0;
+        SendLongExposureMode(handle, static_cast<uint32_t>(vmax));
+    } else {
+        FirmwareByte(handle, REQ_AMPLIFIER, 0);
     }
-    vendTXD_Ex(handle, REQ_AMPLIFIER, 0, 0, &flag, 1);
-    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
+    WriteSensorTiming(handle, vmax, hmax, shs);
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|exptime %f", 0.0);
-    WriteSensorRegs(handle, BANK_TIMING, REG_VMAX, static_cast<uint32_t>(vmax) & 0xFFFFF, 3);
-    WriteSensorRegs(handle, BANK_TIMING, REG_HMAX, static_cast<uint32_t>(hmax), 2);
-    WriteSensorRegs(handle, BANK_TIMING, REG_SHS, static_cast<uint32_t>(shs) & 0xFFFFF, 3);
-    byte = 1;
-    vendTXD_Ex(handle, REQ_HOLD, BANK_TIMING, REG_RELEASE, &byte, 1);
+    ReleaseSensorTiming(handle);
     return 0;
 }
 

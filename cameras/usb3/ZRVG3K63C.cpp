@@ -1,12 +1,12 @@
 #include "cameras/usb3/ZRVG3K63C.h"
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
 namespace {
 
-constexpr uint8_t REQ_DEPTH = 0xD1;
 constexpr uint64_t MAX_WIDTH = 1952;
 constexpr uint64_t MAX_HEIGHT = 1237;
 constexpr uint32_t FULL_COLUMNS = 3096;

@@ -9,14 +9,7 @@
 
 namespace {
 
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
-constexpr uint16_t REG_VMAX = 0x302C;
-constexpr uint16_t REG_HMAX = 0x302F;
-constexpr uint16_t REG_SHS = 0x3034;
 constexpr uint16_t REG_LONG_COUNT = 0x3041;
-constexpr uint16_t REG_RELEASE = 0x3042;
 constexpr uint16_t REG_BLACK_LEVEL = 0x3015;
 constexpr uint16_t REG_GAIN_MODE = 0x301B;
 constexpr uint16_t REG_GAIN = 0x301F;
@@ -48,26 +41,16 @@ const ControlTable& k80Controls() {
 // In 16-bit mode the camera sends 14 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 14;
 
+// Released at the long-exposure count's top register.
+constexpr SensorTimingLayout TIMING = {
+    0, {0x302C, 3, 0xFFFFFF}, {0x302F, 2, 0xFFFF}, {0x3034, 3, 0xFFFFFF}, REG_LONG_COUNT + 1};
+
 }  // namespace
 
-ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", WIDE_SAMPLE_BITS, &k80Controls()}) {
+ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", WIDE_SAMPLE_BITS, &k80Controls(), &TIMING}) {
     SetSensorData({3056, 2048, 2.4, 9.993, 8.431, 16, 1, 50, 0, 30.0});
     lpmode = 0;
     ZLOG("ZORVEX|ZRVG3K80BASE|ZRVG3K80BASE|ZRVG3K80BASE");
-}
-
-uint32_t ZRVG3K80BASE::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
-    isoffsetupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipOffset|camoffset %f", offset);
-    return SetChipExposeTime(handle, camtime);
-}
-
-uint32_t ZRVG3K80BASE::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    isgainupdate = 1;
-    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipGain|camgain %f", gain);
-    return SetChipExposeTime(handle, camtime);
 }
 
 // The sensor exposes (VMAX - SHS) lines of HMAX clocks. An exposure that
@@ -77,9 +60,7 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K80BASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
-    FirmwareByte(handle, REQ_HOLD, 0);
-    FirmwareByte(handle, REQ_CLOCK, 1);
-    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0);
+    HoldSensorTiming(handle);
 
     const int32_t hmax = static_cast<int32_t>(16 * (5 * usbtraffic + (is_superspeed == 1 ? 0 : 50)) + hmax_ref);
     const double lines = camtime / T / hmax;
@@ -90,17 +71,12 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
         f.vmax = std::min(std::max(usb3shared::Truncate(LONG_FRAME_US / T / hmax), vmaxRef), sensortiming::VMAX_MAX);
         f.shs = 0;
         count = std::min(usb3shared::Truncate(camtime / LONG_FRAME_US - 1), LONG_COUNT_MAX);
-        SendLongExposureBlock(handle, static_cast<uint32_t>(f.vmax));
-        FirmwareByte(handle, REQ_AMPLIFIER, camampv == 0.0 || camampv == 1.0 ? 1 : 0);
+        SendLongExposureMode(handle, static_cast<uint32_t>(f.vmax));
     }
-    const int32_t vmax = f.vmax, shs = f.shs;
-    ZLOG("ZORVEX|ZRVG3K80BASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
-    WriteSensorRegs(handle, 0, REG_VMAX, static_cast<uint32_t>(vmax), 3);
-    WriteSensorRegs(handle, 0, REG_HMAX, static_cast<uint32_t>(hmax), 2);
-    WriteSensorRegs(handle, 0, REG_SHS, static_cast<uint32_t>(shs), 3);
+    WriteSensorTiming(handle, f.vmax, hmax, f.shs);
     WriteSensorRegs(handle, 0, REG_LONG_COUNT, static_cast<uint32_t>(count), 2);
     WriteBlackLevelAndGain(handle);
-    FirmwareByte(handle, REQ_HOLD, 1, REG_RELEASE);
+    ReleaseSensorTiming(handle);
     return 0;
 }
 

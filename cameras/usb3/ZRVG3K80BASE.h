@@ -15,9 +15,7 @@ public:
     uint32_t hmax_ref = 7032;  // line length before the traffic term
     uint32_t vmax_ref = 2145;  // frame length of the readout window
 
-    uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
-    uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
 
 private:

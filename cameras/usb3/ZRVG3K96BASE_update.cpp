@@ -5,17 +5,13 @@
 #include <mutex>
 
 #include "cameras/usb3/SensorTiming.h"
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K96BASE.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
-constexpr uint8_t REQ_HOLD = 0xD0;
-constexpr uint8_t REQ_CLOCK = 0xC8;
-constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
-constexpr uint8_t REQ_AMPLIFIER = 0xF1;
 constexpr uint16_t REG_CLOCK_A = 0x305E;
 constexpr uint8_t CLOCK_A = 0x25;
 constexpr uint16_t REG_CLOCK_B = 0x305F;
@@ -77,9 +73,9 @@ public:
     }
     // The hold/release pair around a group of timing registers.
     void held(uint16_t reg, uint32_t value, int bytes) {
-        firmware(REQ_HOLD, 0);
+        firmware(REQ_RUN, 0);
         sensor(reg, value, bytes);
-        firmware(REQ_HOLD, 1);
+        firmware(REQ_RUN, 1);
     }
 
 private:

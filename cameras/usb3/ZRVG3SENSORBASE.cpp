@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "platform/win32.h"
 #include "core/Log.h"
@@ -9,10 +10,6 @@
 
 namespace {
 
-constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;
-constexpr uint8_t REQ_STREAM_START = 0xD0;
-constexpr uint8_t REQ_DEPTH = 0xD1;
-constexpr uint8_t REQ_LONG_EXPOSURE = 0xF0;
 constexpr uint16_t SENSOR_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
 constexpr uint32_t FOCUS_WIDTH = 728;
@@ -70,6 +67,50 @@ uint32_t ZRVG3SENSORBASE::FirmwareByte(void* handle, uint8_t request, uint8_t by
 void ZRVG3SENSORBASE::SendLongExposureBlock(void* handle, uint32_t vmax, uint16_t wIndex, uint32_t count) {
     std::array<uint8_t, 8> block = usb3shared::LongExposureBlock(vmax, count);
     vendTXD_Ex(handle, REQ_LONG_EXPOSURE, 0, wIndex, block.data(), static_cast<uint16_t>(block.size()));
+}
+
+void ZRVG3SENSORBASE::HoldSensorTiming(void* handle) {
+    const SensorTimingLayout& t = *profile_.timing;
+    FirmwareByte(handle, REQ_RUN, 0);
+    FirmwareByte(handle, REQ_CLOCK, 1);
+    if (t.amplifierReg != 0) WriteSensorReg(handle, t.bank, t.amplifierReg, 0);
+    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 1.0 ? 1 : 0, t.amplifierReg);
+}
+
+void ZRVG3SENSORBASE::WriteSensorTiming(void* handle, int32_t vmax, int32_t hmax, int32_t shs) {
+    const SensorTimingLayout& t = *profile_.timing;
+    ZLOG("ZORVEX|%s|SetChipExposeTime|hmax %x vmax %x shs %x", profile_.name, hmax, vmax, shs);
+    if (t.modeReg != 0) WriteSensorReg(handle, t.bank, t.modeReg, t.mode);
+    const auto write = [&](const SensorTimingLayout::Field& f, int32_t value) {
+        WriteSensorRegs(handle, t.bank, f.first, static_cast<uint32_t>(value) & f.mask, f.bytes);
+    };
+    write(t.vmax, vmax);
+    write(t.hmax, hmax);
+    write(t.shs, shs);
+}
+
+void ZRVG3SENSORBASE::ReleaseSensorTiming(void* handle) {
+    uint8_t run = 1;
+    vendTXD_Ex(handle, REQ_RUN, profile_.timing->bank, profile_.timing->releaseReg, &run, 1);
+}
+
+void ZRVG3SENSORBASE::SendLongExposureMode(void* handle, uint32_t vmax) {
+    SendLongExposureBlock(handle, vmax);
+    FirmwareByte(handle, REQ_AMPLIFIER, camampv == 0.0 || camampv == 1.0 ? 1 : 0);
+}
+
+uint32_t ZRVG3SENSORBASE::SetChipOffset(void* handle, double offset) {
+    camoffset = offset;
+    isoffsetupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipOffset|camoffset %f", profile_.name, offset);
+    return SetChipExposeTime(handle, camtime);
+}
+
+uint32_t ZRVG3SENSORBASE::SetChipGain(void* handle, double gain) {
+    camgain = gain;
+    isgainupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipGain|camgain %f", profile_.name, gain);
+    return SetChipExposeTime(handle, camtime);
 }
 
 void ZRVG3SENSORBASE::AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX,
@@ -136,7 +177,7 @@ uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
     if (flagquit == 1) {
         ZLOG("ZORVEX|%s|BeginSingleExposure|Single Capture Begin with Initial/Re-Initial asyn read thread", name);
         uint8_t on = 1;
-        vendTXD(handle, REQ_STREAM_START, &on, 1);
+        vendTXD(handle, REQ_RUN, &on, 1);
         ReSetParams2cam(handle);
         StartStream(handle);
         flagquit = 0;

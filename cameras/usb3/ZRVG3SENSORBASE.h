@@ -3,7 +3,8 @@
 // request 0xB8), frames stream continuously, and a single frame is the next
 // whole frame after the sensor was put to sleep and woken, which restarts
 // its frame. Each base hands its data (log name, wide sample depth, control
-// table) to the constructor and writes its own timing and window.
+// table, where its timing registers sit) to the constructor, computes its
+// own timing and writes its window.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,33 @@
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
+// Where a sensor keeps its timing: frame length (VMAX), line length (HMAX)
+// and shutter line (SHS), each written low byte first into consecutive
+// registers and cut to the sensor's width, and where the firmware's hold
+// and release (request 0xD0) point.
+struct SensorTimingLayout {
+    struct Field {
+        uint16_t first;  // the register of the low byte
+        int bytes;
+        uint32_t mask;
+    };
+    uint16_t bank;  // wValue of the timing writes and of the release
+    Field vmax, hmax, shs;
+    uint16_t releaseReg;  // wIndex of the release
+    // Nonzero: a sensor register cleared before the amplifier switch, whose
+    // request then carries its address.
+    uint16_t amplifierReg = 0;
+    // Nonzero: a register set to `mode` before the timing registers.
+    uint16_t modeReg = 0;
+    uint8_t mode = 0;
+};
+
 struct SensorBaseProfile {
     const char* name;           // the log word, e.g. "ZRVG3K28BASE"
     uint32_t wideSampleBits;    // significant bits of a 16-bit sample
     const ControlTable* controls;  // without offers, the models answer availability
-    const char* wideModeLog = "16bits mode";  // what SetChipBitsMode (16) logs
+    const SensorTimingLayout* timing = nullptr;  // null: the base writes its timing itself
+    const char* wideModeLog = "16bits mode";     // what SetChipBitsMode (16) logs
 };
 
 // What a sensor base's constructor sets besides the defaults every one of
@@ -38,6 +61,10 @@ public:
     explicit ZRVG3SENSORBASE(const SensorBaseProfile& profile);
 
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
+    // Store the setting and send the timing again (black level and gain go
+    // out with it).
+    uint32_t SetChipOffset(void* handle, double offset) override;
+    uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;
@@ -62,6 +89,16 @@ protected:
     // The firmware's long-exposure block (request 0xF0) for a frame length.
     void SendLongExposureBlock(void* handle, uint32_t vmax, uint16_t wIndex = 0,
                                uint32_t count = usb3shared::LONG_EXPOSURE_COUNT);
+
+    // A timing change by the profile's layout: the hold opens it (0xD0 byte
+    // 0, 0xC8 byte 1, the amplifier switch 0xF1 on for CONTROL_AMPV 1), the
+    // timing registers follow, the release (0xD0 byte 1) applies it.
+    void HoldSensorTiming(void* handle);
+    void WriteSensorTiming(void* handle, int32_t vmax, int32_t hmax, int32_t shs);
+    void ReleaseSensorTiming(void* handle);
+    // The firmware's long-exposure mode: its block for the frame length, then
+    // the amplifier switch, on for CONTROL_AMPV 0 and 1.
+    void SendLongExposureMode(void* handle, uint32_t vmax);
 
     // An accepted region request (binned pixels): the region in unbinned
     // pixels, the frame size rounded as the readout window is (roundedX x

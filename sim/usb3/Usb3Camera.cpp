@@ -5,28 +5,18 @@
 #include <iterator>
 
 #include "platform/Clock.h"
+#include "sim/usb3/Usb3Wire.h"
 
 namespace sim {
+
+using namespace usb3wire;
+
 namespace {
 
-constexpr uint8_t kFpgaWrite = 0xB9;
-constexpr uint8_t kFpgaAuxWrite = 0xBD;
-constexpr uint8_t kFpgaRead = 0xBC;
 constexpr uint16_t kDdrLevelIndex = 4;
 constexpr uint16_t kDdrLevelLength = 3;
-constexpr uint8_t kSensorWrite = 0xB8;
-constexpr uint8_t kDepth = 0xD1;
-constexpr uint8_t kClock = 0xC8;
-constexpr uint8_t kLongExposure = 0xF0;
-constexpr uint8_t kAmplifier = 0xF1;
-constexpr uint8_t kCoolerRead = 0xF2;
-constexpr uint8_t kCoolerTarget = 0xF3;
-constexpr uint8_t kCoolerMode = 0xF4;
-constexpr uint8_t kWheelOrder = 0xC1;
-constexpr uint8_t kWheelReply = 0xC3;
 constexpr uint8_t kModel = 0xCA;
 constexpr uint16_t kModelIndex = 8;
-constexpr uint8_t kFirmwareDate = 0xC2;
 // Year (two digits), month, day as the USB 3 controller firmware reports them.
 constexpr uint8_t kFirmwareDateReply[3] = {24, 3, 15};
 // FPGA registers 200..203 hold its version.

@@ -5,19 +5,23 @@
 
 #include <cstddef>
 
+#include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
+#include "sim/usb3/Usb3Wire.h"
 #include "transport/cyapi/CyRequestHeader.h"
 #include "transport/fpga.h"
 
 namespace {
 
+// One constant as the library and as the device side write it.
+struct Row {
+    const char* name;
+    DWORD library;
+    DWORD device;
+};
+
 TEST(WireConstants, IoControlCodes) {
-    struct Row {
-        const char* name;
-        DWORD library;
-        DWORD device;
-    };
     const Row rows[] = {
         {"driver version", CYIOCTL_DRIVER_VERSION, sim::cywire::kDriverVersion},
         {"USB stack version", CYIOCTL_USB_STACK_VERSION, sim::cywire::kUsbStackVersion},
@@ -70,6 +74,32 @@ TEST(WireConstants, InterfaceClassesAndLayouts) {
         {"PCIe card channels", offsetof(fpga_info, channels), offsetof(sim::fpgawire::CardList, channels)},
     };
     for (const Field& f : fields) EXPECT_EQ(f.library, f.device) << f.name;
+}
+
+TEST(WireConstants, Usb3CameraRequests) {
+    const Row rows[] = {
+        {"sensor write", REQ_SENSOR_WRITE, sim::usb3wire::kSensorWrite},
+        {"FPGA write", REQ_FPGA_WRITE, sim::usb3wire::kFpgaWrite},
+        {"FPGA read", REQ_DDR_LEVEL, sim::usb3wire::kFpgaRead},
+        {"second FPGA write", REQ_FPGA_AUX_WRITE, sim::usb3wire::kFpgaAuxWrite},
+        {"guide relays", REQ_GUIDE, sim::usb3wire::kGuide},
+        {"filter wheel order", REQ_CFW_ORDER, sim::usb3wire::kWheelOrder},
+        {"firmware version", REQ_FIRMWARE_VERSION, sim::usb3wire::kFirmwareDate},
+        {"filter wheel reply", REQ_CFW_REPLY, sim::usb3wire::kWheelReply},
+        {"clock", REQ_CLOCK, sim::usb3wire::kClock},
+        {"hold and run", REQ_RUN, sim::usb3wire::kRun},
+        {"depth", REQ_DEPTH, sim::usb3wire::kDepth},
+        {"long exposure", REQ_LONG_EXPOSURE, sim::usb3wire::kLongExposure},
+        {"amplifier", REQ_AMPLIFIER, sim::usb3wire::kAmplifier},
+        {"cooler read", REQ_COOLER_READ, sim::usb3wire::kCoolerRead},
+        {"cooler target", REQ_COOLER_TARGET, sim::usb3wire::kCoolerTarget},
+        {"cooler mode", REQ_COOLER_MODE, sim::usb3wire::kCoolerMode},
+        {"white balance first green", REQ_WB_GREEN_FIRST, sim::usb3wire::kWhiteBalanceGreenFirst},
+        {"white balance blue", REQ_WB_BLUE, sim::usb3wire::kWhiteBalanceBlue},
+        {"white balance red", REQ_WB_RED, sim::usb3wire::kWhiteBalanceRed},
+        {"white balance green", REQ_WB_GREEN, sim::usb3wire::kWhiteBalanceGreen},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
 }
 
 }  // namespace
