@@ -93,6 +93,7 @@ struct CYDEV {
     std::atomic<int32_t> livecount{0};
     UnlockImageQueue imagequeue;
     std::atomic<int64_t> RawDataLen{0};  // -1 = stream not synchronised
+    std::atomic<uint32_t> lostruns{0};   // runs the USB parser saw end but could not queue
     std::atomic<uint8_t> sensortemp{0};
     std::atomic<uint8_t> expThreadRunning{0};
     std::atomic<int32_t> liveX{0};

@@ -51,10 +51,15 @@ void ZRVBASE::ControlCamTemp(void* handle, double maxpwm) {
 }
 
 // The integral time divides the error: zero, negative or NaN is refused and
-// the coefficients stay as they were.
+// the coefficients stay as they were; so is any coefficient that is not
+// finite, which would make every drive step NaN.
 uint32_t ZRVBASE::TestPIDParas(void*, double p, double i, double d) {
     if (!(i > 0)) {
         ZLOG("ZORVEX|ZRVBASE|TestPIDParas|integral time %f refused", i);
+        return ZORVEX_ERROR;
+    }
+    if (!std::isfinite(p) || !std::isfinite(i) || !std::isfinite(d)) {
+        ZLOG("ZORVEX|ZRVBASE|TestPIDParas|coefficients %f %f %f refused", p, i, d);
         return ZORVEX_ERROR;
     }
     pidKp = p;

@@ -1,6 +1,8 @@
 // Accessory exports: cooler, guide port, filter wheel, shutter, status and
 // environment sensors, focus window, trigger, debayer, fine tone, PID
 // coefficients, type code and reading progress.
+#include <cmath>
+
 #include "sdk/AccessoryForward.h"
 #include "core/Log.h"
 #include "zorvex.h"
@@ -10,9 +12,16 @@ namespace {
 char firstByte(const char* text, uint32_t length) { return text != nullptr && length > 0 ? text[0] : ' '; }
 }  // namespace
 
-// One regulation step per call.
+// One regulation step per call. A target that is not finite is refused
+// before any request: the step would drive the cooler at full power.
 extern "C" ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target) {
-    return forwardCall(handle, &ZRVBASE::AutoTempControl, target);
+    return standardGuard(handle, [&](uint32_t index) {
+        if (!std::isfinite(target)) {
+            ZLOG("ZORVEX|ZORVEX|ControlZORVEXTemp|target %f refused", target);
+            return ZORVEX_ERROR;
+        }
+        return cameraOf(index).AutoTempControl(handle, target);
+    });
 }
 
 extern "C" ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration) {

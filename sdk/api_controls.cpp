@@ -1,6 +1,7 @@
 // The control table: availability, set, get and range of each CONTROL_ID,
 // routed to the camera object's operations. Unknown ids never reach the
 // camera object.
+#include <cmath>
 #include <cstdint>
 
 #include "sdk/ControlValue.h"
@@ -160,8 +161,14 @@ extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, u
     return standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->IsChipHasFunction(controlId); });
 }
 
+// A value that is not finite means nothing to any control and reaches no
+// camera (a NaN cooler target would drive it at full power).
 extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value) {
     return standardGuard(handle, [&](uint32_t index) {
+        if (!std::isfinite(value)) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d value %f refused", controlId, value);
+            return ZORVEX_ERROR;
+        }
         CYDEV& d = cydev[index];
         return setParam(d, *d.qcam.load(), handle, controlId, value);
     });

@@ -39,6 +39,23 @@ uint32_t exposureRestMs(const ZRVBASE& camera) {
     return rest > 0 ? static_cast<uint32_t>(std::min(rest, LONGEST_EXPOSURE_REST_MS)) : 0;
 }
 
+// After a frame that came but is not delivered, the next one ends a whole
+// exposure later: the limit counts from there.
+void moveLimitPastNextFrame(CYDEV& d, const ZRVBASE& camera) {
+    const double ms = camera.remainingexpms.load();
+    const uint32_t exposure = ms > 0 ? static_cast<uint32_t>(std::min(ms, LONGEST_EXPOSURE_REST_MS)) : 0;
+    d.waitstart = static_cast<double>(timeGetTime() + exposure);  // wraps like the tick
+}
+
+// A run the stream reader could not queue is such a frame too: the sensor
+// restart of a single exposure may cut the run in flight, and the reader
+// then loses the next one. It moves the limit once per read, so a camera
+// whose every run is lost still ends.
+struct LostRuns {
+    uint32_t seen;
+    bool moved;
+};
+
 // Whether a failed read ends the wait: a triggered camera without a time
 // limit waits for its trigger as long as it takes.
 bool timedOut(CYDEV& d, ZRVBASE& camera) {
@@ -54,8 +71,8 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
 // false when the read must end at once (camera lost, time limit passed).
 // Every failure code is retried and ends at the limit, unusual ones too.
-bool readOneFrame(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
-                  uint8_t* data, uint32_t& result) {
+bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
+                  uint32_t* ch, uint8_t* data, uint32_t& result) {
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
         // A record being released counts as lost: release waits for this
@@ -67,6 +84,10 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t* w, uint32_t
         }
         result = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
         if (result == 0) return true;
+        if (!lost.moved && d.lostruns.load() != lost.seen) {
+            lost.moved = true;
+            moveLimitPastNextFrame(d, camera);
+        }
         if (timedOut(d, camera)) {
             FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT, nullptr);
             return false;
@@ -86,6 +107,7 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, ui
     if (!guard.taken()) return ZORVEX_ERROR;
     CYDEV& d = guard.record();
     ZRVBASE& camera = guard.camera();
+    LostRuns lost{d.lostruns.load(), false};
 
     while (GetZORVEXExposureRemaining(static_cast<zorvex_handle*>(handle)) != 0) {
         if (camera.flagquit.load() == 1) {
@@ -104,7 +126,7 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, ui
     bool delivered = false;
     while (camera.flagquit.load() == 0) {
         ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|Enter While Loop");
-        if (!readOneFrame(d, camera, handle, w, h, bpp, ch, data, result)) break;
+        if (!readOneFrame(d, camera, lost, handle, w, h, bpp, ch, data, result)) break;
         ++readnum;
         if (result != ZORVEX_ERROR) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #2 readnum = %d badframenum = %d flagquit = %d", readnum,
@@ -115,6 +137,7 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, ui
             delivered = true;
             break;
         }
+        moveLimitPastNextFrame(d, camera);  // the frame just read is discarded
     }
     if (!delivered && result == 0) result = ZORVEX_ERROR;  // only a discarded frame was read
 

@@ -65,10 +65,13 @@ void QCamImageParsing(uint32_t index, const uint8_t* data, uint32_t length) {
     if (sig) {
         if (raw == total) {
             queueFrame(d, frameLen);
-        } else if (raw > total) {
-            ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|ERROR:RawDataLen %d > headerLen+frameLen+endinglen %d",
-                 static_cast<int>(raw), static_cast<int>(total));
-            ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|parse error loser\n");
+        } else {
+            ++d.lostruns;
+            if (raw > total) {
+                ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|ERROR:RawDataLen %d > headerLen+frameLen+endinglen %d",
+                     static_cast<int>(raw), static_cast<int>(total));
+                ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|parse error loser\n");
+            }
         }
         raw = 0;
     } else if (raw >= total) {

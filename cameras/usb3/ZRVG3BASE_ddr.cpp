@@ -4,6 +4,7 @@
 // 2 KiB blocks; the frame starts after the block that ends with the marker.
 // Behind a PCIe card the card's DDR count is awaited and the frame read in
 // one go.
+#include <algorithm>
 #include <cstring>
 
 #include "cameras/usb3/DDRFrameAssembler.h"
@@ -40,11 +41,12 @@ constexpr uint8_t EXPOSURE_DONE = 4;
 // One read: the camera, its transport and the caller's constants.
 class DDRRead {
 public:
-    DDRRead(ZRVG3BASE& camera, void* handle, uint32_t x, uint32_t y, uint32_t bits, int32_t kp1, int32_t kp2,
-            uint32_t unit, uint32_t frameEnd, bool talo, uint32_t target)
+    DDRRead(ZRVG3BASE& camera, void* handle, uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, int32_t kp1,
+            int32_t kp2, uint32_t unit, uint32_t frameEnd, bool talo, uint32_t target)
         : camera_(camera),
           handle_(handle),
           frameBytes_(x * y * bits / 8),
+          frames_(std::max<uint32_t>(frames, 1)),
           kp1_(kp1),
           kp2_(kp2),
           unit_(unit),
@@ -65,6 +67,12 @@ private:
         return camera.camtime / 1000 + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);
     }
     bool expired() const { return double(DWORD(timeGetTime() - start_)) > limitMs_; }
+    // Blocks of `block` bytes in `level` units, less `fewer`, without wrap.
+    int64_t blocksIn(uint32_t level, uint32_t block, int32_t fewer) const {
+        return static_cast<int64_t>(uint64_t(level) * unit_ / block) - fewer;
+    }
+    // Stops at the deadline during the transfer; false then.
+    bool intime();
     bool quit() const { return camera_.flagquit != 0; }
     uint32_t level();
     bool awaitLevel(uint32_t* level);
@@ -73,6 +81,7 @@ private:
     ZRVG3BASE& camera_;
     void* const handle_;
     const uint32_t frameBytes_;  // what a restart clears (32-bit product)
+    const uint32_t frames_;
     const int32_t kp1_, kp2_;
     const uint32_t unit_;
     const bool frameEnd_;
@@ -122,9 +131,14 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
         camera_.WriteFPGAReg(handle_, REG_RUN, 0);
         return ZORVEX_ERROR;
     }
-    int32_t blocks = static_cast<int32_t>(ddr * unit_ / MAIN_BLOCK) - kp1_;
+    uint8_t* const raw = camera_.rawarray;
+    const uint64_t capacity = raw != nullptr ? camera_.GetChipMemoryLength() : 0;
+    // The level is the camera's word: no more blocks are read than the
+    // buffer takes, one marker block for each frame of the shot.
+    const int64_t mainMost = int64_t(frames_) * int64_t(capacity / MAIN_BLOCK + 1);
+    int64_t blocks = std::min(blocksIn(ddr, MAIN_BLOCK, kp1_), mainMost);
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Begin Transfer Data From DDR to computer  DDR  %d", ddr);
-    ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 1 Number %d", blocks);
+    ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 1 Number %d", static_cast<int32_t>(blocks));
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 1 KP1 %d", kp1_);
 
     // A cancel aimed at an earlier read must not end this one.
@@ -133,8 +147,7 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     }
     QUsbBeginReadRawDataSingle(reader, MAIN_BLOCK);
     camera_.exposurestate = EXPOSURE_TRANSFERRING;
-    uint8_t* const raw = camera_.rawarray;
-    DDRFrameAssembler frame(raw, raw != nullptr ? camera_.GetChipMemoryLength() : 0, frameBytes_, frameEnd_);
+    DDRFrameAssembler frame(raw, capacity, frameBytes_, frameEnd_);
     const auto dropped = [](uint32_t bytes) {
         ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| block of %d bytes past the buffer dropped", bytes);
     };
@@ -144,8 +157,9 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
         cancelled = cancelled || !QUsbWaitForDataSingle(reader, block, bytes, expected);
         return !cancelled;
     };
+    bool late = false;
     int counter = 0;
-    while (blocks > 0 && !quit()) {
+    while (blocks > 0 && !quit() && !(late = !intime())) {
         if (++counter == LEVEL_REFRESH_BLOCKS) {
             counter = 0;
             level();
@@ -168,25 +182,34 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     }
     uint8_t* block = nullptr;
     uint32_t bytes = 0;
-    if (!cancelled && wait(&block, &bytes, MAIN_BLOCK)) {
+    if (!cancelled && !late && wait(&block, &bytes, MAIN_BLOCK)) {
         ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 2 %d", bytes);
         if (!frame.Append(block, bytes)) dropped(bytes);
     }
-    const uint32_t rest = level();
-    int32_t tail = static_cast<int32_t>(rest * unit_ / TAIL_BLOCK) - kp2_;
+    const uint32_t rest = late ? 0 : level();
+    // The tail only fills what is left of the buffer.
+    const int64_t tailMost = int64_t((capacity - std::min(capacity, frame.Length()) + TAIL_BLOCK - 1) / TAIL_BLOCK);
+    int64_t tail = std::min(blocksIn(rest, TAIL_BLOCK, kp2_), tailMost);
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 3 DDR %d", rest);
-    ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 3 Number %d", tail);
+    ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 3 Number %d", static_cast<int32_t>(tail));
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Read Cycle 3 KP2 %d", kp2_);
-    while (!cancelled && !quit() && tail >= 1) {
+    while (!cancelled && !late && !quit() && tail >= 1 && !(late = !intime())) {
         QUsbBeginReadRawDataSingle(reader, TAIL_BLOCK);
         if (!wait(&block, &bytes, TAIL_BLOCK)) break;
-        if (!frame.Append(block, bytes)) dropped(bytes);
+        if (!frame.Append(block, bytes)) {
+            dropped(bytes);
+            break;  // the buffer is full
+        }
         --tail;
     }
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Finished All Read. TotalReadBytes %d",
          static_cast<uint32_t>(frame.Length()));
     QUsbStopReadRawDataSingle(reader);
     camera_.exposurestate = EXPOSURE_DONE;
+    if (late) {
+        camera_.WriteFPGAReg(handle_, REG_RUN, 0);
+        return ZORVEX_ERROR;
+    }
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| DDR Data Remain %d", level());
     camera_.WriteFPGAReg(handle_, REG_RUN, 0);
     if (!frame.HeadFound()) recoverHead(frame);
@@ -195,6 +218,12 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     camera_.vendRXD(handle_, REQ_FIRMWARE_VERSION, version, sizeof version);
     ZLOG("ZORVEX|ZRVG3BASE| ReadImageInDDR_Tarvos|.........FW Version: %d %d %d", version[0], version[1], version[2]);
     return 0;
+}
+
+bool DDRRead::intime() {
+    if (!expired()) return true;
+    ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| deadline passed during the transfer, reading stops");
+    return false;
 }
 
 void DDRRead::recoverHead(DDRFrameAssembler& frame) {
@@ -252,7 +281,7 @@ uint32_t ZRVG3BASE::ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, 
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| ApproxDDR_Target:%d", target);
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return 0;
-    DDRRead read(*this, handle, x, y, bits, KP1, KP2, unit, FrameEnd, TALO != 0, target);
+    DDRRead read(*this, handle, x, y, bits, frames, KP1, KP2, unit, FrameEnd, TALO != 0, target);
     switch (cydev[index].ioType.load()) {
         case ZORVEX_USBTYPE_CYUSB: return read.Usb(cydev[index].asyncio.load());
         case ZORVEX_USBTYPE_PCIE: return read.Pcie(static_cast<uint32_t>(cydev[index].frameLen.load()));

@@ -166,7 +166,8 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
         w.sensor(REG_CONVERSION, high ? HIGH_CONVERSION + wide : wide);
         w.sensor(REG_GAIN, static_cast<uint8_t>(high ? g - HIGH_GAIN_SHIFT : g));
     }
-    if (double(lastoffset) != camoffset) {
+    // The sent level is the truncated offset: a fractional one is sent once.
+    if (usb3shared::Truncate(camoffset) != lastoffset) {
         lastoffset = usb3shared::Truncate(camoffset);
         w.sensorB8(REG_BLACK_LEVEL, static_cast<uint8_t>(lastoffset));
         w.sensorB8(REG_BLACK_LEVEL + 1, static_cast<uint8_t>(lastoffset >> 8));

@@ -87,6 +87,7 @@ public:
         uint32_t markerBefore = 0;  // the marker ends this many bytes before its block's end
         bool noMarker = false;      // zeros in its place
         int64_t levelCap = -1;      // the level reads at most this (-1: no cap)
+        int64_t levelFixed = -1;    // the level reads this whatever the DDR holds (-1: what it holds)
         uint32_t extraBytes = 0;    // the first record of a shot carries this many more image bytes (0xA5)
     };
     void setDdrFaults(const DdrFaults& faults);

@@ -56,6 +56,7 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
 // buffers single shots; otherwise nothing is counted.
 uint32_t Usb3Camera::ddrLevelLocked() {
     if (!singleMode() || !ddrBuffering()) return 0;
+    if (ddrFaults_.levelFixed >= 0) return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, 0xFFFFFF));
     const InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     const size_t unit = std::max<uint32_t>(config_.family->ddr().unit, 1);
     const size_t level = endpoint != nullptr ? endpoint->queuedBytes() / unit : 0;

@@ -2,6 +2,7 @@
 // description, PID coefficients, type code, debayer switch, display
 // conversions), the log lines written on every path, and the exports that
 // do nothing.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,11 @@ TEST_F(CameraObject, PidTypeAndDebayer) {
     EXPECT_EQ(TestZORVEXPIDParas(handle(), 1.5, 2.5, 3.5), 0);
     EXPECT_EQ(std::make_tuple(qcam->pidKp, qcam->pidTi, qcam->pidTd), std::make_tuple(1.5, 2.5, 3.5));
     EXPECT_EQ(TestZORVEXPIDParas(handle(), 9, 0, 9), 0xFFFF) << "a zero integral time is refused";
+    const double inf = INFINITY;
+    const double pids[][3] = {{double(NAN), 2, 3}, {1, inf, 3}, {1, 2, -inf}};
+    for (const auto& pid : pids) EXPECT_EQ(TestZORVEXPIDParas(handle(), pid[0], pid[1], pid[2]), 0xFFFF);
+    EXPECT_EQ(std::make_tuple(qcam->pidKp, qcam->pidTi, qcam->pidTd), std::make_tuple(1.5, 2.5, 3.5))
+        << "coefficients that are not finite are refused";
 
     qcam->camtype = static_cast<int32_t>(0x6618C603u);  // a camera behind a PCIe card
     EXPECT_EQ(GetZORVEXType(handle()), 0xC603);

@@ -115,27 +115,30 @@ TEST_F(Controls, ExposureCountsDownBeforeTheCameraIsSet) {
     EXPECT_EQ(camera().remainingexpms.load(), 4000.0);
 }
 
-// Every integer conversion is defined, whatever the caller passes.
+// Every integer conversion is defined, whatever the caller passes; a value
+// that is not finite is refused and reaches no camera.
 TEST_F(Controls, IntegerValuesAreClampedThenTruncated) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double value;
-        const char* speed;  // what SetChipSpeed receives (uint32)
-        const char* cfw;    // the one filter-wheel byte
+        std::vector<std::string> calls;  // SetChipSpeed's uint32, then the one filter-wheel byte
     } rows[] = {
-        {305.0, "SetChipSpeed 305", "SendOrder2CFW 49"},
-        {-5.9, "SetChipSpeed 4294967291", "SendOrder2CFW 251"},
-        {nan, "SetChipSpeed 0", "SendOrder2CFW 0"},
-        {1e30, "SetChipSpeed 4294967295", "SendOrder2CFW 255"},
-        {-inf, "SetChipSpeed 0", "SendOrder2CFW 0"},
+        {305.0, {"SetChipSpeed 305", "SendOrder2CFW 49"}},
+        {-5.9, {"SetChipSpeed 4294967291", "SendOrder2CFW 251"}},
+        {nan, {}},
+        {1e30, {"SetChipSpeed 4294967295", "SendOrder2CFW 255"}},
+        {-inf, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
         camera().clearCalls();
-        SetZORVEXParam(h, CONTROL_SPEED, row.value);
+        const uint32_t speed = SetZORVEXParam(h, CONTROL_SPEED, row.value);
         SetZORVEXParam(h, CONTROL_CFWORDER, row.value);
-        EXPECT_EQ(camera().calls(), (std::vector<std::string>{row.speed, row.cfw}));
+        EXPECT_EQ(camera().calls(), row.calls);
+        if (row.calls.empty()) {
+            EXPECT_EQ(speed, ZORVEX_ERROR);
+        }
     }
     SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, 1.99);
     EXPECT_EQ(camera().ignoreoverscan, 1);
@@ -152,7 +155,7 @@ TEST_F(Controls, AutomaticExposureGainModes) {
         uint8_t mode;
     } rows[] = {
         {1, 1, 0, 1}, {2, 1, 0, 0}, {3, 1, 0, 2}, {4, 1, 1, 1}, {5, 1, 1, 0}, {6.9, 1, 1, 2}, {7, 1, 2, 1},
-        {8, 1, 2, 0}, {9, 1, 2, 2}, {10, 1, 0, 1}, {-1, 1, 0, 1}, {0, 0, 0, 1}, {0.5, 0, 0, 1}, {nan, 0, 0, 1},
+        {8, 1, 2, 0}, {9, 1, 2, 2}, {10, 1, 0, 1}, {-1, 1, 0, 1}, {0, 0, 0, 1}, {0.5, 0, 0, 1},
     };
     ScriptCamera& cam = camera();
     cam.camtime = 2500;
@@ -170,6 +173,11 @@ TEST_F(Controls, AutomaticExposureGainModes) {
         EXPECT_EQ(record().agcpos.load(), row.on == 1 ? 30.0 : 1.0) << "switching on starts at the camera's gain";
         EXPECT_EQ(record().aecpos.load(), row.on == 1 ? 2500.0 : 1.0);
     }
+    // Not finite: refused, the mode stays.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_AECAGC, 4), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_AECAGC, nan), ZORVEX_ERROR);
+    EXPECT_EQ(cam.aecagcon.load(), 1);
+    EXPECT_EQ(cam.MessureMethod.load(), 1);
 }
 
 TEST_F(Controls, WhiteBalanceOnlyForColourCamerasAndFocusSwitch) {

@@ -2,6 +2,7 @@
 // over the first bytes of each frame, the camera-side cooler regulating
 // toward a set point (clock sped up), the filter wheel on the camera's port;
 // and the guide port's pulse timing on every model.
+#include <cmath>
 #include <cstring>
 
 #include "cameras/usb3/GPSFrameHeader.h"
@@ -78,6 +79,27 @@ TEST_P(K28Cooled, CoolerRegulatesTowardTheSetPoint) {
     Sleep(300000);
     EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), 15.0);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 0.0);
+}
+
+// A cooler target or control value that is not finite is refused before
+// any request, and the set point stays (a NaN target drove the cooler at
+// full power).
+TEST_P(K28Cooled, NonFiniteValuesReachNoCamera) {
+    ASSERT_EQ(ControlZORVEXTemp(h, -10.0), 0u);
+    device->log().clear();
+    for (double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+        EXPECT_EQ(ControlZORVEXTemp(h, bad), ZORVEX_ERROR) << bad;
+        for (uint32_t control : {CONTROL_COOLER, CONTROL_COOLPWMSET, CONTROL_EXPOSETIME, CONTROL_GAIN, CONTROL_OFFSET,
+                                 CONTROL_BITSMODE}) {
+            EXPECT_EQ(SetZORVEXParam(h, control, bad), ZORVEX_ERROR) << "control " << control << ", " << bad;
+        }
+    }
+    size_t sent = 0;
+    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+        if ((e.requestType & 0x80) == 0) ++sent;
+    }
+    EXPECT_EQ(sent, 0u) << "no request reached the camera";
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -10.0);
 }
 
 // The wheel is found on the camera's port, moves when told (by the order

@@ -75,12 +75,14 @@ TEST_P(K28EachModel, GainOffsetExposureTrafficAndSpeed) {
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 258.0);
 
     // Exposures that fit a frame set the shutter line; longer ones stretch the
-    // frame (and, past 4096 lines, send the long-exposure block).
+    // frame (and, past 4096 lines, send the long-exposure block). Past the
+    // 20-bit frame the line is t / 1048565 lines long: at 139,808,700 us that
+    // is 10,000 clocks, where 1048575 lines would give 9,999, 14 ms short.
     struct Row {
         double us;
         bool block;
     };
-    for (const Row& r : {Row{5000, false}, Row{1e6, true}, Row{30e6, true}}) {
+    for (const Row& r : {Row{5000, false}, Row{1e6, true}, Row{30e6, true}, Row{139808700, true}}) {
         SCOPED_TRACE(r.us);
         device->log().clear();
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);

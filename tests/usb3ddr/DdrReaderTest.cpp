@@ -38,6 +38,8 @@ struct Expect {
         uint8_t value;
     };
     std::vector<Fill> fills = {};
+    bool drained = true;     // the DDR is empty after the read
+    size_t mostReads = 0;    // when not 0: at most this many bulk reads
 };
 
 struct Row {
@@ -75,6 +77,17 @@ sim::Usb3Camera::DdrFaults levelCap(int64_t cap) {
     f.levelCap = cap;
     return f;
 }
+
+sim::Usb3Camera::DdrFaults levelFixed(int64_t level) {
+    sim::Usb3Camera::DdrFaults f;
+    f.levelFixed = level;
+    return f;
+}
+
+// Bulk reads that fill rawarray: main blocks with one marker block, the
+// second cycle's block, then tail blocks.
+constexpr size_t BUFFER_BYTES = size_t(SENSOR + 100) * (SENSOR + 100) * 2;
+constexpr size_t BUFFER_READS = BUFFER_BYTES / BLOCK + 2 + BUFFER_BYTES / 2048 + 1;
 
 const std::string READER = "ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| ";
 const std::string NO_HEAD = READER +
@@ -117,10 +130,14 @@ const Row ROWS[] = {
           r.resize(32, 0);
           return r;
       }(), {READER + "Read Cycle 3 Number 30"}}},
-    // 10 MiB of extra image bytes do not fit rawarray: the blocks past it are
-    // dropped and the DDR is drained all the same.
+    // 10 MiB of extra image bytes do not fit rawarray: reading stops when it
+    // is full, and the rest stays in the DDR.
     {"RecordLongerThanTheBuffer", 1, extraBytes(10 << 20), 256, 100, SHORT_EXPOSURE_VMAX, {256, 100, 1, 1, 1, 0},
-     {0, 0, {}, {READER + "block of 81920 bytes past the buffer dropped"}}},
+     {0, 0, {}, {READER + "block of 81920 bytes past the buffer dropped"}, {}, {}, false, BUFFER_READS}},
+    // A level of FF FF FF at unit 2048 would be 419,429 main and 16,777,214
+    // tail blocks: no more are read than rawarray takes.
+    {"LevelFFFFFFReadsNoMoreThanTheBuffer", 1, levelFixed(0xFFFFFF), 256, 100, SHORT_EXPOSURE_VMAX,
+     {256, 100, 1, 1, 1, 0}, {0, 0, {}, {READER + "Read Cycle 1 Number 113"}, {}, {}, false, BUFFER_READS}},
     {"LevelBelowTheTargetUntilTheDeadline", 1, levelCap(5), 256, 100, SHORT_EXPOSURE_VMAX, {256, 100, 1, 1, 1, 0},
      {ZORVEX_ERROR, -1, {},
       {READER + "DDR level below the target at the deadline, no transfer"}, {"ZORVEX|ZRVG3BASE| Get Image Success"}}},
@@ -166,10 +183,15 @@ TEST_P(DdrReader, ReadsTheShotOutOfTheDDR) {
         ASSERT_EQ(simcam->shotsTaken(), 1u);
         const uint32_t last = simcam->framesMade() - 1;
         EXPECT_TRUE(holdsFrame(cam->rawarray + e.frameAt, row.width, row.height, last));
-        EXPECT_EQ(simcam->ddrLevel(), 0u) << "the DDR is drained";
+        if (e.drained) {
+            EXPECT_EQ(simcam->ddrLevel(), 0u) << "the DDR is drained";
+        }
     }
     if (!e.reads.empty()) {
         EXPECT_EQ(bulkReads(), e.reads);
+    }
+    if (e.mostReads != 0) {
+        EXPECT_LE(driver->log().entries(sim::LogEntry::Kind::BulkIn).size(), e.mostReads);
     }
     for (const Expect::Fill& f : e.fills) {
         for (uint64_t i = f.from; i < f.to; ++i) {
@@ -249,6 +271,37 @@ TEST_F(DdrTest, CancelDuringATransferStopsReading) {
     EXPECT_EQ(log.count("readusb failure"), 1u);
     EXPECT_TRUE(bulkReads().empty());
     EXPECT_GT(simcam->ddrLevel(), 0u) << "the rest stays in the DDR";
+    EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
+    EXPECT_EQ(cam->exposurestate.load(), 4);
+}
+
+// A camera that reports a full DDR and then never completes a transfer: each
+// block waits out the transfer time-out, and the read ends at the deadline
+// instead of going on block after block (a cancel after a minute stops a
+// read that would not).
+TEST_F(DdrTest, DeadlineHoldsDuringTheTransfer) {
+    Camera* cam = plug(std::make_unique<Camera>(SENSOR, SENSOR));
+    void* h = handle();
+    cam->flagquit = 0;
+    cam->singleframetimeout = 1000;
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0xFFFFFF;
+    simcam->setDdrFaults(faults);
+    cam->EnableFPGADDR(h);
+    cam->SetFPGASingleMode(h);
+    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, 256, 100), 0u);
+    driver->faults().holdBulk(0x81, 1 << 30);
+    platform::clock::setScale(100);
+    const double start = platform::clock::nowMs();
+    std::thread watchdog([&] {
+        eventually([&] { return platform::clock::nowMs() - start > 60000; });
+        cam->CancelExposing(h);
+    });
+    EXPECT_EQ(cam->ReadImageInDDR_Tarvos(h, 256, 100, 16, 1, 1, 1, 2048, 0, nullptr, 0), ZORVEX_ERROR);
+    const double tookMs = platform::clock::nowMs() - start;
+    watchdog.join();
+    EXPECT_LT(tookMs, 30000) << "one transfer time-out past the deadline at most";
+    EXPECT_TRUE(log.hasLine(READER + "deadline passed during the transfer, reading stops"));
     EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
     EXPECT_EQ(cam->exposurestate.load(), 4);
 }

@@ -3,6 +3,7 @@
 // cameras, with the expectations the tests share.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,8 @@ protected:
     // With the exposure set longer than a frame of the running stream, a
     // single exposure with the clock `scale` times faster: the picture is a
     // frame made after it began, no sooner than the camera's frame period.
+    // The patience is counted in frames, and never below a loaded machine's
+    // (with a short frame, 20 frames at a high speed-up are a real second).
     void expectLongSingleFrame(double scale, uint32_t bits, uint32_t significant, uint32_t x0, uint32_t y0,
                                uint32_t begins = ZORVEX_READ_DIRECTLY) {
         const double periodMs = this->simcam->framePeriodUs() / 1000;
@@ -191,7 +194,8 @@ protected:
         const double start = platform::clock::nowMs();
         ASSERT_EQ(this->cam->BeginSingleExposure(this->handle()), begins);
         Picture p;
-        EXPECT_GE(readSingleMadeAfter(made, &p, 20 * periodMs, bits, significant, x0, y0), made);
+        const double patienceMs = std::max(20 * periodMs, usb3test::PATIENCE_MS);
+        EXPECT_GE(readSingleMadeAfter(made, &p, patienceMs, bits, significant, x0, y0), made);
         EXPECT_GE(platform::clock::nowMs() - start, periodMs) << "no frame before the exposure ended";
     }
 
