@@ -155,10 +155,12 @@ TEST(DemoRun, ProgressLineThenLiveFrameRate) {
 TEST(DemoRun, CoolerSettlesBeforeTheExposure) {
     const std::string dir = scratchDirectory();
     ASSERT_FALSE(dir.empty());
-    const DemoRun run = runDemo({"--cooler", "-5", "-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
-                                {{"ZORVEX_SIM", simulated(4005)}, {"ZORVEX_TIME_SCALE", "50"}});
+    // Ten degrees below the simulated ambient 20 C settle in a few minutes
+    // of the camera's clock.
+    const DemoRun run = runDemo({"--cooler", "10", "-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4005)}, {"ZORVEX_TIME_SCALE", "20"}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const size_t cooling = run.out.find("cooling to -5.0 C: sensor ");
+    const size_t cooling = run.out.find("cooling to 10.0 C: sensor ");
     const size_t settled = run.out.find(", settled");
     const size_t exposing = run.out.find("read out: ");
     EXPECT_NE(cooling, std::string::npos) << run.out;
@@ -167,8 +169,8 @@ TEST(DemoRun, CoolerSettlesBeforeTheExposure) {
     EXPECT_LT(settled, exposing) << run.out;
     const FitsImage f = readFits(dir + "/frame.fits");
     ASSERT_TRUE(f.opened) << f.error;
-    EXPECT_EQ(f.number("SET-TEMP"), -5.0);
-    EXPECT_NEAR(f.number("CCD-TEMP").value_or(100), -5.0, 1.0);
+    EXPECT_EQ(f.number("SET-TEMP"), 10.0);
+    EXPECT_NEAR(f.number("CCD-TEMP").value_or(100), 10.0, 1.0);
     for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
     rmdir(dir.c_str());
 
