@@ -153,12 +153,14 @@ ZORVEX_API uint32_t ZORVEXLibusbBulkTransfer(zorvex_handle* handle, uint8_t endp
  * address; ZORVEX_PHD2_PORT overrides the port). Results: 0 success, 1
  * failure. Each call waits at most 60 s for the guider's lines. */
 ZORVEX_API int32_t Connect2PHD2(void);
+/* Ends the connection; a call waiting on it in another thread fails at once. */
 ZORVEX_API int32_t DisConnect2PHD2(void);
 /* Reads the guider's next event line and writes its event name into event:
  * at most 64 bytes, the name cut to 63 characters and zero-terminated. */
 ZORVEX_API int32_t CheckPHD2Status(char* event);
 /* Asks the guider to dither and waits for its reply: the reply's value (0),
- * or 1 when the request failed or the guider refused it. */
+ * or 1 when the request failed or the guider refused it. A pixel amount that
+ * is not finite is refused without a request. */
 ZORVEX_API int32_t ControlPHD2Dither(int32_t amount, double pixels);
 ZORVEX_API int32_t PausePHD2Dither(void);
 

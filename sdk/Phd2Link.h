@@ -3,10 +3,11 @@
 // shares it; nothing here parses JSON.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class Phd2Link {
 public:
@@ -17,24 +18,31 @@ public:
 
     static Phd2Link& instance();
 
-    // The guider's port: ZORVEX_PHD2_PORT when it holds a port number, else 4400.
+    // The guider's port: ZORVEX_PHD2_PORT when it is plain decimal digits
+    // naming a port in 1..65535, else 4400.
     static uint16_t port();
 
     // Connects to the port on the IPv4 loopback address, after closing any
     // earlier connection.
     bool connect(uint16_t port);
+    // Ends the connection at once: a send or read waiting on it in another
+    // thread returns false now, not at its deadline.
     void close();
     // Sends all of `length` bytes; a closed peer fails instead of raising SIGPIPE.
     bool send(const char* text, size_t length);
     // Reads one line, byte by byte, up to its line feed, into `line`
     // (zero-terminated, the CR LF kept). False when the peer closed or
-    // failed, the deadline passed, or the line does not fit.
+    // failed, the link was closed, the deadline passed, or the line does not fit.
     bool readLine(char* line, size_t capacity, Deadline deadline);
 
 private:
-    Phd2Link() = default;
-    // Waits until a byte can be read; false at the deadline or on error.
-    bool waitReadable(int socket, Deadline deadline);
+    // One socket. A call that uses it holds a reference, so the descriptor
+    // stays ours (never reused by another open) until that call returns.
+    class Connection;
 
-    std::atomic<int> socket_{-1};
+    Phd2Link() = default;
+    std::shared_ptr<Connection> current();
+
+    std::mutex mutex_;
+    std::shared_ptr<Connection> connection_;
 };

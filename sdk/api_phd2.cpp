@@ -3,6 +3,7 @@
 // failure (the dither request answers the reply's value).
 #include <cjson/cJSON.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -100,8 +101,14 @@ extern "C" ZORVEX_API int32_t CheckPHD2Status(char* event) {
 // event lines before it are skipped, those after it are left for
 // CheckPHD2Status. The answer is the reply's first member as an integer (0
 // for the "2.0" string of every reply), or a failure when the guider refused
-// the dither with an "error" member.
+// the dither with an "error" member. A pixel amount that is not finite is
+// refused unsent.
 extern "C" ZORVEX_API int32_t ControlPHD2Dither(int32_t amount, double pixels) {
+    if (!std::isfinite(pixels)) {
+        // "nan" or "inf" in the request would not be JSON: nothing is sent.
+        ZLOG("ZORVEX|DITHERCONTROL|ControlPHD2Dither|pixels %f is no number\n", pixels);
+        return FAILURE;
+    }
     char line[Phd2Link::LINE_BYTES];
     const int length = std::snprintf(line, sizeof line,
                                      "{\"method\": \"dither\", \"params\": [%d, false, {\"pixels\": %0.1f, \"time\": "

@@ -4,12 +4,18 @@
 #include <memory>
 #include <new>
 
+#include "sdk/Log.h"
+
 namespace {
 
 constexpr int32_t MAX_FPGAS = 5;  // entries of fpga_info
 
-bool validHandle(const fpga_t* fpga) {
-    return fpga != nullptr && fpga->dev != nullptr && fpga->dev != INVALID_HANDLE_VALUE;
+// A call without an open card (ZORVEX_fpga_send before ZORVEX_fpga_open, or
+// after a close) says so in the debug log, never on the caller's console.
+bool validHandle(const fpga_t* fpga, const char* function) {
+    if (fpga != nullptr && fpga->dev != nullptr && fpga->dev != INVALID_HANDLE_VALUE) return true;
+    ZLOG("ZORVEX|FPGA|%s|Invalid fpga_t device handle", function);
+    return false;
 }
 
 // Opens member `index` of the driver's interface list. `listing` makes the
@@ -69,12 +75,9 @@ HDEVINFO listCards() {
 
 // One send or receive: the driver completes it (at the latest at the
 // request's time-out), so the wait for the event needs no limit of its own.
-int32_t transfer(fpga_t* fpga, DWORD code, int32_t channel, void* data, int32_t words, int32_t destinationOffset,
-                 int32_t last, uint64_t timeoutMs) {
-    if (!validHandle(fpga)) {
-        ConsolePrintf("Invalid fpga_t device handle\n");
-        return 0;
-    }
+int32_t transfer(const char* function, fpga_t* fpga, DWORD code, int32_t channel, void* data, int32_t words,
+                 int32_t destinationOffset, int32_t last, uint64_t timeoutMs) {
+    if (!validHandle(fpga, function)) return 0;
     // A word count whose byte size does not fit the control's 32-bit size.
     if (words < 0 || words > INT32_MAX / 4) {
         ConsolePrintf("Error in DeviceIoControl: %d\n", static_cast<int>(ERROR_INVALID_PARAMETER));
@@ -162,10 +165,7 @@ fpga_t* fpga_open(int32_t index) {
 }
 
 void fpga_close(fpga_t* fpga) {
-    if (!validHandle(fpga)) {
-        ConsolePrintf("Invalid fpga_t device handle\n");
-        return;
-    }
+    if (!validHandle(fpga, "fpga_close")) return;
     CloseHandle(fpga->dev);
     delete fpga;
 }
@@ -173,18 +173,15 @@ void fpga_close(fpga_t* fpga) {
 int32_t fpga_send(fpga_t* fpga, int32_t channel, const void* data, int32_t words, int32_t destinationOffset,
                   int32_t last, uint64_t timeoutMs) {
     // The driver reads the data from the control's output buffer and never writes it.
-    return transfer(fpga, FPGA_IOCTL_SEND, channel, const_cast<void*>(data), words, destinationOffset, last, timeoutMs);
+    return transfer("fpga_send", fpga, FPGA_IOCTL_SEND, channel, const_cast<void*>(data), words, destinationOffset, last, timeoutMs);
 }
 
 int32_t fpga_recv(fpga_t* fpga, int32_t channel, void* data, int32_t words, uint64_t timeoutMs) {
-    return transfer(fpga, FPGA_IOCTL_RECV, channel, data, words, 0, 0, timeoutMs);
+    return transfer("fpga_recv", fpga, FPGA_IOCTL_RECV, channel, data, words, 0, 0, timeoutMs);
 }
 
 void fpga_reset(fpga_t* fpga) {
-    if (!validHandle(fpga)) {
-        ConsolePrintf("Invalid fpga_t device handle\n");
-        return;
-    }
+    if (!validHandle(fpga, "fpga_reset")) return;
     OVERLAPPED ov{};
     ov.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     if (ov.hEvent == nullptr) {

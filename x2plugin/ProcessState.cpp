@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace x2 {
 
@@ -12,6 +13,11 @@ char g_VersionText[VERSION_TEXT_SIZE];
 std::mutex g_ProcessTextLock;
 
 namespace {
+
+// Holders per open camera; the lock also keeps an opening and its count, or
+// a count's end and the close, from interleaving with another object's.
+std::mutex g_HoldLock;
+std::map<zorvex_handle*, int> g_Holders;
 
 int listedUnlocked() { return std::clamp(g_CameraCount.load(), 0, MAX_CAMERAS); }
 
@@ -60,6 +66,22 @@ int findCameraId(const char* id) {
         if (std::strcmp(g_CameraIds[i], id) == 0) return i;
     }
     return -1;
+}
+
+zorvex_handle* holdCamera(const SdkApi& api, const char* id) {
+    std::lock_guard<std::mutex> lock(g_HoldLock);
+    zorvex_handle* handle = api.OpenZORVEX(id);
+    if (handle != nullptr) ++g_Holders[handle];
+    return handle;
+}
+
+void releaseCamera(const SdkApi& api, zorvex_handle* handle) {
+    if (handle == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_HoldLock);
+    const auto held = g_Holders.find(handle);
+    if (held != g_Holders.end() && --held->second > 0) return;
+    if (held != g_Holders.end()) g_Holders.erase(held);
+    api.CloseZORVEX(handle);
 }
 
 }  // namespace x2

@@ -1,5 +1,6 @@
 // What every camera object of the process shares: whether the library was
-// started, the camera list of the last scan, and the driver's version text.
+// started, the camera list of the last scan, the driver's version text, and
+// which cameras the objects hold open.
 // The library is started once and never released while the process runs.
 #pragma once
 
@@ -37,5 +38,14 @@ int listedCameras();
 bool cameraIdAt(int index, char* id);
 // Index of the first listed id equal to `id`, or -1.
 int findCameraId(const char* id);
+
+// The camera objects of a process (imager and guider, and their settings
+// dialogs) may open the same camera, and OpenZORVEX answers an open camera
+// with the handle it already has. So each opening through holdCamera is
+// counted, and releaseCamera closes the camera only when the last holder
+// lets go: one object never closes a camera another one uses.
+// holdCamera answers null (and holds nothing) when the camera cannot be opened.
+zorvex_handle* holdCamera(const SdkApi& api, const char* id);
+void releaseCamera(const SdkApi& api, zorvex_handle* handle);
 
 }  // namespace x2

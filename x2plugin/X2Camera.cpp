@@ -51,7 +51,7 @@ X2Camera::X2Camera(const SdkApi& api, const char* selection, const int* instance
 
 X2Camera::~X2Camera() {
     if (m_Linked) {
-        m_Api.CloseZORVEX(m_CamHandle.load());
+        releaseCamera(m_Api, m_CamHandle.load());
         m_Linked = false;
         m_CamHandle = nullptr;
     }
@@ -140,7 +140,7 @@ void X2Camera::updateRotateCapability() {
 // A link that fails after the camera was opened closes it again, so that no
 // stale handle keeps the camera open.
 int X2Camera::failLink(int result) {
-    m_Api.CloseZORVEX(m_CamHandle.load());
+    releaseCamera(m_Api, m_CamHandle.load());
     m_CamHandle = nullptr;
     m_Linked = false;
     return result;
@@ -161,7 +161,7 @@ int X2Camera::CCEstablishLink(int) {
     }
     LoadAllOptions(m_SelectedCamera);
 
-    zorvex_handle* handle = m_Api.OpenZORVEX(m_SelectedCamera);
+    zorvex_handle* handle = holdCamera(m_Api, m_SelectedCamera);
     if (handle == nullptr) {
         log(op, "%s: 33333X2Camera::CCEstablishLink() OpenZORVEX(%s) error! ", timeStamp(), m_SelectedCamera);
         return ERR_OPENFAILED;
@@ -256,7 +256,7 @@ int X2Camera::CCDisconnect(bool coolerOff) {
         zorvex_handle* handle = m_CamHandle.load();
         if (coolerOff && m_HasCooler) m_Api.SetZORVEXParam(handle, CONTROL_COOLPWMSET, 0.0);
         m_Api.CancelZORVEXExposingAndReadout(handle);
-        m_Api.CloseZORVEX(handle);
+        releaseCamera(m_Api, handle);
         setLinkedFlag(false);
         m_CamHandle = nullptr;
     }

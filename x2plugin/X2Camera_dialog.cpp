@@ -145,9 +145,11 @@ void X2Camera::refreshSettingsControls(DialogExchange& exchange) {
     LoadAllOptions(id);
     copyText(m_DialogCameraId, TEXT_SIZE, id);
 
-    zorvex_handle* handle = m_Linked ? m_CamHandle.load() : m_Api.OpenZORVEX(m_DialogCameraId);
+    // Held, not merely opened: another object may have linked this camera,
+    // and the look at its ranges must not close it under that object.
+    const bool linked = m_Linked;
+    zorvex_handle* handle = linked ? m_CamHandle.load() : holdCamera(m_Api, m_DialogCameraId);
     if (handle == nullptr) return;
-    const bool openedHere = handle != m_CamHandle.load();
 
     m_GainMin = m_GainMax = m_GainStep = 0.0;
     m_OffsetMin = m_OffsetMax = m_OffsetStep = 0.0;
@@ -177,7 +179,7 @@ void X2Camera::refreshSettingsControls(DialogExchange& exchange) {
     } else {
         showStandardMode(exchange);
     }
-    if (openedHere) m_Api.CloseZORVEX(handle);
+    if (!linked) releaseCamera(m_Api, handle);
 
     if (mayRotate(id)) {
         exchange.setEnabled(ui::ROTATE, true);

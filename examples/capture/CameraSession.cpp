@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -20,11 +22,18 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds PATIENCE{120};
 constexpr std::chrono::milliseconds POLL{20};
 
-std::string utcNow() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+// How much faster the library's clock runs than the wall clock (a simulated
+// camera under ZORVEX_TIME_SCALE); 1 on real hardware.
+double timeScale() {
+    const char* text = std::getenv("ZORVEX_TIME_SCALE");
+    const double scale = text != nullptr ? std::atof(text) : 1;
+    return scale > 0 ? scale : 1;
+}
+
+std::string utcAt(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
     std::tm t{};
     gmtime_r(&seconds, &t);
     char text[48];
@@ -32,6 +41,25 @@ std::string utcNow() {
     std::snprintf(text + length, sizeof text - length, ".%03d", int(ms));
     return text;
 }
+
+// The start of the exposure in the GPS time stamp that overlays the first
+// bytes of a frame: a flag byte, then big-endian seconds (4 bytes) and
+// microseconds (3 bytes), 17 bytes into the stamp. None when the receiver
+// had no fix (flag 0).
+std::optional<std::chrono::system_clock::time_point> gpsStart(const std::vector<uint8_t>& frame) {
+    constexpr size_t START = 17, END = START + 8;
+    if (frame.size() < END || frame[START] == 0) return std::nullopt;
+    uint32_t seconds = 0, microseconds = 0;
+    for (size_t i = START + 1; i < START + 5; ++i) seconds = seconds << 8 | frame[i];
+    for (size_t i = START + 5; i < END; ++i) microseconds = microseconds << 8 | frame[i];
+    return std::chrono::system_clock::from_time_t(std::time_t(seconds)) + std::chrono::microseconds(microseconds);
+}
+
+// The cooler may take minutes to settle; after this (on the camera's clock)
+// the demo exposes at whatever temperature the sensor has reached.
+constexpr double COOLER_LIMIT_SECONDS = 600;
+constexpr double COOLER_SETTLED = 1.0;  // degrees C from the target
+constexpr double COOLER_POWER_FULL = 255;
 
 // One progress line: rewritten in place on a terminal, one line per change
 // otherwise (a log keeps every step).
@@ -105,6 +133,42 @@ std::optional<double> CameraSession::reading(uint32_t control) const {
     return value;
 }
 
+// A camera without a temperature sensor has no reading worth a header key.
+std::optional<double> CameraSession::sensorTemperature() const {
+    if (IsZORVEXControlAvailable(handle, CAM_SENSORTEMP) == 0) return reading(CAM_SENSORTEMP);
+    if (IsZORVEXControlAvailable(handle, CONTROL_COOLER) == 0) return reading(CONTROL_COOLTEMP);
+    return std::nullopt;
+}
+
+bool CameraSession::coolTo(double target, std::string& error) {
+    if (IsZORVEXControlAvailable(handle, CONTROL_COOLER) != 0) {
+        error = "the camera has no cooler";
+        return false;
+    }
+    if (ControlZORVEXTemp(handle, target) != 0) {
+        error = "the camera refused the cooler target " + std::to_string(target);
+        return false;
+    }
+    setPoint = target;
+    ProgressLine progress;
+    const auto limit = Clock::now() + std::chrono::duration<double>(COOLER_LIMIT_SECONDS / timeScale());
+    for (;;) {
+        const std::optional<double> temperature = reading(CONTROL_COOLTEMP);
+        const double power = reading(CONTROL_COOLPWM).value_or(0);
+        char text[96];
+        std::snprintf(text, sizeof text, "cooling to %.1f C: sensor %.1f C, power %.0f%%", target,
+                      temperature.value_or(NAN), 100 * power / COOLER_POWER_FULL);
+        const bool settled = temperature && std::fabs(*temperature - target) <= COOLER_SETTLED;
+        if (settled || Clock::now() >= limit) {
+            progress.done(std::string(text) + (settled ? ", settled" : ", time limit reached"));
+            return true;
+        }
+        progress.show(text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ControlZORVEXTemp(handle, target);  // the step older cameras need on every call
+    }
+}
+
 bool CameraSession::setUp(const Options& o, std::string& error) {
     settings = o;
     double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
@@ -113,6 +177,8 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
         error = "the camera does not report its sensor size";
         return false;
     }
+    if (pixelw > 0) pixelWidth = pixelw;
+    if (pixelh > 0) pixelHeight = pixelh;
     if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
     const Region& r = *settings.region;
 
@@ -134,6 +200,10 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
         std::snprintf(text, sizeof text, "the camera refused the region %u,%u,%u,%u (its binned frame is %u x %u)",
                       r.x, r.y, r.width, r.height, imagew / o.bin, imageh / o.bin);
         error = text;
+        return false;
+    }
+    if (o.gps && (IsZORVEXControlAvailable(handle, CAM_GPSON) != 0 || SetZORVEXParam(handle, CAM_GPSON, 1) != 0)) {
+        error = "the camera has no GPS receiver";
         return false;
     }
     if (!setControl(CONTROL_EXPOSETIME, o.exposureSeconds, "exposure", 1e6, error)) return false;
@@ -170,7 +240,7 @@ bool CameraSession::frameFromBuffer(uint32_t width, uint32_t height, uint32_t bp
 bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error) {
     header = ExposureHeader{};
     header.camera = model;
-    header.dateObs = utcNow();
+    header.cameraId = id;
     const uint32_t started = ExpZORVEXSingleFrame(handle);
     if (started != 0 && started != ZORVEX_READ_DIRECTLY) {
         error = "the camera did not start the exposure";
@@ -193,16 +263,26 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
         error = "the camera delivered no frame";
         return false;
     }
+    // The frame delivered is the one whose exposure ended just now; a camera
+    // may have exposed and dropped frames since the start was asked for.
+    header.exposureSeconds = GetZORVEXParam(handle, CONTROL_EXPOSETIME) / 1e6;
+    const std::optional<std::chrono::system_clock::time_point> stamped =
+        settings.gps ? gpsStart(buffer) : std::nullopt;
+    header.dateObs = utcAt(stamped ? *stamped
+                                   : std::chrono::system_clock::now() -
+                                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                             std::chrono::duration<double>(header.exposureSeconds / timeScale())));
     char text[96];
     std::snprintf(text, sizeof text, "read out: %u x %u, %u bits", width, height, bpp);
     progress.done(text);
     if (!frameFromBuffer(width, height, bpp, channels, frame, error)) return false;
 
-    header.exposureSeconds = GetZORVEXParam(handle, CONTROL_EXPOSETIME) / 1e6;
     header.gain = reading(CONTROL_GAIN);
     header.offset = reading(CONTROL_OFFSET);
-    header.temperature = reading(CONTROL_COOLTEMP);
-    if (!header.temperature) header.temperature = reading(CAM_SENSORTEMP);
+    header.temperature = sensorTemperature();
+    header.setTemperature = setPoint;
+    if (pixelWidth) header.pixelWidth = *pixelWidth * settings.bin;
+    if (pixelHeight) header.pixelHeight = *pixelHeight * settings.bin;
     header.bin = settings.bin;
     header.originX = settings.region->x;
     header.originY = settings.region->y;

@@ -28,6 +28,11 @@ public:
     // refuses is an error (with the camera's range where it has one).
     bool setUp(const Options& options, std::string& error);
 
+    // Sets the cooler to `target` degrees C and shows temperature and power
+    // until the sensor is within 1 degree of it or the time limit passed.
+    // An error for a camera without a cooler.
+    bool coolTo(double target, std::string& error);
+
     // One exposure with a progress line on stdout; the raw frame (Bayer
     // mosaic on a colour sensor) and what its FITS header says.
     bool singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error);
@@ -40,12 +45,15 @@ private:
     CameraSession(zorvex_handle* handle, std::string id, std::string model);
     bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
     std::optional<double> reading(uint32_t control) const;
+    std::optional<double> sensorTemperature() const;
     bool frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels, cv::Mat& frame,
                          std::string& error) const;
 
     zorvex_handle* handle;
     std::string id, model;
     Options settings;
+    std::optional<double> pixelWidth, pixelHeight;  // micrometres, unbinned
+    std::optional<double> setPoint;                 // the cooler's target once set
     std::vector<uint8_t> buffer;
 };
 

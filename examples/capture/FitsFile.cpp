@@ -72,10 +72,16 @@ bool writeFits(const std::string& path, const cv::Mat& image, const ExposureHead
     f.key("XORGSUBF", long(h.originX), "region start x [binned pixels]");
     f.key("YORGSUBF", long(h.originY), "region start y [binned pixels]");
     f.key("DATE-OBS", h.dateObs, "UTC start of the exposure");
+    f.key("IMAGETYP", h.imageType, "type of image");
+    if (h.pixelWidth) f.key("XPIXSZ", *h.pixelWidth, "pixel width incl. binning [um]");
+    if (h.pixelHeight) f.key("YPIXSZ", *h.pixelHeight, "pixel height incl. binning [um]");
     if (h.temperature) f.key("CCD-TEMP", *h.temperature, "sensor temperature [C]");
+    if (h.setTemperature) f.key("SET-TEMP", *h.setTemperature, "cooler set-point [C]");
     if (!h.bayerPattern.empty()) f.key("BAYERPAT", h.bayerPattern, "colour filter pattern from the top-left pixel");
     f.key("ROWORDER", std::string("TOP-DOWN"), "first row is the top of the frame");
     f.key("INSTRUME", h.camera, "camera model");
+    if (!h.cameraId.empty()) f.key("CAMERAID", h.cameraId, "camera id");
+    if (!h.software.empty()) f.key("SWCREATE", h.software, "software that wrote the file");
     fits_write_date(f.file, &f.status);
 
     const long count = long(image.total());

@@ -11,9 +11,15 @@ namespace capture {
 // What the header says about the exposure; absent values are left out.
 struct ExposureHeader {
     std::string camera;     // model
-    std::string dateObs;    // UTC start of the exposure, ISO 8601
+    std::string cameraId;   // the id the library names the camera by
+    std::string software;   // program and library version
+    std::string imageType = "Light Frame";
+    std::string dateObs;    // UTC start of the delivered frame's exposure, ISO 8601
     double exposureSeconds = 0;
-    std::optional<double> gain, offset, temperature;
+    std::optional<double> gain, offset;
+    std::optional<double> temperature;     // only from a camera with a temperature sensor
+    std::optional<double> setTemperature;  // only when the cooler was set
+    std::optional<double> pixelWidth, pixelHeight;  // micrometres, of a binned pixel
     uint32_t bin = 1;
     uint32_t originX = 0, originY = 0;  // region start, binned pixels
     std::string bayerPattern;           // empty for a mono frame

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -50,6 +51,7 @@ struct Option {
     // Takes the option's value; false when the value is not acceptable.
     std::function<bool(const std::string&)> take;  // null for a flag
     const char* expects;
+    bool* flag = nullptr;  // what a flag sets; none for --help, which ends the parse
 };
 
 }  // namespace
@@ -70,8 +72,14 @@ bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) 
         {"bits", 'd', [&](const std::string& v) { return parseCount(v, o.bits) && (o.bits == 8 || o.bits == 16); },
          "8 or 16"},
         {"output", 'f', [&](const std::string& v) { return !v.empty() && (o.output = v, true); }, "a file name"},
-        {"camera", 'c', [&](const std::string& v) { return !v.empty() && (o.camera = v, true); }, "a camera id"},
+        {"camera", 'c', [&](const std::string& v) { return !v.empty() && (o.camera = v, true); },
+         "a camera id or its number in the list"},
         {"live", 'l', [&](const std::string& v) { return parseCount(v, o.liveFrames); }, "a number of frames"},
+        {"cooler", 't',
+         [&](const std::string& v) { double t; return parseNumber(v, t) && (o.coolerTarget = t, true); },
+         "a temperature in degrees C"},
+        {"list", 'L', nullptr, nullptr, &o.list},
+        {"gps", 'G', nullptr, nullptr, &o.gps},
         {"help", 'h', nullptr, nullptr},
     };
     for (int i = 1; i < argc; ++i) {
@@ -101,8 +109,12 @@ bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) 
                 error = "option '--" + std::string(found->longName) + "' takes no value";
                 return false;
             }
+            if (found->flag != nullptr) {
+                *found->flag = true;
+                continue;
+            }
             o.help = true;
-            continue;
+            return true;
         }
         if (!inlineValue) {
             if (i + 1 >= argc) {
@@ -120,7 +132,27 @@ bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) 
     return true;
 }
 
-std::string usageText(const char* program) {
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// What a variable of the library's environment holds here.
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return "unset";
+    return *value == '\0' ? "set but empty" : std::string("'") + value + "'";
+}
+
+}  // namespace
+
+std::string usageText(const char* program, const Options& d) {
+    const std::string region = d.region ? std::to_string(d.region->x) + "," + std::to_string(d.region->y) + "," +
+                                              std::to_string(d.region->width) + "," + std::to_string(d.region->height)
+                                        : "whole frame";
     return std::string("Usage: ") + program +
            " [options]\n"
            "\n"
@@ -129,21 +161,32 @@ std::string usageText(const char* program) {
            "(debayered for a colour sensor, stretched to 8 bits). Prints the frame's\n"
            "statistics; --live then takes live frames and reports the frame rate.\n"
            "\n"
-           "Options:\n"
-           "  -e, --exposure S       exposure time in seconds (default 5)\n"
-           "  -g, --gain N           sensor gain (default: the camera's)\n"
-           "  -o, --offset N         black-level offset (default: the camera's)\n"
-           "  -b, --bin N            binning, 1 or 2 (default 1)\n"
-           "  -r, --region X,Y,W,H   region of interest in binned pixels (default: whole frame)\n"
-           "  -d, --bits N           8 or 16 bits per sample (default 16)\n"
-           "  -f, --output FILE      FITS file to write (default zorvex_frame.fits); the PNG\n"
+           "Options (defaults as given here):\n"
+           "  -e, --exposure S       exposure time in seconds (default " + number(d.exposureSeconds) + ")\n"
+           "  -g, --gain N           sensor gain (default " + (d.gain ? number(*d.gain) : "the camera's") + ")\n"
+           "  -o, --offset N         black-level offset (default " + (d.offset ? number(*d.offset) : "the camera's") + ")\n"
+           "  -b, --bin N            binning, 1 or 2 (default " + std::to_string(d.bin) + ")\n"
+           "  -r, --region X,Y,W,H   region of interest in binned pixels (default " + region + ")\n"
+           "  -d, --bits N           8 or 16 bits per sample (default " + std::to_string(d.bits) + ")\n"
+           "  -f, --output FILE      FITS file to write (default " + d.output + "); the PNG\n"
            "                         preview goes beside it with the extension .png\n"
-           "  -c, --camera ID        open the camera with this id instead of the first one\n"
+           "  -c, --camera ID|N      open the camera with this id, or number N of --list\n"
+           "                         (default " + (d.camera.empty() ? "the first one" : d.camera) + ")\n"
+           "  -t, --cooler TEMP      cool to TEMP degrees C and wait until the sensor is within\n"
+           "                         1 degree of it (or a time limit) before exposing (default " +
+           (d.coolerTarget ? number(*d.coolerTarget) : "cooler left alone") + ")\n"
            "  -l, --live N           after the exposure, take N live frames and report the rate\n"
+           "                         (default " + std::to_string(d.liveFrames) + ")\n"
+           "  -G, --gps              time-stamp the frame with the camera's GPS receiver: DATE-OBS\n"
+           "                         is then its start of the exposure (the stamp overlays the\n"
+           "                         frame's first bytes)\n"
+           "  -L, --list             list the cameras found (model, sensor, pixel size, colour or\n"
+           "                         mono, cooler) and stop without exposing\n"
            "  -h, --help             show this text\n"
            "\n"
-           "Without hardware, ZORVEX_SIM=TYPE[:SERIAL],... plugs simulated cameras and\n"
-           "ZORVEX_TIME_SCALE=N runs the library's clock N times faster.\n"
+           "Without hardware, ZORVEX_SIM=TYPE[:SERIAL],... plugs simulated cameras (here " +
+           environmentValue("ZORVEX_SIM") + ") and ZORVEX_TIME_SCALE=N runs the library's clock\n"
+           "N times faster (here " + environmentValue("ZORVEX_TIME_SCALE") + ").\n"
            "\n"
            "Exit status: 0 done, 1 the camera or a file failed, 2 a bad option.\n";
 }

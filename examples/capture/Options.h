@@ -19,8 +19,11 @@ struct Options {
     std::optional<Region> region;  // whole frame when absent
     uint32_t bits = 16;
     std::string output = "zorvex_frame.fits";
-    std::string camera;  // id; the first camera of the scan when empty
+    std::string camera;  // id, or index in the list; the first camera of the scan when empty
     uint32_t liveFrames = 0;
+    std::optional<double> coolerTarget;  // degrees C; the cooler is left alone when absent
+    bool list = false;                   // list the cameras and stop
+    bool gps = false;                    // time-stamp frames with the camera's GPS receiver
     bool help = false;
 };
 
@@ -30,9 +33,11 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILED = 1;
 
 // Fills `options` from the command line; on a bad option answers false with
-// the reason in `error`.
+// the reason in `error`. Parsing stops at --help, so `options` then holds
+// what was given before it (a wrapper script's own presets).
 bool parseOptions(int argc, char* const argv[], Options& options, std::string& error);
 
-std::string usageText(const char* program);
+// The help text; the defaults it shows are those of `shown`.
+std::string usageText(const char* program, const Options& shown);
 
 }  // namespace capture

@@ -1,14 +1,17 @@
-// The capture demo: finds the cameras, opens the first one, takes a single
-// exposure with the settings of the command line, saves it as FITS with a
-// PNG preview beside it and prints its statistics; optionally takes live
-// frames and reports their rate.
+// The capture demo: finds the cameras (--list describes them and stops),
+// opens the first one or the one asked for, cools it when asked, takes a
+// single exposure with the settings of the command line, saves it as FITS
+// with a PNG preview beside it and prints its statistics; optionally takes
+// live frames and reports their rate.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "Bayer.h"
 #include "CameraSession.h"
 #include "FitsFile.h"
 #include "FrameStats.h"
@@ -34,20 +37,49 @@ struct Library {
     ~Library() { ReleaseZORVEXResource(); }
 };
 
-// Lists what the scan found; the id to open (the first one unless asked).
-std::string chooseCamera(const std::string& wanted) {
+// One line per camera: what it is, from its own answers. The camera is
+// opened for them and closed again.
+void describe(const std::string& id) {
+    char model[ZORVEX_ID_LENGTH] = "?";
+    GetZORVEXModel(id.c_str(), model);
+    zorvex_handle* handle = OpenZORVEX(id.c_str());
+    if (handle == nullptr) {
+        std::printf("     %s, does not open\n", model);
+        return;
+    }
+    double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+    uint32_t width = 0, height = 0, bpp = 0;
+    GetZORVEXChipInfo(handle, &chipw, &chiph, &width, &height, &pixelw, &pixelh, &bpp);
+    const uint32_t bayer = IsZORVEXControlAvailable(handle, CAM_BAYERTYPE);
+    const std::string pattern = bayerPatternAt(bayer, 0, 0);
+    const bool cooled = IsZORVEXControlAvailable(handle, CONTROL_COOLER) == 0;
+    std::printf("     %s, %u x %u pixels of %.2f x %.2f um, %s, %s\n", model, width, height, pixelw, pixelh,
+                pattern.empty() ? "mono" : ("colour " + pattern).c_str(), cooled ? "cooler" : "no cooler");
+    CloseZORVEX(handle);
+}
+
+// Lists what the scan found (described when `detailed`); the id to open:
+// the one asked for by id or by its number in the list, else the first.
+std::string chooseCamera(const std::string& wanted, bool detailed) {
     const uint32_t found = ScanZORVEX();
     std::printf("%u camera(s) found\n", found);
-    std::string first;
+    std::vector<std::string> ids;
     for (int32_t i = 0; i < MAX_LISTED; ++i) {
         char id[ZORVEX_ID_LENGTH] = "";
         char model[ZORVEX_ID_LENGTH] = "?";
         if (GetZORVEXId(i, id) != 0) break;
         GetZORVEXModel(id, model);
         std::printf("  %d: %-32s %s\n", i, id, model);
-        if (first.empty()) first = id;
+        if (detailed) describe(id);
+        ids.push_back(id);
     }
-    return wanted.empty() ? first : wanted;
+    if (wanted.empty()) return ids.empty() ? std::string() : ids.front();
+    // Ids hold a '-', so plain digits can only be a number in the list.
+    if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 4) {
+        const size_t index = std::stoul(wanted);
+        return index < ids.size() ? ids[index] : std::string();
+    }
+    return wanted;
 }
 
 // The frame rate on the wall clock, and on the library's clock when that
@@ -68,11 +100,15 @@ void reportRate(uint32_t frames, double seconds) {
 int run(const Options& options) {
     uint32_t year = 0, month = 0, day = 0, subday = 0;
     GetZORVEXSDKVersion(&year, &month, &day, &subday);
+    char software[64];
+    std::snprintf(software, sizeof software, "zorvex_demo, ZORVEX SDK %u.%u.%u.%u", year, month, day, subday);
     std::printf("ZORVEX SDK %u.%u.%u.%u, %u simulated device(s) plugged\n", year, month, day, subday,
                 ZSIM_DeviceCount());
     Library library;
     if (!library.ready) return fail("the library could not set up its device tables");
-    const std::string id = chooseCamera(options.camera);
+    const std::string id = chooseCamera(options.camera, options.list);
+    if (options.list) return 0;
+    if (id.empty() && !options.camera.empty()) return fail("no camera number " + options.camera + " in the list");
     if (id.empty()) return fail("no camera found (ZORVEX_SIM=TYPE[:SERIAL],... plugs a simulated one)");
 
     std::string error;
@@ -80,10 +116,12 @@ int run(const Options& options) {
     if (!camera) return fail(error);
     std::printf("opened %s\n", id.c_str());
     if (!camera->setUp(options, error)) return fail(error);
+    if (options.coolerTarget && !camera->coolTo(*options.coolerTarget, error)) return fail(error);
 
     cv::Mat frame;
     ExposureHeader header;
     if (!camera->singleExposure(frame, header, error)) return fail(error);
+    header.software = software;
     const FrameStats s = statsOf(frame);
     std::printf("statistics: min %.0f  max %.0f  mean %.1f  median %.0f  std.dev. %.1f\n", s.min, s.max, s.mean,
                 s.median, s.stddev);
@@ -116,7 +154,7 @@ int main(int argc, char* argv[]) {
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::fputs(usageText(argv[0]).c_str(), stdout);
+        std::fputs(usageText(argv[0], options).c_str(), stdout);
         return 0;
     }
     return run(options);

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <regex>
 #include <string>
 
@@ -16,6 +19,8 @@
 namespace {
 
 using namespace demotest;
+
+constexpr double K28_PIXEL_UM = 5.86;  // the 1920 x 1200 family's pixels, as the SDK reports them
 
 struct Capture {
     const char* name;
@@ -93,6 +98,14 @@ TEST_P(DemoCapture, FitsHeaderAndSamplesReadBackWithAPreviewBeside) {
     EXPECT_EQ(f.number("CCD-TEMP").has_value(), c.cooled);
     EXPECT_EQ(f.text("BAYERPAT").value_or(""), c.bayer);
     EXPECT_EQ(f.text("ROWORDER"), "TOP-DOWN");
+    EXPECT_EQ(f.text("IMAGETYP"), "Light Frame");
+    EXPECT_EQ(f.number("XPIXSZ"), K28_PIXEL_UM * c.bin);
+    EXPECT_EQ(f.number("YPIXSZ"), K28_PIXEL_UM * c.bin);
+    EXPECT_TRUE(std::regex_match(f.text("CAMERAID").value_or(""), std::regex("ZRV(G3)?K28[CM]-[0-9a-f]+")))
+        << f.text("CAMERAID").value_or("(none)");
+    EXPECT_EQ(f.text("SWCREATE").value_or("").rfind("zorvex_demo, ZORVEX SDK ", 0), 0u)
+        << f.text("SWCREATE").value_or("(none)");
+    EXPECT_FALSE(f.number("SET-TEMP").has_value()) << "the cooler was not set";
     EXPECT_GE(frameOf(f, c), 0) << "the samples are not the sensor's pattern at the region";
 
     const cv::Mat preview = cv::imread(dir + "/frame.png", cv::IMREAD_UNCHANGED);
@@ -135,6 +148,83 @@ TEST(DemoRun, ProgressLineThenLiveFrameRate) {
         << run.out;
     for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
     rmdir(dir.c_str());
+}
+
+// --cooler sets the cooler and shows it settling before the exposure; the
+// header names the set-point and the sensor's temperature.
+TEST(DemoRun, CoolerSettlesBeforeTheExposure) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    // Ten degrees below the simulated ambient 20 C settle in a few minutes
+    // of the camera's clock.
+    const DemoRun run = runDemo({"--cooler", "10", "-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4005)}, {"ZORVEX_TIME_SCALE", "20"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const size_t cooling = run.out.find("cooling to 10.0 C: sensor ");
+    const size_t settled = run.out.find(", settled");
+    const size_t exposing = run.out.find("read out: ");
+    EXPECT_NE(cooling, std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(sensor -?[0-9.]+ C, power [0-9]+%)"))) << run.out;
+    EXPECT_LT(cooling, settled) << run.out;
+    EXPECT_LT(settled, exposing) << run.out;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    ASSERT_TRUE(f.opened) << f.error;
+    EXPECT_EQ(f.number("SET-TEMP"), 10.0);
+    EXPECT_NEAR(f.number("CCD-TEMP").value_or(100), 10.0, 1.0);
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+
+    const DemoRun uncooled = runDemo({"--cooler", "-5", "-e", "0.01"}, {{"ZORVEX_SIM", simulated(4001)}});
+    EXPECT_EQ(uncooled.exitCode, 1);
+    EXPECT_NE(uncooled.err.find("the camera has no cooler"), std::string::npos) << uncooled.err;
+}
+
+// DATE-OBS is the start of the frame the camera delivered, not the moment
+// the demo asked: the first frame after the start is dropped, so the one
+// delivered began at least one exposure after the demo was launched (3 s of
+// wall time here, far more than the demo needs to open the camera).
+TEST(DemoRun, DateObsIsTheDeliveredFramesStart) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const auto before = std::chrono::system_clock::now();
+    const DemoRun run = runDemo({"-e", "6", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4001)}, {"ZORVEX_TIME_SCALE", "2"}});
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    ASSERT_TRUE(f.opened) << f.error;
+    const std::string dateObs = f.text("DATE-OBS").value_or("");
+    std::tm t{};
+    int ms = 0;
+    ASSERT_EQ(dateObs.size(), 23u) << dateObs;
+    ASSERT_NE(strptime(dateObs.c_str(), "%Y-%m-%dT%H:%M:%S", &t), nullptr) << dateObs;
+    ASSERT_EQ(std::sscanf(dateObs.c_str() + 20, "%d", &ms), 1) << dateObs;
+    const auto start = std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(ms);
+    const auto exposure = std::chrono::seconds(3);  // 6 s on a clock twice as fast
+    EXPECT_GE(start - before, exposure) << dateObs;
+    EXPECT_LE(start + exposure, after) << dateObs;
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
+// With --gps, DATE-OBS is the start the camera's GPS receiver stamped into
+// the frame (the simulated receiver's clock starts at 2023-11-14T22:13:20).
+TEST(DemoRun, GpsStampGivesDateObs) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"--gps", "-e", "0.5", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4004)}, {"ZORVEX_TIME_SCALE", "20"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    ASSERT_TRUE(f.opened) << f.error;
+    EXPECT_TRUE(std::regex_match(f.text("DATE-OBS").value_or(""), std::regex(R"(2023-11-14T22:1[3-9]:\d\d\.\d{3})")))
+        << f.text("DATE-OBS").value_or("(none)");
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+
+    const DemoRun without = runDemo({"--gps", "-e", "0.01"}, {{"ZORVEX_SIM", simulated(4001)}});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_NE(without.err.find("the camera has no GPS receiver"), std::string::npos) << without.err;
 }
 
 }  // namespace

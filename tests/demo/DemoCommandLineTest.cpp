@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/demo/DemoProcess.h"
 
@@ -61,5 +64,63 @@ const Case CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DemoCommandLine, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+const char* const TWO_CAMERAS = "4005:00000000000000B2,4001:00000000000000A1";
+
+// --list describes each camera found and exposes nothing; -c takes a
+// number of that list.
+TEST(DemoList, DescribesTheCamerasWithoutExposing) {
+    const DemoRun run = runDemo({"--list"}, {{"ZORVEX_SIM", TWO_CAMERAS}});
+    ASSERT_EQ(run.exitCode, DONE) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 camera(s) found"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1920 x 1200 pixels of 5.86 x 5.86 um, colour RGGB, cooler"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("1920 x 1200 pixels of 5.86 x 5.86 um, mono, no cooler"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("opened "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("read out"), std::string::npos) << run.out;
+
+    const DemoRun second = runDemo({"-c", "1", "-e", "0.01", "-r", "0,0,16,16", "-f", "/nonexistent-dir/f.fits"},
+                                   {{"ZORVEX_SIM", TWO_CAMERAS}});
+    const size_t listed = second.out.find("  1: ");
+    ASSERT_NE(listed, std::string::npos) << second.out;
+    const std::string id = second.out.substr(listed + 5, second.out.find(' ', listed + 5) - listed - 5);
+    EXPECT_NE(second.out.find("opened " + id), std::string::npos) << second.out;
+    const DemoRun missing = runDemo({"-c", "7"}, {{"ZORVEX_SIM", TWO_CAMERAS}});
+    EXPECT_EQ(missing.exitCode, FAILED);
+    EXPECT_NE(missing.err.find("no camera number 7 in the list"), std::string::npos) << missing.err;
+}
+
+// scripts/demo.sh as a new user runs it: its help shows the presets it
+// passes, and only an unset ZORVEX_SIM plugs its two default cameras.
+TEST(DemoScript, HelpShowsTheScriptsPresets) {
+    const DemoRun run = runDemoScript({"--help"}, {}, {"ZORVEX_SIM", "ZORVEX_TIME_SCALE"});
+    ASSERT_EQ(run.exitCode, DONE) << run.out << run.err;
+    EXPECT_NE(run.out.find("(default build/demo/frame.fits)"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(--live N[^\n]*\n[^\n]*\(default 5\))"))) << run.out;
+    EXPECT_NE(run.out.find("(here '20')"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("(here '" + std::string(TWO_CAMERAS).substr(0, 5)), std::string::npos) << run.out;
+
+    const DemoRun plain = runDemo({"--help"}, {{"ZORVEX_SIM", ""}});
+    EXPECT_NE(plain.out.find("(default zorvex_frame.fits)"), std::string::npos) << plain.out;
+}
+
+TEST(DemoScript, OnlyAnUnsetCameraListPlugsTheDefaultCameras) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> unset;
+        const char* found;
+    } rows[] = {
+        {"unset", {}, {"ZORVEX_SIM"}, "2 camera(s) found"},
+        {"set but empty", {{"ZORVEX_SIM", ""}}, {}, "0 camera(s) found"},
+        {"one camera", {{"ZORVEX_SIM", ONE_CAMERA}}, {}, "1 camera(s) found"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DemoRun run = runDemoScript({"--list"}, row.env, row.unset);
+        EXPECT_EQ(run.exitCode, DONE) << run.out << run.err;
+        EXPECT_NE(run.out.find(row.found), std::string::npos) << run.out;
+    }
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,11 @@ std::string scratchDirectory() {
     return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+namespace {
+
+// Runs `argv` with the test's environment less `removed`, plus `added`.
+DemoRun run(std::vector<std::string> argv, const std::map<std::string, std::string>& added,
+            const std::vector<std::string>& removed) {
     DemoRun run;
     const std::string dir = scratchDirectory();
     if (dir.empty()) return run;
@@ -41,12 +46,11 @@ DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0) environment.push_back(entry);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (added.count(name) == 0 && std::find(removed.begin(), removed.end(), name) == removed.end())
+            environment.push_back(entry);
     }
-    for (const auto& [name, value] : env)
-        if (!value.empty()) environment.push_back(name + "=" + value);
-    std::vector<std::string> argv = {ZORVEX_DEMO_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
+    for (const auto& [name, value] : added) environment.push_back(name + "=" + value);
 
     std::vector<char*> argp, envp;
     for (std::string& a : argv) argp.push_back(a.data());
@@ -73,6 +77,32 @@ DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string
     std::remove(errPath.c_str());
     rmdir(dir.c_str());
     return run;
+}
+
+}  // namespace
+
+DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> added;
+    std::vector<std::string> removed;
+    for (const auto& [name, value] : env) {
+        if (value.empty()) {
+            removed.push_back(name);
+        } else {
+            added[name] = value;
+        }
+    }
+    std::vector<std::string> argv = {ZORVEX_DEMO_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, added, removed);
+}
+
+DemoRun runDemoScript(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                      const std::vector<std::string>& unset) {
+    std::map<std::string, std::string> added = env;
+    added["ZORVEX_DEMO"] = ZORVEX_DEMO_PATH;
+    std::vector<std::string> argv = {"/bin/sh", ZORVEX_DEMO_SCRIPT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, added, unset);
 }
 
 }  // namespace demotest

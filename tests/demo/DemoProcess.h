@@ -18,6 +18,11 @@ struct DemoRun {
 // removes from) the test's environment.
 DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
+// Runs scripts/demo.sh on the built demo (no build of its own) with `args`;
+// `env` sets variables as given, an empty value included; `unset` removes them.
+DemoRun runDemoScript(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                      const std::vector<std::string>& unset);
+
 // A fresh directory under the system's temporary directory.
 std::string scratchDirectory();
 

@@ -52,10 +52,12 @@ TEST_F(FpgaExportTest, ChannelsOfOneCard) {
     EXPECT_EQ(info.channels[0], 3);
     EXPECT_EQ(info.vid[0], 0x6618);
 
-    // Nothing open: the driver layer refuses and says so on the console.
+    // Nothing open: the driver layer refuses and says so in the debug log,
+    // not on the caller's console.
     const uint32_t words[4] = {1, 2, 3, 4};
     EXPECT_EQ(ZORVEX_fpga_send(2, words, 4, 0, 1, 100), 0u);
-    EXPECT_FALSE(platform::recorder::consoleLines().empty());
+    EXPECT_TRUE(platform::recorder::consoleLines().empty());
+    EXPECT_TRUE(log.hasLine("ZORVEX|FPGA|fpga_send|Invalid fpga_t device handle"));
 
     EXPECT_EQ(ZORVEX_fpga_open(3), ZORVEX_ERROR);  // no such card
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ZORVEX_fpga_open|id= 3 ret= -1"));

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "PcieFixture.h"
+#include "tests/support/LogCapture.h"
 #include "transport/fpga.h"
 
 namespace {
@@ -59,16 +60,22 @@ TEST_F(FpgaTest, ListStopsAtFiveCards) {
     EXPECT_EQ(info.id[4], 4);
 }
 
-TEST_F(FpgaTest, CallsOnAnInvalidHandlePrintAndAnswerZero) {
+// The caller's console stays clean: the bad handle goes to the debug log.
+TEST_F(FpgaTest, CallsOnAnInvalidHandleLogAndAnswerZero) {
     fpga_t closed{INVALID_HANDLE_VALUE, 0};
     uint8_t data[16] = {};
     for (fpga_t* fpga : {static_cast<fpga_t*>(nullptr), &closed}) {
         platform::recorder::clearAll();
+        test::LogCapture log;
         EXPECT_EQ(fpga_send(fpga, 1, data, 4, 0, 1, 100), 0);
         EXPECT_EQ(fpga_recv(fpga, 1, data, 4, 100), 0);
         fpga_reset(fpga);
         fpga_close(fpga);
-        EXPECT_EQ(platform::recorder::consoleLines(), std::vector<std::string>(4, "Invalid fpga_t device handle\n"));
+        EXPECT_TRUE(platform::recorder::consoleLines().empty());
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"ZORVEX|FPGA|fpga_send|Invalid fpga_t device handle",
+                                                         "ZORVEX|FPGA|fpga_recv|Invalid fpga_t device handle",
+                                                         "ZORVEX|FPGA|fpga_reset|Invalid fpga_t device handle",
+                                                         "ZORVEX|FPGA|fpga_close|Invalid fpga_t device handle"}));
     }
 }
 

@@ -45,14 +45,18 @@ bool Peer::closedByClient() {
     return readable(socket_) && ::recv(socket_, &byte, 1, 0) == 0;
 }
 
-FakeGuider::FakeGuider(std::vector<Script> scripts) {
+FakeGuider::FakeGuider(std::vector<Script> scripts, uint16_t port) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;  // a fixed port may still hold an earlier run's closed connections
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (listener_ >= 0) ::close(listener_);
         throw std::runtime_error("fake guider cannot listen on the loopback address");
     }
     port_ = ntohs(address.sin_port);

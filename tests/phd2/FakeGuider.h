@@ -31,9 +31,10 @@ class FakeGuider {
 public:
     using Script = std::function<void(Peer&)>;
 
-    // Listens on an ephemeral loopback port and points the library at it
-    // (ZORVEX_PHD2_PORT). Connection i runs scripts[i], then is closed.
-    explicit FakeGuider(std::vector<Script> scripts);
+    // Listens on `port` of the loopback address (an ephemeral one for 0) and
+    // points the library at it (ZORVEX_PHD2_PORT). Connection i runs
+    // scripts[i], then is closed. Throws when the port cannot be had.
+    explicit FakeGuider(std::vector<Script> scripts, uint16_t port = 0);
     ~FakeGuider();
     FakeGuider(const FakeGuider&) = delete;
     FakeGuider& operator=(const FakeGuider&) = delete;

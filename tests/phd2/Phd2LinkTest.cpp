@@ -6,10 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "tests/phd2/FakeGuider.h"
@@ -78,7 +84,10 @@ TEST_F(Phd2Link, DitherSendsItsRequestAndReturnsAtTheReply) {
               "\"id\": 42}\r\n");
 }
 
-TEST_F(Phd2Link, PixelsAreSentWithOneDecimal) {
+// A pixel amount that is no number would make the request no JSON: it is
+// refused before anything is sent, so the guider's first line is the next
+// good request.
+TEST_F(Phd2Link, PixelsAreSentWithOneDecimalAndOnlyWhenFinite) {
     std::string request;
     FakeGuider guider({[&](Peer& peer) {
         peer.send(VERSION);
@@ -87,6 +96,9 @@ TEST_F(Phd2Link, PixelsAreSentWithOneDecimal) {
         peer.closedByClient();
     }});
     ASSERT_EQ(Connect2PHD2(), 0);
+    for (const double pixels : {NAN, INFINITY, -INFINITY}) {
+        EXPECT_EQ(ControlPHD2Dither(3, pixels), 1) << pixels;
+    }
     EXPECT_EQ(ControlPHD2Dither(-2, 0.26), 0);
     DisConnect2PHD2();
     guider.finish();
@@ -195,6 +207,78 @@ TEST_F(Phd2Link, WithoutAGuiderEveryExportFails) {
     ::setenv("ZORVEX_PHD2_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
     EXPECT_EQ(Connect2PHD2(), 1);
     EXPECT_EQ(ControlPHD2Dither(3, 1.5), 1);
+}
+
+// A disconnect from another thread ends a read that waits on the guider at
+// once, long before the read's own time limit.
+TEST_F(Phd2Link, DisconnectWakesAWaitingExport) {
+    platform::clock::setScale(4);  // the time limit is 15 s of real time: a hang still ends the test
+    const struct {
+        const char* name;
+        int32_t (*wait)();
+        bool sends;  // a request line before the wait
+    } rows[] = {
+        {"event read",
+         [] {
+             char event[64] = {};
+             return CheckPHD2Status(event);
+         },
+         false},
+        {"dither reply", [] { return ControlPHD2Dither(3, 1.5); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool closed = false;
+        FakeGuider guider({[&](Peer& peer) {
+            peer.send(VERSION);
+            if (row.sends) peer.readLine();
+            closed = peer.closedByClient();
+        }});
+        ASSERT_EQ(Connect2PHD2(), 0);
+        std::promise<void> started;
+        std::future<int32_t> result = std::async(std::launch::async, [&] {
+            started.set_value();
+            return row.wait();
+        });
+        started.get_future().wait();
+        // Either order is right: the export fails whether it is already
+        // waiting or finds the link closed; the pause lets it wait first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(DisConnect2PHD2(), 0);
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(result.get(), 1);
+        guider.finish();
+        EXPECT_TRUE(closed) << "the guider saw the connection end";
+    }
+}
+
+// Only plain digits naming a port count; anything else is the guider's own
+// port 4400, where this guider listens.
+TEST_F(Phd2Link, MalformedPortFallsBackToTheGuidersPort) {
+    const char* values[] = {"-18446744073709551615", "18446744073709551617", "+4401", " 4401", "4401 ",
+                            "0x1131",                "0",                    "65536", "99999999999999999999",
+                            "abc",                   ""};
+    std::vector<phd2test::FakeGuider::Script> scripts;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        scripts.push_back([](Peer& peer) {
+            peer.send(VERSION);
+            peer.closedByClient();
+        });
+    }
+    std::unique_ptr<FakeGuider> guider;
+    try {
+        guider = std::make_unique<FakeGuider>(std::move(scripts), 4400);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "port 4400 is in use on this machine";
+    }
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        ::setenv("ZORVEX_PHD2_PORT", value, 1);
+        EXPECT_EQ(Connect2PHD2(), 0);
+        DisConnect2PHD2();
+    }
+    guider->finish();
+    EXPECT_EQ(guider->accepted(), std::size(values));
 }
 
 // A guider that stays silent fails the waiting export after the library's

@@ -110,9 +110,7 @@ protected:
     // Names the plug-in and makes the camera object of host slot 0.
     void create() {
         auto name = library->nameEntry();
-        auto factory = library->factoryEntry();
         ASSERT_NE(name, nullptr) << library->error();
-        ASSERT_NE(factory, nullptr) << library->error();
         test::FakeHostString pluginName;
         EXPECT_EQ(name(&pluginName), 0);
         EXPECT_EQ(pluginName.value, "ZORVEXX2Plugin");
@@ -120,13 +118,20 @@ protected:
         test::HostOptions options;
         options.sleeperTimeScale = TIME_SCALE;
         services = std::make_unique<test::FakeServices>(record, options);
-        const int instance = 0;
+        camera = makeObject(*services, 0);
+        ASSERT_NE(camera, nullptr);
+    }
+
+    // The camera object of host slot `instance` on `slotServices`.
+    x2::CameraDriverInterface* makeObject(test::FakeServices& slotServices, int instance) {
+        auto factory = library->factoryEntry();
+        EXPECT_NE(factory, nullptr) << library->error();
+        if (factory == nullptr) return nullptr;
         void* made = nullptr;
-        EXPECT_EQ(factory("ZORVEX", &instance, services->serial, services->facade, services->sleeper,
-                          services->settings, services->logger, services->mutex, services->ticks, &made),
+        EXPECT_EQ(factory("ZORVEX", &instance, slotServices.serial, slotServices.facade, slotServices.sleeper,
+                          slotServices.settings, slotServices.logger, slotServices.mutex, slotServices.ticks, &made),
                   0);
-        ASSERT_NE(made, nullptr);
-        camera = static_cast<x2::CameraDriverInterface*>(made);
+        return static_cast<x2::CameraDriverInterface*>(made);
     }
 
     template <class View>
@@ -344,6 +349,44 @@ TEST_F(HostSession, AbortFromAnotherThreadEndsTheReadout) {
     const HostPicture next = readout(48, 24);
     EXPECT_TRUE(isSensorRegion(next, 64, 32, 1));
     EXPECT_EQ(camera->CCDisconnect(true), 0);
+    destroy();
+}
+
+// The guider slot opens its settings dialog on the camera the imager slot
+// has linked: the dialog reads the camera's ranges and leaves it open, so
+// the imager's next exposure delivers.
+TEST_F(HostSession, AnotherSlotsDialogLeavesTheLinkedCameraWorking) {
+    ASSERT_NO_FATAL_FAILURE(createAndLink());
+    test::HostRecord guiderRecord;
+    test::FakeServices guiderServices(guiderRecord);
+    std::unique_ptr<x2::CameraDriverInterface> guider(makeObject(guiderServices, 1));
+    ASSERT_NE(guider, nullptr);
+    test::FakeDialogService& dialog = guiderServices.facade->addDialog();
+    const std::string shown = chosenId;
+    // The user picks the imager's camera in the guider's list; the timer
+    // fills the controls from it.
+    dialog.whileRunning = {
+        [shown](test::FakeExchange& widgets, x2::X2GUIEventInterface&) {
+            const std::vector<std::string>& items = widgets[x2::ui::CAMERA_LIST].items;
+            const auto at = std::find(items.begin(), items.end(), shown);
+            ASSERT_NE(at, items.end());
+            widgets[x2::ui::CAMERA_LIST].currentIndex = int(at - items.begin());
+        },
+        test::FakeDialogService::fire(x2::ui::TIMER_EVENT),
+    };
+    dialog.pressOK = false;
+    void* found = nullptr;
+    ASSERT_EQ(guider->queryAbstraction(x2::MODAL_SETTINGS_DIALOG_ID, &found), 0);
+    auto* settings = static_cast<x2::ModalSettingsDialogInterface*>(found);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->execModalSettingsDialog(), 0);
+    EXPECT_GT(dialog.widgets.intOf(x2::ui::GAIN, x2::ui::MAXIMUM), 0) << "the dialog asked the camera";
+
+    ASSERT_NO_FATAL_FAILURE(expose(1, 8, 4, 32, 16, 0.2));
+    const HostPicture picture = readout(32, 16);
+    EXPECT_TRUE(isSensorRegion(picture, 8, 4, 1));
+    EXPECT_EQ(camera->CCDisconnect(true), 0);
+    guider.reset();
     destroy();
 }
 

@@ -194,6 +194,33 @@ TEST_F(Dialog, ChoosingAnotherCameraWhileLinkedDisconnectsAndRefills) {
     EXPECT_FALSE(sdk.isOpen(1));
 }
 
+// The guider slot's dialog looks at the camera the imager slot has linked:
+// the library answers the open with the imager's handle, and the dialog
+// must not close it. The camera closes when the last object holding it lets
+// go.
+TEST_F(Dialog, AnotherSlotsDialogLeavesTheLinkedCameraOpen) {
+    link(fullCamera("ZRVK23C-0A1B"));
+    test::HostRecord guiderRecord;
+    test::FakeServices guiderServices(guiderRecord);
+    std::unique_ptr<x2::X2Camera> guider = makeObject(guiderServices, 1);
+    auto& run = guiderServices.facade->addDialog();
+    run.pressOK = false;
+    ASSERT_EQ(guider->execModalSettingsDialog(), 0);
+    EXPECT_EQ(run.widgets.intOf("spinBoxGain", "maximum"), 400) << "the dialog asked the camera";
+    EXPECT_EQ(sdk.count("CloseZORVEX"), 0u);
+    EXPECT_TRUE(sdk.isOpen(0));
+
+    // Both slots linked to the one camera: the first to let go leaves it open.
+    record.settings["ZRVK23C-0A1B"]["Selected Device"] = "ZRVK23C-0A1B";
+    guiderRecord.settings["ZRVK23C-0A1B"]["Selected Device"] = "ZRVK23C-0A1B";
+    guider->LoadAllOptions("ZRVK23C-0A1B");
+    ASSERT_EQ(guider->CCEstablishLink(0), 0);
+    EXPECT_EQ(guider->CCDisconnect(false), 0);
+    EXPECT_TRUE(sdk.isOpen(0));
+    EXPECT_EQ(camera->CCDisconnect(false), 0);
+    EXPECT_FALSE(sdk.isOpen(0));
+}
+
 TEST_F(Dialog, RowsAreAddedThroughTheSecondDialogAndRemoved) {
     sdk.add(fullCamera());
     create();

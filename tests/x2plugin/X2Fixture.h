@@ -47,12 +47,18 @@ protected:
     // Makes the camera object for the host slot `instance`.
     void create(test::HostOptions options = {}, int instance = 0) {
         services = std::make_unique<test::FakeServices>(record, options);
+        camera = makeObject(*services, instance);
+    }
+
+    // A camera object of its own on `slotServices`, beside `camera` (the
+    // host's other slot in the same process).
+    static std::unique_ptr<x2::X2Camera> makeObject(test::FakeServices& slotServices, int instance) {
         void* made = reinterpret_cast<void*>(1);
-        x2::pluginFactory(FakeSdk::api(), "selection", &instance, services->serial, services->facade,
-                          services->sleeper, services->settings, services->logger, services->mutex,
-                          services->ticks, &made);
-        ASSERT_NE(made, nullptr);
-        camera.reset(static_cast<x2::X2Camera*>(static_cast<x2::CameraDriverInterface*>(made)));
+        x2::pluginFactory(FakeSdk::api(), "selection", &instance, slotServices.serial, slotServices.facade,
+                          slotServices.sleeper, slotServices.settings, slotServices.logger, slotServices.mutex,
+                          slotServices.ticks, &made);
+        EXPECT_NE(made, nullptr);
+        return std::unique_ptr<x2::X2Camera>(static_cast<x2::X2Camera*>(static_cast<x2::CameraDriverInterface*>(made)));
     }
 
     // Chooses the camera as the settings dialog leaves it chosen: its section
