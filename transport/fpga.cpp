@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "sdk/Log.h"
+#include "core/Log.h"
 
 namespace {
 
