@@ -13,11 +13,7 @@ namespace {
 
 using namespace sensorcapture;
 
-// Depth, binning and region of one frame check.
-struct FrameRow {
-    uint32_t bits, bin;
-    Region region;
-};
+using test::FrameRow;
 
 uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
@@ -27,6 +23,7 @@ uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * uni
 struct LongExposure {
     double us;
     double scale;
+    double periodToleranceUs;  // how near the camera's frame period comes to the exposure
     std::function<void(const sim::Usb3Camera&, const sim::RequestLog&)> told;
 };
 
@@ -51,18 +48,18 @@ uint32_t sensorRegister(const sim::Usb3Camera& camera, uint16_t first, int bytes
 // K80: 300 s as 60 frames of 5 s. K11: the frame stays at 0xFFFFF lines and
 // the line stretches. K25: the frame stretches and the firmware is told.
 // K96: the line would need more than 0xFFFF clocks, so the slow clock.
-const LongExposure K80_LONG{300e6, 200, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposure K80_LONG{300e6, 200, 100e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                                 EXPECT_EQ(sensorRegister(camera, 0x3041, 2), 59u);
                             }};
-const LongExposure K11_LONG{60e6, 50, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
+const LongExposure K11_LONG{60e6, 50, 20e3, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
                                 EXPECT_EQ(sensorRegister(camera, 0x3018, 3), 0xFFFFFu);
                                 EXPECT_EQ(sensorRegister(camera, 0x301B, 2), 5723u);
                             }};
-const LongExposure K25_LONG{1e6, 2, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
+const LongExposure K25_LONG{1e6, 2, 1e3, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                             }};
-const LongExposure K96_LONG{400e6, 400, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposure K96_LONG{400e6, 400, 200e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 ASSERT_FALSE(log.controls(0xC8).empty());
                                 EXPECT_EQ(log.controls(0xC8).back().data, std::vector<uint8_t>{0});
                                 EXPECT_EQ(camera.registers().clockByte, 0);
@@ -203,7 +200,7 @@ TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
     const double start = platform::clock::nowMs();
     ASSERT_EQ(ExpZORVEXSingleFrame(h), family().singleBegins);
     exposure.told(*simcam, device->log());
-    EXPECT_NEAR(simcam->framePeriodUs(), exposure.us, exposure.us * 1e-3);
+    EXPECT_NEAR(simcam->framePeriodUs(), exposure.us, exposure.periodToleranceUs);
 
     // Frames still on their way through the reader when the exposure began
     // may come first.

@@ -28,6 +28,12 @@ struct Region {
     uint32_t x, y, xsize, ysize;
 };
 
+// Depth, binning and region of one frame.
+struct FrameRow {
+    uint32_t bits, bin;
+    Region region;
+};
+
 // Sensor pixel (x, y) of frame n: 8-bit, or `significant` bits at the top of
 // a 16-bit sample.
 inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant) {

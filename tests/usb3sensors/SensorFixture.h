@@ -48,11 +48,7 @@ inline std::unique_ptr<ZRVG3K96BASE> sensorModel(uint32_t type) {
 
 using test::Region;
 
-// Depth, binning and region of one frame check.
-struct FrameRow {
-    uint32_t bits, bin;
-    Region region;
-};
+using test::FrameRow;
 
 inline uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
