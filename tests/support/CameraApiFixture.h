@@ -81,8 +81,10 @@ protected:
     }
 
     // Closes the camera open() opened and releases the library; its threads
-    // end before the simulated camera is unplugged.
+    // end (within a minute of real time, whatever speed the test left the
+    // clock at) before the simulated camera is unplugged.
     void TearDown() override {
+        platform::clock::setScale(1);
         if (h != nullptr) {
             EXPECT_EQ(CloseZORVEX(h), 0u);
         }
@@ -94,7 +96,6 @@ protected:
         sim::SimBus::instance().unplugAll();
         simcam = nullptr;
         device.reset();
-        platform::clock::setScale(1);
     }
 
     // Plugs a camera of the type and scans (plugAndScan); `id`, `device`
@@ -152,6 +153,10 @@ protected:
     // -1, and a failure, when none of the frames made so far matches.
     int64_t expectSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
                          const Overwritten& overwritten = nullptr) const {
+        if (simcam == nullptr) {
+            ADD_FAILURE() << "the frame check needs a simulated USB3 camera";
+            return -1;
+        }
         EXPECT_EQ(p.channels, 1u);
         const int64_t n =
             frameOf(p, simcam->framesMade(), binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
