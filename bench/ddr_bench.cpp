@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "platform/Clock.h"
 #include "LiveFrameRate.h"
 #include "core/CYDEV.h"
-#include "core/Log.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/usb3/FpgaWindowFamily.h"
 #include "sim/bus/SimBus.h"
@@ -138,11 +138,4 @@ BENCHMARK(BM_DDRReader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZORVEX_BENCHMARK_MAIN()

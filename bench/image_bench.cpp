@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "AlternatingRuns.h"
+#include "BenchMain.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
@@ -115,11 +116,8 @@ BENCHMARK(BM_Flip)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);
     cv::setNumThreads(1);  // our helpers run on the caller's thread only
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!bench::initialize(&argc, argv)) return 1;
+    bench::run();
     return 0;
 }

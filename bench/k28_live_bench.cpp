@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "LiveFrameRate.h"
 #include "platform/Clock.h"
 #include "sim/CameraCatalog.h"
@@ -106,9 +107,7 @@ BENCHMARK(BM_K28LiveFullWindow16Bit)
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!bench::initialize(&argc, argv)) return 1;
     LiveCamera live;
     camera = &live;
     if (!live.start()) {
@@ -116,8 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the simulated camera did not stream\n");
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::run();
     live.stop();
     return 0;
 }

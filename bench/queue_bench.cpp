@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Log.h"
+#include "BenchMain.h"
 #include "core/UnlockImageQueue.h"
 
 namespace {
@@ -131,11 +131,4 @@ BENCHMARK(BM_QueueProducerConsumer)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);  // filter the per-call lines of Put and Get
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZORVEX_BENCHMARK_MAIN()

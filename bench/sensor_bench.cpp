@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "LiveFrameRate.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "platform/Clock.h"
 #include "core/CYDEV.h"
-#include "core/Log.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/UncooledSensorCameras.h"
@@ -147,11 +147,4 @@ BENCHMARK(BM_K80LiveFullWindow16Bit)->UseRealTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZORVEX_BENCHMARK_MAIN()

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "LiveFrameRate.h"
 #include "core/CYDEV.h"
-#include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/camera/FrameStream.h"
@@ -133,11 +133,4 @@ BENCHMARK(BM_StreamReader)->Args({4096, 4096})->Args({1920, 1080})->UseRealTime(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    SetZORVEXLogLevel(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZORVEX_BENCHMARK_MAIN()

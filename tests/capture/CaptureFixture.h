@@ -20,6 +20,7 @@
 #include "sim/bus/SimBus.h"
 #include "tests/capture/CallbackRecorder.h"
 #include "tests/capture/ScriptCamera.h"
+#include "tests/support/CameraApiFixture.h"
 #include "tests/support/LogCapture.h"
 #include "zorvex.h"
 
@@ -63,15 +64,8 @@ protected:
     // Starts the library (and its workers), lets a scan find one simulated
     // camera of the type and opens it: record 0, its handle.
     zorvex_handle* scanAndOpen(uint32_t type = SCRIPT_TYPE) {
-        plugged = sim::plugCamera(type, "01");
-        EXPECT_NE(plugged, nullptr);
-        EXPECT_EQ(InitZORVEXResource(), 0u);
-        EXPECT_EQ(ScanZORVEX(), 1u);
         char id[ZORVEX_ID_LENGTH] = {};
-        EXPECT_EQ(GetZORVEXId(0, id), 0u);
-        zorvex_handle* h = OpenZORVEX(id);
-        EXPECT_NE(h, nullptr);
-        return h;
+        return test::plugScanAndOpen(type, "01", &plugged, id);
     }
 
     // A camera whose simulated sensor streams at its real frame rate (the

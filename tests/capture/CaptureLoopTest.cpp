@@ -2,56 +2,13 @@
 // driven through the C API alone the way a capture program drives it: scan,
 // open, set up, a single frame, live frames (synchronous and through the
 // callback), stop, close, release.
-#include <vector>
-
-#include "sim/bus/PixelCode.h"
-#include "tests/capture/CaptureFixture.h"
+#include "tests/capture/K28Fixture.h"
 
 namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t K28_MONO = 4001;
-
-class CaptureLoop : public CaptureFixture {
-protected:
-    void SetUp() override {
-        CaptureFixture::SetUp();
-        h = openStreamingCamera(K28_MONO);
-        ASSERT_NE(h, nullptr);
-        buffer.assign(GetZORVEXMemLength(h), 0);
-        ASSERT_FALSE(buffer.empty());
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(CloseZORVEX(h), 0u);
-        EXPECT_EQ(ReleaseZORVEXResource(), 0u);
-        EXPECT_EQ(numdev.load(), 0u);
-        CaptureFixture::TearDown();
-    }
-
-    // The samples of the delivered 8-bit region are the sensor's, from
-    // (x0, y0), all of one frame (known modulo 256 by its first sample).
-    bool regionMatches(uint32_t x0, uint32_t y0) const {
-        for (uint32_t n = 0; n < 256; ++n) {
-            if (buffer[0] == sim::pixel8(x0, y0, n)) return regionOfFrame(x0, y0, n);
-        }
-        return false;
-    }
-
-    bool regionOfFrame(uint32_t x0, uint32_t y0, uint32_t n) const {
-        for (uint32_t y = 0; y < ht; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                if (buffer[size_t(y) * w + x] != sim::pixel8(x0 + x, y0 + y, n)) return false;
-            }
-        }
-        return true;
-    }
-
-    zorvex_handle* h = nullptr;
-    std::vector<uint8_t> buffer;
-    uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
-};
+using CaptureLoop = K28Fixture;
 
 TEST_F(CaptureLoop, SingleFrameThenLiveVideo) {
     ASSERT_EQ(IsZORVEXControlAvailable(h, CONTROL_EXPOSETIME), 0u);

@@ -108,7 +108,7 @@ TEST_F(Unplug, LiveVideoFailsCleanlyWithoutSpinningAndStreamsAgainAfterARescan) 
     const uint32_t before = recoveries();
     const size_t linesBefore = log.lines().size();
     const double unplugged = platform::clock::nowMs();
-    device->unplug();
+    plugged->unplug();
     // The caller goes on polling: a read delivers a whole frame of the
     // region (one queued before the unplug) or fails, and never writes past
     // the frame.
@@ -168,7 +168,7 @@ TEST_F(Unplug, SingleFrameReadFailsAtItsLimitWithoutSpinningAndWorksAgainAfterAR
     const uint32_t before = recoveries();
     const size_t linesBefore = log.lines().size();
     const double unplugged = platform::clock::nowMs();
-    device->unplug();
+    plugged->unplug();
 
     const auto watched = watchRecoveries(before, unplugged, [] { Sleep(10); });
     ASSERT_TRUE(CallbackRecorder::waitFor([&] { return done.load(); }, PATIENCE_MS)) << "the read never ends";

@@ -14,13 +14,14 @@
 
 #include "tests/demo/DemoProcess.h"
 #include "tests/demo/FitsReader.h"
-#include "tests/usb3/Usb3Fixture.h"
+#include "tests/support/FramePattern.h"
 
 namespace {
 
 using namespace demotest;
 
 constexpr double K28_PIXEL_UM = 5.86;  // the 1920 x 1200 family's pixels, as the SDK reports them
+constexpr uint32_t SIGNIFICANT = 12;  // bits of the family's 16-bit samples
 
 struct Capture {
     const char* name;
@@ -43,8 +44,8 @@ int64_t frameOf(const FitsImage& f, const Capture& c) {
         bool all = true;
         for (long j = 0; j < f.height && all; ++j)
             for (long i = 0; i < f.width && all; ++i)
-                all = f.at(i, j) == usb3test::binnedSample((c.x + uint32_t(i)) * c.bin, (c.y + uint32_t(j)) * c.bin,
-                                                            n, c.bits, c.bin);
+                all = f.at(i, j) == test::binnedSample((c.x + uint32_t(i)) * c.bin, (c.y + uint32_t(j)) * c.bin,
+                                                       n, c.bits, SIGNIFICANT, c.bin);
         if (all) return n;
     }
     return -1;

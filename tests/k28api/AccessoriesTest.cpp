@@ -27,7 +27,7 @@ TEST_P(K28Cooled, GpsHeaderOnLiveAndSingleFrames) {
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {40, 40, 96, 64}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     const uint32_t windowWidth = 96 + 16;
     const size_t liveArea = size_t(windowWidth) * GPS_AREA_ROWS;
     GPSFrameHeader header;
@@ -42,7 +42,7 @@ TEST_P(K28Cooled, GpsHeaderOnLiveAndSingleFrames) {
     ASSERT_NE(header.rawBlock, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.rawBlock), header.rawBlockLength),
               sim::GpsHeader::kText);
-    const int64_t n = expectSensor(p, 1, 40, 40, liveArea);
+    const int64_t n = expectSensor(p, 1, 40, 40, test::leadingBytes(p, liveArea));
     EXPECT_EQ(n, int64_t(header.seqNumber)) << "the sequence number names the frame";
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 
@@ -50,12 +50,12 @@ TEST_P(K28Cooled, GpsHeaderOnLiveAndSingleFrames) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {100, 50, 400, 80}));
     ExpZORVEXSingleFrame(h);
-    ASSERT_EQ(singleFrame(&p), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
     const size_t singleArea = size_t(1936) * GPS_AREA_ROWS;
     ASSERT_TRUE(DecodeGPSFrameHeader(p.data.data(), singleArea, &header));
     EXPECT_EQ(header.width, 1936u);
     EXPECT_EQ(header.height, 1211u);
-    EXPECT_EQ(expectSensor(p, 1, 100, 50, singleArea), int64_t(header.seqNumber));
+    EXPECT_EQ(expectSensor(p, 1, 100, 50, test::leadingBytes(p, singleArea)), int64_t(header.seqNumber));
 }
 
 // The camera regulates by itself once it has a target; a fixed power of 0
@@ -121,7 +121,7 @@ TEST_P(K28Cooled, FilterWheelMoveAndStatus) {
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, m.slot), 0u);
         }
         EXPECT_EQ(controls(0xC1).back().data, Bytes{uint8_t(m.slot)});
-        ASSERT_TRUE(CallbackRecorder::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
+        ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
         char status = 0;
         ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
         EXPECT_EQ(status, m.slot);

@@ -28,7 +28,7 @@ TEST_P(K28ApiFrames, SingleFramesRegionDepthAndBinning) {
         const uint32_t started = ExpZORVEXSingleFrame(h);
         EXPECT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
         Picture p;
-        ASSERT_EQ(singleFrame(&p), 0u);
+        ASSERT_EQ(readSingle(&p), 0u);
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
         EXPECT_EQ(p.bpp, r.bits);
@@ -46,11 +46,11 @@ TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     int skipped = 0;
-    ASSERT_EQ(liveFrame(&p, &skipped), 0u);
+    ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1) << "the set-up's changes drop one frame";
     int64_t last = expectSensor(p, 1, 16, 16);
     skipped = 0;
-    ASSERT_EQ(liveFrame(&p, &skipped), 0u);
+    ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 0) << "no change, no drop";
     EXPECT_GT(expectSensor(p, 1, 16, 16), last);
 
@@ -72,7 +72,7 @@ TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
         ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
         skipped = 0;
-        ASSERT_EQ(liveFrame(&p, &skipped), 0u);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
         EXPECT_EQ(skipped, 1);
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
@@ -100,7 +100,7 @@ TEST_P(K28ApiFrames, LongExposure) {
     const uint32_t started = ExpZORVEXSingleFrame(h);
     EXPECT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
     Picture p;
-    ASSERT_EQ(singleFrame(&p), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
     EXPECT_GE(platform::clock::nowMs() - start, periodMs) << "no frame before the exposure ended";
     EXPECT_EQ(GetZORVEXExposureRemaining(h), 0u);
     expectSensor(p, 1, 200, 100);

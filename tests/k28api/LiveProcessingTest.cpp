@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sdk/ZORVEX3A.h"
+#include "sdk/ZRVBASE.h"
 #include "tests/k28api/K28ApiFixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ class LiveProcessing : public K28Api {
 protected:
     void SetUp() override {
         K28Api::SetUp();
-        ASSERT_NO_FATAL_FAILURE(openType(4002));
+        ASSERT_NO_FATAL_FAILURE(open(4002));
         ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     }
 
@@ -39,12 +40,12 @@ TEST_F(LiveProcessing, FocusMeasureOfEachDeliveredFrame) {
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 256, 192}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(focusValues().empty()) << "off unless switched on";
 
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_FOCUSCANDY, 1), 0u);
     log.clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     const std::vector<int> logged = focusValues();
     ASSERT_EQ(logged.size(), 1u) << "one measure per delivered frame";
     const cv::Mat picture(int(p.height), int(p.width), CV_8UC1, p.data.data());
@@ -54,12 +55,12 @@ TEST_F(LiveProcessing, FocusMeasureOfEachDeliveredFrame) {
     // Of the unbinned region, before binning: still measured at 2x2.
     ASSERT_NO_FATAL_FAILURE(setUp(8, 2, {0, 0, 128, 96}));
     log.clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(focusValues().size(), 1u);
 
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_FOCUSCANDY, 0), 0u);
     log.clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(focusValues().empty());
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
@@ -72,7 +73,7 @@ TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     device->log().clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.channels, 1u);
     EXPECT_TRUE(controls(0xF6).empty()) << "no step without debayering";
     EXPECT_TRUE(controls(0xF7).empty());
@@ -81,7 +82,7 @@ TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
     for (int frame = 1; frame <= WHITE_BALANCE_FRAMES + 2; ++frame) {
         SCOPED_TRACE(frame);
         device->log().clear();
-        ASSERT_EQ(liveFrame(&p), 0u);
+        ASSERT_EQ(readLive(&p), 0u);
         EXPECT_EQ(p.channels, 3u);
         const size_t steps = frame <= WHITE_BALANCE_FRAMES ? 1 : 0;
         ASSERT_EQ(controls(0xF6).size(), steps);
@@ -96,11 +97,11 @@ TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
     // Switching it on again grants new frames; off stops them at once.
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 1), 0u);
     device->log().clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(controls(0xF7).size(), 1u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 0), 0u);
     device->log().clear();
-    ASSERT_EQ(liveFrame(&p), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(controls(0xF7).empty());
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }

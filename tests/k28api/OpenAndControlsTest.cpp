@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Models, K28EachModel, testing::ValuesIn(MODELS), typeNa
 // White balance: the colour models send red 0xF7, green 0xF5 then 0xF8,
 // blue 0xF6 with the setting's integer part.
 TEST_F(K28Api, WhiteBalanceOfTheColourModels) {
-    ASSERT_NO_FATAL_FAILURE(openType(4005));
+    ASSERT_NO_FATAL_FAILURE(open(4005));
     struct Row {
         uint32_t control;
         double value;

@@ -2,6 +2,7 @@
 // the C API: it opens although its first set-up stops at the traffic step,
 // reports its controls, takes regions and depths, and its frame exports
 // fail with the caller's buffer untouched.
+#include "sdk/ZRVBASE.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(K63CCapture, RegionsAndDepths) {
 
 // No stream format: neither frame export reports a frame it never got.
 TEST_F(K63CCapture, FrameExportsFailCleanly) {
-    platform::clock::setScale(capturetest::TIME_SCALE);
+    platform::clock::setScale(20);  // the refused reads wait out their limits sooner
     std::vector<uint8_t> buffer(GetZORVEXMemLength(h), 0xA5);
     uint32_t w = 7, ht = 7, bpp = 7, ch = 7;
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);

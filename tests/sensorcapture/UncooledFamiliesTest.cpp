@@ -12,8 +12,10 @@
 namespace {
 
 using namespace sensorcapture;
-using sensortest::FrameRow;
-using sensortest::roundUp;
+
+using test::FrameRow;
+
+uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
 // A long exposure, the clock's speed-up while it runs (a frame then lasts
 // about a second: a faster clock turns the pauses of a loaded machine into
@@ -21,6 +23,7 @@ using sensortest::roundUp;
 struct LongExposure {
     double us;
     double scale;
+    double periodToleranceUs;  // how near the camera's frame period comes to the exposure
     std::function<void(const sim::Usb3Camera&, const sim::RequestLog&)> told;
 };
 
@@ -45,20 +48,20 @@ uint32_t sensorRegister(const sim::Usb3Camera& camera, uint16_t first, int bytes
 // K80: 300 s as 60 frames of 5 s. K11: the frame stays at 0xFFFFF lines and
 // the line stretches. K25: the frame stretches and the firmware is told.
 // K96: the line would need more than 0xFFFF clocks, so the slow clock.
-const LongExposure K80_LONG{300e6, 200, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposure K80_LONG{300e6, 200, 100e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                                 EXPECT_EQ(sensorRegister(camera, 0x3041, 2), 59u);
                             }};
-const LongExposure K11_LONG{60e6, 50, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
+const LongExposure K11_LONG{60e6, 50, 20e3, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
                                 EXPECT_EQ(sensorRegister(camera, 0x3018, 3), 0xFFFFFu);
                                 EXPECT_EQ(sensorRegister(camera, 0x301B, 2), 5723u);
                             }};
-const LongExposure K25_LONG{1e6, 2, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
+const LongExposure K25_LONG{1e6, 2, 1e3, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                             }};
-const LongExposure K96_LONG{400e6, 400, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposure K96_LONG{400e6, 400, 200e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 ASSERT_FALSE(log.controls(0xC8).empty());
-                                EXPECT_EQ(log.controls(0xC8).back().data, usb3test::Bytes{0});
+                                EXPECT_EQ(log.controls(0xC8).back().data, std::vector<uint8_t>{0});
                                 EXPECT_EQ(camera.registers().clockByte, 0);
                             }};
 
@@ -78,6 +81,7 @@ protected:
     // Open, with the shortest line so that full frames come quickly.
     void openFast() {
         ASSERT_NO_FATAL_FAILURE(openCamera(family().type, family().prefix));
+        significantBits = family().significant;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0), 0u);
     }
 
@@ -88,9 +92,9 @@ protected:
     int64_t expectLive(const Picture& p, const FrameRow& r) {
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
+        EXPECT_EQ(p.bpp, r.bits);
         const uint32_t rounding = family().liveRounding;
-        return expectSensor(p, r.bits, family().significant, r.bin, roundUp(r.region.x * r.bin, rounding),
-                            roundUp(r.region.y * r.bin, rounding));
+        return expectSensor(p, r.bin, roundUp(r.region.x * r.bin, rounding), roundUp(r.region.y * r.bin, rounding));
     }
 };
 
@@ -103,23 +107,24 @@ TEST_P(UncooledFamily, SingleAndLiveFramesPixelByPixel) {
     for (const FrameRow& r : {FrameRow{16, 1, {37, 21, 64, 40}}, FrameRow{8, 2, {300, 200, 32, 20}},
                               FrameRow{8, 1, family().corner}, FrameRow{16, 2, {450, 350, 40, 24}}}) {
         SCOPED_TRACE(testing::Message() << "single, " << r.bits << " bits, bin " << r.bin);
-        ASSERT_NO_FATAL_FAILURE(setUpFrame(r.bits, r.bin, r.region));
+        ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
         ASSERT_EQ(ExpZORVEXSingleFrame(h), family().singleBegins);
         Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
-        expectSensor(p, r.bits, family().significant, r.bin, r.region.x * r.bin, r.region.y * r.bin);
+        EXPECT_EQ(p.bpp, r.bits);
+        expectSensor(p, r.bin, r.region.x * r.bin, r.region.y * r.bin);
     }
 
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(8, 1, {13, 21, 100, 60}));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {13, 21, 100, 60}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     for (const FrameRow& r : {FrameRow{8, 1, {13, 21, 100, 60}}, FrameRow{16, 1, {2, 3, 48, 40}},
                               FrameRow{16, 2, {7, 9, 50, 30}}, FrameRow{8, 2, {101, 77, 40, 20}},
                               FrameRow{16, 1, family().corner}}) {
         SCOPED_TRACE(testing::Message() << "live, " << r.bits << " bits, bin " << r.bin);
-        ASSERT_NO_FATAL_FAILURE(setUpFrame(r.bits, r.bin, r.region));
+        ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
         expectLive(p, r);
@@ -134,7 +139,7 @@ TEST_P(UncooledFamily, BinnedRegionBeyondTheSensorIsRefused) {
     const uint32_t halfX = family().limitX / 2, halfY = family().limitY / 2;
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     const FrameRow row{16, 2, {400, 300, 40, 24}};
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(row.bits, row.bin, row.region));
+    ASSERT_NO_FATAL_FAILURE(setUp(row.bits, row.bin, row.region));
     for (const Region& r : {Region{halfX - 40, 0, 41, 8}, Region{0, halfY - 7, 40, 8}, Region{0xFFFFFFFFu, 0, 2, 2},
                             Region{0, 0xFFFFFFF0u, 8, 0x20}}) {
         EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
@@ -153,7 +158,7 @@ TEST_P(UncooledFamily, LiveFrameSkippedAfterASettingChange) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     const FrameRow row{8, 1, {13, 21, 100, 60}};
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(row.bits, row.bin, row.region));
+    ASSERT_NO_FATAL_FAILURE(setUp(row.bits, row.bin, row.region));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     int skipped = 0;
@@ -181,12 +186,12 @@ TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
     const LongExposure& exposure = family().longExposure;
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(16, 1, {300, 200, 32, 16}));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {300, 200, 32, 16}));
     ASSERT_EQ(ExpZORVEXSingleFrame(h), family().singleBegins);
     Picture p;
     ASSERT_EQ(readSingle(&p), 0u) << "the stream runs";
 
-    driver->log().clear();
+    device->log().clear();
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, exposure.us), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), exposure.us);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(10 * exposure.us / 1000)), 0u);
@@ -194,15 +199,16 @@ TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
     const uint32_t made = simcam->framesMade();
     const double start = platform::clock::nowMs();
     ASSERT_EQ(ExpZORVEXSingleFrame(h), family().singleBegins);
-    exposure.told(*simcam, driver->log());
-    EXPECT_NEAR(simcam->framePeriodUs(), exposure.us, exposure.us * 1e-3);
+    exposure.told(*simcam, device->log());
+    EXPECT_NEAR(simcam->framePeriodUs(), exposure.us, exposure.periodToleranceUs);
 
     // Frames still on their way through the reader when the exposure began
     // may come first.
     int64_t n = -1;
     for (int reads = 0; reads < 4 && n < int64_t(made); ++reads) {
         ASSERT_EQ(readSingle(&p), 0u);
-        n = expectSensor(p, 16, family().significant, 1, 300, 200);
+        EXPECT_EQ(p.bpp, 16u);
+        n = expectSensor(p, 1, 300, 200);
     }
     EXPECT_GE(n, int64_t(made));
     EXPECT_GE(platform::clock::nowMs() - start, exposure.us / 1000) << "no frame before the exposure ended";

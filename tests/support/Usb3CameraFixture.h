@@ -18,6 +18,7 @@
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/Usb3Camera.h"
+#include "tests/support/FramePattern.h"
 #include "tests/support/LogCapture.h"
 #include "transport/CMOSDLL.h"
 #include "transport/QUSB.h"
@@ -40,15 +41,7 @@ inline bool eventually(const std::function<bool()>& condition, double patienceMs
     return true;
 }
 
-// A delivered one-channel picture (8-bit, or 16-bit little-endian samples).
-struct Picture {
-    uint32_t width = 0, height = 0, bpp = 0, channels = 0;
-    Bytes data;
-    uint32_t sample(uint32_t x, uint32_t y) const {
-        const size_t i = size_t(y) * width + x;
-        return bpp == 8 ? data[i] : uint32_t(data[2 * i] | data[2 * i + 1] << 8);
-    }
-};
+using test::Picture;
 
 class Usb3CameraFixture : public ::testing::Test {
 protected:
@@ -167,14 +160,8 @@ protected:
 
     // The frame number whose pixels the picture carries: every sample (i, j)
     // must equal expect(i, j, n). -1 when no frame made so far matches.
-    int64_t frameOf(const Picture& p, const std::function<uint32_t(uint32_t, uint32_t, uint32_t)>& expect) const {
-        for (uint32_t n = simcam->framesMade(); n-- > 0;) {
-            bool all = true;
-            for (uint32_t j = 0; j < p.height && all; ++j)
-                for (uint32_t i = 0; i < p.width && all; ++i) all = p.sample(i, j) == expect(i, j, n);
-            if (all) return n;
-        }
-        return -1;
+    int64_t frameOf(const Picture& p, const test::SampleRule& expect) const {
+        return test::frameOf(p, simcam->framesMade(), expect);
     }
 
     // The value sensor register `first` (and the `bytes` - 1 after it) of

@@ -11,9 +11,7 @@ namespace {
 
 using namespace usb3test;
 
-struct Region {
-    uint32_t x, y, xsize, ysize;  // binned pixels
-};
+using test::Region;
 
 uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
 
@@ -29,9 +27,7 @@ protected:
     // Every sample of the picture is the binned block of the sensor from
     // (x0, y0) on; answers the frame number it came from.
     int64_t expectSensor(const Picture& p, uint32_t bits, uint32_t bin, uint32_t x0, uint32_t y0) {
-        const int64_t n = frameOf(p, [&](uint32_t i, uint32_t j, uint32_t f) {
-            return binnedSample(x0 + i * bin, y0 + j * bin, f, bits, bin);
-        });
+        const int64_t n = frameOf(p, test::binnedSensor(bits, K28_SIGNIFICANT, bin, x0, y0));
         EXPECT_GE(n, 0) << "no frame of the camera matches the picture";
         return n;
     }

@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "cameras/usb3/ZRVG3K28Models.h"
 #include "sim/usb3/K28Camera.h"
-#include "sim/bus/PixelCode.h"
 #include "tests/support/Usb3CameraFixture.h"
 
 namespace usb3test {
@@ -34,36 +32,8 @@ inline std::unique_ptr<ZRVG3K28BASE> makeModel(uint32_t type) {
     }
 }
 
-// What a sample of sensor position (x, y) in frame n is on the wire, after
-// the library fixed its byte order: 8-bit, or 12 significant bits at the
-// top of 16.
-inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits) {
-    return bits == 8 ? sim::pixel8(x, y, n) : sim::pixelMsb(x, y, n, 12);
-}
-
-// Software binning sums the block and saturates.
-inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t bin) {
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < bin; ++b)
-        for (uint32_t a = 0; a < bin; ++a) sum += sensorSample(x + a, y + b, n, bits);
-    const uint32_t max = bits == 8 ? 0xFF : 0xFFFF;
-    return std::min(sum, max);
-}
-
-// What sample (i, j) of a picture is in frame n.
-using SampleRule = std::function<uint32_t(uint32_t, uint32_t, uint32_t)>;
-
-// The frame number whose pixels the picture carries: every sample (i, j)
-// must equal expect(i, j, n). -1 when none of the `made` frames matches.
-inline int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect) {
-    for (uint32_t n = made; n-- > 0;) {
-        bool all = true;
-        for (uint32_t j = 0; j < p.height && all; ++j)
-            for (uint32_t i = 0; i < p.width && all; ++i) all = p.sample(i, j) == expect(i, j, n);
-        if (all) return n;
-    }
-    return -1;
-}
+// The family's sensor sends 12 significant bits at the top of 16.
+constexpr uint32_t K28_SIGNIFICANT = 12;
 
 // `Camera` is the model class (or its family base); a fixture of a family
 // says how to build the simulated camera and the model object of a type.

@@ -7,19 +7,8 @@
 #include <vector>
 
 #include "cameras/usb3/ZRVG3COMMON.h"
-#include "platform/Clock.h"
-#include "platform/Recorder.h"
-#include "core/CYDEV.h"
-#include "sdk/LibraryThreads.h"
-#include "sdk/Resource.h"
-#include "sim/CameraCatalog.h"
-#include "sim/bus/CyUsbDriver.h"
-#include "sim/bus/SimBus.h"
-#include "sim/usb3/Usb3Camera.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/Wait.h"
+#include "tests/support/CameraApiFixture.h"
 #include "tests/usb3common/CommonFrames.h"
-#include "zorvex.h"
 #include "zorvex_sim.h"
 
 namespace {
@@ -29,70 +18,31 @@ using namespace commontest;
 constexpr uint32_t TYPE = 4046;
 // The raw frame the frame tests ask for: wide and tall enough for the text.
 constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
-constexpr double PATIENCE_MS = 120000;
 
-class CommonApiLargeSensor : public ::testing::Test {
+class CommonApiLargeSensor : public test::CameraApiFixture {
 protected:
-    void SetUp() override { platform::recorder::clearAll(); }
-    void TearDown() override {
-        ZORVEXQuit();
-        test::waitFor([] { return LibraryThreadsRunning() == 0; }, 60000);
-        for (CYDEV& d : cydev) d.isopen = 0;
-        ReleaseZORVEXResourceinside();
-        sim::SimBus::instance().unplugAll();
-        platform::clock::setScale(1);
-    }
-
-    // Plugs the generic camera, lets a scan find it, opens and initialises
-    // it through the exports; the request log holds what the init sent.
+    // Opens and initialises the generic camera; the request log holds what
+    // the init sent.
     void openAndInit() {
-        plugged = sim::plugCamera(TYPE, "0c");
-        ASSERT_NE(plugged, nullptr);
-        ASSERT_EQ(InitZORVEXResource(), 0u);
-        ASSERT_EQ(ScanZORVEX(), 1u);
-        char id[ZORVEX_ID_LENGTH] = {};
-        ASSERT_EQ(GetZORVEXId(0, id), 0u);
-        h = OpenZORVEX(id);
-        ASSERT_NE(h, nullptr);
-        plugged->log().clear();
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(TYPE, "0c"));
+        device->log().clear();
         ASSERT_EQ(InitZORVEX(h), 0u);
-        picture.data.assign(GetZORVEXMemLength(h), 0);
-        ASSERT_FALSE(picture.data.empty());
-    }
-
-    sim::Usb3Camera& simulated() const {
-        return dynamic_cast<sim::Usb3Camera&>(std::static_pointer_cast<sim::CyUsbDriver>(plugged)->function());
     }
 
     // Control requests from the host to the camera since the log was cleared.
     std::vector<sim::LogEntry> requestsSent() const {
         std::vector<sim::LogEntry> out;
-        for (const sim::LogEntry& e : plugged->log().entries(sim::LogEntry::Kind::Control)) {
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
             if ((e.requestType & 0x80) == 0) out.push_back(e);
         }
         return out;
     }
 
-    bool readLive() {
-        return test::waitFor([&] {
-            return GetZORVEXLiveFrame(h, &picture.width, &picture.height, &picture.bpp, &picture.channels,
-                                      picture.data.data()) == 0;
-        }, PATIENCE_MS);
-    }
-
-    test::LogCapture log;
-    std::shared_ptr<sim::SimDevice> plugged;
-    zorvex_handle* h = nullptr;
     Picture picture;
 };
 
 TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
-    const std::shared_ptr<sim::SimDevice> plugged = sim::plugCamera(TYPE, "0c");
-    ASSERT_NE(plugged, nullptr);
-    ASSERT_EQ(InitZORVEXResource(), 0u);
-    ASSERT_EQ(ScanZORVEX(), 1u);
-    char id[32] = {};
-    ASSERT_EQ(GetZORVEXId(0, id), 0u);
+    ASSERT_NO_FATAL_FAILURE(plugAndScan(TYPE, "0c"));
     EXPECT_EQ(std::string(id), "ZRVDevelopDev-c000000000000000");
     ZRVBASE* camera = cydev[0].qcam.load();
     ASSERT_NE(dynamic_cast<ZRVG3COMMON*>(camera), nullptr);
@@ -100,10 +50,9 @@ TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
     // The placeholder 9000 x 7000 sizes the frame queue.
     EXPECT_EQ(cydev[0].imagequeuelength.load(), (9000u + 100) * (7000 + 100) * 4);
     // The product id alone names the type: no model query (0xCA at index 8).
-    const std::vector<sim::LogEntry> asked = plugged->log().controls(0xCA);
+    const std::vector<sim::LogEntry> asked = controls(0xCA);
     ASSERT_FALSE(asked.empty()) << "the serial is asked for";
     for (const sim::LogEntry& e : asked) EXPECT_NE(e.index, 8) << sim::describe(e);
-    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
 }
 
 // The init and every setter only store: the camera receives no request.
@@ -137,7 +86,6 @@ TEST_F(CommonApiLargeSensor, InitAndSettersSendNothing) {
     EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 9000, 7000), 0u);
 
     EXPECT_TRUE(requestsSent().empty()) << "the setters only store";
-    EXPECT_EQ(CloseZORVEX(h), 0u);
 }
 
 struct Mode {
@@ -157,12 +105,12 @@ TEST_F(CommonApiLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame) {
         ASSERT_EQ(SetZORVEXResolution(h, 0, 0, RAW_WIDTH / mode.bin, RAW_HEIGHT / mode.bin), 0u);
         ASSERT_EQ(ZSIM_SetGenericCameraFrame(RAW_WIDTH, RAW_HEIGHT, mode.bits), 0);
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
-        ASSERT_TRUE(readLive());
+        ASSERT_EQ(readLive(&picture), 0u);
         ASSERT_EQ(picture.width, RAW_WIDTH / mode.bin);
         ASSERT_EQ(picture.height, RAW_HEIGHT / mode.bin);
         ASSERT_EQ(picture.bpp, mode.bits);
         ASSERT_EQ(picture.channels, 1u);
-        const int64_t number = frameNumberOf(picture, mode.bits, mode.bin, simulated().framesMade());
+        const int64_t number = frameNumberOf(picture, mode.bits, mode.bin, simcam->framesMade());
         ASSERT_GE(number, 0) << "no frame made matches the picture";
         if (mode.bin == 1) {
             // The frame's own number, big-endian in its first four bytes.
@@ -184,18 +132,14 @@ TEST_F(CommonApiLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame) {
     ASSERT_EQ(ZSIM_SetGenericCameraFrame(RAW_WIDTH, RAW_HEIGHT, 16), 0);
     const uint32_t started = ExpZORVEXSingleFrame(h);
     EXPECT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
-    ASSERT_EQ(GetZORVEXSingleFrame(h, &picture.width, &picture.height, &picture.bpp, &picture.channels,
-                                   picture.data.data()),
-              0u);
+    ASSERT_EQ(readSingle(&picture), 0u);
     ASSERT_EQ(picture.width, RAW_WIDTH);
     ASSERT_EQ(picture.height, RAW_HEIGHT);
     const uint32_t number = picture.sample(0, 0) << 16 | picture.sample(1, 0);
-    EXPECT_LT(number, simulated().framesMade());
-    for (uint32_t y = 0; y < picture.height; ++y)
-        for (uint32_t x = y == 0 ? 2 : 0; x < picture.width; ++x)
-            ASSERT_EQ(picture.sample(x, y), expected(x, y, number, 16, 1)) << "at (" << x << ", " << y << ")";
-    EXPECT_EQ(CloseZORVEX(h), 0u);
-    EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+    EXPECT_LT(number, simcam->framesMade());
+    const auto counter = [](uint32_t x, uint32_t y) { return y == 0 && x < 2; };
+    EXPECT_EQ(test::frameOf(picture, simcam->framesMade(), test::binnedSensor(16, SIGNIFICANT, 1, 0, 0), counter),
+              int64_t(number));
 }
 
 }  // namespace

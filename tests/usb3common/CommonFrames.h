@@ -1,31 +1,22 @@
 // What the generic camera's delivered frames hold: the coordinate pattern
-// of frame n, except for its first four bytes (the frame number) and the
-// frame number's text at (50, 82).
+// of frame n with 16 significant bits (tests/support/FramePattern.h), except
+// for its first four bytes (the frame number) and the frame number's text at
+// (50, 82).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
 
-#include "sim/bus/PixelCode.h"
-#include "tests/support/Usb3CameraFixture.h"
+#include "tests/support/FramePattern.h"
 
 namespace commontest {
 
-using usb3sim::Picture;
+using test::Picture;
 
-// The sample a delivered pixel has when the frame number did not touch it:
-// 8-bit, or 16 significant bits; software binning sums and saturates.
-inline uint32_t expected(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t bin) {
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < bin; ++b)
-        for (uint32_t a = 0; a < bin; ++a)
-            sum += bits == 8 ? sim::pixel8(x * bin + a, y * bin + b, n) : sim::pixel16(x * bin + a, y * bin + b, n);
-    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
-}
+constexpr uint32_t SIGNIFICANT = 16;
 
 // Raw pixels the frame number may change: its first four bytes and a box
 // around the text at (50, 82).
@@ -33,6 +24,17 @@ inline bool touched(uint32_t x, uint32_t y, uint32_t bits) {
     const bool counter = y == 0 && x < 32 / bits;
     const bool text = x >= 45 && x < 200 && y >= 60 && y < 92;
     return counter || text;
+}
+
+// The samples of a picture binned bin x bin that a raw pixel the frame number
+// may change went into.
+inline test::Overwritten numberOverwrites(uint32_t bits, uint32_t bin) {
+    return [=](uint32_t x, uint32_t y) {
+        for (uint32_t b = 0; b < bin; ++b)
+            for (uint32_t a = 0; a < bin; ++a)
+                if (touched(x * bin + a, y * bin + b, bits)) return true;
+        return false;
+    };
 }
 
 // The frame number's text in an unbinned picture of frame n: the pixels it
@@ -46,7 +48,7 @@ inline void expectTextOf(const Picture& p, uint32_t n, uint32_t bits) {
     for (uint32_t y = 0; y < p.height; ++y) {
         for (uint32_t x = 0; x < p.width; ++x) {
             if (y == 0 && x < 32 / bits) continue;  // the counter bytes
-            if (p.sample(x, y) == expected(x, y, n, bits, 1)) continue;
+            if (p.sample(x, y) == test::sensorSample(x, y, n, bits, SIGNIFICANT)) continue;
             ++changed;
             EXPECT_EQ(p.sample(x, y), colour) << "at (" << x << ", " << y << ")";
             EXPECT_GE(x, 49u);
@@ -61,20 +63,7 @@ inline void expectTextOf(const Picture& p, uint32_t n, uint32_t bits) {
 // The number of the frame made so far (of `made`) whose pixels the picture
 // shows wherever the frame number left them alone; -1 for none.
 inline int64_t frameNumberOf(const Picture& p, uint32_t bits, uint32_t bin, uint32_t made) {
-    const auto untouched = [&](uint32_t x, uint32_t y) {
-        for (uint32_t b = 0; b < bin; ++b)
-            for (uint32_t a = 0; a < bin; ++a)
-                if (touched(x * bin + a, y * bin + b, bits)) return false;
-        return true;
-    };
-    for (uint32_t n = made; n-- > 0;) {
-        bool all = true;
-        for (uint32_t y = 0; y < p.height && all; ++y)
-            for (uint32_t x = 0; x < p.width && all; ++x)
-                all = !untouched(x, y) || p.sample(x, y) == expected(x, y, n, bits, bin);
-        if (all) return n;
-    }
-    return -1;
+    return test::frameOf(p, made, test::binnedSensor(bits, SIGNIFICANT, bin, 0, 0), numberOverwrites(bits, bin));
 }
 
 }  // namespace commontest

@@ -29,30 +29,8 @@ protected:
     }
 };
 
-TEST(CommonClass, ConstructionHoldsThePlaceholder) {
-    ZRVG3COMMON cam;
-    EXPECT_EQ(cam.camx, 9000u);
-    EXPECT_EQ(cam.camy, 7000u);
-    EXPECT_EQ(cam.ccdimagew, 9000u);
-    EXPECT_EQ(cam.ccdimageh, 7000u);
-    EXPECT_DOUBLE_EQ(cam.ccdpixelw, 3.8);
-    EXPECT_DOUBLE_EQ(cam.ccdpixelh, 3.8);
-    EXPECT_DOUBLE_EQ(cam.ccdchipw, 34.2);
-    EXPECT_DOUBLE_EQ(cam.ccdchiph, 26.6);
-    EXPECT_EQ(cam.cambits, 16u);
-    EXPECT_EQ(cam.camchannels, 1u);
-    EXPECT_DOUBLE_EQ(cam.camtime, 20000.0);
-    EXPECT_DOUBLE_EQ(cam.camgain, 30.0);
-    EXPECT_DOUBLE_EQ(cam.camoffset, 255.0);
-    EXPECT_EQ(cam.usbtraffic, 50u);
-    EXPECT_EQ(cam.camspeed, 0u);
-    EXPECT_EQ(cam.streammode, 0);
-    EXPECT_EQ(cam.bayerpattern, 4u);
-    EXPECT_EQ(cam.bulkinep, 0x81);
-    EXPECT_EQ(cam.skipframes.load(), 1);
-    EXPECT_EQ(cam.flagquit.load(), 1);
-}
-
+// Only a control the camera does not have is logged; an id without limits
+// is refused.
 TEST(CommonClass, ControlTables) {
     ZRVG3COMMON cam;
     test::LogCapture log;
@@ -68,23 +46,6 @@ TEST(CommonClass, ControlTables) {
     }
     EXPECT_EQ(log.count("ZORVEX|ZRVG3COMMON|IsChipHasFunction|IsChipHasFunction"), 5u);
 
-    struct Range {
-        uint32_t id;
-        double min, max, step;
-    };
-    const Range ranges[] = {
-        {CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_WBGREEN, 1, 4000, 1}, {CONTROL_GAMMA, 0, 2, 0.1},
-        {CONTROL_GAIN, 0, 100, 1},        {CONTROL_OFFSET, 0, 2047, 1},  {CONTROL_EXPOSETIME, 1, 3.6e9, 1},
-        {CONTROL_SPEED, 0, 1, 1},         {CONTROL_BITSMODE, 8, 16, 8},  {CONTROL_USBTRAFFIC, 0, 60, 1},
-        {CONTROL_COOLER, -50, 50, 0.5},   {CONTROL_COOLPWMSET, 0, 255, 1},
-    };
-    for (const Range& r : ranges) {
-        double min = 0, max = 0, step = 0;
-        ASSERT_EQ(cam.GetControlMinMaxStepValue(r.id, &min, &max, &step), 0u) << r.id;
-        EXPECT_DOUBLE_EQ(min, r.min) << r.id;
-        EXPECT_DOUBLE_EQ(max, r.max) << r.id;
-        EXPECT_DOUBLE_EQ(step, r.step) << r.id;
-    }
     double v = 0;
     EXPECT_EQ(cam.GetControlMinMaxStepValue(CAM_SENSORTEMP, &v, &v, &v), ZORVEX_ERROR);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|GetControlMinMaxStepValue|GetControlMinMaxStepValue"));

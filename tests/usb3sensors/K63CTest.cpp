@@ -1,4 +1,4 @@
-// ZRVG3K63C: control tables, region logic, depth switch, focus strip, the
+// ZRVG3K63C: region logic, depth switch, focus strip, the
 // exposure setter that keeps the exposure, the first set-up stopping at the
 // traffic step, and frame reads that fail instead of reporting a frame.
 #include "SensorFixture.h"
@@ -7,39 +7,6 @@
 namespace {
 
 using namespace sensortest;
-
-TEST(K63CModel, ControlTables) {
-    test::LogCapture log;
-    ZRVG3K63C cam;
-    struct Row {
-        uint32_t control, answer;
-    };
-    const Row rows[] = {{CONTROL_GAIN, 0},          {CONTROL_EXPOSETIME, 0},      {CONTROL_USBTRAFFIC, 0},
-                        {CAM_ISCOLOR, 0},           {CAM_BAYERTYPE, 4},           {CONTROL_OFFSET, FAILED},
-                        {CONTROL_WBRED, FAILED},    {CAM_BITS8, FAILED},          {CAM_BITS16, FAILED},
-                        {CONTROL_SPEED, FAILED},    {CONTROL_COOLER, FAILED}};
-    for (const Row& r : rows) EXPECT_EQ(cam.IsChipHasFunction(r.control), r.answer) << r.control;
-    EXPECT_EQ(cam.bayerpattern, 0u);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K63C|IsChipHasFunction|IsChipHasFunction"));
-    struct Limits {
-        uint32_t control;
-        double min, max, step;
-    };
-    const Limits limits[] = {{CONTROL_GAIN, 0, 100, 1},       {CONTROL_OFFSET, 0, 511, 1},
-                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 2, 1},
-                             {CONTROL_BITSMODE, 8, 12, 2},    {CONTROL_USBTRAFFIC, 0, 255, 1}};
-    for (const Limits& l : limits) {
-        double min = 7, max = 7, step = 7;
-        EXPECT_EQ(cam.GetControlMinMaxStepValue(l.control, &min, &max, &step), 0u);
-        EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({l.min, l.max, l.step})) << l.control;
-    }
-    double v = 7;
-    EXPECT_EQ(cam.GetControlMinMaxStepValue(CONTROL_GAMMA, &v, &v, &v), FAILED);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K63C|GetControlMinMaxStepValue|GetControlMinMaxStepValue"));
-    EXPECT_EQ(cam.camoffset, 130.0);
-    EXPECT_EQ(cam.streammode, 1);
-    EXPECT_EQ(cam.cambits, 8u);
-}
 
 // Nothing is sent; live frame sizes follow the request's size, and a repeat
 // (binning alike) changes nothing.

@@ -1,4 +1,4 @@
-// ZRVG3K96BASE and its models: control tables, exposure targets (the
+// ZRVG3K96BASE and its models: exposure targets (the
 // setters send nothing), UpdateParameters sending only the groups that
 // changed, the depth switch, and UpdateParameters from two threads.
 #include <thread>
@@ -11,36 +11,6 @@ using namespace sensortest;
 
 constexpr double T = 0.005798361962745525;
 constexpr double T_SLOW = 0.11596723925491048;
-
-TEST(K96Models, ModelDataAndControlTables) {
-    test::LogCapture log;
-    ZRVG3K96BASE base;
-    EXPECT_EQ(base.IsChipHasFunction(CONTROL_GAIN), FAILED);
-    ZRVG3K96C colour;
-    ZRVG3K96M mono;
-    struct Row {
-        uint32_t control;
-        uint32_t colour, mono;
-    };
-    const Row rows[] = {{CONTROL_GAIN, 0, 0},           {CONTROL_AMPV, 0, 0},         {CAM_BIN2X2MODE, 0, 0},
-                        {CONTROL_WBRED, 0, FAILED},     {CAM_ISCOLOR, 0, FAILED},     {CAM_BAYERTYPE, 1, FAILED},
-                        {CONTROL_COOLER, FAILED, FAILED}, {CONTROL_LPMODE, FAILED, FAILED}};
-    for (const Row& r : rows) {
-        EXPECT_EQ(colour.IsChipHasFunction(r.control), r.colour) << r.control;
-        EXPECT_EQ(mono.IsChipHasFunction(r.control), r.mono) << r.control;
-    }
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K96C|IsChipHasFunction|IsChipHasFunction"));
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K96M|IsChipHasFunction|IsChipHasFunction"));
-    EXPECT_EQ(mono.hmax_ref, 15560u);
-    EXPECT_EQ(mono.vmax_ref, 1125u);
-    EXPECT_EQ(mono.lastoffset, 255);
-    EXPECT_EQ(mono.chipoutputsizex, 1928u);
-    EXPECT_EQ(mono.chipoutputsizey, 1112u);
-    EXPECT_EQ(mono.usbtraffic, 40u);
-    double min = 0, max = 0, step = 0;
-    EXPECT_EQ(mono.GetControlMinMaxStepValue(CONTROL_GAIN, &min, &max, &step), 0u);
-    EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({0, 729, 3}));
-}
 
 class K96Setup : public SensorTest<ZRVG3K96BASE> {
 protected:

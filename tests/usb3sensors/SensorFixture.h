@@ -47,34 +47,11 @@ inline std::unique_ptr<ZRVG3K96BASE> sensorModel(uint32_t type) {
     return nullptr;
 }
 
-// A region in binned pixels.
-struct Region {
-    uint32_t x, y, xsize, ysize;
-};
+using test::Region;
 
-// Depth, binning and region of one frame check.
-struct FrameRow {
-    uint32_t bits, bin;
-    Region region;
-};
+using test::FrameRow;
 
 inline uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
-
-// Sample (i, j) of a picture binned `bin` x `bin` from sensor pixel (x0, y0)
-// on: the saturated sum of the block, each sample 8-bit or with `significant`
-// bits at the top of 16.
-inline usb3test::SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0,
-                                         uint32_t y0) {
-    return [=](uint32_t i, uint32_t j, uint32_t f) {
-        uint32_t sum = 0;
-        for (uint32_t b = 0; b < bin; ++b)
-            for (uint32_t a = 0; a < bin; ++a) {
-                const uint32_t x = x0 + i * bin + a, y = y0 + j * bin + b;
-                sum += bits == 8 ? sim::pixel8(x, y, f) : sim::pixelMsb(x, y, f, significant);
-            }
-        return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
-    };
-}
 
 // One sensor register write (request 0xB8) as the camera received it.
 struct Write {
@@ -127,7 +104,7 @@ protected:
     int64_t expectSensor(const Picture& p, uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0,
                          uint32_t y0) {
         EXPECT_EQ(p.bpp, bits);
-        const int64_t n = this->frameOf(p, binnedSensor(bits, significant, bin, x0, y0));
+        const int64_t n = this->frameOf(p, test::binnedSensor(bits, significant, bin, x0, y0));
         EXPECT_GE(n, 0) << "no frame of the camera matches the picture";
         return n;
     }

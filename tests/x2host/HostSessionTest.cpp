@@ -17,6 +17,7 @@
 #include "sim/bus/PixelCode.h"
 #include "tests/support/FakeDialog.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/FramePattern.h"
 #include "tests/support/PluginLibrary.h"
 #include "x2plugin/DialogWidgets.h"
 #include "x2plugin/host/CameraDriverInterface.h"
@@ -66,15 +67,6 @@ struct HostPicture {
     uint16_t at(int x, int y) const { return samples[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Sum of the bin x bin block of the sensor at (x, y) in frame n, saturated,
-// as the camera's software binning delivers it.
-uint32_t sensorBlock(uint32_t x, uint32_t y, uint32_t n, uint32_t bin) {
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < bin; ++b)
-        for (uint32_t a = 0; a < bin; ++a) sum += sim::pixelMsb(x + a, y + b, n, SIGNIFICANT_BITS);
-    return std::min<uint32_t>(sum, 0xFFFF);
-}
-
 // Whether every sample is the sensor's binned block from (x0, y0), all of one
 // frame. The host does not know the frame's number, so the first ones are
 // tried; only a few, because the encoding is linear: a region shifted by a
@@ -82,11 +74,12 @@ uint32_t sensorBlock(uint32_t x, uint32_t y, uint32_t n, uint32_t bin) {
 bool isSensorRegion(const HostPicture& p, uint32_t x0, uint32_t y0, uint32_t bin) {
     constexpr uint32_t FRAMES_TRIED = 1000;
     for (uint32_t n = 0; n < FRAMES_TRIED; ++n) {
-        if (p.at(0, 0) != sensorBlock(x0, y0, n, bin)) continue;
+        if (p.at(0, 0) != test::binnedSample(x0, y0, n, 16, SIGNIFICANT_BITS, bin)) continue;
         bool all = true;
         for (int y = 0; y < p.height && all; ++y)
             for (int x = 0; x < p.width && all; ++x)
-                all = p.at(x, y) == sensorBlock(x0 + uint32_t(x) * bin, y0 + uint32_t(y) * bin, n, bin);
+                all = p.at(x, y) ==
+                      test::binnedSample(x0 + uint32_t(x) * bin, y0 + uint32_t(y) * bin, n, 16, SIGNIFICANT_BITS, bin);
         if (all) return true;
     }
     return false;

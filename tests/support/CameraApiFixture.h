@@ -1,0 +1,186 @@
+// One simulated camera driven through the C API alone, the way a capture
+// program drives it: plugged on the simulated bus, found by a scan, opened by
+// its id and initialised, then read single and live, each picture checked
+// against the coordinate pattern the camera sent. A family's end-to-end test
+// derives from CameraApiFixture, sets significantBits for its sensor and
+// keeps a table of its models and geometries:
+//
+//     class MyFamily : public test::CameraApiFixture, public testing::WithParamInterface<Row> {};
+//     TEST_P(MyFamily, Frames) {
+//         ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+//         ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {37, 21, 64, 40}));
+//         ExpZORVEXSingleFrame(h);
+//         test::Picture p;
+//         ASSERT_EQ(readSingle(&p), 0u);
+//         expectSensor(p, 1, 37, 21);   // frame number, -1 and a failure when no frame matches
+//     }
+//
+// Only the simulated camera (`device`, `simcam`) is reached behind the API:
+// its request log, registers and frame count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Recorder.h"
+#include "core/CYDEV.h"
+#include "sdk/LibraryThreads.h"
+#include "sdk/Resource.h"
+#include "sim/CameraCatalog.h"
+#include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/SimBus.h"
+#include "sim/usb3/Usb3Camera.h"
+#include "tests/support/FramePattern.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
+#include "zorvex.h"
+
+namespace test {
+
+// Longest a frame or a condition may take on a loaded machine (platform ms).
+constexpr double CAMERA_PATIENCE_MS = 120000;
+
+// Plugs a simulated camera of the type, starts the library and lets a scan
+// find it (the only camera); `id` receives the id the scan gave. Answers the
+// plugged camera's driver: null, with a failure, when a step fails.
+inline std::shared_ptr<sim::SimDevice> plugAndScan(uint32_t type, const std::string& serial,
+                                                   char (&id)[ZORVEX_ID_LENGTH]) {
+    std::shared_ptr<sim::SimDevice> plugged = sim::plugCamera(type, serial);
+    EXPECT_NE(plugged, nullptr) << "no simulated camera of type " << type;
+    if (plugged == nullptr) return nullptr;
+    EXPECT_EQ(InitZORVEXResource(), 0u);
+    EXPECT_EQ(ScanZORVEX(), 1u);
+    EXPECT_EQ(GetZORVEXId(0, id), 0u);
+    return plugged;
+}
+
+// plugAndScan, then opens the camera by its id. Answers the handle: null,
+// with a failure, when a step fails.
+inline zorvex_handle* plugScanAndOpen(uint32_t type, const std::string& serial,
+                                      std::shared_ptr<sim::SimDevice>* plugged, char (&id)[ZORVEX_ID_LENGTH]) {
+    *plugged = plugAndScan(type, serial, id);
+    if (*plugged == nullptr) return nullptr;
+    zorvex_handle* h = OpenZORVEX(id);
+    EXPECT_NE(h, nullptr);
+    return h;
+}
+
+class CameraApiFixture : public ::testing::Test {
+protected:
+    // The clock runs at the real rate, so that a simulated sensor keeps its
+    // frame rate; speed it up (platform::clock::setScale) around long waits.
+    void SetUp() override {
+        platform::clock::setScale(1);
+        platform::recorder::clearAll();
+        for (uint32_t i = 0; i < MAXDEVICE; ++i) ResetDeviceRecord(i);
+        numdev = 0;
+    }
+
+    // Closes the camera open() opened and releases the library; its threads
+    // end (within a minute of real time, whatever speed the test left the
+    // clock at) before the simulated camera is unplugged.
+    void TearDown() override {
+        platform::clock::setScale(1);
+        if (h != nullptr) {
+            EXPECT_EQ(CloseZORVEX(h), 0u);
+        }
+        EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+        ZORVEXQuit();
+        EXPECT_TRUE(waitFor([] { return LibraryThreadsRunning() == 0; }, 60000));
+        for (CYDEV& d : cydev) d.isopen = 0;
+        ReleaseZORVEXResourceinside();
+        sim::SimBus::instance().unplugAll();
+        simcam = nullptr;
+        device.reset();
+    }
+
+    // Plugs a camera of the type and scans (plugAndScan); `id`, `device`
+    // and `simcam` describe it.
+    void plugAndScan(uint32_t type, const std::string& serial = "0A1B2C") {
+        device = test::plugAndScan(type, serial, id);
+        ASSERT_NE(device, nullptr);
+        simcam = usb3Camera(*device);
+    }
+
+    // plugAndScan, then OpenZORVEX by the id: `h`.
+    void plugAndOpen(uint32_t type, const std::string& serial = "0A1B2C") {
+        ASSERT_NO_FATAL_FAILURE(plugAndScan(type, serial));
+        h = OpenZORVEX(id);
+        ASSERT_NE(h, nullptr);
+    }
+
+    // plugAndOpen, then InitZORVEX; the request log holds what came after.
+    void open(uint32_t type, const std::string& serial = "0A1B2C") {
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(type, serial));
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        device->log().clear();
+    }
+
+    // Depth, binning and region, as a capture program sets them up.
+    void setUp(uint32_t bits, uint32_t bin, const Region& r) {
+        ASSERT_EQ(SetZORVEXBitsMode(h, bits), 0u);
+        ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+    }
+
+    // One GetZORVEXSingleFrame into a buffer of GetZORVEXMemLength bytes.
+    uint32_t readSingle(Picture* p) {
+        p->data.assign(GetZORVEXMemLength(h), 0);
+        return GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+    }
+
+    // Polls GetZORVEXLiveFrame until a frame is delivered (0) or the
+    // patience ends (ZORVEX_ERROR); counts in `skipped` the answers that said
+    // a frame was read and dropped (its byte count).
+    uint32_t readLive(Picture* p, int* skipped = nullptr) {
+        p->data.assign(GetZORVEXMemLength(h), 0);
+        uint32_t result = ZORVEX_ERROR;
+        const bool done = waitFor([&] {
+            result = GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+            if (result != 0 && result != ZORVEX_ERROR && skipped != nullptr) ++*skipped;
+            return result == 0;
+        }, CAMERA_PATIENCE_MS);
+        return done ? result : ZORVEX_ERROR;
+    }
+
+    // The frame of the camera the one-channel picture is: binned bin x bin
+    // from sensor pixel (x0, y0) on, samples of its depth with
+    // significantBits in a 16-bit one, apart from the overwritten ones.
+    // -1, and a failure, when none of the frames made so far matches.
+    int64_t expectSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
+                         const Overwritten& overwritten = nullptr) const {
+        if (simcam == nullptr) {
+            ADD_FAILURE() << "the frame check needs a simulated USB3 camera";
+            return -1;
+        }
+        EXPECT_EQ(p.channels, 1u);
+        const int64_t n =
+            frameOf(p, simcam->framesMade(), binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+        EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
+        return n;
+    }
+
+    // Vendor requests of one code the camera received since the log was cleared.
+    std::vector<sim::LogEntry> controls(uint8_t request) const { return device->log().controls(request); }
+
+    static CYDEV& record(uint32_t index = 0) { return cydev[index]; }
+
+    test::LogCapture log;
+    uint32_t significantBits = 16;            // of a 16-bit sample, as the family's sensor sends them
+    std::shared_ptr<sim::SimDevice> device;   // the plugged camera's driver
+    sim::Usb3Camera* simcam = nullptr;        // its USB3 camera; null for other kinds
+    char id[ZORVEX_ID_LENGTH] = {};
+    zorvex_handle* h = nullptr;
+
+private:
+    static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) {
+        auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d);
+        return driver != nullptr ? dynamic_cast<sim::Usb3Camera*>(&driver->function()) : nullptr;
+    }
+};
+
+}  // namespace test

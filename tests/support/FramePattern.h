@@ -1,0 +1,84 @@
+// The coordinate pattern of simulated pixels (sim/PixelCode.h) as a delivered
+// picture shows it: the sample a cropped, binned region of frame n holds, and
+// which of the camera's frames a picture is. Header only: the host program's
+// test, which links none of the library, uses it too.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sim/bus/PixelCode.h"
+
+namespace test {
+
+// A delivered picture: 8-bit samples, or 16-bit little-endian ones.
+struct Picture {
+    uint32_t width = 0, height = 0, bpp = 0, channels = 0;
+    std::vector<uint8_t> data;
+    uint32_t sample(uint32_t x, uint32_t y) const {
+        const size_t i = size_t(y) * width + x;
+        return bpp == 8 ? data[i] : uint32_t(data[2 * i] | data[2 * i + 1] << 8);
+    }
+};
+
+// A region in binned pixels, as SetZORVEXResolution takes it.
+struct Region {
+    uint32_t x, y, xsize, ysize;
+};
+
+// Depth, binning and region of one frame.
+struct FrameRow {
+    uint32_t bits, bin;
+    Region region;
+};
+
+// Sensor pixel (x, y) of frame n: 8-bit, or `significant` bits at the top of
+// a 16-bit sample.
+inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant) {
+    return bits == 8 ? sim::pixel8(x, y, n) : sim::pixelMsb(x, y, n, significant);
+}
+
+// Software binning: the saturated sum of the bin x bin block from sensor
+// pixel (x, y) on.
+inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant,
+                             uint32_t bin) {
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < bin; ++b)
+        for (uint32_t a = 0; a < bin; ++a) sum += sensorSample(x + a, y + b, n, bits, significant);
+    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+}
+
+// What sample (i, j) of a picture is in frame n.
+using SampleRule = std::function<uint32_t(uint32_t, uint32_t, uint32_t)>;
+// Samples (i, j) the camera wrote over (a header, a frame number): not checked.
+using Overwritten = std::function<bool(uint32_t, uint32_t)>;
+
+// Sample (i, j) of a picture binned bin x bin from sensor pixel (x0, y0) on.
+inline SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
+    return [=](uint32_t i, uint32_t j, uint32_t n) {
+        return binnedSample(x0 + i * bin, y0 + j * bin, n, bits, significant, bin);
+    };
+}
+
+// The first `bytes` bytes of the picture.
+inline Overwritten leadingBytes(const Picture& p, size_t bytes) {
+    return [&p, bytes](uint32_t i, uint32_t j) { return (size_t(j) * p.width + i) * p.bpp / 8 < bytes; };
+}
+
+// The newest of the first `made` frames whose pattern the picture shows:
+// every sample not overwritten is expect(i, j, n). -1 when none is.
+inline int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect,
+                       const Overwritten& overwritten = nullptr) {
+    for (uint32_t n = made; n-- > 0;) {
+        bool all = true;
+        for (uint32_t j = 0; j < p.height && all; ++j)
+            for (uint32_t i = 0; i < p.width && all; ++i)
+                all = (overwritten && overwritten(i, j)) || p.sample(i, j) == expect(i, j, n);
+        if (all) return n;
+    }
+    return -1;
+}
+
+}  // namespace test
