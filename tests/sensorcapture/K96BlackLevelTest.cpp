@@ -14,7 +14,7 @@ protected:
     // Black-level writes (0xB8 through the standby path) since the log was cleared.
     std::vector<uint8_t> blackLevelWrites() const {
         std::vector<uint8_t> out;
-        for (const sim::LogEntry& e : driver->log().controls(0xB8)) {
+        for (const sim::LogEntry& e : device->log().controls(0xB8)) {
             if (e.index == REG_BLACK_LEVEL) out.push_back(e.data.at(0));
         }
         return out;
@@ -24,7 +24,7 @@ protected:
 TEST_F(K96BlackLevel, SentOnceThenNotOnEveryPoll) {
     ASSERT_NO_FATAL_FAILURE(openCamera(4025, "ZRVG3K96C-"));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(8, 1, {13, 21, 100, 60}));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {13, 21, 100, 60}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     struct Row {
         double offset;
@@ -33,7 +33,7 @@ TEST_F(K96BlackLevel, SentOnceThenNotOnEveryPoll) {
     // 12.75 sends nothing: the level 12 is already there.
     for (const Row& r : {Row{10.5, {10}}, Row{12.0, {12}}, Row{12.75, {}}}) {
         SCOPED_TRACE(r.offset);
-        driver->log().clear();
+        device->log().clear();
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, r.offset), 0u);
         std::vector<uint8_t> data(GetZORVEXMemLength(h));
         uint32_t w = 0, ht = 0, bpp = 0, ch = 0;

@@ -34,7 +34,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openCamera(GetParam().type, GetParam().prefix));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0), 0u);
         ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
-        ASSERT_NO_FATAL_FAILURE(setUpFrame(8, 1, {300, 200, 32, 16}));
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 32, 16}));
         ASSERT_NE(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
         Picture p;
         ASSERT_EQ(readSingle(&p), 0u) << "the stream runs";
@@ -73,13 +73,13 @@ TEST_P(LongExposure, DeliversWithTheDefaultTimeOut) {
 // not an exposure later.
 TEST_P(LongExposure, CameraThatNeverDeliversEndsAtTheLimit) {
     ASSERT_NO_FATAL_FAILURE(openStreaming());
-    driver->log().clear();
-    driver->faults().failBulk(0x81, 1 << 30);
-    ASSERT_TRUE(usb3test::eventually([&] {
+    device->log().clear();
+    device->faults().failBulk(0x81, 1 << 30);
+    ASSERT_TRUE(test::waitFor([&] {
         size_t failed = 0;
-        for (const sim::LogEntry& e : driver->log().entries(sim::LogEntry::Kind::BulkIn)) failed += e.status != 0;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) failed += e.status != 0;
         return failed >= 16;
-    })) << "the transfers queued before the fault have ended";
+    }, test::CAMERA_PATIENCE_MS)) << "the transfers queued before the fault have ended";
     constexpr double SECONDS = 120;
     Picture p;
     uint32_t result = 0;
@@ -87,7 +87,7 @@ TEST_P(LongExposure, CameraThatNeverDeliversEndsAtTheLimit) {
     EXPECT_EQ(result, ZORVEX_ERROR);
     EXPECT_GE(tookMs, SECONDS * 1000 + DEFAULT_TIMEOUT_MS);
     EXPECT_LT(tookMs, 2 * SECONDS * 1000 + DEFAULT_TIMEOUT_MS);
-    driver->faults().clear();
+    device->faults().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LongExposure, ::testing::ValuesIn(MODELS),
