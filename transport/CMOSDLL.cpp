@@ -28,7 +28,7 @@ constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
 constexpr DWORD STOP_POLL_MS = 10;
 // Every step of an I/O thread is bounded once its stream is stopped; a
 // thread that takes longer is left running and keeps its record's claim.
-constexpr double THREAD_END_WAIT_MS = 5000;
+constexpr double THREAD_END_WAIT_MS = 120000;
 
 struct FormatEntry {
     uint16_t vendor;

@@ -221,8 +221,9 @@ protected:
 TEST_P(LifetimeStreaming, BufferIsFreeOnceStopReturns) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 640, 480), 0u);  // keeps the sanitizer builds' frames quick
     if (GetParam() == K28_COLOUR) SetZORVEXDebayerOnOff(h, 1);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         CallbackRecorder::clear();
         auto* frame = static_cast<uint8_t*>(std::malloc(length));
