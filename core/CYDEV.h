@@ -109,6 +109,10 @@ struct CYDEV {
     // taken with compare-exchange and is apart from the open notification.
     std::atomic<uint8_t> singlereading{0};
     std::atomic<uint8_t> livereading{0};
+    // Serialises open, init and close, the starts and stops of the stream
+    // and each frame-read attempt of one camera, so none of them changes
+    // the camera under another. Never held while waiting for a read flag.
+    std::recursive_mutex streamlock;
 
     // What discovery knows of the camera: the older model it was found as
     // (index into the WinUSB model table, -1 otherwise) and its raw serial,

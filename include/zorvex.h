@@ -216,7 +216,8 @@ ZORVEX_API uint32_t ScanZORVEX(void);
 /* Writes the id of the first camera at or after `index` into `id`, which must
  * hold 32 bytes; ZORVEX_ERROR when there is none. */
 ZORVEX_API uint32_t GetZORVEXId(int32_t index, char* id);
-/* ZORVEX_ERROR, releasing nothing, while a camera is still open. */
+/* ZORVEX_ERROR, releasing nothing, while a camera is still open, and when
+ * called from a callback on a library worker thread. */
 ZORVEX_API uint32_t ReleaseZORVEXResource(void);
 /* Ends the library's worker and hot-plug threads. */
 ZORVEX_API void ZORVEXQuit(void);
@@ -243,7 +244,11 @@ ZORVEX_API uint32_t ZORVEX_fpga_send(uint32_t channel, const void* data, uint32_
 ZORVEX_API uint32_t ZORVEX_fpga_recv(uint32_t channel, void* data, uint32_t words, uint64_t timeoutMs);
 
 /* Callbacks and events. One callback receives every event; it runs on the
- * library's threads or the caller's and must return quickly. */
+ * library's threads or the caller's and must return quickly. The frame and
+ * control-table events run on the library's worker threads: there
+ * CloseZORVEX and ReleaseZORVEXResource answer ZORVEX_ERROR at once and do
+ * nothing (call them from the program's own threads); StopZORVEXLive and
+ * the cancel calls may be made there. */
 typedef uint32_t (*ZORVEXCallBack)(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr);
 #define ZORVEX_EVENT_SCANFINISHED 9501u     /* param: 8 x 64-byte id list; ptr: the camera count */
 #define ZORVEX_EVENT_LIVEFRAME 9503u        /* param: ZORVEX_LIVEFRAME_READY or ZORVEX_LIVE_STOPPED */
@@ -357,6 +362,9 @@ ZORVEX_API uint32_t GetZORVEXModel(const char* id, char* model);
 /* Opens the camera with this id; null when none answers. Opening an open
  * camera returns its handle and changes nothing. */
 ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
+/* Returns once no library thread writes into a buffer of the camera's
+ * asynchronous requests any more; ZORVEX_ERROR from a callback on a library
+ * worker thread. */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
@@ -381,6 +389,9 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
 
 /* Starts an exposure: 0 or ZORVEX_READ_DIRECTLY mean started. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
+/* Both cancels return once no read writes into the buffer of an
+ * asynchronous single-frame request any more; a request not yet served is
+ * answered with ZORVEX_SINGLEFRAME_FAILED. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0 (exposures from 3 s). */
@@ -399,6 +410,8 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * until StopZORVEXLive. All pointers must be valid. */
 ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                        uint32_t* channels, uint8_t* data);
+/* Returns once no library thread writes into the asynchronous stream's
+ * buffer any more; ZORVEX_LIVE_STOPPED is the stream's last event. */
 ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle);
 
 /* SetZORVEXCallBack's synchronous mode. */

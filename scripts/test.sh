@@ -23,7 +23,8 @@ case "$1" in
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
     threaded='^(RingTest|Products/RecoveryTest|SingleTest|EndToEndTest|Cameras/CameraTest|LifecycleTest'
     threaded="$threaded|PcieStreamTest|PcieLiveTest|PcieFifoTest|PcieSingleTest|UnlockImageQueue|Events|DeviceIoTest"
-    threaded="$threaded|Workers|HotPlugRemoval|LiveFrame|SingleFrame|CaptureLoop)\\."
+    threaded="$threaded|Workers|HotPlugRemoval|LiveFrame|SingleFrame|CaptureLoop|Lifetime|K28/LifetimeStreaming)\\."
+    threaded="$threaded|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$|^Families/UncooledFamily\\.|^CommonApiLargeSensor\\."
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;
@@ -32,7 +33,8 @@ jobs=$(nproc)
 if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
-  cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture
+  cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
+    test_k28api test_sensorcapture test_usb3common
   cd "$dir" && exec ctest -j "$jobs" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"

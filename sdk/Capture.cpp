@@ -1,8 +1,49 @@
 #include "sdk/Capture.h"
 
+#include "platform/Clock.h"
 #include "core/CYDEV.h"
+#include "sdk/Callbacks.h"
 #include "core/Log.h"
 #include "sdk/ZRVBASE.h"
+
+namespace {
+
+// The read flags the current thread holds (at most one of each kind).
+thread_local const std::atomic<uint8_t>* heldHere[2] = {};
+
+void noteHeld(const std::atomic<uint8_t>* flag, const std::atomic<uint8_t>* replacing) {
+    for (const std::atomic<uint8_t>*& slot : heldHere) {
+        if (slot == replacing) {
+            slot = flag;
+            return;
+        }
+    }
+}
+
+bool heldByThisThread(const std::atomic<uint8_t>& flag) {
+    for (const std::atomic<uint8_t>* slot : heldHere) {
+        if (slot == &flag) return true;
+    }
+    return false;
+}
+
+// A frame read ends within one attempt once its request is gone or the
+// camera stopped; a callback may take longer. Platform milliseconds.
+constexpr double READ_END_WAIT_MS = 10000;
+constexpr DWORD READ_END_POLL_MS = 1;
+
+// Takes the flag once the read holding it ends; false past the deadline.
+bool claim(std::atomic<uint8_t>& flag) {
+    const double until = platform::clock::nowMs() + READ_END_WAIT_MS;
+    for (;;) {
+        uint8_t idle = 0;
+        if (flag.compare_exchange_strong(idle, 1)) return true;
+        if (platform::clock::nowMs() >= until) return false;
+        Sleep(READ_END_POLL_MS);
+    }
+}
+
+}  // namespace
 
 ReadGuard::ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag) {
     const uint32_t index = ZORVEX_handle2index(handle);
@@ -11,11 +52,34 @@ ReadGuard::ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag) {
     camera_ = record_->qcam.load();
     std::atomic<uint8_t>& busy = record_->*flag;
     uint8_t idle = 0;
-    if (camera_ != nullptr && busy.compare_exchange_strong(idle, 1)) held_ = &busy;
+    if (camera_ != nullptr && busy.compare_exchange_strong(idle, 1)) {
+        held_ = &busy;
+        noteHeld(held_, nullptr);
+    }
 }
 
 ReadGuard::~ReadGuard() {
-    if (held_ != nullptr) *held_ = 0;
+    if (held_ == nullptr) return;
+    noteHeld(nullptr, held_);
+    *held_ = 0;
+}
+
+// The request is withdrawn while this holds the flag, and a worker looks at
+// the request only while it holds the flag: a worker either finished its
+// read and event before, or finds no request after.
+void EndAsyncReads(CYDEV& d, uint16_t request, const char* exportName) {
+    std::atomic<uint8_t>& flag = request == ZORVEX_EVENT_LIVEFRAME ? d.livereading : d.singlereading;
+    const bool own = heldByThisThread(flag);
+    const bool claimed = !own && claim(flag);
+    if (!own && !claimed) {
+        ZLOG("ZORVEX|ZORVEX|%s|a frame read still runs after %d ms", exportName, static_cast<int>(READ_END_WAIT_MS));
+    }
+    uint16_t pending = request;
+    const bool withdrawn = d.asyncrequest.compare_exchange_strong(pending, 0);
+    if (claimed) flag = 0;
+    if (withdrawn && request == ZORVEX_EVENT_SINGLEFRAME) {
+        FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_FAILED, &d.asyncblock);
+    }
 }
 
 void ClearChangeFlags(ZRVBASE& c) {

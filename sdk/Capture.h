@@ -12,7 +12,9 @@ class ZRVBASE;
 
 // Holds one of a record's read flags (single or live) for the length of a
 // read. Not taken when the handle has no record with a camera or a read of
-// that kind already runs there.
+// that kind already runs there. A worker holds it from its look at the
+// request to the end of the frame's event, so whoever ends the request
+// (EndAsyncReads) knows when no read of that kind writes any more.
 class ReadGuard {
 public:
     ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag);
@@ -30,6 +32,11 @@ private:
     std::atomic<uint8_t>* held_ = nullptr;
 };
 
+// The reads with a guard already taken (the workers take theirs first).
+uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                         uint32_t* channels, uint8_t* data);
+uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                       uint32_t* channels, uint8_t* data);
 uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                       uint32_t* channels, uint8_t* data);
 uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
@@ -48,3 +55,12 @@ bool ValidFrameOutputs(const uint32_t* width, const uint32_t* height, const uint
                        const uint8_t* data);
 uint32_t FileAsyncRequest(CYDEV& record, uint16_t request, const uint32_t* width, const uint32_t* height,
                           const uint32_t* bpp, const uint32_t* channels, uint8_t* data);
+
+// Ends the record's asynchronous request of one kind (live 9503 or single
+// 9504) and waits, up to a deadline, until no read of that kind runs on
+// another thread: after it no worker writes into the caller's buffer and no
+// frame event of that request follows. A single-frame request withdrawn
+// before its read started is answered with ZORVEX_SINGLEFRAME_FAILED. On
+// the thread that holds the flag (a worker inside its callback) it does not
+// wait: that read is past its buffer.
+void EndAsyncReads(CYDEV& record, uint16_t request, const char* exportName);

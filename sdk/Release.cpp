@@ -68,7 +68,9 @@ bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue) {
     if (handle != nullptr) StopAsyQCamLive(handle);
     // A single-frame read waiting on the ring ends at once.
     if (d.streamreader.abortEvent != nullptr) SetEvent(d.streamreader.abortEvent);
-    const bool drained = retire.waitForUsers(USERS_WAIT_MS);
+    // An I/O thread that outlived its stop still uses the device.
+    const bool drained = retire.waitForUsers(USERS_WAIT_MS) && d.ioThreadRunning.load() == 0 &&
+                         d.pcieThreadRunning.load() == 0;
     if (d.streamreader.abortEvent != nullptr) ResetEvent(d.streamreader.abortEvent);
     d.streamreader.device = nullptr;
     d.asyncio = releasedStreamReader();

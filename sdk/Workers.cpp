@@ -22,6 +22,9 @@ constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
 constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 constexpr int32_t JUST_OPENED = 2;
 
+// Whether this thread is one of the records' workers.
+thread_local bool onWorker = false;
+
 // Per record and kind: started once, never again.
 std::atomic<uint8_t> liveStarted[MAXDEVICE] = {};
 std::atomic<uint8_t> singleStarted[MAXDEVICE] = {};
@@ -53,6 +56,17 @@ void reportOpen(CYDEV& d) {
 // (flagquit): then the request stays and the worker idles until it is
 // cleared or the camera runs again, and never ends for it. The camera object
 // is kept alive (release waits) from the flag's check to the end of the read.
+// The read flag is held from the look at the request to the end of the
+// frame's event, so a stop that withdrew the request has seen both end.
+bool deliverLive(CYDEV& d, void* handle) {
+    const ReadGuard guard(handle, &CYDEV::livereading);
+    if (!guard.taken() || d.asyncrequest.load() != REQUEST_LIVE) return false;
+    AsyncBlock& b = d.asyncblock;
+    if (ReadLiveFrame(guard, handle, &b.width, &b.height, &b.bpp, &b.channels, b.data) != 0) return false;
+    FireZORVEXEvent(handle, ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, &b);
+    return true;
+}
+
 void readLive(uint32_t index, CYDEV& d) {
     void* handle = d.handle.load();
     const CameraUse use(index, handle);
@@ -60,13 +74,7 @@ void readLive(uint32_t index, CYDEV& d) {
         Sleep(IDLE_POLL_MS);
         return;
     }
-    AsyncBlock& b = d.asyncblock;
-    if (GetZORVEXLiveFrameInternal(handle, &b.width, &b.height, &b.bpp, &b.channels, b.data) == 0) {
-        FireZORVEXEvent(handle, ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, &b);
-        Sleep(AFTER_FRAME_MS);
-    } else {
-        Sleep(AFTER_FAILED_FRAME_MS);
-    }
+    Sleep(deliverLive(d, handle) ? AFTER_FRAME_MS : AFTER_FAILED_FRAME_MS);
 }
 
 void serveLive(uint32_t index, CYDEV& d) {
@@ -80,16 +88,20 @@ void serveLive(uint32_t index, CYDEV& d) {
     }
 }
 
+// The request is cleared before its event, so a cancel that finds it gone
+// knows the event is this worker's to send.
 void readSingle(uint32_t index, CYDEV& d) {
     void* handle = d.handle.load();
     const CameraUse use(index, handle);
     if (!use) return;
+    const ReadGuard guard(handle, &CYDEV::singlereading);
+    if (!guard.taken() || d.asyncrequest.load() != REQUEST_SINGLE) return;
     AsyncBlock& b = d.asyncblock;
-    const uint32_t result = GetZORVEXSingleFrameInternal(handle, &b.width, &b.height, &b.bpp, &b.channels, b.data);
-    FireZORVEXEvent(handle, ZORVEX_EVENT_SINGLEFRAME, result == 0 ? ZORVEX_SINGLEFRAME_OK : ZORVEX_SINGLEFRAME_FAILED,
-                    &b);
+    const uint32_t result = ReadSingleFrame(guard, handle, &b.width, &b.height, &b.bpp, &b.channels, b.data);
     uint16_t served = REQUEST_SINGLE;
     d.asyncrequest.compare_exchange_strong(served, 0);  // a newer request of the other kind stays
+    FireZORVEXEvent(handle, ZORVEX_EVENT_SINGLEFRAME, result == 0 ? ZORVEX_SINGLEFRAME_OK : ZORVEX_SINGLEFRAME_FAILED,
+                    &b);
 }
 
 void serveSingle(uint32_t index, CYDEV& d) {
@@ -110,7 +122,10 @@ bool launch(void (*worker)(uint32_t), uint32_t index, std::atomic<uint8_t>& star
 
 }  // namespace
 
+bool OnFrameWorker() { return onWorker; }
+
 void LiveFrameThread(uint32_t index) {
+    onWorker = true;
     CYDEV& d = cydev[index];
     while (!quitting()) {
         serveLive(index, d);
@@ -119,6 +134,7 @@ void LiveFrameThread(uint32_t index) {
 }
 
 void SingleFrameThread(uint32_t index) {
+    onWorker = true;
     CYDEV& d = cydev[index];
     while (!quitting()) serveSingle(index, d);
 }

@@ -15,3 +15,8 @@ uint32_t StartZORVEXWorkers();
 // The workers of one record.
 void LiveFrameThread(uint32_t index);
 void SingleFrameThread(uint32_t index);
+
+// Whether the calling thread is a record's worker (a frame or table
+// callback runs there): close and release refuse to run on it, as they
+// would wait for the worker's own read.
+bool OnFrameWorker();

@@ -1,6 +1,7 @@
 // Live video: start, one frame per call (or per callback in the
 // asynchronous mode), stop.
-#include "platform/win32.h"
+#include <mutex>
+
 #include "sdk/Callbacks.h"
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
@@ -11,15 +12,16 @@
 #include "zorvex.h"
 
 namespace {
-constexpr DWORD STOP_PAUSE_MS = 100;  // lets a worker in the middle of a frame finish
 constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
 }  // namespace
 
-uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
-                                    uint8_t* data) {
-    const ReadGuard guard(handle, &CYDEV::livereading);
-    if (!guard.taken()) return ZORVEX_ERROR;
-    const uint32_t result = guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data);
+uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                       uint8_t* data) {
+    uint32_t result;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(guard.record().streamlock);
+        result = guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data);
+    }
     if (result == 0) {
         ++guard.record().livecount;
         ClearChangeFlags(guard.camera());
@@ -28,11 +30,19 @@ uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint
     return result;
 }
 
+uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                                    uint8_t* data) {
+    const ReadGuard guard(handle, &CYDEV::livereading);
+    if (!guard.taken()) return ZORVEX_ERROR;
+    return ReadLiveFrame(guard, handle, w, h, bpp, ch, data);
+}
+
 extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     const uint32_t found = ZORVEX_handle2index(handle);
     ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|index=%d", found < MAXDEVICE ? static_cast<int>(found) : -1);
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const uint32_t result = d.qcam->BeginLiveExposure(handle);
@@ -57,14 +67,20 @@ extern "C" ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_
 extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
     return exportGuard<uint32_t>(handle, 0u, answer(0u), notChecked<uint32_t>(), [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        d.asyncrequest = 0;  // ends an asynchronous stream
-        Sleep(STOP_PAUSE_MS);
+        // The asynchronous stream ends first: once its worker is out of its
+        // read and event, the stop event is the stream's last.
+        EndAsyncReads(d, REQUEST_LIVE, "StopZORVEXLive");
         uint32_t result = 0;
-        if (d.isopen.load() == 1) {
-            result = d.qcam->StopLiveExposure(handle);
-            FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVE_STOPPED, nullptr);
-            d.isexposing = 0;
+        bool stopped = false;
+        {
+            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            if (d.isopen.load() == 1) {
+                result = d.qcam->StopLiveExposure(handle);
+                d.isexposing = 0;
+                stopped = true;
+            }
         }
+        if (stopped) FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVE_STOPPED, nullptr);
         ZLOG("ZORVEX|ZORVEX|StopZORVEXLive|return value=%d", result);
         return result;
     });

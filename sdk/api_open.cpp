@@ -1,10 +1,14 @@
 // Opening, initialising and closing a camera, and the model part of an id.
 #include <cstring>
+#include <mutex>
 
 #include "sdk/CameraUse.h"
 #include "sdk/ExportGuard.h"
+#include "sdk/Capture.h"
 #include "core/Log.h"
+#include "sdk/Workers.h"
 #include "sdk/ZRVBASE.h"
+#include "transport/CMOSDLL.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 #include "zorvex.h"
@@ -47,8 +51,6 @@ void resetForOpen(CYDEV& d) {
     d.asyncblock.data = nullptr;
     d.status = CAMERA_ONLINE;
     d.isexposing = 0;
-    d.ioThreadRunning = 0;
-    d.pcieThreadRunning = 0;
     d.pcieRecvTimeout = OPEN_PCIE_TIMEOUT_MS;
     d.pcieSendTimeout = OPEN_PCIE_TIMEOUT_MS;
 }
@@ -82,16 +84,23 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
 }
 
 // Connects the record's camera and fills the record; null when the camera
-// refuses.
+// refuses, or while the stream of an earlier opening still runs (its I/O
+// thread keeps the record's stream fields).
 void* openRecord(CYDEV& d) {
     ZRVBASE* camera = d.qcam.load();
     if (camera == nullptr) return nullptr;
+    const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
     if (d.isopen.load() == 1) {
         // Connecting again would disturb the running camera.
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|already open");
         return d.handle.load();
     }
     void* handle = d.handle.load();
+    if (d.Live.load() != 0 || d.ioThreadRunning.load() != 0) StopAsyQCamLive(handle);
+    if (d.ioThreadRunning.load() != 0 || d.pcieThreadRunning.load() != 0) {
+        ZLOG("ZORVEX|ZORVEX|OpenZORVEX|the stream of the last opening still runs");
+        return nullptr;
+    }
     const uint32_t connected = camera->ConnectCamera(d.winusbfile, &handle);
     d.handle = handle;
     if (connected != 0) return nullptr;
@@ -141,13 +150,27 @@ extern "C" ZORVEX_API zorvex_handle* OpenZORVEX(const char* id) {
     return nullptr;
 }
 
+// On a worker (inside a callback) a close would wait for that worker's own
+// read: refused at once.
 extern "C" ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|CloseZORVEX|START");
+    if (OnFrameWorker()) {
+        ZLOG("ZORVEX|ZORVEX|CloseZORVEX|not allowed in a callback on the library's worker");
+        return ZORVEX_ERROR;
+    }
     const uint32_t result = exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), answer(0u), [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        const uint32_t r = d.qcam->DisConnectCamera(handle);
-        d.isopen = 0;
-        d.isexposing = 0;
+        d.qcam->flagquit = 1;  // a read waiting for a frame ends at its next attempt
+        uint32_t r;
+        {
+            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            r = d.qcam->DisConnectCamera(handle);
+            d.isopen = 0;
+            d.isexposing = 0;
+        }
+        // No worker writes into the caller's buffers after the close.
+        EndAsyncReads(d, ZORVEX_EVENT_LIVEFRAME, "CloseZORVEX");
+        EndAsyncReads(d, ZORVEX_EVENT_SINGLEFRAME, "CloseZORVEX");
         return r;
     });
     ZLOG("ZORVEX|ZORVEX|CloseZORVEX|END return value=%d", result);
@@ -160,6 +183,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|ZORVEX_handle2index - index %d", index);
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|will init ZORVEX");
         CYDEV& d = cydev[index];
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes

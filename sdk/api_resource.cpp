@@ -76,8 +76,14 @@ extern "C" ZORVEX_API uint32_t GetZORVEXId(int32_t index, char* id) {
     return ZORVEX_ERROR;
 }
 
+// On a worker (inside a callback) release would wait for that worker's own
+// read and then keep the camera alive: refused at once.
 extern "C" ZORVEX_API uint32_t ReleaseZORVEXResource(void) {
     ZLOG("ZORVEX|ZORVEX|ReleaseZORVEXResource|START");
+    if (OnFrameWorker()) {
+        ZLOG("ZORVEX|ZORVEX|ReleaseZORVEXResource|not allowed in a callback on the library's worker");
+        return ZORVEX_ERROR;
+    }
     if (autodetect.load() == 0) return ReleaseZORVEXResourceinside();
     std::lock_guard<std::recursive_mutex> lock(tableMutex());
     for (uint32_t i = 0; i < MAXDEVICE; ++i) {

@@ -1,6 +1,7 @@
 // Single exposures: start, cancel, the remaining-time counter, the read with
 // its waits, bad-frame discards, retries and time limit.
 #include <algorithm>
+#include <mutex>
 
 #include "platform/win32.h"
 #include "sdk/Callbacks.h"
@@ -75,14 +76,18 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
-        // A record being released counts as lost: release waits for this
-        // read before it frees the camera.
-        if (d.status.load() == CAMERA_LOSE || CameraRetiring(static_cast<uint32_t>(&d - cydev))) {
+        // A record being released or closed counts as lost: release and
+        // close wait for this read.
+        if (d.status.load() == CAMERA_LOSE || d.isopen.load() == 0 ||
+            CameraRetiring(static_cast<uint32_t>(&d - cydev))) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|CameraStatus:CAMERA_LOSE|ERROR");
             result = ZORVEX_ERROR;
             return false;
         }
-        result = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+        {
+            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            result = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+        }
         if (result == 0) return true;
         if (!lost.moved && d.lostruns.load() != lost.seen) {
             lost.moved = true;
@@ -101,10 +106,8 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
 // A camera with badframenum n delivers its (n + 1)-th good frame. A read
 // that ends before that (camera lost, cancelled, time limit) fails: the
 // buffer then holds nothing the caller may use.
-uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
-                                      uint8_t* data) {
-    const ReadGuard guard(handle, &CYDEV::singlereading);
-    if (!guard.taken()) return ZORVEX_ERROR;
+uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                         uint8_t* data) {
     CYDEV& d = guard.record();
     ZRVBASE& camera = guard.camera();
     LostRuns lost{d.lostruns.load(), false};
@@ -147,10 +150,18 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, ui
     return result;
 }
 
+uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
+                                      uint8_t* data) {
+    const ReadGuard guard(handle, &CYDEV::singlereading);
+    if (!guard.taken()) return ZORVEX_ERROR;
+    return ReadSingleFrame(guard, handle, w, h, bpp, ch, data);
+}
+
 extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | START");
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
                 WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));
@@ -167,6 +178,9 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
 
 namespace {
 
+// The camera's cancel runs without the record's lock: it must reach a read
+// that waits inside the camera (a DDR read) and end it. Its return waits
+// for the read to leave the caller's buffer.
 template <class Cancel>
 uint32_t cancelExposure(zorvex_handle* handle, const char* exportName, Cancel cancel) {
     return exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), answer(ZORVEX_ERROR), [&](uint32_t index) {
@@ -174,6 +188,7 @@ uint32_t cancelExposure(zorvex_handle* handle, const char* exportName, Cancel ca
         cancel(*d.qcam.load());
         const uint32_t result = d.qcam->StopRemainingTimesCount(handle);
         d.isexposing = 0;
+        EndAsyncReads(d, REQUEST_SINGLE, exportName);
         ZLOG("ZORVEX|ZORVEX|%s|return value=%d", exportName, result);
         return result;
     });

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "transport/PCIE.h"
@@ -23,6 +25,9 @@ constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
 constexpr DWORD STOP_POLL_MS = 10;
+// Every step of an I/O thread is bounded once its stream is stopped; a
+// thread that takes longer is left running and keeps its record's claim.
+constexpr double THREAD_END_WAIT_MS = 120000;
 
 struct FormatEntry {
     uint16_t vendor;
@@ -130,6 +135,21 @@ std::atomic<IoThreadLauncher> launcher{defaultLauncher};
 std::atomic<uint32_t> startGeneration[MAXDEVICE];
 std::atomic<uint32_t> startPutCount[MAXDEVICE];
 std::atomic<uint32_t> generationRead[MAXDEVICE];
+
+// Per record: set-up, start and stop of the stream run one at a time, so a
+// stop never waits for a thread that a start made meanwhile. Taken last by
+// any thread and never by an I/O thread.
+std::recursive_mutex streamMutex[MAXDEVICE];
+
+// Polls until the flag is clear; false past the deadline.
+bool waitForEnd(const std::atomic<uint8_t>& running) {
+    const double until = platform::clock::nowMs() + THREAD_END_WAIT_MS;
+    while (running.load() != 0) {
+        if (platform::clock::nowMs() >= until) return false;
+        Sleep(STOP_POLL_MS);
+    }
+    return true;
+}
 
 // The record whose I/O thread runs on this thread (NO_RECORD elsewhere).
 thread_local uint32_t ioThreadRecord = NO_RECORD;
@@ -287,6 +307,7 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return -1;
     CYDEV& d = cydev[index];
+    const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
     if (d.Live.load() == 0) return prepareStream(d, handle, x, y, depth, framesize);
     if (x == d.liveX.load() && y == d.liveY.load() && depth == d.liveDepth.load()) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive x = %d y = %d depth = %d framesize = %d", x, y, depth,
@@ -304,6 +325,7 @@ bool BeginAsyQCamLive(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return false;
     CYDEV& d = cydev[index];
+    const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
     ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive| START");
     if (d.Live.load() == 1) return true;
     // Claims the record's I/O thread; a thread that has not ended yet (or a
@@ -362,7 +384,8 @@ void EmptyAsyQCamQueue(void* handle) {
 }
 
 // Every step of the I/O thread is bounded once Live is 0 and the ring's wait
-// is aborted, so the wait for it ends.
+// is aborted, so the wait for it ends; one that outlasts the deadline fails
+// the stop and is waited for again by the next.
 uint32_t StopAsyQCamLive(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return FAILED;
@@ -371,14 +394,16 @@ uint32_t StopAsyQCamLive(void* handle) {
         return FAILED;
     }
     CYDEV& d = cydev[index];
-    if (d.Live.exchange(0) == 0) return index;
+    const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
+    const bool wasLive = d.Live.exchange(0) != 0;
+    if (!wasLive && d.ioThreadRunning.load() == 0 && d.pcieThreadRunning.load() == 0) return index;
     const int32_t ioType = d.ioType.load();
     if (ioType == ZORVEX_USBTYPE_CYUSB) AbortTransfer(d.asyncio.load());
-    while (d.ioThreadRunning.load() != 0) Sleep(STOP_POLL_MS);
-    if (ioType == ZORVEX_USBTYPE_PCIE) {
-        while (d.pcieThreadRunning.load() != 0) Sleep(STOP_POLL_MS);
-        freeFifo(handle);
+    if (!waitForEnd(d.ioThreadRunning) || !waitForEnd(d.pcieThreadRunning)) {
+        ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|the I/O thread did not end in %d ms", static_cast<int>(THREAD_END_WAIT_MS));
+        return FAILED;
     }
+    if (ioType == ZORVEX_USBTYPE_PCIE) freeFifo(handle);
     ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|StopAsyQCamLive");
     d.RawDataLen = -1;
     d.liveX = 0;
