@@ -1,33 +1,50 @@
 #!/bin/sh
 # Builds the library and runs the test suite.
-#   scripts/test.sh             normal build in build/
-#   scripts/test.sh --sanitize  address and undefined-behaviour sanitizers in build-asan/
-#   scripts/test.sh --clang     Release build with clang in build-clang/
+#   scripts/test.sh             the whole suite under the address and undefined-behaviour
+#                               sanitizers (g++, Debug) in build-asan/; --sanitize is the same
+#   scripts/test.sh --release   plain Release build of the library, the demo and the
+#                               benchmarks in build-release/, compiled only (the suite runs
+#                               in the sanitizer build and in the clang build)
+#   scripts/test.sh --clang     Release build with clang in build-clang/, the whole suite
 #   scripts/test.sh --tsan      thread sanitizer in build-tsan/, the tests of the threaded
 #                               paths only (stream reader, ring, PCIe, queue, platform waits,
 #                               frame reads with the records' workers and hot-plug removal)
 #   scripts/test.sh --fuzz [S]  fuzz targets (clang) in build-fuzz/: every seed of the corpora,
-#                               then each target for S seconds (default 30)
+#                               then each target for S seconds (default 30), as many at once
+#                               as there are cores
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-dir=build; opts=""; threaded=""; compilers=""
+dir=build-asan; opts="-DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
+threaded=""; compilers=""
 case "$1" in
-  --sanitize)
-    dir=build-asan; opts="-DZORVEX_SANITIZE=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
+  ""|--sanitize)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ;;
+  --release)
+    dir=build-release; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=OFF -DZORVEX_BENCH=ON" ;;
   --clang)
     dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang ;;
   --tsan)
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
-    threaded='^(RingTest|Products/RecoveryTest|SingleTest|EndToEndTest|Cameras/CameraTest|LifecycleTest'
-    threaded="$threaded|PcieStreamTest|PcieLiveTest|PcieFifoTest|PcieSingleTest|UnlockImageQueue|Events|DeviceIoTest"
-    threaded="$threaded|Workers|HotPlugRemoval|LiveFrame|SingleFrame|CaptureLoop|Lifetime|K28/LifetimeStreaming)\\."
-    threaded="$threaded|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$|^Families/UncooledFamily\\.|^CommonApiLargeSensor\\."
+    # The suites (or suite prefixes) of the threaded paths, one a line.
+    suites="
+      RingTest Products/RecoveryTest SingleTest EndToEndTest Cameras/CameraTest LifecycleTest
+      PcieStreamTest
+      PcieLiveTest PcieFifoTest PcieSingleTest
+      UnlockImageQueue
+      Events DeviceIoTest
+      Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
+      Lifetime K28/LifetimeStreaming
+      Families/UncooledFamily CommonApiLargeSensor"
+    # One model of the 1920 x 1200 family end to end.
+    threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize | --release | --clang | --tsan | --fuzz [seconds]]" >&2
+    exit 2 ;;
 esac
 jobs=$(nproc)
 if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
@@ -38,22 +55,25 @@ if [ -n "$threaded" ]; then
   cd "$dir" && exec ctest -j "$jobs" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"
+[ "$1" = --release ] && exit 0
 cd "$dir"
 ctest -j "$jobs" --output-on-failure --timeout 300
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
-  for target in fuzz/fuzz_*; do
-    name=$(basename "$target" | sed 's/^fuzz_//')
-    corpus=$(mktemp -d)
-    log="fuzz-$name.log"
-    # New inputs go to a scratch directory; the kept corpus only seeds.
-    if ! "$target" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 "$corpus" \
-        "../fuzz/corpus/$name" >"$log" 2>&1; then
-      tail -n 60 "$log"
-      echo "fuzz target $name found a fault (input saved in $dir/)"
-      exit 1
-    fi
+  # New inputs go to a scratch directory per target; the kept corpus only seeds.
+  scratch=$(mktemp -d)
+  export seconds scratch
+  ls fuzz | sed -n 's/^fuzz_//p' | xargs -P "$jobs" -n 1 sh -c '
+    mkdir "$scratch/$1"
+    if ! "fuzz/fuzz_$1" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 "$scratch/$1" \
+        "../fuzz/corpus/$1" >"fuzz-$1.log" 2>&1; then
+      tail -n 60 "fuzz-$1.log"
+      echo "fuzz target $1 found a fault (input saved in $PWD/)"
+      exit 255
+    fi' sh
+  rm -rf "$scratch"
+  for log in fuzz-*.log; do
+    name=$(basename "$log" .log | sed 's/^fuzz-//')
     echo "fuzz $name: $(grep '^stat::number_of_executed_units' "$log" | sed 's/.*: *//') executions in ${seconds}s"
-    rm -rf "$corpus"
   done
 fi

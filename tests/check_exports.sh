@@ -8,9 +8,12 @@ if [ -n "$cxx" ]; then
 fi
 # Every function the public headers declare must be exported, and so must the
 # two entry points a host looks up to load the library as its camera plug-in.
-missing=0
+# One pass over both lists: a process per name made this check one of the
+# suite's slowest.
 plugin="sbPlugInName2 sbPlugInFactory2"
-for name in $(grep -h '^ZORVEX_API' "$2"/*.h | grep -o 'ZORVEX_API[^(]*(' | sed 's/.*[ *]\([A-Za-z0-9_]*\)[ ]*($/\1/') $plugin; do
-  echo "$symbols" | grep -qx "$name" || { echo "missing export: $name"; missing=1; }
-done
-exit $missing
+wanted=$( (grep -h '^ZORVEX_API' "$2"/*.h | grep -o 'ZORVEX_API[^(]*(' | sed 's/.*[ *]\([A-Za-z0-9_]*\)[ ]*($/\1/'
+  printf '%s\n' $plugin) | sort -u)
+missing=$(printf '%s\n' "$wanted" | grep -vxF "$symbols" || true)
+if [ -n "$missing" ]; then
+  echo "$missing" | sed 's/^/missing export: /'; exit 1
+fi
