@@ -1,6 +1,5 @@
 // Readout window of ZRVG3K11BASE. Live, the sensor reads a window around the
-// region (its start rounded up to a multiple of 4, so the picture may begin
-// up to 3 pixels right of and below the request); single, the whole sensor.
+// region (starting on a multiple of 4); single, the whole sensor.
 // Every frame has 29 rows above and 16 columns left of the first image pixel.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K11BASE.h"
@@ -15,10 +14,6 @@ constexpr uint16_t REG_WINDOW_HEIGHT = 0x303A;
 constexpr uint16_t REG_WINDOW_X = 0x303C;
 constexpr uint16_t REG_WINDOW_WIDTH = 0x303E;
 
-constexpr uint64_t REQUEST_COLUMNS_LIMIT = 1952;
-constexpr uint64_t REQUEST_ROWS_LIMIT = 1242;
-constexpr uint64_t WINDOW_COLUMNS_LIMIT = 1952;
-constexpr uint64_t WINDOW_ROWS_LIMIT = 1241;
 constexpr uint32_t LEAD_COLUMNS = 16;
 constexpr uint32_t LEAD_ROWS = 29;
 constexpr uint32_t LIVE_WINDOW_EXTRA_COLUMNS = 16;
@@ -32,7 +27,9 @@ constexpr uint32_t VMAX_OVER_ROWS = 20;
 
 constexpr sensortiming::LineBases LINE_BASES = {832, 1174, 5530, 10260};
 
-uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, 4); }
+constexpr uint32_t WINDOW_STEP = 4;
+
+uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
 struct Window {
     uint32_t x, width, y, height;
@@ -40,35 +37,28 @@ struct Window {
 
 }  // namespace
 
-// A request whose window would leave the sensor is refused before anything
-// changes, so the region fields keep matching what the sensor reads.
+// The region lies on the image (or is refused before anything changes), so
+// the live window, which ends at the region's end rounded up, stays on the
+// sensor.
 uint32_t ZRVG3K11BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K11BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
-    if ((uint64_t(x) + xsize) * camxbin > REQUEST_COLUMNS_LIMIT ||
-        (uint64_t(y) + ysize) * camybin > REQUEST_ROWS_LIMIT) {
-        ZLOG("ZORVEX|ZRVG3K11BASE|SetChipResolution|(x %d + xsize %d) * camxbin %d > 1952 || (y %d + ysize %d) * "
-             "camybin %d > 1242",
-             x, xsize, camxbin, y, ysize, camybin);
-        return ZORVEX_ERROR;
-    }
+    if (!RegionOnSensor(x, y, xsize, ysize)) return ZORVEX_ERROR;
     const uint32_t x4 = roundUp4(xsize * camxbin);
     const uint32_t y4 = roundUp4(ysize * camybin);
     const bool live = streammode == 1;
-    const Window w = live ? Window{roundUp4(x * camxbin), x4 + LIVE_WINDOW_EXTRA_COLUMNS, roundUp4(y * camybin),
-                                   y4 + LIVE_WINDOW_EXTRA_ROWS}
+    const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, xsize * camxbin, WINDOW_STEP);
+    const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, ysize * camybin, WINDOW_STEP);
+    const Window w = live ? Window{sx.start, sx.size + LIVE_WINDOW_EXTRA_COLUMNS, sy.start,
+                                   sy.size + LIVE_WINDOW_EXTRA_ROWS}
                           : Window{0, FULL_WINDOW_COLUMNS, 0, FULL_WINDOW_ROWS};
-    if (uint64_t(w.x) + w.width > WINDOW_COLUMNS_LIMIT || uint64_t(w.y) + w.height > WINDOW_ROWS_LIMIT) {
-        ZLOG("ZORVEX|ZRVG3K11BASE|SetChipResolution|winph + winwh > 1952 || winpv + winwv > 1110 ");
-        return ZORVEX_ERROR;
-    }
     psize = static_cast<uint32_t>(uint64_t(cambits) * chipoutputsizex * chipoutputsizey / 8);
     AcceptRegion(x, y, xsize, ysize, x4, y4);
     ZLOG("ZORVEX|ZRVG3K11BASE|SetChipResolution|real resolution is %dx%d", xsize, ysize);
     if (live) {
-        chipoutputsizex = x4 + LIVE_EXTRA_COLUMNS;
-        chipoutputsizey = y4 + LEAD_ROWS;
-        roixstart = LEAD_COLUMNS;
-        roiystart = LEAD_ROWS;
+        chipoutputsizex = sx.size + LIVE_EXTRA_COLUMNS;
+        chipoutputsizey = sy.size + LEAD_ROWS;
+        roixstart = sx.offset + LEAD_COLUMNS;
+        roiystart = sy.offset + LEAD_ROWS;
     } else {
         chipoutputsizex = FULL_COLUMNS;
         chipoutputsizey = FULL_ROWS;

@@ -1,6 +1,5 @@
 // Readout window of ZRVG3K25BASE. Live, the sensor reads a window around the
-// region (its start rounded up to a multiple of 4, so the picture may begin
-// up to 3 pixels right of and below the request); single, the whole sensor.
+// region (starting on a multiple of 4); single, the whole sensor.
 // Every frame has 24 rows before the first image row.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K25BASE.h"
@@ -29,7 +28,9 @@ constexpr uint32_t FULL_VMAX = 992;
 
 constexpr sensortiming::LineBases LINE_BASES = {1045, 4820, 5370, 12520};
 
-uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, 4); }
+constexpr uint32_t WINDOW_STEP = 4;
+
+uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
 }  // namespace
 
@@ -57,15 +58,17 @@ uint32_t ZRVG3K25BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
 
     uint32_t windowX = 0, windowY = 0, windowW = FULL_WINDOW_COLUMNS, windowH = FULL_WINDOW_ROWS;
     if (streammode == 1) {
-        windowX = roundUp4(x * camxbin);
-        windowY = roundUp4(y * camybin);
-        windowW = x4 | 1;
-        windowH = y4 + LIVE_WINDOW_EXTRA_ROWS;
-        chipoutputsizex = x4 + LIVE_EXTRA_COLUMNS;
-        chipoutputsizey = y4 + LEAD_ROWS;
-        roixstart = 0;
-        roiystart = LEAD_ROWS;
-        vmax_ref = y4 + LIVE_VMAX_OVER_ROWS;
+        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, WINDOW_STEP);
+        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, WINDOW_STEP);
+        windowX = sx.start;
+        windowY = sy.start;
+        windowW = sx.size | 1;
+        windowH = sy.size + LIVE_WINDOW_EXTRA_ROWS;
+        chipoutputsizex = sx.size + LIVE_EXTRA_COLUMNS;
+        chipoutputsizey = sy.size + LEAD_ROWS;
+        roixstart = sx.offset;
+        roiystart = sy.offset + LEAD_ROWS;
+        vmax_ref = sy.size + LIVE_VMAX_OVER_ROWS;
     } else {
         chipoutputsizex = FULL_COLUMNS;
         chipoutputsizey = FULL_ROWS;

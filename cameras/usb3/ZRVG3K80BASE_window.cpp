@@ -1,7 +1,6 @@
 // Readout window of ZRVG3K80BASE. Live, the sensor reads a window around the
-// region (its start rounded up to a multiple of 8, so the picture may begin
-// up to 7 pixels right of and below the request); single, the whole sensor,
-// and the region is cut out on the host. Every frame has 16 rows before the
+// region (starting on a multiple of 8); single, the whole sensor. Either way
+// the region is cut out on the host. Every frame has 16 rows before the
 // first image row.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K80BASE.h"
@@ -29,7 +28,9 @@ constexpr uint32_t VMAX_OVER_ROWS = 16;
 
 constexpr sensortiming::LineBases LINE_BASES = {504, 1008, 3508, 7032};
 
-uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, 8); }
+constexpr uint32_t WINDOW_STEP = 8;
+
+uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
 }  // namespace
 
@@ -43,14 +44,16 @@ uint32_t ZRVG3K80BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
 
     uint32_t windowX = 0, windowY = 0, windowW = FULL_COLUMNS, windowH = FULL_WINDOW_ROWS;
     if (streammode == 1) {
-        windowX = roundUp8(x * camxbin);
-        windowY = roundUp8(y * camybin);
-        windowW = x8 + LIVE_EXTRA_COLUMNS;
-        windowH = y8 + LIVE_EXTRA_WINDOW_ROWS;
+        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, WINDOW_STEP);
+        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, WINDOW_STEP);
+        windowX = sx.start;
+        windowY = sy.start;
+        windowW = sx.size + LIVE_EXTRA_COLUMNS;
+        windowH = sy.size + LIVE_EXTRA_WINDOW_ROWS;
         chipoutputsizex = windowW;
-        chipoutputsizey = y8 + LIVE_EXTRA_ROWS;
-        roixstart = 0;
-        roiystart = LEAD_ROWS;
+        chipoutputsizey = sy.size + LIVE_EXTRA_ROWS;
+        roixstart = sx.offset;
+        roiystart = sy.offset + LEAD_ROWS;
     } else {
         chipoutputsizex = FULL_COLUMNS;
         chipoutputsizey = FULL_ROWS;

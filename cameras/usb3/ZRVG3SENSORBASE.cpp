@@ -182,7 +182,7 @@ uint32_t ZRVG3SENSORBASE::SetChipBitsMode(void* handle, uint32_t bits) {
     if (vendTXD_Ex(handle, REQ_DEPTH, 0, 0, &flag, 1) != 0) {
         ZLOG("ZORVEX|%s|SetChipBitsMode|SetChipBitsMode", profile_.name);
     }
-    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG3SENSORBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {

@@ -41,8 +41,6 @@ struct Region {
     uint32_t x, y, xsize, ysize;
 };
 
-inline uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
-
 class K28Api : public capturetest::CaptureFixture {
 protected:
     void SetUp() override {

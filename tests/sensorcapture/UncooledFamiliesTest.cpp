@@ -13,7 +13,6 @@ namespace {
 
 using namespace sensorcapture;
 using sensortest::FrameRow;
-using sensortest::roundUp;
 
 // A long exposure, the clock's speed-up while it runs (a frame then lasts
 // about a second: a faster clock turns the pauses of a loaded machine into
@@ -29,10 +28,9 @@ struct Family {
     uint32_t type;
     const char* prefix;
     uint32_t significant;   // bits of a 16-bit sample
-    uint32_t liveRounding;  // the live window starts at the region rounded up to this
     uint32_t singleBegins;  // what ExpZORVEXSingleFrame answers
     Region corner;          // a region at the image's far corner
-    uint32_t limitX, limitY;  // what a binned region must lie within (K11: more than the image)
+    uint32_t limitX, limitY;  // the image, which a binned region must lie within
     LongExposure longExposure;
 };
 
@@ -64,13 +62,13 @@ const LongExposure K96_LONG{400e6, 400, [](const sim::Usb3Camera& camera, const 
 
 // The K80 rows open a sensor whose frame queue is 32 MiB.
 const Family FAMILIES[] = {
-    {"K80LargeSensor", 4007, "ZRVG3K80C-", 14, 8, ZORVEX_READ_DIRECTLY, {2990, 2000, 66, 48}, 3056, 2048, K80_LONG},
-    {"K11", 4013, "ZRVG3K11C-", 12, 4, ZORVEX_READ_DIRECTLY, {1856, 1150, 64, 50}, 1952, 1242, K11_LONG},
-    {"K25", 4019, "ZRVG3K25C-", 12, 4, ZORVEX_READ_DIRECTLY, {1216, 910, 64, 50}, 1280, 960, K25_LONG},
-    {"K96", 4025, "ZRVG3K96C-", 12, 1, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
+    {"K80LargeSensor", 4007, "ZRVG3K80C-", 14, ZORVEX_READ_DIRECTLY, {2990, 2000, 66, 48}, 3056, 2048, K80_LONG},
+    {"K11", 4013, "ZRVG3K11C-", 12, ZORVEX_READ_DIRECTLY, {1856, 1150, 64, 50}, 1920, 1200, K11_LONG},
+    {"K25", 4019, "ZRVG3K25C-", 12, ZORVEX_READ_DIRECTLY, {1216, 910, 64, 50}, 1280, 960, K25_LONG},
+    {"K96", 4025, "ZRVG3K96C-", 12, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
     // Product 0x0463 sends no frame counter: a picture shifted by the 4
     // bytes of one would fail every pixel check.
-    {"K96OffsetList", 4076, "ZRVG3K72C-", 12, 1, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
+    {"K96OffsetList", 4076, "ZRVG3K72C-", 12, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
 };
 
 class UncooledFamily : public SensorCapture, public ::testing::WithParamInterface<Family> {
@@ -83,14 +81,11 @@ protected:
 
     const Family& family() const { return GetParam(); }
 
-    // Live: the picture starts at the window, whose start is the region's
-    // origin on the sensor rounded up.
+    // Live as single: the picture is the region, from its origin.
     int64_t expectLive(const Picture& p, const FrameRow& r) {
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
-        const uint32_t rounding = family().liveRounding;
-        return expectSensor(p, r.bits, family().significant, r.bin, roundUp(r.region.x * r.bin, rounding),
-                            roundUp(r.region.y * r.bin, rounding));
+        return expectSensor(p, r.bits, family().significant, r.bin, r.region.x * r.bin, r.region.y * r.bin);
     }
 };
 

@@ -116,15 +116,16 @@ TEST_F(K11Setup, ReadoutWindowAndItsChecks) {
 
     ASSERT_EQ(cam->SetChipResolution(handle(), 5, 10, 99, 50), 0u);
     EXPECT_EQ(std::vector<uint32_t>({reg(0x303C, 2), reg(0x3038, 2), reg(0x303E, 2), reg(0x303A, 2)}),
-              std::vector<uint32_t>({8, 12, 116, 64}));
+              std::vector<uint32_t>({4, 8, 116, 64}));
+    EXPECT_EQ(std::vector<uint32_t>({cam->roixstart, cam->roiystart}), std::vector<uint32_t>({17, 31}));
     EXPECT_EQ(cam->chipoutputsizex, 120u);
     EXPECT_EQ(cam->chipoutputsizey, 81u);
     EXPECT_EQ(cam->camx, 100u);
     EXPECT_EQ(cam->vmax_ref, 101u);
     EXPECT_EQ(cam->psize, 120u * 16 * 81 / 8);
 
-    // Refused by the window check before anything changes: every field and
-    // the sensor stay as they were.
+    // A region past the image is refused before anything changes: every
+    // field and the sensor stay as they were.
     const auto snapshot = [this] {
         return std::vector<uint32_t>{cam->camx,     cam->camy,          cam->roixstart,       cam->roixsize,
                                      cam->roiysize, cam->lastx,         cam->lastxsize,       cam->lastysize,
@@ -133,10 +134,11 @@ TEST_F(K11Setup, ReadoutWindowAndItsChecks) {
     };
     const std::vector<uint32_t> before = snapshot();
     driver->log().clear();
-    EXPECT_EQ(cam->SetChipResolution(handle(), 1, 0, 1951, 100), FAILED);
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1242), FAILED);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K11BASE|SetChipResolution|winph + winwh > 1952 || winpv + winwv > 1110 "));
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1953, 10), FAILED);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 1, 0, 1920, 100), FAILED);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1201), FAILED);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K11BASE|SetChipResolution|(x 0 + xsize 1920) * camxbin 1 > 1920 || "
+                            "(y 0 + ysize 1201) * camybin 1 > 1200"));
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1921, 10), FAILED);
     EXPECT_EQ(cam->SetChipResolution(handle(), 0xFFFFFFFCu, 0, 8, 10), FAILED);
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(snapshot(), before);
@@ -168,9 +170,9 @@ TEST_F(K11Frames, SingleAndLiveFramesPixelByPixel) {
     expectSingleFrames({{16, 1, {37, 21, 64, 40}}, {8, 2, {300, 200, 32, 20}}, {8, 1, {1856, 1150, 64, 50}}},
                        WIDE_BITS);
 
-    // Live: the window starts at the region rounded up to a multiple of 4.
+    // Live: a window around the region (starting on a multiple of 4).
     ASSERT_NO_FATAL_FAILURE(startLive({8, 1, {13, 21, 100, 60}}));
-    expectLiveFrames({{8, 1, {13, 21, 100, 60}}, {16, 1, {2, 3, 48, 40}}, {16, 2, {7, 9, 50, 30}}}, WIDE_BITS, 4);
+    expectLiveFrames({{8, 1, {13, 21, 100, 60}}, {16, 1, {2, 3, 48, 40}}, {16, 2, {7, 9, 50, 30}}}, WIDE_BITS);
 }
 
 // 60 s needs more than 0xFFFFF lines: the frame stays at 0xFFFFF lines and

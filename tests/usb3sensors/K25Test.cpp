@@ -116,8 +116,9 @@ TEST_F(K25Setup, ReadoutWindow) {
 
     ASSERT_EQ(cam->SetChipResolution(handle(), 6, 9, 101, 50), 0u);
     EXPECT_EQ(std::vector<uint32_t>({reg(0x303C, 2), reg(0x3038, 2), reg(0x303E, 2), reg(0x303A, 2)}),
-              std::vector<uint32_t>({8, 12, 105, 59}));
+              std::vector<uint32_t>({4, 8, 105, 59}));
     EXPECT_EQ(cam->chipoutputsizex, 108u);
+    EXPECT_EQ(std::vector<uint32_t>({cam->roixstart, cam->roiystart}), std::vector<uint32_t>({2, 25}));
 
     // A real repeat sends nothing.
     driver->log().clear();
@@ -183,7 +184,7 @@ TEST_F(K25Frames, SingleAndLiveFramesPixelByPixel) {
     expectSingleFrames({{16, 1, {37, 21, 64, 40}}, {8, 2, {300, 200, 32, 20}}, {8, 1, {1216, 910, 64, 50}}},
                        WIDE_BITS);
     ASSERT_NO_FATAL_FAILURE(startLive({8, 1, {13, 21, 100, 60}}));
-    expectLiveFrames({{8, 1, {13, 21, 100, 60}}, {16, 1, {2, 3, 48, 40}}, {16, 2, {7, 9, 50, 30}}}, WIDE_BITS, 4);
+    expectLiveFrames({{8, 1, {13, 21, 100, 60}}, {16, 1, {2, 3, 48, 40}}, {16, 2, {7, 9, 50, 30}}}, WIDE_BITS);
 }
 
 // One second stretches the frame (and tells the firmware its length).
