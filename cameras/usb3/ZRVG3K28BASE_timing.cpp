@@ -46,10 +46,7 @@ constexpr uint32_t WINDOW_STEP = 8;
 
 uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
-uint32_t lineBase(bool superspeed, uint32_t bits) {
-    if (superspeed) return bits == 8 ? 448 : 781;
-    return bits == 8 ? 3324 : 7296;
-}
+constexpr sensortiming::LineBases LINE_BASES = {448, 781, 3324, 7296};
 
 }  // namespace
 
@@ -145,7 +142,7 @@ uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     chipoutputsizex = windowW;
     chipoutputsizey = windowH + LEAD_ROWS;
     chipoutputx = chipoutputy = 0;
-    hmax_ref = lineBase(is_superspeed == 1, cambits);
+    hmax_ref = sensortiming::LineBase(LINE_BASES, is_superspeed == 1, cambits);
     vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
 
