@@ -8,7 +8,12 @@ extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32
                                                    uint32_t ysize) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|SetZORVEXResolution|x = %d y = %d xsize = %d ysize = %d", x, y, xsize,
          ysize);
+    // An empty region would deliver empty frames as if they were pictures.
     const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        if (xsize == 0 || ysize == 0) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|empty region refused");
+            return ZORVEX_ERROR;
+        }
         return cydev[index].qcam->SetChipResolution(handle, x, y, xsize, ysize);
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|END   ret = %d", result);

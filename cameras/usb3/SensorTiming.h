@@ -43,4 +43,17 @@ uint32_t LineBase(const LineBases& bases, bool superspeed, uint32_t bits);
 // Up to a multiple of `unit`.
 inline uint32_t RoundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
 
+// A live readout window along one axis around a region of `size` pixels
+// from `origin`: the sensor starts windows on multiples of `step`, so the
+// window starts at the origin rounded down and the region lies `offset`
+// pixels into it. The window ends at the region's end rounded up, which
+// stays on an image whose size is a multiple of `step`.
+struct Span {
+    uint32_t start, size, offset;
+};
+inline Span LiveSpan(uint32_t origin, uint32_t size, uint32_t step) {
+    const uint32_t start = origin / step * step;
+    return {start, RoundUp(origin - start + size, step), origin - start};
+}
+
 }  // namespace sensortiming

@@ -89,6 +89,9 @@ protected:
     uint64_t RawFrameBytes() const;
     // The last geometry the resolution setters recorded.
     void ClearLastGeometry();
+    // Programs the region in force again (after a depth change): the
+    // effective area, which stop and cancel leave as it is.
+    uint32_t ReapplyRegion(void* handle);
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);

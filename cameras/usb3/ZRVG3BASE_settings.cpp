@@ -47,6 +47,10 @@ constexpr GuidePin GUIDE_PINS[] = {{0x20, 0x80}, {0x40, 0x10}, {0x10, 0x20}, {0x
 
 void ZRVG3BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
 
+uint32_t ZRVG3BASE::ReapplyRegion(void* handle) {
+    return SetChipResolution(handle, onlyStartX, onlyStartY, onlySizeX, onlySizeY);
+}
+
 void ZRVG3BASE::WaitForExposureThread(void* handle, const char* who) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return;

@@ -157,7 +157,7 @@ uint32_t ZRVG3COMMON::IsChipHasFunction(uint32_t controlId) { return commonContr
 // 8 or 16 bits (anything else keeps the depth); the region is applied again.
 uint32_t ZRVG3COMMON::SetChipBitsMode(void* handle, uint32_t bits) {
     if (bits == 8 || bits == 16) chipoutputbits = cambits = bits;
-    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG3COMMON::SetFocusSetting(void*, uint32_t x, uint32_t y) {

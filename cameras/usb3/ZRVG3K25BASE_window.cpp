@@ -1,6 +1,5 @@
 // Readout window of ZRVG3K25BASE. Live, the sensor reads a window around the
-// region (its start rounded up to a multiple of 4, so the picture may begin
-// up to 3 pixels right of and below the request); single, the whole sensor.
+// region (starting on a multiple of 4); single, the whole sensor.
 // Every frame has 24 rows before the first image row.
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/ZRVG3K25BASE.h"
@@ -8,28 +7,21 @@
 
 namespace {
 
-constexpr uint16_t REG_WINDOW_MODE = 0x3007;
-constexpr uint8_t WINDOW_MODE = 0x40;
-constexpr uint16_t REG_WINDOW_Y = 0x3038;
-constexpr uint16_t REG_WINDOW_HEIGHT = 0x303A;
-constexpr uint16_t REG_WINDOW_X = 0x303C;
-constexpr uint16_t REG_WINDOW_WIDTH = 0x303E;
-
 constexpr uint64_t REQUEST_COLUMNS_LIMIT = 1312;
 constexpr uint64_t REQUEST_ROWS_LIMIT = 994;
-constexpr uint32_t LEAD_ROWS = 24;
-constexpr uint32_t LIVE_EXTRA_COLUMNS = 4;
-constexpr uint32_t LIVE_WINDOW_EXTRA_ROWS = 7;
-constexpr uint32_t LIVE_VMAX_OVER_ROWS = 32;
-constexpr uint32_t FULL_COLUMNS = 1284;
-constexpr uint32_t FULL_ROWS = 984;
-constexpr uint32_t FULL_WINDOW_COLUMNS = 1281;
-constexpr uint32_t FULL_WINDOW_ROWS = 967;
-constexpr uint32_t FULL_VMAX = 992;
+constexpr uint32_t WINDOW_STEP = 4;
 
-constexpr sensortiming::LineBases LINE_BASES = {1045, 4820, 5370, 12520};
+const SensorWindow& k25Window() {
+    static const SensorWindow window{
+        WINDOW_STEP, 0, 24,  // step, lead columns and rows
+        0, 7, true, 4, 24,  // live: window and frame beyond the region
+        1281, 967, 1284, 984,  // single: window and frame
+        8, {1045, 4820, 5370, 12520},  // frame length over the rows, line bases
+        {{0x3007, 0x40}}, 0x3038, 0x303A, 0x303C, 0x303E};
+    return window;
+}
 
-uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, 4); }
+uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
 }  // namespace
 
@@ -41,8 +33,9 @@ uint32_t ZRVG3K25BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
         ZLOG("ZORVEX|ZRVG3K25BASE|SetChipResolution|x + xsize > 1312 || y + ysize > 994");
         return ZORVEX_ERROR;
     }
-    // The binned region must lie on the sensor: the frame and the buffers
-    // are sized for it.
+    // The binned region must lie on the image: the single frame holds the
+    // image's 1280 x 960 (a 1281 x 967 window), so a region past it would be
+    // cut from outside the frame.
     if (!RegionOnSensor(x, y, xsize, ysize)) return ZORVEX_ERROR;
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits &&
         camxbin == lastcamxbin && camybin == lastcamybin) {
@@ -54,36 +47,6 @@ uint32_t ZRVG3K25BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     psize = static_cast<uint32_t>(uint64_t(cambits) * chipoutputsizex * chipoutputsizey / 8);
     AcceptRegion(x, y, xsize, ysize, x4, y4);
     ZLOG("ZORVEX|ZRVG3K25BASE|SetChipResolution|real resolution is %d x %d", x4, y4);
-
-    uint32_t windowX = 0, windowY = 0, windowW = FULL_WINDOW_COLUMNS, windowH = FULL_WINDOW_ROWS;
-    if (streammode == 1) {
-        windowX = roundUp4(x * camxbin);
-        windowY = roundUp4(y * camybin);
-        windowW = x4 | 1;
-        windowH = y4 + LIVE_WINDOW_EXTRA_ROWS;
-        chipoutputsizex = x4 + LIVE_EXTRA_COLUMNS;
-        chipoutputsizey = y4 + LEAD_ROWS;
-        roixstart = 0;
-        roiystart = LEAD_ROWS;
-        vmax_ref = y4 + LIVE_VMAX_OVER_ROWS;
-    } else {
-        chipoutputsizex = FULL_COLUMNS;
-        chipoutputsizey = FULL_ROWS;
-        roixstart = x * camxbin;
-        roiystart = y * camybin + LEAD_ROWS;
-        vmax_ref = FULL_VMAX;
-    }
-    chipoutputx = chipoutputy = 0;
-    hmax_ref = sensortiming::LineBase(LINE_BASES, is_superspeed == 1, cambits);
-    ZLOG("ZORVEX|ZRVG3K25BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
-
-    WriteSensorReg(handle, 0, REG_WINDOW_MODE, WINDOW_MODE);
-    WriteSensorRegs(handle, 0, REG_WINDOW_Y, windowY, 2);
-    WriteSensorRegs(handle, 0, REG_WINDOW_HEIGHT, windowH, 2);
-    WriteSensorRegs(handle, 0, REG_WINDOW_X, windowX, 2);
-    WriteSensorRegs(handle, 0, REG_WINDOW_WIDTH, windowW, 2);
-
-    LogOutputGeometry();
-    ClampRegionToOutput();
+    ProgramWindow(handle, k25Window(), x, y, hmax_ref, vmax_ref);
     return 0;
 }

@@ -53,6 +53,7 @@ const ControlTable& k28Controls() {
 
 // In 16-bit mode the camera sends 12 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 12;
+constexpr uint32_t NO_SPEED_CONTROL = static_cast<uint32_t>(-1);
 
 // Bank 2; released at the shutter's top register.
 constexpr SensorTimingLayout TIMING = {
@@ -61,27 +62,9 @@ constexpr SensorTimingLayout TIMING = {
 }  // namespace
 
 ZRVG3K28BASE::ZRVG3K28BASE() : ZRVG3SENSORBASE({"ZRVG3K28BASE", WIDE_SAMPLE_BITS, &k28Controls(), &TIMING}) {
-    camx = ccdimagew = 1920;
-    camy = ccdimageh = 1200;
-    ccdpixelw = ccdpixelh = 5.86;
-    ccdchipw = 11.2512;
-    ccdchiph = 7.032;
-    cambits = 16;
+    SetSensorData({1920, 1200, 5.86, 11.2512, 7.032, 16, 4, 50, NO_SPEED_CONTROL, 10.0});
     chipoutputbits = 8;
-    camchannels = 1;
-    bayerpattern = 4;
-    usbtraffic = 50;
-    camspeed = static_cast<uint32_t>(-1);  // no speed control
-    camtime = 20000.0;
-    camgain = 10.0;
-    camoffset = 0.0;
-    camred2green = camgreen = camblue2green = 64.0;
-    streammode = 0;
     isautotemp = 0;
-    flagquit = 1;
-    bulkinep = 0x81;
-    intinlen = 64;
-    skipframes = 1;
 }
 
 uint32_t ZRVG3K28BASE::SetChipOffset(void* handle, double offset) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K28BASE.h"
 #include "core/Log.h"
@@ -30,16 +31,13 @@ constexpr int32_t LONG_BLOCK_FROM_VMAX = 4096;
 constexpr uint32_t LEAD_ROWS = 11;
 constexpr uint32_t VMAX_OVER_ROWS = 38;
 constexpr uint32_t CHIP_COLUMNS = 1936;
-constexpr uint64_t CHIP_ROWS_LIMIT = 1227;
 constexpr uint32_t CHIP_ROWS = 1200;
 constexpr uint32_t LIVE_EXTRA_COLUMNS = 16;
+constexpr uint32_t WINDOW_STEP = 8;
 
-uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
+uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
 
-uint32_t lineBase(bool superspeed, uint32_t bits) {
-    if (superspeed) return bits == 8 ? 448 : 781;
-    return bits == 8 ? 3324 : 7296;
-}
+constexpr sensortiming::LineBases LINE_BASES = {448, 781, 3324, 7296};
 
 }  // namespace
 
@@ -98,48 +96,25 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
     return 0;
 }
 
-// The region is in binned pixels. Live, the sensor reads a window around it
-// (start rounded up to a multiple of 8); single, the whole chip, and the
-// region is cut out on the host.
+// The region is in binned pixels and lies on the image. Live, the sensor
+// reads a window around it (starting on a multiple of 8); single, the whole
+// chip. Either way the region is cut out on the host.
 uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
-    if ((uint64_t(x) + xsize) * camxbin > CHIP_COLUMNS || (uint64_t(y) + ysize) * camybin > CHIP_ROWS_LIMIT) {
-        ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|(x %d + xsize %d) * camxbin %d > 1936 || (y %d + ysize %d) * "
-             "camybin %d > 1227",
-             x, xsize, camxbin, y, ysize, camybin);
-        return ZORVEX_ERROR;
-    }
-    const uint32_t w8 = roundUp8(xsize * camxbin);
-    const uint32_t h8 = roundUp8(ysize * camybin);
-    const uint32_t x8 = roundUp8(x * camxbin);
-    const uint32_t y8 = roundUp8(y * camybin);
-    roixsize = xsize * camxbin;
-    roiysize = ysize * camybin;
-    camx = w8 / camxbin;
-    camy = h8 / camybin;
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    totalp = 1;
-    readp = 1;
-    onlyStartX = x;
-    onlyStartY = y;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
-    isresolutionupdate = 1;
+    if (!RegionOnSensor(x, y, xsize, ysize)) return ZORVEX_ERROR;
+    AcceptRegion(x, y, xsize, ysize, roundUp8(xsize * camxbin), roundUp8(ysize * camybin));
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|real resolution is %dx%d", xsize, ysize);
 
     uint32_t windowX = 0, windowY = 0, windowW = CHIP_COLUMNS, windowH = CHIP_ROWS;
     if (streammode == 1) {
-        windowX = x8;
-        windowY = y8;
-        windowW = w8 + LIVE_EXTRA_COLUMNS;
-        windowH = h8;
-        roixstart = 0;
-        roiystart = LEAD_ROWS;
+        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, WINDOW_STEP);
+        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, WINDOW_STEP);
+        windowX = sx.start;
+        windowY = sy.start;
+        windowW = sx.size + LIVE_EXTRA_COLUMNS;
+        windowH = sy.size;
+        roixstart = sx.offset;
+        roiystart = sy.offset + LEAD_ROWS;
     } else {
         roixstart = x * camxbin;
         roiystart = y * camybin + LEAD_ROWS;
@@ -147,7 +122,7 @@ uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     chipoutputsizex = windowW;
     chipoutputsizey = windowH + LEAD_ROWS;
     chipoutputx = chipoutputy = 0;
-    hmax_ref = lineBase(is_superspeed == 1, cambits);
+    hmax_ref = sensortiming::LineBase(LINE_BASES, is_superspeed == 1, cambits);
     vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
 
@@ -155,15 +130,7 @@ uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     const uint32_t window[] = {windowX, windowY, windowW, windowH};
     for (int i = 0; i < 4; ++i) WriteSensorRegs(handle, BANK_WINDOW, static_cast<uint16_t>(REG_WINDOW + 2 * i), window[i], 2);
 
-    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
-         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart,
-         roiystart, roixsize, roiysize);
-    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
-        ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", roiystart,
-             roiysize, chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
+    LogOutputGeometry();
+    ClampRegionToOutput();
     return 0;
 }

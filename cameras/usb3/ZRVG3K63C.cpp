@@ -89,7 +89,8 @@ uint32_t ZRVG3K63C::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
 // nothing; a live request below 320 x 240 keeps the frame it had.
 uint32_t ZRVG3K63C::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K63C|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
-    if (uint64_t(x) + xsize > MAX_WIDTH || uint64_t(y) + ysize > MAX_HEIGHT) {
+    // Binned, as the other classes: a binned region reads twice its size.
+    if ((uint64_t(x) + xsize) * camxbin > MAX_WIDTH || (uint64_t(y) + ysize) * camybin > MAX_HEIGHT) {
         ZLOG("ZORVEX|ZRVG3K63C|SetChipResolution|x + xsize > ZRVG3K63C_MAX_WIDTH || y + ysize > "
              "ZRVG3K63C_MAX_HEIGHT");
         return ZORVEX_ERROR;

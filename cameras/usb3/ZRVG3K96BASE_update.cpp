@@ -200,6 +200,6 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
         ZLOG("ZORVEX|ZRVG3K96BASE|UpdateParameters|%s", wide ? "12bits mode" : "10bits mode");
         w.sensor(REG_HMAX, hmax, 2);
         w.sensor(REG_VMAX, vmax, 3);
-        SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+        ReapplyRegion(handle);
     }
 }

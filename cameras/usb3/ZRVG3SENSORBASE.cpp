@@ -143,6 +143,41 @@ bool ZRVG3SENSORBASE::RegionOnSensor(uint32_t x, uint32_t y, uint32_t xsize, uin
     return false;
 }
 
+void ZRVG3SENSORBASE::ProgramWindow(void* handle, const SensorWindow& f, uint32_t x, uint32_t y, uint32_t& hmaxRef,
+                                    uint32_t& vmaxRef) {
+    uint32_t windowX = 0, windowY = 0, windowW = f.singleWindowColumns, windowH = f.singleWindowRows;
+    if (streammode == 1) {
+        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, f.step);
+        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, f.step);
+        windowX = sx.start;
+        windowY = sy.start;
+        windowW = f.liveOddWidth ? sx.size | 1 : sx.size + f.liveWindowColumns;
+        windowH = sy.size + f.liveWindowRows;
+        chipoutputsizex = sx.size + f.liveColumns;
+        chipoutputsizey = sy.size + f.liveRows;
+        roixstart = sx.offset + f.leadColumns;
+        roiystart = sy.offset + f.leadRows;
+    } else {
+        chipoutputsizex = f.singleColumns;
+        chipoutputsizey = f.singleRows;
+        roixstart = x * camxbin + f.leadColumns;
+        roiystart = y * camybin + f.leadRows;
+    }
+    chipoutputx = chipoutputy = 0;
+    hmaxRef = sensortiming::LineBase(f.lineBases, is_superspeed == 1, cambits);
+    vmaxRef = chipoutputsizey + f.vmaxOverRows;
+    ZLOG("ZORVEX|%s|SetChipResolution|vmax_ref=%x hmax_ref=%x", profile_.name, vmaxRef, hmaxRef);
+
+    for (const SensorWindow::Write& w : f.before) WriteSensorReg(handle, 0, w.reg, w.value);
+    WriteSensorRegs(handle, 0, f.regY, windowY, 2);
+    WriteSensorRegs(handle, 0, f.regHeight, windowH, 2);
+    WriteSensorRegs(handle, 0, f.regX, windowX, 2);
+    WriteSensorRegs(handle, 0, f.regWidth, windowW, 2);
+
+    LogOutputGeometry();
+    ClampRegionToOutput();
+}
+
 void ZRVG3SENSORBASE::LogOutputGeometry() const {
     ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
          profile_.name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
@@ -223,7 +258,7 @@ uint32_t ZRVG3SENSORBASE::SetChipBitsMode(void* handle, uint32_t bits) {
     if (vendTXD_Ex(handle, REQ_DEPTH, 0, 0, &flag, 1) != 0) {
         ZLOG("ZORVEX|%s|SetChipBitsMode|SetChipBitsMode", profile_.name);
     }
-    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG3SENSORBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
@@ -32,6 +34,27 @@ struct SensorTimingLayout {
     // Nonzero: a register set to `mode` before the timing registers.
     uint16_t modeReg = 0;
     uint8_t mode = 0;
+};
+
+// The readout window of a sensor with 16-bit register addresses, as a
+// family describes it. Live, the window follows the region (its start and
+// size on multiples of `step`); single, the sensor reads its full window.
+// The frame has `leadColumns` and `leadRows` before the first image pixel.
+struct SensorWindow {
+    struct Write {
+        uint16_t reg;
+        uint8_t value;
+    };
+    uint32_t step;
+    uint32_t leadColumns, leadRows;
+    uint32_t liveWindowColumns, liveWindowRows;  // read beyond the rounded region
+    bool liveOddWidth;                           // the live width has bit 0 set instead
+    uint32_t liveColumns, liveRows;              // frame beyond the rounded region
+    uint32_t singleWindowColumns, singleWindowRows, singleColumns, singleRows;
+    uint32_t vmaxOverRows;  // frame length beyond the frame's rows
+    sensortiming::LineBases lineBases;
+    std::vector<Write> before;            // fixed writes, in order
+    uint16_t regY, regHeight, regX, regWidth;  // two bytes each, written in this order
 };
 
 struct SensorBaseProfile {
@@ -108,6 +131,11 @@ protected:
     // The region (binned pixels) lies on the sensor once binned; logs the
     // refusal otherwise.
     bool RegionOnSensor(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) const;
+    // After AcceptRegion: the output frame and the region in it by the
+    // stream mode, the line and frame bases, the window registers, the log
+    // and the region check against the frame.
+    void ProgramWindow(void* handle, const SensorWindow& window, uint32_t x, uint32_t y, uint32_t& hmaxRef,
+                       uint32_t& vmaxRef);
     // Logs the output frame and the region in it.
     void LogOutputGeometry() const;
     // A region that runs past the output frame falls back to the whole

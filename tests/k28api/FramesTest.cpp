@@ -37,8 +37,8 @@ TEST_P(K28ApiFrames, SingleFramesRegionDepthAndBinning) {
     }
 }
 
-// Live frames read a window around the region whose start the sensor rounds
-// up to 8 pixels. A change of region, depth, binning or gain drops one frame
+// Live frames read a window around the region (starting on a multiple of 8)
+// and deliver the region itself. A change of region, depth, binning or gain drops one frame
 // (answered with its byte count), then every frame is delivered again.
 TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
@@ -48,11 +48,11 @@ TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
     int skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1) << "the set-up's changes drop one frame";
-    int64_t last = expectSensor(p, 1, 16, 16);
+    int64_t last = expectSensor(p, 1, 10, 10);
     skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 0) << "no change, no drop";
-    EXPECT_GT(expectSensor(p, 1, 16, 16), last);
+    EXPECT_GT(expectSensor(p, 1, 10, 10), last);
 
     struct Row {
         const char* name;
@@ -77,7 +77,7 @@ TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
         EXPECT_EQ(p.bpp, r.bits);
-        last = expectSensor(p, r.bin, roundUp8(r.region.x * r.bin), roundUp8(r.region.y * r.bin));
+        last = expectSensor(p, r.bin, r.region.x * r.bin, r.region.y * r.bin);
     }
     EXPECT_EQ(record().livecount.load(), 7);
     EXPECT_EQ(StopZORVEXLive(h), 0u);

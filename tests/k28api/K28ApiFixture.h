@@ -23,8 +23,6 @@ inline bool cooled(uint32_t type) { return type == 4004 || type == 4005; }
 inline bool colour(uint32_t type) { return type == 4002 || type == 4005; }
 inline std::string typeName(const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); }
 
-inline uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
-
 class K28Api : public test::CameraApiFixture {
 protected:
     void SetUp() override {

@@ -15,8 +15,6 @@ using namespace sensorcapture;
 
 using test::FrameRow;
 
-uint32_t roundUp(uint32_t v, uint32_t unit) { return (v + unit - 1) / unit * unit; }
-
 // A long exposure, the clock's speed-up while it runs (a frame then lasts
 // about a second: a faster clock turns the pauses of a loaded machine into
 // minutes of the camera's time), and what the camera must have been told.
@@ -32,10 +30,9 @@ struct Family {
     uint32_t type;
     const char* prefix;
     uint32_t significant;   // bits of a 16-bit sample
-    uint32_t liveRounding;  // the live window starts at the region rounded up to this
     uint32_t singleBegins;  // what ExpZORVEXSingleFrame answers
     Region corner;          // a region at the image's far corner
-    uint32_t limitX, limitY;  // what a binned region must lie within (K11: more than the image)
+    uint32_t limitX, limitY;  // the image, which a binned region must lie within
     LongExposure longExposure;
 };
 
@@ -67,13 +64,13 @@ const LongExposure K96_LONG{400e6, 400, 200e3, [](const sim::Usb3Camera& camera,
 
 // The K80 rows open a sensor whose frame queue is 32 MiB.
 const Family FAMILIES[] = {
-    {"K80LargeSensor", 4007, "ZRVG3K80C-", 14, 8, ZORVEX_READ_DIRECTLY, {2990, 2000, 66, 48}, 3056, 2048, K80_LONG},
-    {"K11", 4013, "ZRVG3K11C-", 12, 4, ZORVEX_READ_DIRECTLY, {1856, 1150, 64, 50}, 1952, 1242, K11_LONG},
-    {"K25", 4019, "ZRVG3K25C-", 12, 4, ZORVEX_READ_DIRECTLY, {1216, 910, 64, 50}, 1280, 960, K25_LONG},
-    {"K96", 4025, "ZRVG3K96C-", 12, 1, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
+    {"K80LargeSensor", 4007, "ZRVG3K80C-", 14, ZORVEX_READ_DIRECTLY, {2990, 2000, 66, 48}, 3056, 2048, K80_LONG},
+    {"K11", 4013, "ZRVG3K11C-", 12, ZORVEX_READ_DIRECTLY, {1856, 1150, 64, 50}, 1920, 1200, K11_LONG},
+    {"K25", 4019, "ZRVG3K25C-", 12, ZORVEX_READ_DIRECTLY, {1216, 910, 64, 50}, 1280, 960, K25_LONG},
+    {"K96", 4025, "ZRVG3K96C-", 12, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
     // Product 0x0463 sends no frame counter: a picture shifted by the 4
     // bytes of one would fail every pixel check.
-    {"K96OffsetList", 4076, "ZRVG3K72C-", 12, 1, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
+    {"K96OffsetList", 4076, "ZRVG3K72C-", 12, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
 };
 
 class UncooledFamily : public SensorCapture, public ::testing::WithParamInterface<Family> {
@@ -87,14 +84,12 @@ protected:
 
     const Family& family() const { return GetParam(); }
 
-    // Live: the picture starts at the window, whose start is the region's
-    // origin on the sensor rounded up.
+    // Live as single: the picture is the region, from its origin.
     int64_t expectLive(const Picture& p, const FrameRow& r) {
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
         EXPECT_EQ(p.bpp, r.bits);
-        const uint32_t rounding = family().liveRounding;
-        return expectSensor(p, r.bin, roundUp(r.region.x * r.bin, rounding), roundUp(r.region.y * r.bin, rounding));
+        return expectSensor(p, r.bin, r.region.x * r.bin, r.region.y * r.bin);
     }
 };
 

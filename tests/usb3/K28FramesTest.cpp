@@ -13,8 +13,6 @@ using namespace usb3test;
 
 using test::Region;
 
-uint32_t roundUp8(uint32_t v) { return (v + 7) & ~7u; }
-
 class K28Frames : public Usb3Test {
 protected:
     // Region, binning and depth as the capture exports set them.
@@ -67,22 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Models, K28SingleFrames, testing::Values(4001u, 4002u, 
                          [](const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); });
 
 // The camera's product is outside the offset list: the frame's last four
-// bytes make way for its counter and the delivered frame ends with the
-// stream's ending pattern.
-TEST_F(K28Frames, SingleFrameEndsWithTheStreamPattern) {
+// bytes make way for its counter and the stream's ending pattern. They lie
+// in the columns the sensor reads past the image, so a region at the image's
+// far corner is all picture.
+TEST_F(K28Frames, FarCornerOfTheImageIsPictureNotTheStreamPattern) {
     ASSERT_NO_FATAL_FAILURE(open(4001));
-    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {1928, 1190, 8, 10}));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {1912, 1190, 8, 10}));
     cam->BeginSingleExposure(handle());
     Picture p;
     ASSERT_EQ(readSingle(&p), 0u);
-    const uint32_t last = 9;
-    EXPECT_EQ((Bytes{uint8_t(p.sample(4, last)), uint8_t(p.sample(5, last)), uint8_t(p.sample(6, last)),
-                     uint8_t(p.sample(7, last))}),
-              (Bytes{0xEE, 0x11, 0xDD, 0x22}));
-    const int64_t n = frameOf(p, [](uint32_t i, uint32_t j, uint32_t f) {
-        return j == 9 && i >= 4 ? (Bytes{0xEE, 0x11, 0xDD, 0x22})[i - 4] : sim::pixel8(1928 + i, 1190 + j, f);
-    });
-    EXPECT_GE(n, 0);
+    EXPECT_GE(frameOf(p, [](uint32_t i, uint32_t j, uint32_t f) { return sim::pixel8(1912 + i, 1190 + j, f); }), 0);
 }
 
 // Colour models debayer on request: three channels of the region.
@@ -109,7 +101,7 @@ TEST_F(K28Frames, ColourSingleFrameDebayered) {
     EXPECT_TRUE(found);
 }
 
-// ---- Live frames: a window around the region, its start rounded up to 8 ----
+// ---- Live frames: a window around the region, starting on a multiple of 8 ----
 
 TEST_F(K28Frames, LiveFramesSkipAfterASettingChange) {
     ASSERT_NO_FATAL_FAILURE(plug(4002));
@@ -127,19 +119,19 @@ TEST_F(K28Frames, LiveFramesSkipAfterASettingChange) {
     EXPECT_EQ(p.width, 100u);
     EXPECT_EQ(p.height, 60u);
     EXPECT_EQ(p.bpp, 8u);
-    const int64_t first = expectSensor(p, 8, 1, 16, 16);
+    const int64_t first = expectSensor(p, 8, 1, 10, 10);
 
     for (int i = 0; i < 2; ++i) {
         skipped = 0;
         ASSERT_EQ(readLive(&p, &skipped), 0u);
         EXPECT_EQ(skipped, 0) << "no change, no drop";
-        EXPECT_GT(expectSensor(p, 8, 1, 16, 16), first);
+        EXPECT_GT(expectSensor(p, 8, 1, 10, 10), first);
     }
     cam->SetChipGain(handle(), 20);
     skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1);
-    expectSensor(p, 8, 1, 16, 16);
+    expectSensor(p, 8, 1, 10, 10);
 }
 
 // A new region or depth while the stream runs: the reader follows it and
@@ -152,7 +144,7 @@ TEST_F(K28Frames, LiveFramesFollowRegionDepthAndBinningChanges) {
     ASSERT_EQ(cam->BeginLiveExposure(handle()), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 8, 1, 16, 16);
+    expectSensor(p, 8, 1, 10, 10);
 
     struct Row {
         const char* name;
@@ -172,7 +164,7 @@ TEST_F(K28Frames, LiveFramesFollowRegionDepthAndBinningChanges) {
         EXPECT_EQ(p.width, r.region.xsize);
         EXPECT_EQ(p.height, r.region.ysize);
         EXPECT_EQ(p.bpp, r.bits);
-        expectSensor(p, r.bits, r.bin, roundUp8(r.region.x * r.bin), roundUp8(r.region.y * r.bin));
+        expectSensor(p, r.bits, r.bin, r.region.x * r.bin, r.region.y * r.bin);
     }
     EXPECT_EQ(record().frameLen.load(), int32_t(cam->chipoutputsizex * cam->chipoutputsizey));
 }

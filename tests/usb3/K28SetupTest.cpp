@@ -114,31 +114,32 @@ TEST_F(K28Setup, ExposureTimingOfTheSensor) {
 TEST_F(K28Setup, ReadoutWindowFollowsTheStreamMode) {
     ASSERT_NO_FATAL_FAILURE(plug(4001));
     cam->cambits = 8;
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1937, 100), FAILED);
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 1200, 100, 28), FAILED);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1921, 100), FAILED) << "one column past the image";
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 1190, 100, 11), FAILED) << "one row past the image";
     EXPECT_EQ(cam->SetChipResolution(handle(), 0xFFFFFFF0u, 0, 0x20, 10), FAILED) << "no wrap-around";
     EXPECT_TRUE(controls(0xB8).empty());
 
-    // Single: the whole chip; a region past row 1200 falls back to all rows.
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 1100, 100, 120), 0u);
+    // Single: the whole chip; the region is cut from it below the lead rows.
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 1100, 100, 100), 0u);
     EXPECT_EQ(cam->chipoutputsizex, 1936u);
     EXPECT_EQ(cam->chipoutputsizey, 1211u);
-    EXPECT_EQ(cam->roiystart, 0u);
-    EXPECT_EQ(cam->roiysize, 1211u);
+    EXPECT_EQ(cam->roiystart, 1111u);
+    EXPECT_EQ(cam->roiysize, 100u);
     EXPECT_EQ(cam->hmax_ref, 448u);
     EXPECT_EQ(cam->vmax_ref, 1249u);
     EXPECT_EQ(cam->isresolutionupdate.load(), 1);
 
-    // Live: a window around the region, its start rounded up to 8.
+    // Live: a window around the region, starting on a multiple of 8 and
+    // ending at the region's end rounded up; the region lies inside it.
     cam->SetStreamMode(handle(), 1);
     EXPECT_EQ(cam->SetChipResolution(handle(), 10, 10, 100, 100), 0u);
     EXPECT_EQ(cam->chipoutputsizex, 120u);
     EXPECT_EQ(cam->chipoutputsizey, 115u);
-    EXPECT_EQ(cam->roixstart, 0u);
-    EXPECT_EQ(cam->roiystart, 11u);
+    EXPECT_EQ(cam->roixstart, 2u);
+    EXPECT_EQ(cam->roiystart, 13u);
     EXPECT_EQ(sensor(WINDOW, 27, 1), 3u);
-    EXPECT_EQ(sensor(WINDOW, 28, 2), 16u);
-    EXPECT_EQ(sensor(WINDOW, 30, 2), 16u);
+    EXPECT_EQ(sensor(WINDOW, 28, 2), 8u);
+    EXPECT_EQ(sensor(WINDOW, 30, 2), 8u);
     EXPECT_EQ(sensor(WINDOW, 32, 2), 120u);
     EXPECT_EQ(sensor(WINDOW, 34, 2), 104u);
     const sim::Usb3FrameLayout layout = simcam->layout();
@@ -150,10 +151,10 @@ TEST_F(K28Setup, ReadoutWindowFollowsTheStreamMode) {
     EXPECT_EQ(cam->SetChipResolution(handle(), 5, 5, 100, 50), 0u);
     EXPECT_EQ(cam->roixsize, 200u);
     EXPECT_EQ(cam->camx, 100u);
-    EXPECT_EQ(cam->chipoutputsizex, 216u);
+    EXPECT_EQ(cam->chipoutputsizex, 224u);
     EXPECT_EQ(cam->chipoutputsizey, 104u + 11);
-    EXPECT_EQ(sensor(WINDOW, 28, 2), 16u);
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 969, 10), FAILED) << "1938 unbinned columns";
+    EXPECT_EQ(sensor(WINDOW, 28, 2), 8u);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 961, 10), FAILED) << "1922 unbinned columns";
     uint32_t area[4];
     cam->GetEffectiveArea(&area[0], &area[1], &area[2], &area[3]);
     EXPECT_EQ(std::vector<uint32_t>(area, area + 4), (std::vector<uint32_t>{5, 5, 100, 50}));

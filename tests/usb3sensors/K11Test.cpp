@@ -22,15 +22,16 @@ TEST_F(K11Setup, ReadoutWindowAndItsChecks) {
 
     ASSERT_EQ(cam->SetChipResolution(handle(), 5, 10, 99, 50), 0u);
     EXPECT_EQ(std::vector<uint32_t>({reg(0x303C, 2), reg(0x3038, 2), reg(0x303E, 2), reg(0x303A, 2)}),
-              std::vector<uint32_t>({8, 12, 116, 64}));
+              std::vector<uint32_t>({4, 8, 116, 64}));
+    EXPECT_EQ(std::vector<uint32_t>({cam->roixstart, cam->roiystart}), std::vector<uint32_t>({17, 31}));
     EXPECT_EQ(cam->chipoutputsizex, 120u);
     EXPECT_EQ(cam->chipoutputsizey, 81u);
     EXPECT_EQ(cam->camx, 100u);
     EXPECT_EQ(cam->vmax_ref, 101u);
     EXPECT_EQ(cam->psize, 120u * 16 * 81 / 8);
 
-    // Refused by the window check before anything changes: every field and
-    // the sensor stay as they were.
+    // A region past the image is refused before anything changes: every
+    // field and the sensor stay as they were.
     const auto snapshot = [this] {
         return std::vector<uint32_t>{cam->camx,     cam->camy,          cam->roixstart,       cam->roixsize,
                                      cam->roiysize, cam->lastx,         cam->lastxsize,       cam->lastysize,
@@ -39,10 +40,11 @@ TEST_F(K11Setup, ReadoutWindowAndItsChecks) {
     };
     const std::vector<uint32_t> before = snapshot();
     driver->log().clear();
-    EXPECT_EQ(cam->SetChipResolution(handle(), 1, 0, 1951, 100), FAILED);
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1242), FAILED);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K11BASE|SetChipResolution|winph + winwh > 1952 || winpv + winwv > 1110 "));
-    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1953, 10), FAILED);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 1, 0, 1920, 100), FAILED);
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1201), FAILED);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K11BASE|SetChipResolution|(x 0 + xsize 1920) * camxbin 1 > 1920 || "
+                            "(y 0 + ysize 1201) * camybin 1 > 1200"));
+    EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1921, 10), FAILED);
     EXPECT_EQ(cam->SetChipResolution(handle(), 0xFFFFFFFCu, 0, 8, 10), FAILED);
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(snapshot(), before);

@@ -24,8 +24,9 @@ TEST_F(K25Setup, ReadoutWindow) {
 
     ASSERT_EQ(cam->SetChipResolution(handle(), 6, 9, 101, 50), 0u);
     EXPECT_EQ(std::vector<uint32_t>({reg(0x303C, 2), reg(0x3038, 2), reg(0x303E, 2), reg(0x303A, 2)}),
-              std::vector<uint32_t>({8, 12, 105, 59}));
+              std::vector<uint32_t>({4, 8, 105, 59}));
     EXPECT_EQ(cam->chipoutputsizex, 108u);
+    EXPECT_EQ(std::vector<uint32_t>({cam->roixstart, cam->roiystart}), std::vector<uint32_t>({2, 25}));
 
     // A real repeat sends nothing.
     driver->log().clear();

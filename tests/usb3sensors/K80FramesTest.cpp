@@ -22,9 +22,8 @@ protected:
 };
 
 // Single frames come from the running stream: the whole sensor is read and
-// the region cut out on the host. Live, a window around the region whose
-// start is rounded up to a multiple of 8, so the picture begins up to 7
-// pixels right of and below the request.
+// the region cut out on the host. Live, a window around the region (starting
+// on a multiple of 8); the picture is the region all the same.
 TEST_F(K80LargeSensorFrames, SingleAndLiveFramesPixelByPixel) {
     ASSERT_NO_FATAL_FAILURE(openFast(4008, 0));
     expectSingleFrames({{16, 1, {37, 21, 64, 40}},
@@ -41,7 +40,7 @@ TEST_F(K80LargeSensorFrames, SingleAndLiveFramesPixelByPixel) {
                       {16, 1, {40, 9, 48, 40}},
                       {16, 2, {5, 3, 50, 30}},
                       {8, 2, {101, 77, 40, 20}}},
-                     WIDE_BITS, 8);
+                     WIDE_BITS);
 }
 
 // A setting change drops one frame; none is dropped without one.
@@ -54,18 +53,18 @@ TEST_F(K80LargeSensorFrames, LiveFrameSkippedAfterASettingChange) {
     int skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1) << "one frame dropped after the set-up's changes";
-    const int64_t first = expectSensor(p, 8, WIDE_BITS, 1, 16, 24);
+    const int64_t first = expectSensor(p, 8, WIDE_BITS, 1, 13, 21);
 
     skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 0) << "no change, no drop";
-    EXPECT_GT(expectSensor(p, 8, WIDE_BITS, 1, 16, 24), first);
+    EXPECT_GT(expectSensor(p, 8, WIDE_BITS, 1, 13, 21), first);
 
     cam->SetChipGain(handle(), 20);
     skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1);
-    expectSensor(p, 8, WIDE_BITS, 1, 16, 24);
+    expectSensor(p, 8, WIDE_BITS, 1, 13, 21);
 }
 
 // 300 s run as the firmware's long exposure: 60 frames of 5 s, one frame

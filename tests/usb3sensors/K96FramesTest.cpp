@@ -27,7 +27,7 @@ TEST_F(K96Frames, SingleAndLiveFramesPixelByPixel) {
                       {16, 2, {7, 9, 50, 30}},
                       {8, 1, {1000, 500, 96, 61}},
                       {16, 1, {1000, 500, 96, 61}}},
-                     WIDE_BITS, 1);
+                     WIDE_BITS);
     EXPECT_EQ(cam->chipoutputsizex, 104u) << "a width that is a multiple of 8 gets 8 more columns";
 }
 

@@ -144,8 +144,8 @@ protected:
     }
 
     // While live frames stream, each row is set up between two frames; the
-    // picture starts at the region's origin rounded up to `rounding`.
-    void expectLiveFrames(std::initializer_list<FrameRow> rows, uint32_t significant, uint32_t rounding) {
+    // picture is the region, from its origin.
+    void expectLiveFrames(std::initializer_list<FrameRow> rows, uint32_t significant) {
         for (const FrameRow& r : rows) {
             SCOPED_TRACE(testing::Message() << "live, " << r.bits << " bits, bin " << r.bin);
             ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
@@ -153,8 +153,7 @@ protected:
             ASSERT_EQ(this->readLive(&p), 0u);
             EXPECT_EQ(p.width, r.region.xsize);
             EXPECT_EQ(p.height, r.region.ysize);
-            expectSensor(p, r.bits, significant, r.bin, roundUp(r.region.x * r.bin, rounding),
-                         roundUp(r.region.y * r.bin, rounding));
+            expectSensor(p, r.bits, significant, r.bin, r.region.x * r.bin, r.region.y * r.bin);
         }
     }
 

@@ -1,0 +1,229 @@
+// Every camera type the library builds a class for, through the C API alone
+// (scan, open, init): the region rules and the frames they deliver. A region
+// lies on the image once binned and is not empty, or it is refused and
+// changes nothing; an accepted one delivers pictures of exactly its size,
+// taken from the image at its origin, single and live; a depth change after
+// a stop or cancel keeps the region. A new camera family adds its rows.
+#include <string>
+#include <vector>
+
+#include "tests/sensorcapture/SensorCaptureFixture.h"
+
+namespace {
+
+using namespace sensorcapture;
+
+enum class Frames {
+    Sensor,   // the coordinate pattern of the sensor from the region's origin
+    None,     // not read: see the row
+    Generic,  // not read here, and the region starts at the camera's origin
+};
+
+struct TypeRow {
+    const char* name;  // rows that open a large sensor say "LargeSensor"
+    uint32_t type;
+    const char* prefix;      // of the camera's id
+    uint32_t width, height;  // the image
+    std::vector<uint32_t> bins, depths;
+    uint32_t significant;  // bits of a 16-bit sample
+    Frames frames;
+};
+
+void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
+
+const std::vector<uint32_t> BINS_12 = {1, 2};
+const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+
+const TypeRow TYPES[] = {
+    {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K28CooledM", 4004, "ZRVK28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K28CooledC", 4005, "ZRVK28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K80CLargeSensor", 4007, "ZRVG3K80C-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
+    {"K80MLargeSensor", 4008, "ZRVG3K80M-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
+    {"K11C", 4013, "ZRVG3K11C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K25C", 4019, "ZRVG3K25C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96C", 4025, "ZRVG3K96C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96M", 4026, "ZRVG3K96M-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K72C", 4076, "ZRVG3K72C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    // Its product has no stream format: no frame can be read, and its depth
+    // setter answers the failing re-send of its settings.
+    {"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None},
+    // The generic camera sends frames of the geometry it was set to, from its
+    // own origin; the library programs nothing (tests/usb3common reads its
+    // frames).
+    {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
+};
+
+class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
+protected:
+    const TypeRow& row() const { return GetParam(); }
+
+    // Open, with the shortest line so that full frames come quickly.
+    void open() {
+        ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
+        SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+    }
+
+    Region effectiveArea() const {
+        Region r{};
+        EXPECT_EQ(GetZORVEXEffectiveArea(h, &r.x, &r.y, &r.xsize, &r.ysize), 0u);
+        return r;
+    }
+
+    void expectArea(const Region& r) const {
+        const Region a = effectiveArea();
+        const bool placed = row().frames != Frames::Generic;
+        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
+                  std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize}));
+    }
+
+    // The regions a row checks at one binning: the whole image, its far
+    // corner and one at an odd origin, with odd sizes.
+    std::vector<Region> regions(uint32_t bin) const {
+        const uint32_t w = row().width / bin, hgt = row().height / bin;
+        std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
+        if (bin == 1) out.insert(out.begin(), Region{0, 0, w, hgt});
+        return out;
+    }
+
+    // Refused at this binning: one column and one row past the image's
+    // edge, an empty width or height, and sums that overflow.
+    std::vector<Region> refused(uint32_t bin) const {
+        const uint32_t w = row().width / bin, hgt = row().height / bin;
+        return {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},     {0, 0, w, hgt + 1},
+                {0, 0, 0, 23},       {0, 0, 37, 0},         {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+    }
+
+    void setUpFrame(uint32_t bits, uint32_t bin, const Region& r) {
+        const uint32_t depthSet = SetZORVEXBitsMode(h, bits);
+        if (row().frames != Frames::None) {
+            ASSERT_EQ(depthSet, 0u);
+        }
+        ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+        expectArea(r);
+    }
+
+    // Each refused region leaves the region in force.
+    void expectRefusals(uint32_t bin, const Region& inForce) {
+        for (const Region& r : refused(bin)) {
+            EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR)
+                << "bin " << bin << ": " << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize;
+        }
+        expectArea(inForce);
+    }
+
+    // The picture is the region at its size, from the image at its origin.
+    void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r) {
+        ASSERT_EQ(p.width, r.xsize);
+        ASSERT_EQ(p.height, r.ysize);
+        expectSensor(p, bits, row().significant, bin, r.x * bin, r.y * bin);
+    }
+
+    void single(uint32_t bits, uint32_t bin, const Region& r) {
+        SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
+                                        << ", " << r.xsize << " x " << r.ysize);
+        const uint32_t begins = ExpZORVEXSingleFrame(h);
+        EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+        Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        expectPicture(p, bits, bin, r);
+    }
+
+    void live(uint32_t bits, uint32_t bin, const Region& r) {
+        SCOPED_TRACE(testing::Message() << "live, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
+                                        << ", " << r.xsize << " x " << r.ysize);
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        expectPicture(p, bits, bin, r);
+    }
+
+    bool framesRead() const { return row().frames == Frames::Sensor; }
+};
+
+TEST_P(RegionTable, SingleFramesOfEveryRegion) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    for (uint32_t bits : row().depths) {
+        for (uint32_t bin : row().bins) {
+            for (const Region& r : regions(bin)) {
+                ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
+                if (framesRead()) {
+                    ASSERT_NO_FATAL_FAILURE(single(bits, bin, r));
+                }
+            }
+            const Region last = regions(bin).back();
+            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last));
+            if (framesRead()) {
+                ASSERT_NO_FATAL_FAILURE(single(bits, bin, last));
+            }
+        }
+    }
+}
+
+TEST_P(RegionTable, LiveFramesOfEveryRegion) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    const Region first = regions(1).back();
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
+    if (!framesRead()) {
+        ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first));
+        return;
+    }
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    for (uint32_t bits : row().depths) {
+        for (uint32_t bin : row().bins) {
+            for (const Region& r : regions(bin)) {
+                ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
+                ASSERT_NO_FATAL_FAILURE(live(bits, bin, r));
+            }
+            const Region last = regions(bin).back();
+            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last));
+            ASSERT_NO_FATAL_FAILURE(live(bits, bin, last));
+        }
+    }
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Stop and cancel forget the last request; the depth setter programs the
+// region in force again all the same.
+TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    const uint32_t wide = row().depths.back(), narrow = row().depths.front();
+    const uint32_t bin = row().bins.back();
+    const Region r = regions(bin).front();
+
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));
+    if (framesRead()) {
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_NO_FATAL_FAILURE(live(wide, bin, r));
+    }
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+    SetZORVEXBitsMode(h, narrow);
+    expectArea(r);
+    if (framesRead()) {
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_NO_FATAL_FAILURE(live(narrow, bin, r));
+    }
+
+    // Leaving live mode stops it too; then a single frame and a cancel.
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    SetZORVEXBitsMode(h, wide);
+    expectArea(r);
+    if (framesRead()) {
+        ASSERT_NO_FATAL_FAILURE(single(wide, bin, r));
+    }
+    ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    SetZORVEXBitsMode(h, narrow);
+    expectArea(r);
+    if (framesRead()) {
+        ASSERT_NO_FATAL_FAILURE(single(narrow, bin, r));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RegionTable, ::testing::ValuesIn(TYPES),
+                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
