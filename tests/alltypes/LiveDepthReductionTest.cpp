@@ -3,6 +3,8 @@
 // sends 16 (their depth setters switch both), so the test puts the class in
 // that state after a 16-bit live start, as a family whose camera sends 12
 // bits in its 8-bit mode would be.
+#include "sdk/ZRVBASE.h"
+#include "sim/bus/PixelCode.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 
 namespace {
@@ -15,18 +17,19 @@ TEST_F(LiveDepthReduction, EightBitLiveFramesKeepTheHighByte) {
     ASSERT_NO_FATAL_FAILURE(openCamera(4001, "ZRVG3K28M-"));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     const Region r{101, 67, 40, 24};
-    ASSERT_NO_FATAL_FAILURE(setUpFrame(16, 1, r));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 16, 12, 1, r.x, r.y);
+    significantBits = 12;
+    expectSensor(p, 1, r.x, r.y);
 
     record().qcam.load()->cambits = 8;
     ASSERT_EQ(readLive(&p), 0u);
     ASSERT_EQ(p.bpp, 8u);
     ASSERT_EQ(p.width, r.xsize);
     ASSERT_EQ(p.height, r.ysize);
-    const int64_t n = usb3test::frameOf(p, simcam->framesMade(), [&](uint32_t i, uint32_t j, uint32_t f) {
+    const int64_t n = test::frameOf(p, simcam->framesMade(), [&](uint32_t i, uint32_t j, uint32_t f) {
         return uint32_t(sim::pixelMsb(r.x + i, r.y + j, f, 12) >> 8);
     });
     EXPECT_GE(n, 0) << "no frame's high bytes match the picture";

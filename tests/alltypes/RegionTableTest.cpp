@@ -118,7 +118,9 @@ protected:
     void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r) {
         ASSERT_EQ(p.width, r.xsize);
         ASSERT_EQ(p.height, r.ysize);
-        expectSensor(p, bits, row().significant, bin, r.x * bin, r.y * bin);
+        EXPECT_EQ(p.bpp, bits);
+        significantBits = row().significant;
+        expectSensor(p, bin, r.x * bin, r.y * bin);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
