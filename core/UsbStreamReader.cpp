@@ -1,8 +1,8 @@
 #include "core/UsbStreamReader.h"
 
-UsbTransferSlot::UsbTransferSlot() : buffer(new uint8_t[USB_TRANSFER_SIZE]) {
-    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-}
+// The buffer comes with the slot's first transfer (the ring makes it): every
+// record has a reader, and most never stream.
+UsbTransferSlot::UsbTransferSlot() { overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
 // The buffer goes with the slot; its event stays open until the process ends.
 UsbTransferSlot::~UsbTransferSlot() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/Log.h"
 #include "transport/cyapi/CCyUSBDevice.h"
@@ -38,13 +39,20 @@ CCyUSBEndPoint* streamEndpoint(const UsbStreamReader* reader) {
     return device != nullptr ? device->BulkInEndPt : nullptr;
 }
 
+// Makes the slot's USB_TRANSFER_SIZE bytes before its first transfer; false
+// when they cannot be had.
+bool haveBuffer(UsbTransferSlot& slot) {
+    if (!slot.buffer) slot.buffer.reset(new (std::nothrow) uint8_t[USB_TRANSFER_SIZE]);
+    return slot.buffer != nullptr;
+}
+
 // The driver has given the transfer back (completed, failed or refused).
 bool ended(const UsbTransferSlot& slot) {
     return __atomic_load_n(&slot.overlapped.Internal, __ATOMIC_ACQUIRE) != STATUS_PENDING;
 }
 
 bool begin(UsbTransferSlot& slot, CCyUSBEndPoint* endpoint, uint32_t length) {
-    if (slot.context != nullptr || slot.overlapped.hEvent == nullptr) return false;
+    if (slot.context != nullptr || slot.overlapped.hEvent == nullptr || !haveBuffer(slot)) return false;
     slot.context = endpoint->BeginDataXfer(slot.buffer.get(), static_cast<LONG>(length), &slot.overlapped);
     // A request refused at submission (or never made) signals nothing; the
     // waiter must still see it as ended. One the driver took signals its own
@@ -262,6 +270,7 @@ bool QUsbWaitForDataSingle(UsbStreamReader* reader, uint8_t** buffer, uint32_t* 
     if (endpoint == nullptr) return false;
     ZLOG("ZORVEX|QUSB|QUsbWaitForDataSingle|QUsbWaitForData");
     UsbTransferSlot& slot = reader->slots[0];
+    if (!haveBuffer(slot)) return false;
     if (buffer != nullptr) *buffer = slot.buffer.get();
     if (length != nullptr) *length = 0;
     expected = std::min(expected, USB_TRANSFER_SIZE);

@@ -34,7 +34,7 @@ TEST_F(DeviceTable, RecordsStartZeroWithTheirReaderAndEmptyQueue) {
         EXPECT_EQ(d.streamreader.device.load(), nullptr);
         EXPECT_EQ(d.streamreader.current, -1);
         for (const UsbTransferSlot& s : d.streamreader.slots) {
-            EXPECT_NE(s.buffer.get(), nullptr);
+            EXPECT_EQ(s.buffer.get(), nullptr) << "made by the first transfer";
             EXPECT_EQ(s.context, nullptr);
         }
     }

@@ -79,7 +79,9 @@ TEST_F(RingTest, EveryCallRefusesAMissingReaderOrDevice) {
 
 TEST_F(RingTest, SlotsCompleteInOrderAndAResumedSlotComesAgainAfterTheOthers) {
     open(0xC368);
+    for (const UsbTransferSlot& slot : reader()->slots) EXPECT_EQ(slot.buffer, nullptr) << "no stream, no buffers";
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
+    for (const UsbTransferSlot& slot : reader()->slots) EXPECT_NE(slot.buffer, nullptr);
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbBeginReadRawData|QUsbBeginReadRawData"));
     EXPECT_EQ(pending(), 16u);
     EXPECT_EQ(reader()->current, -1);
@@ -250,6 +252,9 @@ class SingleTest : public RingTest {
 protected:
     void SetUp() override {
         open(0xC412);
+        // Stale bytes in the slot, as an earlier transfer leaves them (the ring
+        // makes a slot's buffer at its first transfer, so this is that buffer).
+        reader()->slots[0].buffer.reset(new uint8_t[USB_TRANSFER_SIZE]);
         std::fill(reader()->slots[0].buffer.get(), reader()->slots[0].buffer.get() + USB_TRANSFER_SIZE, 0xA5);
     }
     struct Result {
