@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +11,8 @@ namespace clock {
 namespace {
 
 using steady = std::chrono::steady_clock;
+
+constexpr uint64_t MIN_REAL_SLEEP_NS = 250000;
 
 // Platform time = base + (real time since rebase) * scale. Changing the scale
 // rebases so that platform time never jumps.
@@ -88,7 +91,12 @@ void sleepNs(uint64_t ns) {
     if (until == steady::time_point::max()) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
     }
-    std::this_thread::sleep_until(until);
+    // Sped up, a poll of Sleep(1) would wake tens of thousands of times a
+    // second and starve the threads it waits for: a sleep lasts at least a
+    // little real time (the platform time it covers is then longer, as after
+    // a late wake-up). Unscaled sleeps are unchanged.
+    const steady::time_point least = steady::now() + std::chrono::nanoseconds(std::min<uint64_t>(ns, MIN_REAL_SLEEP_NS));
+    std::this_thread::sleep_until(std::max(until, least));
 }
 
 void sleepMs(double ms) {

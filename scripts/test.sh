@@ -52,12 +52,12 @@ cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
     test_k28api test_sensorcapture test_usb3common
-  cd "$dir" && exec ctest -j "$jobs" --output-on-failure --timeout 600 -R "$threaded"
+  cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"
 [ "$1" = --release ] && exit 0
 cd "$dir"
-ctest -j "$jobs" --output-on-failure --timeout 300
+ctest -j "$((2 * jobs))" --output-on-failure --timeout 300
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
   # New inputs go to a scratch directory per target; the kept corpus only seeds.
