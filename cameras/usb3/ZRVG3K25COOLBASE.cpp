@@ -8,24 +8,15 @@
 #include "cameras/usb3/SensorOps.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
-#include "platform/win32.h"
 #include "core/Log.h"
 
 namespace {
 
 constexpr const char* NAME = "ZRVG3K25COOLBASE";
 
-constexpr uint16_t REG_PULSE = 1;
 constexpr uint16_t REG_AMPV = 8;
 constexpr uint16_t REG_CLOCK = 11;
 constexpr uint16_t REG_DDR = 30;
-constexpr uint16_t REG_RUN = 35;
-constexpr uint16_t REG_MODE = 36;
-constexpr uint16_t REG_37 = 37;
-constexpr uint16_t REG_38 = 38;
-constexpr uint16_t REG_40 = 40;
-constexpr uint16_t REG_43 = 43;
-constexpr uint16_t REG_44 = 44;
 constexpr uint16_t SENSOR_VMAX = 0x3018;
 constexpr uint16_t SENSOR_HMAX = 0x301B;
 constexpr uint16_t SENSOR_SHS = 0x3020;
@@ -41,10 +32,8 @@ constexpr uint32_t VMAX_MAX = 0xFFFFF;
 constexpr double LONG_LINES = 1048575.0;
 constexpr uint32_t HMAX_MAX = 0xFFFF;
 constexpr uint32_t AMPV_MARGIN = 10;
-constexpr uint32_t SHORT_FRAME_LINES = 8000;  // register 38: 3 up to here, else 2
-constexpr DWORD PULSE_MS = 10;
-// What the live timing writes to 43/44, and so what the starts write there
-// too: a start and an exposure change never disagree.
+// What the live timing writes to 43/44 (WriteLiveFrameTiming), and so what
+// the starts write there too: a start and an exposure change never disagree.
 constexpr uint32_t LIVE_REGS_43_44 = 8000;
 
 const ControlTable& controls() {
@@ -164,30 +153,13 @@ uint32_t ZRVG3K25COOLBASE::SetChipExposeTime(void* handle, double microseconds) 
     vmax = t.vmax;
     ZLOG("ZORVEX|ZRVG3K25COOLBASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, t.shs);
     ZLOG("ZORVEX|ZRVG3K25COOLBASE|SetChipExposeTime|hmax=%x,vmax=%x,shs=%x", hmax, vmax, t.shs);
-    if (streammode == 1) WriteLiveTiming(handle);
+    if (streammode == 1) WriteLiveFrameTiming(handle, false);
     const uint8_t a = WriteAmplifier(handle);
     sensorops::WriteSensorRegs(*this, handle, a, SENSOR_VMAX, vmax & VMAX_MAX, 3);
     sensorops::WriteSensorRegs(*this, handle, a, SENSOR_HMAX, hmax, 2);
     sensorops::WriteSensorRegs(*this, handle, a, SENSOR_SHS, static_cast<uint32_t>(t.shs) & SHS_MAX, 3);
     k25sensor::WriteBlackLevelAndGain(*this, handle);
     return 0;
-}
-
-void ZRVG3K25COOLBASE::WriteLiveTiming(void* handle) {
-    WriteFPGAReg(handle, REG_RUN, 0);
-    WriteFPGAReg(handle, REG_PULSE, 1);
-    Sleep(PULSE_MS);
-    WriteFPGAReg(handle, REG_PULSE, 0);
-    skipframes = 1;
-    WriteFPGAReg(handle, REG_43, static_cast<uint8_t>(LIVE_REGS_43_44 >> 8));
-    WriteFPGAReg(handle, REG_44, static_cast<uint8_t>(LIVE_REGS_43_44));
-    WriteFPGAReg(handle, REG_37, 0);
-    WriteFPGAReg(handle, REG_38, vmax <= SHORT_FRAME_LINES ? 3 : 2);
-    WriteFPGAReg(handle, REG_MODE, 0);
-    WriteFPGAReg(handle, REG_40, 2);
-    SetFPGAVMAX(handle, vmax);
-    SetFPGAHMAX(handle, hmax);
-    WriteFPGAReg(handle, REG_RUN, 1);
 }
 
 uint8_t ZRVG3K25COOLBASE::WriteAmplifier(void* handle) {
@@ -201,13 +173,6 @@ uint8_t ZRVG3K25COOLBASE::WriteAmplifier(void* handle) {
     return a;
 }
 
-uint16_t ZRVG3K25COOLBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVG3K25COOLBASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVG3K25COOLBASE::GetDDR(void*) { return ReportDDR(NAME); }
 
-double ZRVG3K25COOLBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVG3K25COOLBASE|GetDDRBufferValue|GetDDRBufferValue %d", value);
-    return value;
-}
+double ZRVG3K25COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, NAME); }

@@ -34,7 +34,6 @@ private:
         int32_t shs;
     };
     Timing ComputeTiming(void* handle);
-    void WriteLiveTiming(void* handle);
     // The amplifier window of a long exposure and the flag (FPGA 8) it sets.
     uint8_t WriteAmplifier(void* handle);
 };

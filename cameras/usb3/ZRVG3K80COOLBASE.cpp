@@ -16,12 +16,6 @@ constexpr int32_t TYPE_MONO = 4010;
 constexpr int32_t TYPE_COLOUR = 4011;
 
 constexpr uint16_t REG_CLOCK = 11;
-constexpr uint16_t REG_PULSE = 1;
-constexpr uint16_t REG_37 = 37;
-constexpr uint16_t REG_38 = 38;
-constexpr uint16_t REG_MODE = 36;
-constexpr uint16_t REG_40 = 40;
-constexpr uint16_t REG_RUN = 35;
 constexpr uint16_t SENSOR_SHS = 0x3034;
 constexpr uint16_t SENSOR_BLACK_LEVEL = 0x3015;
 
@@ -32,9 +26,6 @@ constexpr uint32_t SLOWER_LINK_EXTRA = 800;
 constexpr int64_t SHS_MIN = 10;
 constexpr int64_t SHS_MAX = 0xFFFFFF;
 constexpr uint32_t AMPV_MARGIN = 10;
-constexpr uint32_t LIVE_REGS_41_44 = 8000;
-constexpr uint32_t SHORT_FRAME_LINES = 8000;  // register 38: 3 up to here, else 2
-constexpr DWORD PULSE_MS = 10;
 constexpr DWORD RUN_RESTART_MS = 100;
 constexpr double STREAM_SINGLE_EXPOSURE_US = 500000;
 constexpr uint32_t APPROX_DDR_TARGET = 12635;
@@ -148,19 +139,7 @@ void ZRVG3K80COOLBASE::ProgramExposure(void* handle) {
     }
     shs_ = static_cast<uint32_t>(shs);
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs_);
-    if (!live) return;
-    WriteFPGAReg(handle, REG_RUN, 0);
-    WriteFPGAReg(handle, REG_PULSE, 1);
-    Sleep(PULSE_MS);
-    WriteFPGAReg(handle, REG_PULSE, 0);
-    SetFPGARegs41To44(handle, LIVE_REGS_41_44);
-    WriteFPGAReg(handle, REG_37, 0);
-    WriteFPGAReg(handle, REG_38, vmax <= SHORT_FRAME_LINES ? 3 : 2);
-    WriteFPGAReg(handle, REG_MODE, 0);
-    WriteFPGAReg(handle, REG_40, 2);
-    SetFPGAVMAX(handle, vmax);
-    SetFPGAHMAX(handle, hmax);
-    WriteFPGAReg(handle, REG_RUN, 1);
+    if (live) WriteLiveFrameTiming(handle, true);
 }
 
 void ZRVG3K80COOLBASE::WriteAmplifierWindow(void* handle) {
@@ -207,13 +186,6 @@ uint32_t ZRVG3K80COOLBASE::SetStreamMode(void* handle, uint8_t mode) {
     return 0;
 }
 
-uint16_t ZRVG3K80COOLBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVG3K80COOLBASE::GetDDR(void*) { return ReportDDR(NAME); }
 
-double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetDDRBufferValue|GetDDRBufferValue %d", value);
-    return value;
-}
+double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, NAME); }
