@@ -7,8 +7,10 @@
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3K11C.h"
 #include "cameras/usb3/ZRVG3K25C.h"
+#include "cameras/usb3/ZRVG3K25COOLBASE.h"
 #include "cameras/usb3/ZRVG3K28Models.h"
 #include "cameras/usb3/ZRVG3K63C.h"
+#include "cameras/usb3/ZRVG3K80COOLModels.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
 #include "sdk/ModelFactory.h"
@@ -83,11 +85,11 @@ constexpr ModelRow TABLE[] = {
     {4005, X, "ZRVK28C", build<ZRVK28C>, "ZRVK28C-", A(18, 3, 30), F},
     {4007, X, "ZRVG3K80C", build<ZRVG3K80C>, "ZRVG3K80C-", A(15, 12, 29), F},
     {4008, X, "ZRVG3K80M", build<ZRVG3K80M>, "ZRVG3K80M-", A(15, 12, 29), F},
-    {4010, X, "ZRVK80M", nullptr, "ZRVK80M-", A(18, 3, 30), F},
-    {4011, X, "ZRVK80C", nullptr, "ZRVK80C-", A(18, 3, 30), F},
+    {4010, X, "ZRVK80M", build<ZRVK80M>, "ZRVK80M-", A(18, 3, 30), F},
+    {4011, X, "ZRVK80C", build<ZRVK80C>, "ZRVK80C-", A(18, 3, 30), F},
     {4013, X, "ZRVG3K11C", build<ZRVG3K11C>, "ZRVG3K11C-", A(16, 1, 10), F},
     {4019, X, "ZRVG3K25C", build<ZRVG3K25C>, "ZRVG3K25C-", A(15, 12, 23), F},
-    {4023, X, "ZRVK25C", nullptr, "ZRVK25C-", A(18, 3, 30), F},
+    {4023, X, "ZRVK25C", build<ZRVK25C>, "ZRVK25C-", A(18, 3, 30), F},
     {4025, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K96C-", A(16, 1, 27), F},
     {4026, X, "ZRVG3K96M", build<ZRVG3K96M>, "ZRVG3K96M-", A(16, 1, 27), F},
     {4028, X, "ZRVK96M", nullptr, "ZRVK96M-", A(18, 3, 30), F},
@@ -102,7 +104,7 @@ constexpr ModelRow TABLE[] = {
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
     {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
-    {4049, X, "PICOCAMK50F", nullptr, "PICOCAMK50F-", NONE, F},
+    {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", nullptr, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/usb3/CommonCamera.h"
+#include "sim/usb3/CooledSensorCameras.h"
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/bus/SimBus.h"
@@ -84,6 +85,10 @@ CatalogEntry pcieModel(uint16_t productId) {
 }
 
 // The simulated uncooled sensor families with 16-bit sensor addresses.
+CyUsbCameraFactory cooledCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledSensorCamera(typeCode)); };
+}
+
 CyUsbCameraFactory uncooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUncooledSensorCamera(typeCode)); };
 }
@@ -147,11 +152,11 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4005, 0xC175, 0, 1, k28Camera(4005)),
         usb3Model(4007, 0x0179, 0, 1, uncooledCamera(4007)),
         usb3Model(4008, 0x0179, 0, 0, uncooledCamera(4008)),
-        usb3Model(4010, 0xC179, 0, 0),
-        usb3Model(4011, 0xC179, 0, 1),
+        usb3Model(4010, 0xC179, 0, 0, cooledCamera(4010)),
+        usb3Model(4011, 0xC179, 0, 1, cooledCamera(4011)),
         usb3Model(4013, 0x0186, 0, 1, uncooledCamera(4013)),
         usb3Model(4019, 0x0225, 0, 1, uncooledCamera(4019)),
-        usb3Model(4023, 0xC225, 0, 1),
+        usb3Model(4023, 0xC225, 0, 1, cooledCamera(4023)),
         usb3Model(4025, 0x0291, 0, 1, uncooledCamera(4025)),
         usb3Model(4026, 0x0291, 0, 0, uncooledCamera(4026)),
         usb3Model(4028, 0xC291, 0, 0),
@@ -166,7 +171,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4045, 0xC184, 0, 1),
         usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
         usb3Model(4048, 0xC248, 0, 1),
-        usb3Model(4049, 0xC179, 1, 0),
+        usb3Model(4049, 0xC179, 1, 0, cooledCamera(4049)),
         usb3Model(4051, 0xC168, 0, 1),
         usb3Model(4053, 0xC129, 0, 1),
         usb3Model(4054, 0xC295, 0, 0),

@@ -24,16 +24,17 @@ std::vector<ControlTable::Offered> SensorOffers(ColourControls colour,
     return offers;
 }
 
-std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler) {
+std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler,
+                                              double coolerMax) {
     std::vector<ControlTable::Range> ranges = {
         {CONTROL_BRIGHTNESS, -1.0, 1.0, 0.1}, {CONTROL_CONTRAST, -1.0, 1.0, 0.1}, {CONTROL_WBRED, 1, 255, 1},
         {CONTROL_WBBLUE, 1, 255, 1},          {CONTROL_WBGREEN, 1, 255, 1},       {CONTROL_GAMMA, 0, 2.0, 0.1},
         {CONTROL_EXPOSETIME, 1, 3.6e9, 1},    {CONTROL_BITSMODE, 8, 16, 8},       {CONTROL_AMPV, 0, 2, 1},
     };
     ranges.insert(ranges.end(), own.begin(), own.end());
-    ranges.push_back({CONTROL_COOLER, -50, 50, 0.5});
+    ranges.push_back({CONTROL_COOLER, -50, coolerMax, 0.5});
     if (cooler == CoolerRanges::Cooler) return ranges;
-    ranges.insert(ranges.end(), {{CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
+    ranges.insert(ranges.end(), {{CONTROL_COOLTEMP, -50, coolerMax, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
                                  {CONTROL_COOLPWMSET, 0, 255, 1}});
     if (cooler == CoolerRanges::PowerAndWheel) ranges.push_back({CONTROL_CFWSLOTSNUM, 0, 9, 1});
     return ranges;

@@ -27,5 +27,7 @@ enum class CoolerRanges {
 };
 
 // Brightness, contrast, white balance, gamma, exposure, depth and amplifier
-// limits, the class's `own` rows, then its cooler rows.
-std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler);
+// limits, the class's `own` rows, then its cooler rows (the target and the
+// temperature from -50 to `coolerMax`).
+std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler,
+                                              double coolerMax = 50);

@@ -95,6 +95,17 @@ protected:
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);
+    // One of the eight change flags is set (a frame after it may be dropped).
+    bool AnyChangeFlag() const;
+    // The raw frame of `rawBytes`, the region at the output depth and the
+    // delivered picture all fit the buffers (logged when not).
+    bool BuffersHold(uint64_t rawBytes);
+    // The region (roiarray) into the caller's buffer, binned in software
+    // when a bin factor is above 1.
+    void BinOrCopyRegion(uint8_t* data);
+    // Stops the record's stream reader when it runs (whatever isasylive
+    // says: a cancel marks it stopped and leaves it running).
+    void StopStreamReader(void* handle);
 
     // Hooks of the generic camera class into the shared paths: the class
     // word of the live path's and the region setter's log lines; a plain
@@ -112,8 +123,6 @@ private:
     uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
     void FollowStreamGeometry(void* handle);
     bool RegionFits() const;
-    bool AnyChangeFlag() const;
-    bool BuffersHold(uint64_t rawBytes);
     void DeliverPixels(Path path, void* handle, uint8_t* data);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);

@@ -63,6 +63,12 @@ void ZRVG3BASE::FollowStreamGeometry(void* handle) {
     }
 }
 
+void ZRVG3BASE::StopStreamReader(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (isasylive == 1 || (index != NO_RECORD && cydev[index].Live.load() != 0)) StopAsyQCamLive(handle);
+    isasylive = 0;
+}
+
 uint32_t ZRVG3BASE::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure| START");
     flagquit = 0;
@@ -289,6 +295,10 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
         ZLOG("ZORVEX|%s|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", name, roixsize, roiysize,
              camxbin, camybin);
     }
+    BinOrCopyRegion(data);
+}
+
+void ZRVG3BASE::BinOrCopyRegion(uint8_t* data) {
     if (camxbin > 1 || camybin > 1) {
         PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
     } else {

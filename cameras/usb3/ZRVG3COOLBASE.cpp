@@ -188,6 +188,10 @@ uint32_t ZRVG3COOLBASE::GetCFWSlotsNum(void* handle) {
 
 // ---- Cancels that can interrupt a DDR frame read ----
 
+void ZRVG3COOLBASE::AbortReaderTransfer(void* handle) {
+    if (UsbStreamReader* reader = cyusbReader(handle)) AbortTransfer(reader);
+}
+
 uint32_t ZRVG3COOLBASE::CancelExposing(void* handle) {
     ZLOG("ZORVEX|ZRVG3COOLBASE|CancelExposing| CancelExposing");
     flagquit = 1;
@@ -203,7 +207,7 @@ uint32_t ZRVG3COOLBASE::CancelExposingAndReadout(void* handle) {
     flagquit = 1;
     WaitForExposureThread(handle, "ZRVG3COOLBASE|CancelExposingAndReadout");
     ZLOG("ZORVEX|ZRVG3COOLBASE|CancelExposingAndReadout| CancelExposingAndReadout");
-    if (UsbStreamReader* reader = cyusbReader(handle)) AbortTransfer(reader);
+    AbortReaderTransfer(handle);
     isasylive = 0;
     flagquit = 1;
     return 0;

@@ -29,4 +29,8 @@ public:
     uint32_t SetFPGASleepFrames(void* handle, uint16_t value);  // 56/57
     // A sensor quantity and then its mirror pairs; the last request answers.
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
+
+protected:
+    // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
+    void AbortReaderTransfer(void* handle);
 };

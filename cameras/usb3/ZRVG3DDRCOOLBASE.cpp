@@ -13,6 +13,14 @@ constexpr uint16_t REG_44 = 44;
 constexpr uint32_t FRAME_COUNT = 2;  // registers 37/38 and 40
 constexpr DWORD SINGLE_PULSE_PAUSE_MS = 10;
 constexpr uint32_t FRAME_SIZE_SHIFT = 11;  // 4 bytes a pixel, in units of 2 KiB
+constexpr uint16_t REG_RUN = 35;
+constexpr uint16_t REG_MODE = 36;
+constexpr uint16_t REG_37 = 37;
+constexpr uint16_t REG_38 = 38;
+constexpr uint16_t REG_40 = 40;
+constexpr uint32_t LIVE_REGS_41_44 = 8000;
+constexpr uint32_t SHORT_FRAME_LINES = 8000;
+constexpr DWORD LIVE_PULSE_MS = 10;
 
 }  // namespace
 
@@ -49,6 +57,38 @@ void ZRVG3DDRCOOLBASE::RunSequence(void* handle, Start start) {
     SetFPGAVMAX(handle, vmax);
     SetFPGAHMAX(handle, hmax);
     StartFPGARun(handle);
+}
+
+void ZRVG3DDRCOOLBASE::WriteLiveFrameTiming(void* handle, bool all41To44) {
+    WriteFPGAReg(handle, REG_RUN, 0);
+    WriteFPGAReg(handle, REG_PULSE, 1);
+    Sleep(LIVE_PULSE_MS);
+    WriteFPGAReg(handle, REG_PULSE, 0);
+    if (all41To44) {
+        SetFPGARegs41To44(handle, LIVE_REGS_41_44);
+    } else {
+        skipframes = 1;
+        WriteFPGAReg(handle, REG_43, static_cast<uint8_t>(LIVE_REGS_41_44 >> 8));
+        WriteFPGAReg(handle, REG_44, static_cast<uint8_t>(LIVE_REGS_41_44));
+    }
+    WriteFPGAReg(handle, REG_37, 0);
+    WriteFPGAReg(handle, REG_38, vmax <= SHORT_FRAME_LINES ? 3 : 2);
+    WriteFPGAReg(handle, REG_MODE, 0);
+    WriteFPGAReg(handle, REG_40, 2);
+    SetFPGAVMAX(handle, vmax);
+    SetFPGAHMAX(handle, hmax);
+    WriteFPGAReg(handle, REG_RUN, 1);
+}
+
+uint16_t ZRVG3DDRCOOLBASE::ReportDDR(const char* name) const {
+    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", name, camddr);
+    return camddr;
+}
+
+double ZRVG3DDRCOOLBASE::ReportDDRLevel(void* handle, const char* name) {
+    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, value);
+    return value;
 }
 
 uint32_t ZRVG3DDRCOOLBASE::BeginLiveExposure(void* handle) {

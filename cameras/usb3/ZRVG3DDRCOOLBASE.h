@@ -25,6 +25,17 @@ public:
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
 
+protected:
+    // The FPGA's live frame timing after an exposure change: the run stops,
+    // register 1 pulses, 43/44 (all of 41..44 with `all41To44`) take 8000,
+    // the frame count (38: 3 up to 8000 lines, else 2), live mode, vmax and
+    // hmax, and the run starts again.
+    void WriteLiveFrameTiming(void* handle, bool all41To44);
+    // GetDDR and GetDDRBufferValue under the class's log word: the DDR
+    // switch, and the DDR level while live (0 in single mode).
+    uint16_t ReportDDR(const char* name) const;
+    double ReportDDRLevel(void* handle, const char* name);
+
 private:
     enum class Start { Live, Single };
     // The full image's pixel count / 512 into registers 31..33.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cameras/usb3/K80Sensor.h"
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -11,16 +12,12 @@ namespace {
 
 constexpr uint16_t REG_LONG_COUNT = 0x3041;
 constexpr uint16_t REG_BLACK_LEVEL = 0x3015;
-constexpr uint16_t REG_GAIN_MODE = 0x301B;
-constexpr uint16_t REG_GAIN = 0x301F;
 
 // Microseconds per sensor clock (1/55).
 constexpr double T = 0.01818181818181818;
 constexpr int32_t SHS_MAX = 0xFFFFFF;
 constexpr double LONG_FRAME_US = 5000000;
 constexpr int32_t LONG_COUNT_MAX = 0xFFFF;
-constexpr double GAIN_MAX = 51;  // the gain tables end here
-constexpr int32_t GAIN_LP_MAX = 480;
 
 const ControlTable& k80Controls() {
     using O = ControlTable::Offer;
@@ -38,16 +35,13 @@ const ControlTable& k80Controls() {
     return table;
 }
 
-// In 16-bit mode the camera sends 14 significant bits per sample.
-constexpr uint32_t WIDE_SAMPLE_BITS = 14;
-
 // Released at the long-exposure count's top register.
 constexpr SensorTimingLayout TIMING = {
     0, {0x302C, 3, 0xFFFFFF}, {0x302F, 2, 0xFFFF}, {0x3034, 3, 0xFFFFFF}, REG_LONG_COUNT + 1};
 
 }  // namespace
 
-ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", WIDE_SAMPLE_BITS, &k80Controls(), &TIMING}) {
+ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", k80sensor::WIDE_SAMPLE_BITS, &k80Controls(), &TIMING}) {
     SetSensorData({3056, 2048, 2.4, 9.993, 8.431, 16, 1, 50, 0, 30.0});
     lpmode = 0;
     ZLOG("ZORVEX|ZRVG3K80BASE|ZRVG3K80BASE|ZRVG3K80BASE");
@@ -80,21 +74,13 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
-// The black level counts in 12-bit steps at 16 bits. A gain past the end of
-// the tables is read as the last entry (the stored gain keeps the caller's
-// value).
+// The black level counts in 12-bit steps at 16 bits.
 void ZRVG3K80BASE::WriteBlackLevelAndGain(void* handle) {
     const double level = cambits == 8 ? camoffset : camoffset / 1023 * 4095;
     WriteSensorRegs(handle, 0, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(level)), 2);
-    const int32_t g = usb3shared::Truncate(std::min(std::max(camgain, 0.0), GAIN_MAX)) & 0xFF;
-    int32_t G = 0;
-    if (lpmode == 1) {
-        WriteSensorReg(handle, 0, REG_GAIN_MODE, 0);
-        G = std::min(10 * g, GAIN_LP_MAX);
-    } else {
-        WriteSensorReg(handle, 0, REG_GAIN_MODE, 30);
-        G = g <= 3 ? 0 : 10 * (g - 3);
-    }
-    WriteSensorReg(handle, 0, REG_GAIN, static_cast<uint8_t>(G));
-    WriteSensorReg(handle, 0, REG_GAIN + 1, static_cast<uint8_t>((G >> 8) & 1));
+    k80sensor::WriteGain(*this, handle);
+}
+
+uint32_t ZRVG3K80BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return k80sensor::SetResolution(*this, handle, "ZRVG3K80BASE", x, y, xsize, ysize, hmax_ref, vmax_ref);
 }

@@ -12,34 +12,12 @@ namespace {
 
 constexpr uint16_t SENSOR_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
-constexpr uint32_t FOCUS_WIDTH = 728;
-constexpr uint32_t FOCUS_HEIGHT = 512;
 
 }  // namespace
 
 ZRVG3SENSORBASE::ZRVG3SENSORBASE(const SensorBaseProfile& profile) : profile_(profile) {}
 
-void ZRVG3SENSORBASE::SetSensorData(const SensorData& data) {
-    camx = ccdimagew = data.width;
-    camy = ccdimageh = data.height;
-    ccdpixelw = ccdpixelh = data.pixelUm;
-    ccdchipw = data.chipWidthMm;
-    ccdchiph = data.chipHeightMm;
-    cambits = data.bits;
-    bayerpattern = data.bayer;
-    usbtraffic = data.traffic;
-    camspeed = data.speed;
-    camgain = data.gain;
-    camchannels = 1;
-    camtime = 20000.0;
-    camoffset = 0.0;
-    camred2green = camgreen = camblue2green = 64.0;
-    streammode = 0;
-    flagquit = 1;
-    bulkinep = 0x81;
-    intinlen = 64;
-    skipframes = 1;
-}
+void ZRVG3SENSORBASE::SetSensorData(const SensorData& data) { sensorops::ApplySensorData(*this, data); }
 
 uint32_t ZRVG3SENSORBASE::IsChipHasFunction(uint32_t controlId) {
     if (!profile_.controls->HasOffers()) return ZRVBASE::IsChipHasFunction(controlId);
@@ -51,13 +29,11 @@ uint32_t ZRVG3SENSORBASE::GetControlMinMaxStepValue(uint32_t controlId, double* 
 }
 
 uint32_t ZRVG3SENSORBASE::WriteSensorReg(void* handle, uint16_t wValue, uint16_t reg, uint8_t value) {
-    return vendTXD_Ex(handle, REQ_SENSOR_WRITE, wValue, reg, &value, 1);
+    return sensorops::WriteSensorReg(*this, handle, wValue, reg, value);
 }
 
 void ZRVG3SENSORBASE::WriteSensorRegs(void* handle, uint16_t wValue, uint16_t firstReg, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        WriteSensorReg(handle, wValue, static_cast<uint16_t>(firstReg + i), static_cast<uint8_t>(value >> (8 * i)));
-    }
+    sensorops::WriteSensorRegs(*this, handle, wValue, firstReg, value, bytes);
 }
 
 uint32_t ZRVG3SENSORBASE::FirmwareByte(void* handle, uint8_t request, uint8_t byte, uint16_t wIndex) {
@@ -100,104 +76,25 @@ void ZRVG3SENSORBASE::SendLongExposureMode(void* handle, uint32_t vmax) {
 }
 
 uint32_t ZRVG3SENSORBASE::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
-    isoffsetupdate = 1;
-    ZLOG("ZORVEX|%s|SetChipOffset|camoffset %f", profile_.name, offset);
-    return SetChipExposeTime(handle, camtime);
+    return sensorops::StoreOffset(*this, handle, profile_.name, offset);
 }
 
 uint32_t ZRVG3SENSORBASE::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    isgainupdate = 1;
-    ZLOG("ZORVEX|%s|SetChipGain|camgain %f", profile_.name, gain);
-    return SetChipExposeTime(handle, camtime);
+    return sensorops::StoreGain(*this, handle, profile_.name, gain);
 }
 
 void ZRVG3SENSORBASE::AcceptRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t roundedX,
                                    uint32_t roundedY) {
-    roixsize = xsize * camxbin;
-    roiysize = ysize * camybin;
-    camx = roundedX / camxbin;
-    camy = roundedY / camybin;
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    onlyStartX = x;
-    onlyStartY = y;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
-    totalp = 1;
-    readp = 1;
-    isresolutionupdate = 1;
+    sensorops::AcceptRegion(*this, x, y, xsize, ysize, roundedX, roundedY);
 }
 
 bool ZRVG3SENSORBASE::RegionOnSensor(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) const {
-    if ((uint64_t(x) + xsize) * camxbin <= ccdimagew && (uint64_t(y) + ysize) * camybin <= ccdimageh) return true;
-    ZLOG("ZORVEX|%s|SetChipResolution|(x %d + xsize %d) * camxbin %d > %d || (y %d + ysize %d) * camybin %d > %d",
-         profile_.name, x, xsize, camxbin, ccdimagew, y, ysize, camybin, ccdimageh);
-    return false;
+    return sensorops::RegionOnSensor(*this, profile_.name, x, y, xsize, ysize);
 }
 
-void ZRVG3SENSORBASE::ProgramWindow(void* handle, const SensorWindow& f, uint32_t x, uint32_t y, uint32_t& hmaxRef,
-                                    uint32_t& vmaxRef) {
-    uint32_t windowX = 0, windowY = 0, windowW = f.singleWindowColumns, windowH = f.singleWindowRows;
-    if (streammode == 1) {
-        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, f.step);
-        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, f.step);
-        windowX = sx.start;
-        windowY = sy.start;
-        windowW = f.liveOddWidth ? sx.size | 1 : sx.size + f.liveWindowColumns;
-        windowH = sy.size + f.liveWindowRows;
-        chipoutputsizex = sx.size + f.liveColumns;
-        chipoutputsizey = sy.size + f.liveRows;
-        roixstart = sx.offset + f.leadColumns;
-        roiystart = sy.offset + f.leadRows;
-    } else {
-        chipoutputsizex = f.singleColumns;
-        chipoutputsizey = f.singleRows;
-        roixstart = x * camxbin + f.leadColumns;
-        roiystart = y * camybin + f.leadRows;
-    }
-    chipoutputx = chipoutputy = 0;
-    hmaxRef = sensortiming::LineBase(f.lineBases, is_superspeed == 1, cambits);
-    vmaxRef = chipoutputsizey + f.vmaxOverRows;
-    ZLOG("ZORVEX|%s|SetChipResolution|vmax_ref=%x hmax_ref=%x", profile_.name, vmaxRef, hmaxRef);
-
-    for (const SensorWindow::Write& w : f.before) WriteSensorReg(handle, 0, w.reg, w.value);
-    WriteSensorRegs(handle, 0, f.regY, windowY, 2);
-    WriteSensorRegs(handle, 0, f.regHeight, windowH, 2);
-    WriteSensorRegs(handle, 0, f.regX, windowX, 2);
-    WriteSensorRegs(handle, 0, f.regWidth, windowW, 2);
-
-    LogOutputGeometry();
-    ClampRegionToOutput();
-}
-
-void ZRVG3SENSORBASE::LogOutputGeometry() const {
-    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
-         profile_.name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", profile_.name, roixstart,
-         roiystart, roixsize, roiysize);
-}
-
-void ZRVG3SENSORBASE::ClampRegionToOutput() {
-    if (uint64_t(roixstart) + roixsize > chipoutputsizex) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", profile_.name, roixstart,
-             roixsize, chipoutputsizex);
-        roixstart = 0;
-        roixsize = chipoutputsizex;
-    }
-    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", profile_.name, roiystart,
-             roiysize, chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
+void ZRVG3SENSORBASE::ProgramWindow(void* handle, const SensorWindow& window, uint32_t x, uint32_t y,
+                                    uint32_t& hmaxRef, uint32_t& vmaxRef) {
+    sensorops::ProgramWindow(*this, handle, profile_.name, window, x, y, hmaxRef, vmaxRef);
 }
 
 void ZRVG3SENSORBASE::WriteDepthRegisters(void*, bool) {}
@@ -246,28 +143,14 @@ uint32_t ZRVG3SENSORBASE::CancelExposingAndReadout(void*) {
 // 8 or 16 bits (anything else is 8); the region is set up again for the new
 // depth, which also replaces the line-length base.
 uint32_t ZRVG3SENSORBASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    isbitsupdate = 1;
-    const bool wide = bits == 16;
-    cambits = wide ? 16 : 8;
-    chipoutputbits = wide ? profile_.wideSampleBits : 8;
-    outputbits = chipoutputbits;
-    if (bits == 8) ZLOG("ZORVEX|%s|SetChipBitsMode|8bits mode", profile_.name);
-    if (wide) ZLOG("ZORVEX|%s|SetChipBitsMode|%s", profile_.name, profile_.wideModeLog);
+    const bool wide = sensorops::SelectDepth(*this, profile_.name, bits, profile_.wideSampleBits, profile_.wideModeLog);
     WriteDepthRegisters(handle, wide);
-    uint8_t flag = wide ? 1 : 0;
-    if (vendTXD_Ex(handle, REQ_DEPTH, 0, 0, &flag, 1) != 0) {
-        ZLOG("ZORVEX|%s|SetChipBitsMode|SetChipBitsMode", profile_.name);
-    }
+    sensorops::SendDepthFlag(*this, handle, profile_.name, wide);
     return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG3SENSORBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
-    ZLOG("ZORVEX|%s|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", profile_.name, x, y);
-    camxbin = camybin = 1;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    camx = FOCUS_WIDTH;
-    camy = FOCUS_HEIGHT;
-    return 0;
+    return sensorops::FocusSetting(*this, profile_.name, x, y);
 }
 
 uint32_t ZRVG3SENSORBASE::SetStreamMode(void*, uint8_t mode) { return usb3shared::SetStreamMode(*this, mode); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/SensorOps.h"
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
@@ -36,27 +37,6 @@ struct SensorTimingLayout {
     uint8_t mode = 0;
 };
 
-// The readout window of a sensor with 16-bit register addresses, as a
-// family describes it. Live, the window follows the region (its start and
-// size on multiples of `step`); single, the sensor reads its full window.
-// The frame has `leadColumns` and `leadRows` before the first image pixel.
-struct SensorWindow {
-    struct Write {
-        uint16_t reg;
-        uint8_t value;
-    };
-    uint32_t step;
-    uint32_t leadColumns, leadRows;
-    uint32_t liveWindowColumns, liveWindowRows;  // read beyond the rounded region
-    bool liveOddWidth;                           // the live width has bit 0 set instead
-    uint32_t liveColumns, liveRows;              // frame beyond the rounded region
-    uint32_t singleWindowColumns, singleWindowRows, singleColumns, singleRows;
-    uint32_t vmaxOverRows;  // frame length beyond the frame's rows
-    sensortiming::LineBases lineBases;
-    std::vector<Write> before;            // fixed writes, in order
-    uint16_t regY, regHeight, regX, regWidth;  // two bytes each, written in this order
-};
-
 struct SensorBaseProfile {
     const char* name;           // the log word, e.g. "ZRVG3K28BASE"
     uint32_t wideSampleBits;    // significant bits of a 16-bit sample
@@ -65,19 +45,6 @@ struct SensorBaseProfile {
     const char* wideModeLog = "16bits mode";     // what SetChipBitsMode (16) logs
 };
 
-// What a sensor base's constructor sets besides the defaults every one of
-// them shares (single-frame mode, 20 ms, offset 0, white balance 64, one
-// channel, no reader running, one frame dropped after a change).
-struct SensorData {
-    uint32_t width, height;  // image pixels, also the first region
-    double pixelUm;          // square pixels
-    double chipWidthMm, chipHeightMm;
-    uint32_t bits;           // cambits
-    uint32_t bayer;          // Bayer code of the colour models
-    uint32_t traffic;
-    uint32_t speed;
-    double gain;
-};
 
 class ZRVG3SENSORBASE : public ZRVG3COOLBASE {
 public:
@@ -136,11 +103,9 @@ protected:
     // and the region check against the frame.
     void ProgramWindow(void* handle, const SensorWindow& window, uint32_t x, uint32_t y, uint32_t& hmaxRef,
                        uint32_t& vmaxRef);
-    // Logs the output frame and the region in it.
-    void LogOutputGeometry() const;
-    // A region that runs past the output frame falls back to the whole
-    // frame in that direction.
-    void ClampRegionToOutput();
+
+    void LogOutputGeometry() const { sensorops::LogOutputGeometry(*this, profile_.name); }
+    void ClampRegionToOutput() { sensorops::ClampRegionToOutput(*this, profile_.name); }
 
     // The sensor's own depth registers, written before the depth flag.
     virtual void WriteDepthRegisters(void* handle, bool wide);

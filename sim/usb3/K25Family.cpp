@@ -1,5 +1,7 @@
 // The 1280 x 960 sensor family. The frame is the window with 3 more columns
 // and 17 more rows; its image starts 24 rows below the frame's first row.
+// The cooled camera's FPGA times the same sensor: the frame lasts VMAX x
+// HMAX counts of the FPGA's clock; its frames all come from the stream.
 #include "sim/usb3/AddressedSensorFamily.h"
 #include "sim/usb3/SensorFamilies.h"
 
@@ -28,7 +30,26 @@ public:
     }
 };
 
+// FPGA register 11: 1 = 6.25 ns a count; anything else stops it.
+constexpr uint16_t kFpgaClock = 11;
+constexpr uint16_t kFpgaVmax = 22;
+constexpr uint16_t kFpgaHmax = 26;
+
+class K25CoolFamily : public K25Family {
+public:
+    double framePeriodUs(const Usb3Registers& regs) const override {
+        const double us = regs.fpga[kFpgaClock] == 1 ? 0.00625 : 0;
+        return double(regs.fpgaValue(kFpgaVmax, 4)) * regs.fpgaValue(kFpgaHmax, 4) * us;
+    }
+    bool fpgaTimed() const override { return true; }
+};
+
 }  // namespace
+
+std::shared_ptr<const Usb3Family> k25CoolFamily() {
+    static const auto family = std::make_shared<const K25CoolFamily>();
+    return family;
+}
 
 std::shared_ptr<const Usb3Family> k25Family() {
     static const auto family = std::make_shared<const K25Family>();

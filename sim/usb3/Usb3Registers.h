@@ -28,6 +28,12 @@ struct Usb3Registers {
         for (int i = bytes - 1; i >= 0; --i) v = v << 8 | sensorByte(bank, static_cast<uint16_t>(first + i));
         return v;
     }
+    // `bytes` consecutive FPGA registers read high byte first.
+    uint32_t fpgaValue(uint16_t first, int bytes) const {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes && first + i < int(fpga.size()); ++i) v = v << 8 | fpga[first + i];
+        return v;
+    }
     void setSensor(uint16_t bank, uint16_t address, uint8_t value) { sensor[uint32_t(bank) << 16 | address] = value; }
 };
 

@@ -27,12 +27,16 @@ struct TypeRow {
     std::vector<uint32_t> bins, depths;
     uint32_t significant;  // bits of a 16-bit sample
     Frames frames;
+    // The clock's speed while a single frame is taken: a DDR read polls the
+    // camera's level every few hundred milliseconds.
+    double singleClockScale = 1;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+constexpr double DDR_SCALE = 10;
 
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -46,6 +50,10 @@ const TypeRow TYPES[] = {
     {"K96C", 4025, "ZRVG3K96C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K96M", 4026, "ZRVG3K96M-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K72C", 4076, "ZRVG3K72C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K80CooledMLargeSensor", 4010, "ZRVK80M-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, DDR_SCALE},
+    {"K80CooledCLargeSensor", 4011, "ZRVK80C-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, DDR_SCALE},
+    {"K50FLargeSensor", 4049, "PICOCAMK50F-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, DDR_SCALE},
+    {"K25CooledC", 4023, "ZRVK25C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     // Its product has no stream format: no frame can be read, and its depth
     // setter answers the failing re-send of its settings.
     {"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None},
@@ -126,10 +134,13 @@ protected:
     void single(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
+        platform::clock::setScale(row().singleClockScale);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         Picture p;
-        ASSERT_EQ(readSingle(&p), 0u);
+        const uint32_t read = readSingle(&p);
+        platform::clock::setScale(1);
+        ASSERT_EQ(read, 0u);
         expectPicture(p, bits, bin, r);
     }
 

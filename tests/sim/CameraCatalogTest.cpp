@@ -129,7 +129,7 @@ TEST_F(CameraCatalogTest, CyUsbAndPcieModelsCarryTheirIdentification) {
         Bytes firmware;
     };
     const Expected expected[] = {
-        {"CYUSB 1618:C179", 0xC179, {1, 0}, {24, 6, 1}},
+        {"CYUSB 1618:C179", 0xC179, {1, 0}, {24, 3, 15}},  // the USB3 camera firmware's date
         {"CYUSB 1618:0931", 0x0931, {6, 1}, {0x3C, 1, 0}},  // year 19 in 4 bits, month 12, day 1
     };
     for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,242 @@
+// The cooled cameras on the 3056 x 2048 sensor: the exposure arithmetic and
+// the FPGA timing it writes, the stream-mode switch, the single start into
+// the DDR memory and its read right after live frames, control
+// availability by model, the cooler and the filter wheel.
+#include <algorithm>
+
+#include "cameras/usb3/ZRVG3K80COOLModels.h"
+#include "tests/cooledddr/CooledFixture.h"
+
+namespace {
+
+using namespace cooledddr;
+
+constexpr uint32_t FULL_W = 3056, FULL_H = 2048;
+
+class K80CoolLargeSensor : public CooledCamera {
+protected:
+    void SetUp() override {
+        CooledCamera::SetUp();
+        significantBits = 14;
+    }
+    void openK80M() { ASSERT_NO_FATAL_FAILURE(openCamera(4010, "ZRVK80M-")); }
+    ZRVG3K80COOLBASE* cam() const { return camera<ZRVG3K80COOLBASE>(); }
+    uint32_t ampvStart() const { return fpgaWord({16, 17, 14, 15}); }
+    uint32_t ampvEnd() const { return fpgaWord({12, 13, 9, 10}); }
+};
+
+struct ExposureRow {
+    const char* name;
+    bool live, superspeed;
+    uint32_t bits, traffic;
+    double ampv, us;
+    uint32_t hmax, vmax, shs;
+    uint8_t clock;              // FPGA 11
+    int reg38;                  // live only (-1: no run sequence)
+    uint32_t windowFrom, windowTo;  // amplifier window (0, 0: none)
+    uint8_t amplifier;          // FPGA 8
+};
+
+// The full frame has vmax_ref 2111 in both modes. Live the run sequence
+// follows each exposure; single it does not. A frame longer than 8000 lines
+// runs with register 38 at 2.
+const ExposureRow EXPOSURES[] = {
+    {"live 8 bits 10 ms", true, true, 8, 50, 0, 10000, 4504, 2111, 1999, 1, 3, 0, 0, 0},
+    {"single 16 bits slower link 20 ms", false, false, 16, 50, 0, 20000, 11832, 2111, 2068, 2, -1, 0, 0, 0},
+    {"single 16 bits slower link 1 s", false, false, 16, 50, 0, 1e6, 11832, 2122, 10, 2, -1, 2111, 2112, 1},
+    {"live 1 s amplifier kept off", true, true, 8, 50, 2, 1e6, 4504, 11111, 10, 1, 2, 2111, 11101, 0},
+    {"single 8 bits fast clock", false, true, 8, 0, 0, 20000, 504, 2111, 126, 1, -1, 0, 0, 0},
+};
+
+TEST_F(K80CoolLargeSensor, ExposureArithmeticAndFpgaTiming) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ZRVG3K80COOLBASE* c = cam();
+    for (const ExposureRow& r : EXPOSURES) {
+        SCOPED_TRACE(r.name);
+        c->streammode = r.live ? 1 : 0;
+        c->is_superspeed = r.superspeed ? 1 : 0;
+        c->cambits = r.bits;
+        c->usbtraffic = r.traffic;
+        c->camampv = r.ampv;
+        ASSERT_EQ(c->SetChipResolution(h, 0, 0, FULL_W, FULL_H), 0u);
+        ASSERT_EQ(c->vmax_ref, 2111u);
+        c->SetFPGAAMPVStart(h, 0);
+        c->SetFPGAAMPVEnd(h, 0);
+        device->log().clear();
+        ASSERT_EQ(c->SetChipExposeTime(h, r.us), 0u);
+        EXPECT_EQ(c->hmax, r.hmax);
+        EXPECT_EQ(c->vmax, r.vmax);
+        EXPECT_EQ(sensor(0x3034, 3), r.shs);
+        EXPECT_EQ(fpga(11), r.clock);
+        EXPECT_EQ(fpga(30), 1) << "DDR on (live, camddr is 1 after init)";
+        EXPECT_EQ(ampvStart(), r.windowFrom);
+        EXPECT_EQ(ampvEnd(), r.windowTo);
+        EXPECT_EQ(fpga(8), r.amplifier);
+        if (r.reg38 < 0) {
+            for (const auto& w : fpgaWrites()) EXPECT_NE(w.first, 35) << "no run sequence in single mode";
+            EXPECT_TRUE(controls(0xD0).empty() && controls(0xF0).empty() && controls(0xF1).empty());
+            continue;
+        }
+        EXPECT_EQ(fpga(38), r.reg38);
+        EXPECT_EQ(fpgaWord({22, 23, 24, 25}), r.vmax);
+        EXPECT_EQ(fpgaWord({26, 27, 28, 29}), r.hmax);
+        EXPECT_EQ(fpgaWord({41, 42, 43, 44}), 8000u);
+        const Writes w = fpgaWrites();
+        const auto stop = std::find(w.begin(), w.end(), std::make_pair(uint16_t(35), uint16_t(0)));
+        EXPECT_NE(std::find(stop, w.end(), std::make_pair(uint16_t(35), uint16_t(1))), w.end()) << "stop, then run";
+    }
+}
+
+// The black level goes to the sensor unscaled at 16 bits; a gain above the
+// control range is read at its end (the tables end at 51), in both modes.
+TEST_F(K80CoolLargeSensor, BlackLevelUnscaledAndGainClampedToItsRange) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 100), 0u);
+    EXPECT_EQ(sensor(0x3015, 2), 100u);
+    struct Row {
+        double gain;
+        uint8_t lp;
+        uint32_t mode, code;
+    };
+    for (const Row& r : {Row{10, 0, 30, 70}, Row{51, 0, 30, 480}, Row{1000, 0, 30, 480}, Row{30, 1, 0, 300},
+                         Row{1000, 1, 0, 480}}) {
+        SCOPED_TRACE(r.gain);
+        cam()->lpmode = r.lp;
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
+        EXPECT_EQ(sensor(0x301B, 1), r.mode);
+        EXPECT_EQ(sensor(0x301F, 2), r.code);
+    }
+}
+
+// Live mode turns the DDR off and sends nothing; single mode turns it on,
+// exposes 0.5 s with the amplifier on and restarts the run.
+TEST_F(K80CoolLargeSensor, StreamModeSwitch) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    EXPECT_TRUE(controls(0xB9).empty() && controls(0xB8).empty());
+    EXPECT_EQ(cam()->camddr, 0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    EXPECT_EQ(cam()->camddr, 1);
+    EXPECT_EQ(cam()->camtime, 500000.0);
+    EXPECT_EQ(fpga(30), 1);
+    EXPECT_EQ(fpga(8), 1);
+    const Writes w = fpgaWrites();
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(Writes(w.end() - 2, w.end()), (Writes{{35, 0}, {35, 1}}));
+}
+
+// A single start programs a DDR shot whatever was set before (amplifier on,
+// wide-sample gain registers at 16 bits); the frame comes out of the DDR
+// whole. The FPGA counts a 2 s frame (clock sped up).
+TEST_F(K80CoolLargeSensor, LongSingleExposureFromTheDDR) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_AMPV, 2), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {2990, 2000, 66, 48}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2e6), 0u);
+    platform::clock::setScale(20);
+    device->log().clear();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    EXPECT_EQ(cam()->camampv, 1.0);
+    EXPECT_EQ(fpga(36), 1);
+    EXPECT_EQ(fpga(30), 1);
+    EXPECT_EQ(fpga(8), 1);
+    EXPECT_EQ(fpgaWord({41, 42, 43, 44}), 0xFFFFFFFFu);
+    EXPECT_EQ(fpgaWord({18, 19, 20, 21}), 0x40404040u);
+    // The frame is the exposure and the 10 lines after the shutter line.
+    const double lineUs = cam()->hmax * 0.04;
+    EXPECT_NEAR(simcam->framePeriodUs(), 2e6 + 10 * lineUs, lineUs);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_EQ(p.width, 66u);
+    EXPECT_EQ(p.height, 48u);
+    expectSensor(p, 1, 2990, 2000);
+}
+
+// The stream reader still runs after live frames (stop and cancel leave it
+// running); the switch to single mode stops it, so the DDR shot reaches the
+// DDR read alone and the single frame is whole.
+TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 40, 200, 120}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(readLive(&p), 0u);
+        expectSensor(p, 1, 64, 40);
+    }
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+    EXPECT_EQ(record().Live.load(), 1) << "the stop leaves the reader running";
+
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    EXPECT_EQ(record().Live.load(), 0);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {100, 60, 150, 90}));
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
+    expectSensor(p, 2, 200, 120);
+}
+
+TEST_F(K80CoolLargeSensor, CoolerRegulatesTowardTheSetPoint) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+    platform::clock::setScale(1000);
+    ASSERT_EQ(ControlZORVEXTemp(h, -20.0), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -20.0);
+    Sleep(60000);
+    EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
+    Sleep(240000);
+    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -20.0, 0.3);
+    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+}
+
+TEST_F(K80CoolLargeSensor, FilterWheelMove) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    platform::clock::setScale(20);
+    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '4'), 0u);
+    EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{'4'});
+    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
+    char status = 0;
+    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+    EXPECT_EQ(status, '4');
+}
+
+// What the models tell apart by their type code, on the classes alone.
+TEST(K80CoolModels, ControlsByModel) {
+    struct Row {
+        int32_t type;
+        uint32_t bayer, colour, ddrLevel;
+    };
+    const uint32_t no = ZORVEX_ERROR;
+    for (const Row& r : {Row{4010, no, no, 0}, Row{4011, 1, 0, 0}, Row{4049, no, no, no}}) {
+        SCOPED_TRACE(r.type);
+        ZRVK80M cam;
+        cam.camtype = r.type;
+        EXPECT_EQ(cam.IsChipHasFunction(CAM_BAYERTYPE), r.bayer);
+        for (uint32_t c : {CONTROL_WBRED, CONTROL_WBBLUE, CONTROL_WBGREEN, CAM_ISCOLOR}) {
+            EXPECT_EQ(cam.IsChipHasFunction(c), r.colour) << c;
+        }
+        EXPECT_EQ(cam.IsChipHasFunction(CONTROL_DDRBUFFERCAP), r.ddrLevel);
+        EXPECT_EQ(cam.IsChipHasFunction(CONTROL_DDRLIMIT), r.ddrLevel);
+        for (uint32_t c : {CONTROL_COOLER, CONTROL_CFWORDER, CONTROL_DDR, CONTROL_LPMODE, CONTROL_VCAM}) {
+            EXPECT_EQ(cam.IsChipHasFunction(c), 0u) << c;
+        }
+        EXPECT_EQ(cam.IsChipHasFunction(CONTROL_SPEED), no);
+        EXPECT_EQ(cam.GetApproxDDRTarget(nullptr), 12635u);
+    }
+    ZRVK80C cam;
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(cam.GetControlMinMaxStepValue(CONTROL_COOLER, &min, &max, &step), 0u);
+    EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({-50, 100, 0.5}));
+    ASSERT_EQ(cam.GetControlMinMaxStepValue(CONTROL_GAIN, &min, &max, &step), 0u);
+    EXPECT_EQ(max, 51.0);
+    EXPECT_EQ(cam.GetControlMinMaxStepValue(CONTROL_SPEED, &min, &max, &step), no);
+    EXPECT_EQ(cam.fpgareg4344, 4290u);
+}
+
+}  // namespace
