@@ -114,4 +114,6 @@ private:
     uint32_t LiveCropStart() const { return unbinningy & ~1u; }
 
     const FullFrameProfile& profile_;
+    // A live region changed the sensor's rows since the reader started.
+    bool rowsChanged = false;
 };

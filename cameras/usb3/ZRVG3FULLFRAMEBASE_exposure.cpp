@@ -119,6 +119,12 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
     SetFPGARegs50And51(handle, static_cast<uint16_t>(vmax_ref - WINDOW_END_LEAD));
     SetFPGARegs52And53(handle, FRAME_WINDOW_START);
     SetChipExposeTime(handle, camtime);
+    if (live()) {
+        // Frames of the old rows, in the camera and on the host, are not
+        // pictures of this region even where their size matches.
+        PulseFPGAReg1(handle);
+        rowsChanged = true;
+    }
     psize = chipoutputsizex * cambits * chipoutputsizey / 8;
     totalp = 1;
     readp = 1;
@@ -209,9 +215,13 @@ uint32_t ZRVG3FULLFRAMEBASE::StopLiveExposure(void* handle) {
 void ZRVG3FULLFRAMEBASE::UpdateParameters(void* handle) {
     if (!live()) return;
     if (chipoutputsizex == oldchipoutputsizex && chipoutputsizey == oldchipoutputsizey &&
-        chipoutputbits == oldchipoutputbits && isasylive == 1) {
+        chipoutputbits == oldchipoutputbits && isasylive == 1 && !rowsChanged) {
         return;
     }
+    // The reader keeps a stream of the same frame size running: stopped, it
+    // starts afresh and drops what it had.
+    if (rowsChanged && isasylive == 1) StopAsyQCamLive(handle);
+    rowsChanged = false;
     ZLOG("ZORVEX|%s|UpdateParameters|oldchipoutputsizex != chipoutputsizex || oldchipoutputsizey != chipoutputsizey "
          "|| oldchipoutputbits != chipoutputbits || islive == 0",
          profile_.logName);
