@@ -1,7 +1,7 @@
 // Live frames of the cooled full-frame cameras: the sensor crops the rows of
 // the region (from an even row), the stream carries whole readout rows, and
 // the reader is set up again whenever the region or the depth changes
-// between frames.
+// between frames; a depth change after a stop keeps the region.
 #include "FullFrameFixture.h"
 
 namespace {
@@ -48,6 +48,17 @@ TEST_P(FullFrameLiveLargeSensor, RegionChangesBetweenFrames) {
         ASSERT_EQ(p.height, s.region.ysize);
         expectImage(p, Path::Live, s.bits, s.bin, s.region.x * s.bin, s.region.y * s.bin);
     }
+    // A depth change after a stop keeps the region.
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    const LiveStep& last = row.steps.back();
+    const uint32_t other = last.bits == 8 ? 16 : 8;
+    ASSERT_EQ(SetZORVEXBitsMode(h, other), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    ASSERT_EQ(p.width, last.region.xsize);
+    ASSERT_EQ(p.height, last.region.ysize);
+    expectImage(p, Path::Live, other, last.bin, last.region.x * last.bin, last.region.y * last.bin);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
