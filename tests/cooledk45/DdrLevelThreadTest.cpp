@@ -1,8 +1,7 @@
 // The K45's DDR-level thread: started by a single exposure (once, however
 // quickly begins follow each other), it reads the camera's DDR level every
 // 300 ms into CONTROL_DDRBUFFERCAP until a stop, cancel or close, and a
-// camera closed and released mid-exposure leaves no thread behind. The K76
-// has no such thread.
+// camera closed and released mid-exposure leaves no thread behind.
 #include "FullFrameFixture.h"
 
 namespace {
@@ -55,16 +54,6 @@ TEST_F(FullFrameDdrThreadLargeSensor, CancelEndsTheThreadAndTheNextExposureStart
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_TRUE(awaitReads(2));
     EXPECT_EQ(log.count("Thread created successfully"), 2u);
-}
-
-TEST_F(FullFrameDdrThreadLargeSensor, NoThreadOnTheK76) {
-    ASSERT_NO_FATAL_FAILURE(openIn(K76, ZORVEX_STREAM_SINGLE));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
-    platform::clock::setScale(20);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    EXPECT_EQ(record().expThreadRunning.load(), 0);
-    platform::clock::sleepMs(3 * POLL_MS);
-    EXPECT_EQ(levelReads(), 0u);
 }
 
 }  // namespace

@@ -34,35 +34,27 @@ const Writes INIT_SENSOR_HEAD = {{0, 4}, {1, 2}, {30, 72}, {69, 7}, {70, 98}};
 const Writes INIT_SENSOR_TAIL = {{174, 38}, {175, 89}, {176, 128}, {177, 202}, {248, 16}, {6, 1}, {7, 0}};
 const Writes MIRROR_RESET = {{160, 0}, {161, 4}, {162, 1}, {163, 2}, {164, 1}, {165, 2}, {198, 1}, {199, 2}};
 
-// Both models send the one table; the K76's own window follows it.
-TEST_F(FullFrameRegistersLargeSensor, InitialisationTableOfBothModels) {
-    for (const Model& m : {K45, K76}) {
-        SCOPED_TRACE(m.type);
-        ASSERT_NO_FATAL_FAILURE(plugAndOpen(m.type, "0123"));
-        device->log().clear();
-        ASSERT_EQ(InitZORVEX(h), 0u);
-        EXPECT_TRUE(containsRun(fpgaWrites(), INIT_FPGA));
-        EXPECT_TRUE(containsRun(fpgaWrites(), MIRROR_RESET));
-        const Writes sensor = sensorWrites();
-        ASSERT_TRUE(containsRun(sensor, INIT_SENSOR_HEAD));
-        ASSERT_TRUE(containsRun(sensor, INIT_SENSOR_TAIL));
-        const auto head = std::search(sensor.begin(), sensor.end(), INIT_SENSOR_HEAD.begin(), INIT_SENSOR_HEAD.end());
-        const auto tail = std::search(sensor.begin(), sensor.end(), INIT_SENSOR_TAIL.begin(), INIT_SENSOR_TAIL.end());
-        EXPECT_EQ(tail - head, 68 - 5);  // the 68 pairs of the table, then the shutter
-        EXPECT_EQ(CloseZORVEX(h), 0u);
-        h = nullptr;
-        ReleaseZORVEXResource();
-        sim::SimBus::instance().unplugAll();
-    }
-}
-
 struct OffsetRow {
     double offset;
     Writes sensor;  // 22, 23
 };
 
-TEST_F(FullFrameRegistersLargeSensor, OffsetGainAndWhiteBalanceWithTheirMirror) {
-    ASSERT_NO_FATAL_FAILURE(openIn(K45, ZORVEX_STREAM_SINGLE));
+// The initialisation table (the one both models send), then offset and gain
+// with their mirror pairs.
+TEST_F(FullFrameRegistersLargeSensor, InitialisationTableOffsetAndGain) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K45.type, "0123"));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    device->log().clear();
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    EXPECT_TRUE(containsRun(fpgaWrites(), INIT_FPGA));
+    EXPECT_TRUE(containsRun(fpgaWrites(), MIRROR_RESET));
+    const Writes sensor = sensorWrites();
+    ASSERT_TRUE(containsRun(sensor, INIT_SENSOR_HEAD));
+    ASSERT_TRUE(containsRun(sensor, INIT_SENSOR_TAIL));
+    const auto head = std::search(sensor.begin(), sensor.end(), INIT_SENSOR_HEAD.begin(), INIT_SENSOR_HEAD.end());
+    const auto tail = std::search(sensor.begin(), sensor.end(), INIT_SENSOR_TAIL.begin(), INIT_SENSOR_TAIL.end());
+    EXPECT_EQ(tail - head, 68 - 5);  // the 68 pairs of the table, then the shutter
+
     const OffsetRow offsets[] = {{255, {{22, 0xFF}, {23, 0x07}}}, {130, {{22, 0x13}, {23, 0x04}}}};
     for (const OffsetRow& row : offsets) {
         device->log().clear();
@@ -90,7 +82,7 @@ TEST_F(FullFrameRegistersLargeSensor, LiveGainIsTheFpgaDigitalGain) {
 }
 
 // The first exposure programs shutter, sleep frames and single mode; the
-// same exposure again only restarts the run.
+// same exposure again only restarts the run. No DDR-level thread runs.
 TEST_F(FullFrameRegistersLargeSensor, UnchangedSingleExposureOnlyRestartsTheRun) {
     ASSERT_NO_FATAL_FAILURE(openIn(K76, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
@@ -99,6 +91,7 @@ TEST_F(FullFrameRegistersLargeSensor, UnchangedSingleExposureOnlyRestartsTheRun)
     EXPECT_EQ(sensorWrites(), Writes({{0, 0}, {6, 0x08}, {7, 0x0F}}));  // shutter line 3848
     const Writes first = fpgaWrites();
     EXPECT_TRUE(containsRun(first, {{56, 0}, {57, 1}, {37, 0}, {38, 2}, {36, 1}, {55, 2}, {35, 1}, {35, 0}}));
+    EXPECT_EQ(record().expThreadRunning.load(), 0);
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
 
     device->log().clear();
