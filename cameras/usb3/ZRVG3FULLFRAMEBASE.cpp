@@ -218,8 +218,8 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
     if (live()) {
         ccdimagew = profile_.readoutCols - rightmargin - leftmargin;
         ccdimageh = profile_.readoutRows - topmargin - bottommargin;
-        ccdchipw = ccdimagew * profile_.pixelUm / 1000;
-        ccdchiph = ccdimageh * profile_.pixelUm / 1000;
+        ccdchipw = profile_.liveChipW;
+        ccdchiph = profile_.liveChipH;
     } else {
         ccdimagew = profile_.readoutCols;
         ccdimageh = profile_.readoutRows;
@@ -250,6 +250,7 @@ uint32_t ZRVG3FULLFRAMEBASE::InitChipRegs(void* handle) {
     vmax_ref = profile_.vmaxRefInit;
     InitExposureWindow(handle);
     InitFPGAAndCMOS(handle);
+    if (profile_.frameRegsAfterInit) SetFPGARegs31To33(handle, FRAME_REGS_VALUE);
 
     struct Step {
         uint32_t control;

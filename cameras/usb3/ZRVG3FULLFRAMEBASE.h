@@ -23,6 +23,7 @@ struct FullFrameProfile {
     uint32_t initFrameUnits, initFrameRows;  // frame size sent before the table
     double pixelUm;
     double singleChipW, singleChipH;  // mm
+    double liveChipW, liveChipH;      // mm
     uint32_t overscan[4];             // single-frame overscan area at 1x1
     uint32_t hmaxRef;
     uint32_t vmaxRefInit;
@@ -34,6 +35,7 @@ struct FullFrameProfile {
     double liveGainMax, offsetMax;
     bool offsetScaled;          // 0..255 spread over the 11-bit code, else the value held at offsetMax
     DWORD gainPauseMs;          // after each colour gain of a single-frame gain change
+    bool frameRegsAfterInit;    // 31..33 written again after the FPGA and sensor set-up
 };
 
 class ZRVG3FULLFRAMEBASE : public ZRVG3COOLBASE {

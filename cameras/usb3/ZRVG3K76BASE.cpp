@@ -5,20 +5,22 @@
 namespace {
 
 const FullFrameProfile K76{
-    "ZRVG3K76BASE",
-    6056, 4084, 4134, 4134, 4134,
-    757, 4084,
-    5.97,
-    36.15, 24.38,
-    {6046, 50, 8, 4000},
-    1840, 4088, 4256,
-    36, 72,
-    24000,
-    1,
-    true,
-    255.0, 200.0,
-    false,
-    50,
+    "ZRVG3K76BASE",         // log name
+    6056, 4084, 4134, 4134, 4134,  // readout columns, rows; single rows, crop rows, frame rows
+    757, 4084,              // frame size before the table
+    5.97,                   // pixel (um)
+    36.15, 24.38,           // single-frame chip (mm)
+    36.15, 24.38,           // live chip (mm)
+    {6046, 50, 8, 4000},    // single-frame overscan
+    1840, 4088, 4256,       // hmax_ref, vmax_ref at set-up and for single frames
+    36, 72,                 // line stretch on a slower link, 8 and 16 bits
+    24000,                  // DDR target
+    1,                      // KP2 of the DDR read
+    true,                   // run stopped after the DDR read
+    255.0, 200.0,           // live gain, offset maxima
+    false,                  // offset spread over 11 bits
+    50,                     // pause after each colour gain (ms)
+    true,                   // 31..33 again after the set-up
 };
 
 }  // namespace
