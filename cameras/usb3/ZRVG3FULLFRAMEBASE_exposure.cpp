@@ -262,9 +262,14 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
     }
     std::memset(rawarray, 0, rawBytes);
     exposurestate = 2;
-    ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, SINGLE_SHOT_FRAMES, SINGLE_SHOT_KP1,
-                          profile_.ddrKP2, DDR_UNIT, 0, rawarray, 0);
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, SINGLE_SHOT_FRAMES,
+                                                SINGLE_SHOT_KP1, profile_.ddrKP2, DDR_UNIT, 0, rawarray, 0);
     if (profile_.stopRunAfterRead) StopFPGARun(handle);
+    // The DDR did not fill by the deadline: no frame, rather than zeros.
+    if (read != 0) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|no frame in the DDR by the deadline", name);
+        return ZORVEX_ERROR;
+    }
     if (chipoutputbits == 16) {
         SWIFT_MSBLSB16BITS(rawarray, chipoutputsizex, chipoutputsizey);
     } else if (chipoutputbits == 12 || chipoutputbits == 14) {

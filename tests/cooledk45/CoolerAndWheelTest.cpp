@@ -27,7 +27,7 @@ TEST_F(FullFrameAccessoriesLargeSensor, CoolerRegulatesAndWheelMoves) {
 }
 
 // Ten seconds: whole frame periods pass in the FPGA (sleep frames, long
-// flag, amplifier off), then the shot comes out of the DDR.
+// flag, amplifier), then the shot comes out of the DDR.
 TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     ASSERT_NO_FATAL_FAILURE(openIn(K76PRO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXResolution(h, 100, 200, 64, 32), 0u);
@@ -42,6 +42,15 @@ TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     ASSERT_EQ(readSingle(&p), 0u);
     EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4256 * 1840 / 37.5, 1);  // whole frame periods
     expectImage(p, Path::Single, 16, 1, 100 - LEFT, 200 - TOP);
+
+    // A shot that never fills the DDR by the deadline is no frame (not zeros).
+    sim::Usb3Camera::DdrFaults stuck;
+    stuck.levelFixed = 0;
+    simcam->setDdrFaults(stuck);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
 }
 
 }  // namespace
