@@ -39,7 +39,7 @@ TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     EXPECT_EQ(std::vector<uint8_t>({regs.fpga[54], regs.fpga[8], regs.fpga[56], regs.fpga[57]}),
               std::vector<uint8_t>({1, 1, 0, 47}));
     Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(readFrame(Path::Single, &p), 0u);
     EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4256 * 1840 / 37.5, 1);  // whole frame periods
     expectImage(p, Path::Single, 16, 1, 100 - LEFT, 200 - TOP);
 
@@ -50,7 +50,7 @@ TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    EXPECT_EQ(readFrame(Path::Single, &p), ZORVEX_ERROR);
 }
 
 }  // namespace

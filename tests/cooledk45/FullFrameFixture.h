@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tests/support/CameraApiFixture.h"
 
@@ -67,12 +69,40 @@ protected:
         return n;
     }
 
+    // A frame read into one buffer of GetZORVEXMemLength bytes kept for the
+    // test (the chip's memory is hundreds of MB: made once, not per frame);
+    // the picture gets its own bytes. Live reads poll until a frame comes.
+    uint32_t readFrame(Path path, Picture* p) {
+        const uint32_t length = GetZORVEXMemLength(h);
+        if (buffer_.size() != length) buffer_.assign(length, 0);
+        uint32_t result = ZORVEX_ERROR;
+        const auto once = [&] {
+            result = path == Path::Live
+                         ? GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, buffer_.data())
+                         : GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, buffer_.data());
+            return result == 0;
+        };
+        if (path == Path::Live) {
+            test::waitFor(once, test::CAMERA_PATIENCE_MS);
+        } else {
+            once();
+        }
+        if (result == 0) {
+            const size_t bytes = size_t(p->width) * p->height * p->channels * (p->bpp / 8);
+            p->data.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, buffer_.size())));
+        }
+        return result;
+    }
+
     // FPGA writes (request 0xB9) since the log was cleared, as (register, value).
     std::vector<std::pair<uint16_t, uint16_t>> fpgaWrites() const {
         std::vector<std::pair<uint16_t, uint16_t>> out;
         for (const sim::LogEntry& e : controls(0xB9)) out.emplace_back(e.index, e.value);
         return out;
     }
+
+private:
+    std::vector<uint8_t> buffer_;
 };
 
 }  // namespace fullframe

@@ -43,7 +43,7 @@ TEST_P(FullFrameLiveLargeSensor, RegionChangesBetweenFrames) {
             started = true;
         }
         Picture p;
-        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(readFrame(Path::Live, &p), 0u);
         ASSERT_EQ(p.width, s.region.xsize);
         ASSERT_EQ(p.height, s.region.ysize);
         expectImage(p, Path::Live, s.bits, s.bin, s.region.x * s.bin, s.region.y * s.bin);
@@ -55,7 +55,7 @@ TEST_P(FullFrameLiveLargeSensor, RegionChangesBetweenFrames) {
     ASSERT_EQ(SetZORVEXBitsMode(h, other), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
+    ASSERT_EQ(readFrame(Path::Live, &p), 0u);
     ASSERT_EQ(p.width, last.region.xsize);
     ASSERT_EQ(p.height, last.region.ysize);
     expectImage(p, Path::Live, other, last.bin, last.region.x * last.bin, last.region.y * last.bin);

@@ -38,7 +38,7 @@ TEST_P(FullFrameSingleLargeSensor, RegionOfTheWholeReadout) {
     platform::clock::setScale(20);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(readFrame(Path::Single, &p), 0u);
     ASSERT_EQ(p.width, r.xsize);
     ASSERT_EQ(p.height, r.ysize);
     // Without the margins ignored, the region is placed in the readout.
