@@ -9,8 +9,10 @@
 #include "cameras/usb3/ZRVG3K25C.h"
 #include "cameras/usb3/ZRVG3K25COOLBASE.h"
 #include "cameras/usb3/ZRVG3K28Models.h"
+#include "cameras/usb3/ZRVG3K45BASE.h"
 #include "cameras/usb3/ZRVG3K63C.h"
 #include "cameras/usb3/ZRVG3K80COOLModels.h"
+#include "cameras/usb3/ZRVG3K76BASE.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
 #include "sdk/ModelFactory.h"
@@ -99,14 +101,14 @@ constexpr ModelRow TABLE[] = {
     {4038, X, "ZRVK94M", nullptr, "ZRVK94M-", A(18, 3, 30), F},
     {4039, X, "ZRVK94C", nullptr, "ZRVK94C-", A(18, 3, 30), F},
     {4041, X, "ZRVK44C", nullptr, "ZRVK44C-", NONE, F},
-    {4043, X, "ZRVK45C", nullptr, "ZRVK45C-", A(18, 3, 30), F},
+    {4043, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45C-", A(18, 3, 30), F},
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
     {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
-    {4053, X, "ZRVK76C", nullptr, "ZRVK76C-", A(18, 3, 30), F},
+    {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", nullptr, "ZRVK93-", NONE, F},
@@ -119,13 +121,13 @@ constexpr ModelRow TABLE[] = {
     {4064, X, "ZRVK36", nullptr, "ZRVG3K36-", NONE, F},
     {4066, X, "ZRVK58MTALO", nullptr, "ZRVK58M-", NONE, F},
     {4067, X, "ZRVK58CTALO", nullptr, "ZRVK58C-", NONE, F},
-    {4068, X, "ZRVK45C", nullptr, "ZRVK45PROC-", A(19, 10, 21), F},
+    {4068, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45PROC-", A(19, 10, 21), F},
     {4069, X, "ZRVK23C", nullptr, "ZRVK23C-", A(19, 11, 11), F},
     {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
     {4071, X, "ZRVK48", nullptr, "ZRVK48-", NONE, F},
     {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
     {4073, X, "ZRVK93PRO", nullptr, "ZRVK93PRO-", NONE, F},
-    {4074, X, "ZRVK76C", nullptr, "ZRVK76PROC-", A(18, 3, 30), F},
+    {4074, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76PROC-", A(18, 3, 30), F},
     {4076, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K72C-", NONE, F},
     {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},
     {4079, X, "ZRVK99M", nullptr, "ZRVK99M-", NONE, F},

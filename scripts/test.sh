@@ -36,9 +36,11 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
-      Families/UncooledFamily CommonApiLargeSensor K80CoolLargeSensor"
-    # One model of the 1920 x 1200 family end to end.
-    threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$"
+      Families/UncooledFamily CommonApiLargeSensor K80CoolLargeSensor
+      FullFrameDdrThreadLargeSensor"
+    # One model of the 1920 x 1200 family end to end; the smaller full-frame
+    # camera's live stream.
+    threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$|^Models/FullFrameLiveLargeSensor\\.[A-Za-z]+/K76\$"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;
@@ -51,7 +53,7 @@ if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
-    test_k28api test_sensorcapture test_usb3common
+    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45
   cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"

@@ -7,6 +7,7 @@
 
 #include "sim/usb3/CommonCamera.h"
 #include "sim/usb3/CooledSensorCameras.h"
+#include "sim/usb3/FullFrameFamily.h"
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/bus/SimBus.h"
@@ -93,6 +94,11 @@ CyUsbCameraFactory uncooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUncooledSensorCamera(typeCode)); };
 }
 
+// The simulated cooled full-frame colour cameras.
+CyUsbCameraFactory fullFrameCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeFullFrameCamera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -166,14 +172,14 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4038, 0xC164, 0, 0),
         usb3Model(4039, 0xC164, 0, 1),
         usb3Model(4041, 0xC166, 0, 1),
-        usb3Model(4043, 0xC368, 0, 1),
+        usb3Model(4043, 0xC368, 0, 1, fullFrameCamera(4043)),
         usb3Model(4044, 0xC184, 0, 0),
         usb3Model(4045, 0xC184, 0, 1),
         usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
         usb3Model(4048, 0xC248, 0, 1),
         usb3Model(4049, 0xC179, 1, 0, cooledCamera(4049)),
         usb3Model(4051, 0xC168, 0, 1),
-        usb3Model(4053, 0xC129, 0, 1),
+        usb3Model(4053, 0xC129, 0, 1, fullFrameCamera(4053)),
         usb3Model(4054, 0xC295, 0, 0),
         usb3Model(4055, 0x2021, 0, 0),
         usb3Model(4056, 0x4041, 0, 0),
@@ -186,13 +192,13 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4064, 0x0205, 0, 0),
         usb3Model(4066, 0xC414, 0, 0),
         usb3Model(4067, 0xC414, 0, 1),
-        usb3Model(4068, 0xC36A, 0, 1),
+        usb3Model(4068, 0xC36A, 0, 1, fullFrameCamera(4068)),
         usb3Model(4069, 0xC269, 0, 1),
         usb3Model(4070, 0x0411, 0, 1),
         usb3Model(4071, 0x0433, 0, 0),
         usb3Model(4072, 0x0343, 0, 0),
         usb3Model(4073, 0x4043, 0, 0),
-        usb3Model(4074, 0xC12B, 0, 1),
+        usb3Model(4074, 0xC12B, 0, 1, fullFrameCamera(4074)),
         usb3Model(4076, 0x0463, 0, 1, uncooledCamera(4076)),
         usb3Model(4078, 0xC534, 0, 1),
         usb3Model(4079, 0xC493, 0, 0),

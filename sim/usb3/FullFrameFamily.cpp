@@ -1,0 +1,73 @@
+#include "sim/usb3/FullFrameFamily.h"
+
+#include "sim/usb3/FpgaWindowFamily.h"
+
+namespace sim {
+namespace {
+
+constexpr uint16_t kSensorBank = 2;
+constexpr uint16_t kCropStart = 8;
+constexpr uint16_t kRegClock = 11;
+constexpr uint16_t kRegMode = 36;
+constexpr uint16_t kRegLong = 54;
+constexpr uint16_t kRegSleepFrames = 56;
+constexpr uint8_t kClock37_5MHz = 2;
+constexpr uint32_t kLeadRows = 48;
+constexpr uint32_t kLeadCols = 4;
+
+// The FPGA window family with this sensor's overscan, crop and clock.
+class FullFrameFamily : public FpgaWindowFamily {
+public:
+    explicit FullFrameFamily(uint32_t singleRows)
+        : FpgaWindowFamily({1.0 / 37.5, 14, {true, 2048, 1}}), singleRows_(singleRows) {}
+
+    bool running(const Usb3Registers& regs) const override {
+        return regs.fpga[kRegClock] == kClock37_5MHz && layout(regs).rows > kLeadRows &&
+               FpgaWindowFamily::running(regs);
+    }
+    double framePeriodUs(const Usb3Registers& regs) const override {
+        const double frame = FpgaWindowFamily::framePeriodUs(regs);
+        const uint32_t sleep = uint32_t(regs.fpga[kRegSleepFrames]) << 8 | regs.fpga[kRegSleepFrames + 1];
+        return regs.fpga[kRegLong] == 1 && sleep > 1 ? frame * sleep : frame;
+    }
+    Usb3FrameLayout layout(const Usb3Registers& regs) const override {
+        Usb3FrameLayout l = FpgaWindowFamily::layout(regs);
+        const bool single = regs.fpga[kRegMode] == 1;
+        if (single) l.rows = singleRows_;
+        l.leadRows = kLeadRows;
+        l.leadCols = kLeadCols;
+        l.originY = single ? 0 : regs.sensorValue(kSensorBank, kCropStart, 2);
+        return l;
+    }
+
+private:
+    const uint32_t singleRows_;
+};
+
+struct Model {
+    uint32_t type;
+    uint16_t product;
+    uint32_t singleRows;
+};
+
+const Model kModels[] = {{4043, 0xC368, 4956}, {4068, 0xC36A, 4956}, {4053, 0xC129, 4134}, {4074, 0xC12B, 4134}};
+
+}  // namespace
+
+std::shared_ptr<Usb3Camera> makeFullFrameCamera(uint32_t typeCode) {
+    for (const Model& m : kModels) {
+        if (m.type != typeCode) continue;
+        Usb3CameraConfig config;
+        config.productId = m.product;
+        config.colour = 1;
+        config.cooler = true;
+        config.filterWheel = true;
+        config.family = std::make_shared<const FullFrameFamily>(m.singleRows);
+        auto camera = std::make_shared<Usb3Camera>(std::move(config));
+        camera->setDescriptors(UsbDescriptors::usb3().bulkIn(Usb3Camera::kStreamEndpoint).bulkOut(0x01));
+        return camera;
+    }
+    return nullptr;
+}
+
+}  // namespace sim

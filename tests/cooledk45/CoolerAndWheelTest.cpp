@@ -1,0 +1,56 @@
+// The camera-side cooler and filter wheel of the full-frame cameras, and a
+// long exposure on a sped-up clock delivering its frame.
+#include "FullFrameFixture.h"
+
+namespace {
+
+using namespace fullframe;
+
+class FullFrameAccessoriesLargeSensor : public FullFrame {};
+
+TEST_F(FullFrameAccessoriesLargeSensor, CoolerRegulatesAndWheelMoves) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K45, ZORVEX_STREAM_LIVE));
+    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+    platform::clock::setScale(1000);
+    ASSERT_EQ(ControlZORVEXTemp(h, -10.0), 0u);
+    Sleep(300000);
+    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -10.0, 0.3) << "from " << ambient;
+
+    platform::clock::setScale(20);
+    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+    char order[] = {'5', 0};
+    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
+    char status = 0;
+    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+    EXPECT_EQ(status, '5');
+}
+
+// Ten seconds: whole frame periods pass in the FPGA (sleep frames, long
+// flag, amplifier), then the shot comes out of the DDR.
+TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K76PRO, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXResolution(h, 100, 200, 64, 32), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 10e6), 0u);
+    device->log().clear();
+    platform::clock::setScale(50);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const sim::Usb3Registers regs = simcam->registers();
+    EXPECT_EQ(std::vector<uint8_t>({regs.fpga[54], regs.fpga[8], regs.fpga[56], regs.fpga[57]}),
+              std::vector<uint8_t>({1, 1, 0, 47}));
+    Picture p;
+    ASSERT_EQ(readFrame(Path::Single, &p), 0u);
+    EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4256 * 1840 / 37.5, 1);  // whole frame periods
+    expectImage(p, Path::Single, 16, 1, 100 - LEFT, 200 - TOP);
+
+    // A shot that never fills the DDR by the deadline is no frame (not zeros).
+    sim::Usb3Camera::DdrFaults stuck;
+    stuck.levelFixed = 0;
+    simcam->setDdrFaults(stuck);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    EXPECT_EQ(readFrame(Path::Single, &p), ZORVEX_ERROR);
+}
+
+}  // namespace
