@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/usb3/CommonCamera.h"
+#include "sim/usb3/CooledSensorCameras.h"
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/bus/SimBus.h"
@@ -88,6 +89,11 @@ CyUsbCameraFactory uncooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUncooledSensorCamera(typeCode)); };
 }
 
+// The simulated cooled families with a filter-wheel port.
+CyUsbCameraFactory cooledCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledSensorCamera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -157,7 +163,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4028, 0xC291, 0, 0),
         usb3Model(4029, 0xC291, 0, 1),
         usb3Model(4031, 0x0237, 0, 1, uncooledCamera(4031)),
-        usb3Model(4036, 0x4201, 0, 0),
+        usb3Model(4036, 0x4201, 0, 0, cooledCamera(4036)),
         usb3Model(4038, 0xC164, 0, 0),
         usb3Model(4039, 0xC164, 0, 1),
         usb3Model(4041, 0xC166, 0, 1),
