@@ -140,6 +140,27 @@ TEST_F(GK30MLargeSensor, BinningChangeOnAnUnchangedRegionTakesEffect) {
     expectSensor(p, 2, 6, 10);
 }
 
+// A half-minute single exposure with the clock sped up, once a first frame
+// has started the stream: the frame comes within the time-out and shows the
+// region.
+TEST_F(GK30MLargeSensor, LongSingleExposureWithTheClockSpedUp) {
+    constexpr double EXPOSURE_US = 30e6;
+    ASSERT_NO_FATAL_FAILURE(openGK30M());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 64, 32}));
+    ASSERT_NE(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_US), 0u);
+    EXPECT_EQ(lastCommand(), std::vector<uint8_t>({0xA3, 0x01, 0xC9, 0xC3, 0x80, 0x00}));
+    platform::clock::setScale(40);
+    ASSERT_NE(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    ASSERT_EQ(readSingle(&p), 0u);
+    platform::clock::setScale(1);
+    EXPECT_EQ(p.bpp, 16u);
+    expectSensor(p, 1, 100, 200);
+}
+
 // A binned region is refused once its sensor extent leaves the image.
 TEST_F(GK30MLargeSensor, BinnedRegionsPastTheImageAreRefused) {
     ASSERT_NO_FATAL_FAILURE(openGK30M());
