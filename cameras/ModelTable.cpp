@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cameras/usb3/ZRVG3COMMON.h"
+#include "cameras/usb3/ZRVG3GK30M.h"
 #include "cameras/usb3/ZRVG3K11C.h"
 #include "cameras/usb3/ZRVG3K25C.h"
 #include "cameras/usb3/ZRVG3K25COOLBASE.h"
@@ -97,7 +98,7 @@ constexpr ModelRow TABLE[] = {
     {4028, X, "ZRVK96M", nullptr, "ZRVK96M-", A(18, 3, 30), F},
     {4029, X, "ZRVK96C", nullptr, "ZRVK96C-", A(18, 3, 30), F},
     {4031, X, "ZRVG3K63C", build<ZRVG3K63C>, "ZRVG3K63C-", NONE, F},
-    {4036, X, "ZRVG3GK30M", nullptr, "ZRVK32-", A(18, 3, 12), F},
+    {4036, X, "ZRVG3GK30M", build<ZRVG3GK30M>, "ZRVK32-", A(18, 3, 12), F},
     {4038, X, "ZRVK94M", nullptr, "ZRVK94M-", A(18, 3, 30), F},
     {4039, X, "ZRVK94C", nullptr, "ZRVK94C-", A(18, 3, 30), F},
     {4041, X, "ZRVK44C", nullptr, "ZRVK44C-", NONE, F},

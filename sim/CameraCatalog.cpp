@@ -168,7 +168,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4028, 0xC291, 0, 0),
         usb3Model(4029, 0xC291, 0, 1),
         usb3Model(4031, 0x0237, 0, 1, uncooledCamera(4031)),
-        usb3Model(4036, 0x4201, 0, 0),
+        usb3Model(4036, 0x4201, 0, 0, cooledCamera(4036)),
         usb3Model(4038, 0xC164, 0, 0),
         usb3Model(4039, 0xC164, 0, 1),
         usb3Model(4041, 0xC166, 0, 1),

@@ -115,6 +115,13 @@ protected:
     virtual const char* SharedLogName() const { return "ZRVG3BASE"; }
     virtual bool PlainLivePath() const { return false; }
     virtual void AfterLiveQueueRead() {}
+    // Hooks of classes with their own frame handling: whether a live read
+    // sends the changed settings first; one automatic exposure/gain step on
+    // each delivered 8-bit live region while that is switched on; a step on
+    // a whole raw frame before its header copy and byte order.
+    virtual bool UpdatesBeforeLiveRead() const { return true; }
+    virtual bool LiveAutoExposure() const { return false; }
+    virtual void ReorderRawFrame() {}
 
 private:
     enum class Path { Live, Single };

@@ -192,7 +192,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     put(pChannels, camchannels);
     badframenum = AnyChangeFlag() ? skipframes.load() : 0;
     if (isasylive == 1) {
-        UpdateParameters(handle);
+        if (!live || UpdatesBeforeLiveRead()) UpdateParameters(handle);
         FollowStreamGeometry(handle);
     }
 
@@ -220,6 +220,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
         }
         readframes = 0;
     }
+    ReorderRawFrame();
     // The header area overlays the first raw bytes and is taken before the
     // byte order is fixed.
     const size_t gpsArea = std::min<uint64_t>({uint64_t(chipoutputsizex) * GPS_AREA_ROWS, n, sizeof gpsarray});
@@ -277,6 +278,10 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
         ZLOG("ZORVEX|%s|GetLiveFrame|((roixstart %d + roixsize %d) <= chipoutputsizex %d) && ((roiystart %d + "
              "roiysize %d) <= chipoutputsizey %d)",
              name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+    }
+    if (live && LiveAutoExposure() && aecagcon == 1 && cambits == 8) {
+        AECAGC(handle, cv::Mat(static_cast<int>(roiysize), static_cast<int>(roixsize), CV_8UC1, roiarray),
+               MessureMethod, ControlMode);
     }
     if (live && focuscandyon == 1 && !PlainLivePath()) {
         ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", name, FocusOfRegion());

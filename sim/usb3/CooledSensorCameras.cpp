@@ -1,6 +1,7 @@
 #include "sim/usb3/CooledSensorCameras.h"
 
 #include "sim/usb3/SensorFamilies.h"
+#include "sim/usb3/CooledFamilies.h"
 
 namespace sim {
 namespace {
@@ -18,6 +19,7 @@ const Model kModels[] = {
     {4011, 0xC179, 0, 1, k80CoolFamily},
     {4049, 0xC179, 1, 0, k80CoolFamily},
     {4023, 0xC225, 0, 1, k25CoolFamily},
+    {4036, 0x4201, 0, 0, gk30mFamily},
 };
 
 }  // namespace
@@ -32,9 +34,7 @@ std::shared_ptr<Usb3Camera> makeCooledSensorCamera(uint32_t typeCode) {
         config.cooler = true;
         config.filterWheel = true;
         config.family = m.family();
-        auto camera = std::make_shared<Usb3Camera>(std::move(config));
-        camera->setDescriptors(UsbDescriptors::usb3().bulkIn(Usb3Camera::kStreamEndpoint).bulkOut(0x01));
-        return camera;
+        return Usb3Camera::make(std::move(config));
     }
     return nullptr;
 }

@@ -47,6 +47,12 @@ Usb3Camera::Usb3Camera(Usb3CameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
+std::shared_ptr<Usb3Camera> Usb3Camera::make(Usb3CameraConfig config) {
+    auto camera = std::make_shared<Usb3Camera>(std::move(config));
+    camera->setDescriptors(UsbDescriptors::usb3().bulkIn(kStreamEndpoint).bulkOut(0x01));
+    return camera;
+}
+
 Usb3Camera::~Usb3Camera() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -133,7 +139,13 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
                 restart_ = restart_ || (asleep && !regs_.standby);
                 break;
             }
-            case kDepth: regs_.depthFlag = first; break;
+            case kDepth:
+                if (config_.family->takesCommandBlocks()) {
+                    if (setup.length > 0) regs_.commands[first].assign(data, data + setup.length);
+                } else {
+                    regs_.depthFlag = first;
+                }
+                break;
             case kClock: regs_.clockByte = first; break;
             case kAmplifier: regs_.amplifier = first; break;
             case kLongExposure: ++longBlocks_; break;

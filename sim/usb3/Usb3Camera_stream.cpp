@@ -30,6 +30,17 @@ bool counterFirst(uint16_t product) {
 
 size_t frameBytes(const Usb3FrameLayout& l) { return size_t(l.cols) * l.rows * (l.depth == 16 ? 2 : 1); }
 
+// One coordinate-encoded sample: 8-bit, or big-endian 16-bit.
+void putSample(const Usb3FrameLayout& l, uint32_t x, uint32_t y, uint32_t frame, uint8_t* p) {
+    if (l.depth != 16) {
+        *p = pixel8(x, y, frame);
+        return;
+    }
+    const uint16_t v = pixelMsb(x, y, frame, l.significantBits);
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
 // The frame's samples row by row, cut at `limit` bytes; lead rows and
 // columns stay 0.
 void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t limit) {
@@ -42,15 +53,20 @@ void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t l
         const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
         const uint32_t y = l.originY + (r - l.leadRows);
         for (size_t c = l.leadCols; c < samples; ++c) {
-            const uint32_t x = l.originX + static_cast<uint32_t>(c - l.leadCols);
-            if (bytesPerSample == 1) {
-                p[c] = pixel8(x, y, frame);
-            } else {
-                const uint16_t v = pixelMsb(x, y, frame, l.significantBits);
-                p[2 * c] = static_cast<uint8_t>(v >> 8);
-                p[2 * c + 1] = static_cast<uint8_t>(v);
-            }
+            putSample(l, l.originX + static_cast<uint32_t>(c - l.leadCols), y, frame, p + c * bytesPerSample);
         }
+    }
+}
+
+// The frame's samples in the family's arrival order, cut at `limit` bytes.
+void writeInterleaved(const Usb3Family& family, const Usb3FrameLayout& l, uint32_t frame, uint8_t* out,
+                      size_t limit) {
+    const size_t bytesPerSample = l.depth == 16 ? 2 : 1;
+    const size_t samples = std::min<size_t>(size_t(l.cols) * l.rows, limit / bytesPerSample);
+    for (size_t s = 0; s < samples; ++s) {
+        uint32_t col = 0, row = 0;
+        family.samplePlace(l, static_cast<uint32_t>(s), &col, &row);
+        putSample(l, l.originX + col, l.originY + row, frame, out + s * bytesPerSample);
     }
 }
 
@@ -162,7 +178,11 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     }
     uint8_t* frame = payload + lead;
     const size_t room = frameLength - lead;
-    writeFrame(layout, n, frame, room);
+    if (config_.family->interleaved()) {
+        writeInterleaved(*config_.family, layout, n, frame, room);
+    } else {
+        writeFrame(layout, n, frame, room);
+    }
     if (config_.stampFrameNumber) putCounter(frame, n);
     if (config_.gps) {
         GpsStamp stamp;

@@ -44,6 +44,14 @@ public:
     // (register 35), streaming in live mode (36 = 0), one shot per run start
     // in single mode (36 = 1). The run and DDR model is in Usb3Camera.h.
     virtual bool fpgaTimed() const { return false; }
+    // A family whose firmware takes command blocks on request 0xD1 (in place
+    // of the depth flag) keeps them in regs.commands.
+    virtual bool takesCommandBlocks() const { return false; }
+    // A family that sends its samples in another order than the picture's
+    // says where arrival sample s of a frame lies: (column, row) of the raw
+    // frame. A family without lead rows or columns only.
+    virtual bool interleaved() const { return false; }
+    virtual void samplePlace(const Usb3FrameLayout&, uint32_t /*s*/, uint32_t* /*col*/, uint32_t* /*row*/) const {}
     virtual Usb3DdrSettings ddr() const { return {}; }
 };
 

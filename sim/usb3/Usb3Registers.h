@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace sim {
 
@@ -17,6 +18,9 @@ struct Usb3Registers {
     uint8_t clockByte = 0;               // request 0xC8
     uint8_t amplifier = 0;               // request 0xF1
     bool standby = false;                // the sensor sleeps (no frames)
+    // Firmware command blocks (request 0xD1 of a family that takes them), the
+    // last of each kind by its first byte.
+    std::map<uint8_t, std::vector<uint8_t>> commands;
 
     uint8_t sensorByte(uint16_t bank, uint16_t address) const {
         auto it = sensor.find(uint32_t(bank) << 16 | address);

@@ -61,7 +61,16 @@ const TypeRow TYPES[] = {
     // own origin; the library programs nothing (tests/usb3common reads its
     // frames).
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
+    {"GK30MLargeSensor", 4036, "ZRVK32-", 2048, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
 };
+
+// Sensor pixels of a type that carry the stream's end marker in place of
+// their sample: the 2048 x 2048 camera's last arrival bytes land in its
+// second-last row once the columns are put back in order.
+bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
+    if (type != 4036 || y != 2046) return false;
+    return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
+}
 
 class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
 protected:
@@ -128,7 +137,14 @@ protected:
         ASSERT_EQ(p.height, r.ysize);
         EXPECT_EQ(p.bpp, bits);
         significantBits = row().significant;
-        expectSensor(p, bin, r.x * bin, r.y * bin);
+        const uint32_t type = row().type;
+        const auto marked = [type, bits, bin, r](uint32_t i, uint32_t j) {
+            for (uint32_t b = 0; b < bin * bin; ++b) {
+                if (carriesMarker(type, bits, (r.x + i) * bin + b % bin, (r.y + j) * bin + b / bin)) return true;
+            }
+            return false;
+        };
+        expectSensor(p, bin, r.x * bin, r.y * bin, marked);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
