@@ -56,6 +56,8 @@ public:
     // single-frame time-out, or for a DDR unit of 0.
     uint32_t ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, int32_t KP1,
                                    int32_t KP2, uint32_t unit, uint32_t FrameEnd, void* pointer, int32_t TALO);
+    // The DDR level the reader awaits for a shot of that geometry.
+    static uint32_t DDRLevelTarget(uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, uint32_t unit);
 
     // ---- Settings shared by the USB3 classes ----
     uint32_t DisConnectCamera(void* handle) override;
@@ -89,6 +91,10 @@ protected:
     uint64_t RawFrameBytes() const;
     // The last geometry the resolution setters recorded.
     void ClearLastGeometry();
+    // The output geometry's log lines, under the class word `name`.
+    void LogOutputGeometry(const char* name) const;
+    // A region that leaves the output is taken as the whole output.
+    void ClampRegionToOutput(const char* name);
     // Programs the region in force again (after a depth change): the
     // effective area, which stop and cancel leave as it is.
     uint32_t ReapplyRegion(void* handle);
@@ -105,16 +111,20 @@ protected:
     virtual bool PlainLivePath() const { return false; }
     virtual void AfterLiveQueueRead() {}
 
-private:
+    // The raw frame in rawarray to the caller's picture: byte order, 8-bit
+    // reduction (live), region, lookup table, debayer or software binning.
     enum class Path { Live, Single };
+    void DeliverPixels(Path path, void* handle, uint8_t* data);
+    // The raw frame, the region and the picture fit the buffers.
+    bool BuffersHold(uint64_t rawBytes);
+    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
+
+private:
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
-    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
     void FollowStreamGeometry(void* handle);
     bool RegionFits() const;
     bool AnyChangeFlag() const;
-    bool BuffersHold(uint64_t rawBytes);
-    void DeliverPixels(Path path, void* handle, uint8_t* data);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

@@ -47,6 +47,28 @@ constexpr GuidePin GUIDE_PINS[] = {{0x20, 0x80}, {0x40, 0x10}, {0x10, 0x20}, {0x
 
 void ZRVG3BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
 
+void ZRVG3BASE::LogOutputGeometry(const char* name) const {
+    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
+         name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", name, roixstart,
+         roiystart, roixsize, roiysize);
+}
+
+void ZRVG3BASE::ClampRegionToOutput(const char* name) {
+    if (uint64_t(roixstart) + roixsize > chipoutputsizex) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, roixstart,
+             roixsize, chipoutputsizex);
+        roixstart = 0;
+        roixsize = chipoutputsizex;
+    }
+    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, roiystart,
+             roiysize, chipoutputsizey);
+        roiystart = 0;
+        roiysize = chipoutputsizey;
+    }
+}
+
 uint32_t ZRVG3BASE::ReapplyRegion(void* handle) {
     return SetChipResolution(handle, onlyStartX, onlyStartY, onlySizeX, onlySizeY);
 }

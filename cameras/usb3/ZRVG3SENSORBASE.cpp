@@ -178,27 +178,9 @@ void ZRVG3SENSORBASE::ProgramWindow(void* handle, const SensorWindow& f, uint32_
     ClampRegionToOutput();
 }
 
-void ZRVG3SENSORBASE::LogOutputGeometry() const {
-    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
-         profile_.name, chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", profile_.name, roixstart,
-         roiystart, roixsize, roiysize);
-}
+void ZRVG3SENSORBASE::LogOutputGeometry() const { ZRVG3BASE::LogOutputGeometry(profile_.name); }
 
-void ZRVG3SENSORBASE::ClampRegionToOutput() {
-    if (uint64_t(roixstart) + roixsize > chipoutputsizex) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", profile_.name, roixstart,
-             roixsize, chipoutputsizex);
-        roixstart = 0;
-        roixsize = chipoutputsizex;
-    }
-    if (uint64_t(roiystart) + roiysize > chipoutputsizey) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", profile_.name, roiystart,
-             roiysize, chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
-}
+void ZRVG3SENSORBASE::ClampRegionToOutput() { ZRVG3BASE::ClampRegionToOutput(profile_.name); }
 
 void ZRVG3SENSORBASE::WriteDepthRegisters(void*, bool) {}
 void ZRVG3SENSORBASE::AfterSensorRestart(void*) {}

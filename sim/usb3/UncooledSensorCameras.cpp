@@ -41,9 +41,7 @@ std::shared_ptr<Usb3Camera> makeUncooledSensorCamera(uint32_t typeCode) {
         config.productId = m.product;
         config.colour = m.colour;
         config.family = m.family();
-        auto camera = std::make_shared<Usb3Camera>(std::move(config));
-        camera->setDescriptors(UsbDescriptors::usb3().bulkIn(Usb3Camera::kStreamEndpoint).bulkOut(0x01));
-        return camera;
+        return Usb3Camera::make(std::move(config));
     }
     return nullptr;
 }

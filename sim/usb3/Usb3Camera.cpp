@@ -47,6 +47,12 @@ Usb3Camera::Usb3Camera(Usb3CameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
+std::shared_ptr<Usb3Camera> Usb3Camera::make(Usb3CameraConfig config) {
+    auto camera = std::make_shared<Usb3Camera>(std::move(config));
+    camera->setDescriptors(UsbDescriptors::usb3().bulkIn(kStreamEndpoint).bulkOut(0x01));
+    return camera;
+}
+
 Usb3Camera::~Usb3Camera() {
     {
         std::lock_guard<std::mutex> lock(mutex_);

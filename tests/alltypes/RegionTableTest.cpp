@@ -46,6 +46,10 @@ const TypeRow TYPES[] = {
     {"K96C", 4025, "ZRVG3K96C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K96M", 4026, "ZRVG3K96M-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K72C", 4076, "ZRVG3K72C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96CooledM", 4028, "ZRVK96M-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96CooledC", 4029, "ZRVK96C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K94MLargeSensor", 4038, "ZRVK94M-", 4656, 3522, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K94CLargeSensor", 4039, "ZRVK94C-", 4656, 3522, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     // Its product has no stream format: no frame can be read, and its depth
     // setter answers the failing re-send of its settings.
     {"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None},
