@@ -36,6 +36,7 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
+      Mono/K94LargeSensor Colour/K96Cool
       Families/UncooledFamily CommonApiLargeSensor"
     # One model of the 1920 x 1200 family end to end.
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$"
