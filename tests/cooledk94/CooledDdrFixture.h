@@ -17,15 +17,22 @@ using test::Region;
 
 constexpr uint8_t SENSOR_WRITE = 0xB8;
 constexpr uint8_t FPGA_WRITE = 0xB9;
+constexpr uint16_t VMAX = 22, HMAX = 26, AMPV = 8;
 
 inline std::string typeName(const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); }
 
-class CooledDdr : public test::CameraApiFixture {
+// One camera of the type the test is instantiated with, opened.
+class CooledDdr : public test::CameraApiFixture, public testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
         CameraApiFixture::SetUp();
         significantBits = 12;
+        ASSERT_NO_FATAL_FAILURE(open(GetParam()));
     }
+
+    // The AMPV window: FPGA 16/17 then 14/15 (start), 12/13 then 9/10 (end).
+    uint32_t ampvStart() const { return fpga(16, 2) << 16 | fpga(14, 2); }
+    uint32_t ampvEnd() const { return fpga(12, 2) << 16 | fpga(9, 2); }
 
     // The camera object of the open camera, as its class.
     template <typename T>

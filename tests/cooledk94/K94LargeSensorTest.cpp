@@ -14,16 +14,13 @@ namespace {
 
 using namespace cooledk94;
 
-constexpr uint16_t VMAX = 22, HMAX = 26, AMPV = 8, AMPV_START = 16, AMPV_START_LOW = 14;
-constexpr uint16_t AMPV_END = 12, AMPV_END_LOW = 9;
 constexpr uint16_t OUTPUT_ENABLE = 142;
 constexpr size_t GPS_AREA_ROWS = 11;
 
-class K94 : public CooledDdr, public testing::WithParamInterface<uint32_t> {
+class K94 : public CooledDdr {
 protected:
     void SetUp() override {
-        CooledDdr::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(CooledDdr::SetUp());
         cam = camera<ZRVG3K94BASE>();
         ASSERT_NE(cam, nullptr);
     }
@@ -238,8 +235,8 @@ TEST_P(K94LargeSensor, DdrSingleFrames) {
     EXPECT_EQ(fpga(VMAX, 4), 19201u);
     EXPECT_EQ(fpga(HMAX, 4), 1302u);
     EXPECT_EQ(fpga(AMPV), 1u);
-    EXPECT_EQ(fpga(AMPV_START, 2) << 16 | fpga(AMPV_START_LOW, 2), 8000u);
-    EXPECT_EQ(fpga(AMPV_END, 2) << 16 | fpga(AMPV_END_LOW, 2), 17201u);
+    EXPECT_EQ(ampvStart(), 8000u);
+    EXPECT_EQ(ampvEnd(), 17201u);
     EXPECT_EQ(cam->GetApproxDDRTarget(h), 2u * 55 * 4720 * 2 / 2048 - 100) << "the reader's target (21 + 34 rows)";
 }
 

@@ -11,17 +11,11 @@ namespace {
 
 using namespace cooledk94;
 
-constexpr uint16_t VMAX = 22, HMAX = 26, AMPV = 8, AMPV_START = 16, AMPV_START_LOW = 14;
-constexpr uint16_t AMPV_END = 12, AMPV_END_LOW = 9;
 constexpr uint16_t REG_SHUTTER = 0x3020;
 constexpr uint16_t TIMING_BANK = 1;
 
-class K96Cool : public CooledDdr, public testing::WithParamInterface<uint32_t> {
+class K96Cool : public CooledDdr {
 protected:
-    void SetUp() override {
-        CooledDdr::SetUp();
-        ASSERT_NO_FATAL_FAILURE(open(GetParam()));
-    }
 
     // The shutter line as the three writes since the log was cleared carry
     // it (in the exposure bank).
@@ -37,9 +31,6 @@ protected:
         EXPECT_EQ(found, 3);
         return value;
     }
-    // The AMPV window: FPGA 16/17 then 14/15 (start), 12/13 then 9/10 (end).
-    uint32_t ampvStart() const { return fpga(AMPV_START, 2) << 16 | fpga(AMPV_START_LOW, 2); }
-    uint32_t ampvEnd() const { return fpga(AMPV_END, 2) << 16 | fpga(AMPV_END_LOW, 2); }
 };
 
 struct ExposureRow {
