@@ -16,6 +16,8 @@
 #include "cameras/usb3/ZRVG3K76BASE.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
+#include "cameras/usb3/ZRVG3K96COOLModels.h"
+#include "cameras/usb3/ZRVG3K94Models.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -95,12 +97,12 @@ constexpr ModelRow TABLE[] = {
     {4023, X, "ZRVK25C", build<ZRVK25C>, "ZRVK25C-", A(18, 3, 30), F},
     {4025, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K96C-", A(16, 1, 27), F},
     {4026, X, "ZRVG3K96M", build<ZRVG3K96M>, "ZRVG3K96M-", A(16, 1, 27), F},
-    {4028, X, "ZRVK96M", nullptr, "ZRVK96M-", A(18, 3, 30), F},
-    {4029, X, "ZRVK96C", nullptr, "ZRVK96C-", A(18, 3, 30), F},
+    {4028, X, "ZRVK96M", build<ZRVK96M>, "ZRVK96M-", A(18, 3, 30), F},
+    {4029, X, "ZRVK96C", build<ZRVK96C>, "ZRVK96C-", A(18, 3, 30), F},
     {4031, X, "ZRVG3K63C", build<ZRVG3K63C>, "ZRVG3K63C-", NONE, F},
     {4036, X, "ZRVG3GK30M", build<ZRVG3GK30M>, "ZRVK32-", A(18, 3, 12), F},
-    {4038, X, "ZRVK94M", nullptr, "ZRVK94M-", A(18, 3, 30), F},
-    {4039, X, "ZRVK94C", nullptr, "ZRVK94C-", A(18, 3, 30), F},
+    {4038, X, "ZRVK94M", build<ZRVK94M>, "ZRVK94M-", A(18, 3, 30), F},
+    {4039, X, "ZRVK94C", build<ZRVK94C>, "ZRVK94C-", A(18, 3, 30), F},
     {4041, X, "ZRVK44C", nullptr, "ZRVK44C-", NONE, F},
     {4043, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45C-", A(18, 3, 30), F},
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},

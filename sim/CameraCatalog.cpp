@@ -8,6 +8,7 @@
 #include "sim/usb3/CommonCamera.h"
 #include "sim/usb3/CooledSensorCameras.h"
 #include "sim/usb3/FullFrameFamily.h"
+#include "sim/usb3/CooledK96K94Cameras.h"
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/bus/SimBus.h"
@@ -99,6 +100,11 @@ CyUsbCameraFactory fullFrameCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeFullFrameCamera(typeCode)); };
 }
 
+// The simulated cooled 1920 x 1080 and 4656 x 3522 families.
+CyUsbCameraFactory cooledK96K94Camera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledK96K94Camera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -165,12 +171,12 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4023, 0xC225, 0, 1, cooledCamera(4023)),
         usb3Model(4025, 0x0291, 0, 1, uncooledCamera(4025)),
         usb3Model(4026, 0x0291, 0, 0, uncooledCamera(4026)),
-        usb3Model(4028, 0xC291, 0, 0),
-        usb3Model(4029, 0xC291, 0, 1),
+        usb3Model(4028, 0xC291, 0, 0, cooledK96K94Camera(4028)),
+        usb3Model(4029, 0xC291, 0, 1, cooledK96K94Camera(4029)),
         usb3Model(4031, 0x0237, 0, 1, uncooledCamera(4031)),
         usb3Model(4036, 0x4201, 0, 0, cooledCamera(4036)),
-        usb3Model(4038, 0xC164, 0, 0),
-        usb3Model(4039, 0xC164, 0, 1),
+        usb3Model(4038, 0xC164, 0, 0, cooledK96K94Camera(4038)),
+        usb3Model(4039, 0xC164, 0, 1, cooledK96K94Camera(4039)),
         usb3Model(4041, 0xC166, 0, 1),
         usb3Model(4043, 0xC368, 0, 1, fullFrameCamera(4043)),
         usb3Model(4044, 0xC184, 0, 0),

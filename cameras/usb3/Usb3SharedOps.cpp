@@ -57,6 +57,14 @@ std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count) {
     return block;
 }
 
+void FocusWindow(ZRVBASE& camera) {
+    constexpr uint32_t FOCUS_WIDTH = 728, FOCUS_HEIGHT = 512;
+    camera.camxbin = camera.camybin = 1;
+    camera.overScanStartX = camera.overScanStartY = camera.overScanSizeX = camera.overScanSizeY = 0;
+    camera.camx = FOCUS_WIDTH;
+    camera.camy = FOCUS_HEIGHT;
+}
+
 int32_t Truncate(double value) {
     if (std::isnan(value)) return 0;
     if (value <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();

@@ -33,6 +33,10 @@ uint32_t SetStreamMode(ZRVBASE& camera, uint8_t mode);
 constexpr uint32_t LONG_EXPOSURE_COUNT = 4096;
 std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count = LONG_EXPOSURE_COUNT);
 
+// The focus window of the cooled sensor bases: 728 x 512 unbinned, no
+// overscan area.
+void FocusWindow(ZRVBASE& camera);
+
 // A setting's integer part (toward zero) as the sensor registers take it;
 // values beyond 32 bits are held at the ends and what is not a number is 0.
 int32_t Truncate(double value);

@@ -56,6 +56,8 @@ public:
     // single-frame time-out, or for a DDR unit of 0.
     uint32_t ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, int32_t KP1,
                                    int32_t KP2, uint32_t unit, uint32_t FrameEnd, void* pointer, int32_t TALO);
+    // The DDR level the reader awaits for a shot of that geometry.
+    static uint32_t DDRLevelTarget(uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, uint32_t unit);
 
     // ---- Settings shared by the USB3 classes ----
     uint32_t DisConnectCamera(void* handle) override;
@@ -123,14 +125,21 @@ protected:
     virtual bool LiveAutoExposure() const { return false; }
     virtual void ReorderRawFrame() {}
 
-private:
+    // The raw frame in rawarray to the caller's picture: byte order, 8-bit
+    // reduction (live), region, lookup table, debayer or software binning.
     enum class Path { Live, Single };
+    void DeliverPixels(Path path, void* handle, uint8_t* data);
+    // The raw frame, the region and the picture fit the buffers.
+    bool BuffersHold(uint64_t rawBytes);
+    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
+
+private:
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
-    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
     void FollowStreamGeometry(void* handle);
     bool RegionFits() const;
     void DeliverPixels(Path path, void* handle, uint8_t* data);
+    bool AnyChangeFlag() const;
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

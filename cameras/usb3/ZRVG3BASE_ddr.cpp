@@ -263,6 +263,12 @@ uint32_t DDRRead::Pcie(uint32_t frameLen) {
 
 }  // namespace
 
+uint32_t ZRVG3BASE::DDRLevelTarget(uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, uint32_t unit) {
+    if (unit == 0) return 0;
+    const uint32_t approx = bits / 8 * y * x * frames / unit;
+    return approx <= SMALL_TARGET ? SMALL_TARGET_LEVEL : approx - TARGET_SLACK;
+}
+
 uint32_t ZRVG3BASE::ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, uint32_t bits, uint32_t frames,
                                           int32_t KP1, int32_t KP2, uint32_t unit, uint32_t FrameEnd, void*,
                                           int32_t TALO) {
@@ -276,7 +282,7 @@ uint32_t ZRVG3BASE::ReadImageInDDR_Tarvos(void* handle, uint32_t x, uint32_t y, 
         return ZORVEX_ERROR;
     }
     const uint32_t approx = bits / 8 * y * x * frames / unit;
-    const uint32_t target = approx <= SMALL_TARGET ? SMALL_TARGET_LEVEL : approx - TARGET_SLACK;
+    const uint32_t target = DDRLevelTarget(x, y, bits, frames, unit);
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| ApporxDDR %d", approx);
     ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| ApproxDDR_Target:%d", target);
     const uint32_t index = ZORVEX_handle2index(handle);

@@ -41,7 +41,31 @@ protected:
     uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.fpga[kWideRegister] == 1 ? 16 : 8; }
 };
 
+// The cooled camera with this sensor: the FPGA times it (VMAX 22..25 x HMAX
+// 26..29 clocks of 1/75 us, run by register 35) and the depth flag of
+// request 0xD1 selects 16-bit samples. Its frames always stream.
+class K96CoolFamily : public K96Family {
+public:
+    double framePeriodUs(const Usb3Registers& regs) const override {
+        return double(regs.fpgaValue(kFpgaVmax, 4)) * regs.fpgaValue(kFpgaHmax, 4) * kCoolClockUs;
+    }
+    bool fpgaTimed() const override { return true; }
+
+protected:
+    uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.depthFlag == 1 ? 16 : 8; }
+
+private:
+    static constexpr uint16_t kFpgaVmax = 22;
+    static constexpr uint16_t kFpgaHmax = 26;
+    static constexpr double kCoolClockUs = 1.0 / 75;
+};
+
 }  // namespace
+
+std::shared_ptr<const Usb3Family> k96CoolFamily() {
+    static const auto family = std::make_shared<const K96CoolFamily>();
+    return family;
+}
 
 std::shared_ptr<const Usb3Family> k96Family() {
     static const auto family = std::make_shared<const K96Family>();

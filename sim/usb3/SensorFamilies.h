@@ -28,5 +28,11 @@ std::shared_ptr<const Usb3Family> k25CoolFamily();
 // clock 0.0058 us or twenty times slower (0xC8 byte 0), depth by FPGA
 // register 2, standby at 0x3000.
 std::shared_ptr<const Usb3Family> k96Family();
+// The cooled camera with the same sensor: its window and frame, timed by the
+// FPGA (clock 1/75 us), depth by the 0xD1 flag, frames always streamed.
+std::shared_ptr<const Usb3Family> k96CoolFamily();
+// The 4656 x 3522 sensor with 16-bit registers (two data bytes, low first):
+// see sim/usb3/K94Family.cpp.
+std::shared_ptr<const Usb3Family> k94Family();
 
 }  // namespace sim

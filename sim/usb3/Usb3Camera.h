@@ -64,6 +64,9 @@ public:
     static constexpr uint8_t kStreamEndpoint = 0x81;
 
     explicit Usb3Camera(Usb3CameraConfig config);
+    // A camera with the USB 3 descriptors of these models: the stream
+    // endpoint and a bulk OUT endpoint 0x01.
+    static std::shared_ptr<Usb3Camera> make(Usb3CameraConfig config);
     ~Usb3Camera() override;
     // A camera with the USB 3 descriptors of the family's firmware (bulk IN
     // 0x81, bulk OUT 0x01).

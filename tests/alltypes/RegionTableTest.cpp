@@ -54,6 +54,10 @@ const TypeRow TYPES[] = {
     {"K80CooledCLargeSensor", 4011, "ZRVK80C-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, DDR_SCALE},
     {"K50FLargeSensor", 4049, "PICOCAMK50F-", 3056, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, DDR_SCALE},
     {"K25CooledC", 4023, "ZRVK25C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96CooledM", 4028, "ZRVK96M-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K96CooledC", 4029, "ZRVK96C-", 1920, 1080, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K94MLargeSensor", 4038, "ZRVK94M-", 4656, 3522, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
+    {"K94CLargeSensor", 4039, "ZRVK94C-", 4656, 3522, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     // Its product has no stream format: no frame can be read, and its depth
     // setter answers the failing re-send of its settings.
     {"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None},
