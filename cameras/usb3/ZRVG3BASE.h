@@ -95,6 +95,9 @@ protected:
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);
+    // The longest that wait lasts (platform ms); a class whose thread polls
+    // at a known period waits about one period.
+    virtual double ExposureThreadWaitMs() const { return 60000; }
 
     // Hooks of the generic camera class into the shared paths: the class
     // word of the live path's and the region setter's log lines; a plain
