@@ -221,8 +221,22 @@ uint32_t ZRVG3K44BASE::SetChipBitsMode(void* handle, uint32_t bits) {
     }
     SetFPGABitsMode(handle, cambits == 8 ? 8 : 16);
     SelectFPGAClock(handle);
-    SetChipExposeTime(handle, camtime);
+    // The region in force again (its frame size follows the depth), and
+    // with it the exposure.
+    ReapplyRegion(handle);
     return 0;
+}
+
+// The two modes read different windows: the region in force is programmed
+// for the new one, or the whole image when it does not lie on it.
+uint32_t ZRVG3K44BASE::SetStreamMode(void* handle, uint8_t mode) {
+    const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
+    if (hmax_ref == 0) return result;  // not initialised yet
+    if (ReapplyRegion(handle) != 0) {
+        SetChipResolution(handle, 0, 0, (SENSOR_COLS - leftmargin - rightmargin) / camxbin,
+                          (SENSOR_ROWS - topmargin - bottommargin) / camybin);
+    }
+    return result;
 }
 
 uint32_t ZRVG3K44BASE::SetDDR(void* handle, double on) {
