@@ -36,7 +36,8 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
-      Families/UncooledFamily CommonApiLargeSensor"
+      Families/UncooledFamily CommonApiLargeSensor
+      K44DdrLevelThreadLargeSensor"
     # One model of the 1920 x 1200 family end to end.
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;

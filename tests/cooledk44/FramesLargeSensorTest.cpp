@@ -71,4 +71,23 @@ TEST_F(K44FramesLargeSensor, SingleShotsWithAndWithoutOverscan) {
     }
 }
 
+// Leaving live mode without a stop (the class's own mode switch): the
+// stream reader still runs when the single frame is read out of the DDR, and
+// is stopped first, so that none of its queued transfers takes part of it.
+TEST_F(K44FramesLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {200, 100, 64, 32}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    ASSERT_EQ(camera().isasylive.load(), 1);
+    void* handle = record().handle.load();
+    ASSERT_EQ(camera().SetStreamMode(handle, 0), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 200, 100, 64, 32), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_EQ(camera().isasylive.load(), 0);
+    expectSensor(p, 1, 200, 100);
+}
+
 }  // namespace
