@@ -24,7 +24,6 @@ constexpr uint16_t REG_CLOCK = 11;
 constexpr uint16_t CLOCK_SINGLE = 3;
 constexpr double PLL_SINGLE = 0.05998800239952009;
 constexpr uint8_t SENSOR_SHORT_MODE = 0x0C;  // sensor register 0 for a short exposure
-constexpr uint16_t SENSOR_BANK = 0x81;
 constexpr DWORD SINGLE_ARM_PAUSE_MS = 10;
 
 uint64_t extent(uint32_t start, uint32_t size, uint32_t bin) { return (uint64_t(start) + size) * bin; }
