@@ -18,6 +18,7 @@
 #include "cameras/usb3/ZRVG3K96Models.h"
 #include "cameras/usb3/ZRVG3K96COOLModels.h"
 #include "cameras/usb3/ZRVG3K94Models.h"
+#include "cameras/usb3/ZRVK44C.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -103,7 +104,7 @@ constexpr ModelRow TABLE[] = {
     {4036, X, "ZRVG3GK30M", build<ZRVG3GK30M>, "ZRVK32-", A(18, 3, 12), F},
     {4038, X, "ZRVK94M", build<ZRVK94M>, "ZRVK94M-", A(18, 3, 30), F},
     {4039, X, "ZRVK94C", build<ZRVK94C>, "ZRVK94C-", A(18, 3, 30), F},
-    {4041, X, "ZRVK44C", nullptr, "ZRVK44C-", NONE, F},
+    {4041, X, "ZRVK44C", build<ZRVK44C>, "ZRVK44C-", NONE, F},
     {4043, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45C-", A(18, 3, 30), F},
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},

@@ -11,6 +11,7 @@
 #include "sim/usb3/CooledK96K94Cameras.h"
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
+#include "sim/usb3/K44Camera.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/UncooledSensorCameras.h"
 #include "sim/bus/UsbCamera.h"
@@ -177,7 +178,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4036, 0x4201, 0, 0, cooledCamera(4036)),
         usb3Model(4038, 0xC164, 0, 0, cooledK96K94Camera(4038)),
         usb3Model(4039, 0xC164, 0, 1, cooledK96K94Camera(4039)),
-        usb3Model(4041, 0xC166, 0, 1),
+        usb3Model(4041, 0xC166, 0, 1, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeK44Camera()); }),
         usb3Model(4043, 0xC368, 0, 1, fullFrameCamera(4043)),
         usb3Model(4044, 0xC184, 0, 0),
         usb3Model(4045, 0xC184, 0, 1),

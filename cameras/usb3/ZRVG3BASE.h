@@ -108,6 +108,9 @@ protected:
     // Stops the record's stream reader when it runs (whatever isasylive
     // says: a cancel marks it stopped and leaves it running).
     void StopStreamReader(void* handle);
+    // The longest that wait lasts (platform ms); a class whose thread polls
+    // at a known period waits about one period.
+    virtual double ExposureThreadWaitMs() const { return 60000; }
 
     // Hooks of the generic camera class into the shared paths: the class
     // word of the live path's and the region setter's log lines; a plain

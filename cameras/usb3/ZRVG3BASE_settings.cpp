@@ -17,8 +17,6 @@ namespace {
 constexpr uint16_t REG_DIGITAL_GAIN_FIRST = 18;
 constexpr uint16_t REG_DIGITAL_GAIN_LAST = 21;
 constexpr uint16_t DIGITAL_GAIN_START = 64;
-// Longest wait for a model's exposure-time thread to end (platform ms).
-constexpr double EXPOSURE_THREAD_WAIT_MS = 60000;
 constexpr DWORD EXPOSURE_THREAD_POLL_MS = 5;
 
 // A stored setting, its control and the name its failure is logged with.
@@ -56,7 +54,7 @@ void ZRVG3BASE::WaitForExposureThread(void* handle, const char* who) {
     if (index == NO_RECORD) return;
     const DWORD start = timeGetTime();
     while (cydev[index].expThreadRunning.load() == 1) {
-        if (timeGetTime() - start > EXPOSURE_THREAD_WAIT_MS) {
+        if (timeGetTime() - start > ExposureThreadWaitMs()) {
             ZLOG("ZORVEX|%s|exposure thread still running, not waited for", who);
             return;
         }

@@ -159,6 +159,8 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
     // A sleeping sensor's output buffer is reset: runs not yet sent are gone
     // (and so is the DDR content when the FPGA clears it).
     if (discard) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++discards_;
         if (InEndpoint* endpoint = inEndpoint(kStreamEndpoint)) endpoint->clear();
     }
     wake_.notify_all();

@@ -108,9 +108,14 @@ private:
     ControlResult inRequest(const SetupPacket& setup, uint8_t* data);
     void run();
     // Builds frame `n` of `layout` and queues it unless two runs are unread.
-    void emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs);
+    // `generation`: the discards counted when the frame began; a frame begun
+    // before a discard is dropped, as the output it was made for is gone.
+    void emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation);
     // Leaves the shot's `frames` records, from frame `n` on, in the DDR.
-    void storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults);
+    void storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
+                   uint32_t generation);
+    // Queues a built run or shot unless a discard came after `generation`.
+    void pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector<uint8_t>> unit, uint32_t generation);
     // The run and DDR model (callers hold mutex_).
     bool producing() const;
     bool singleMode() const;
@@ -133,6 +138,7 @@ private:
     uint32_t longBlocks_ = 0;
     bool shotPending_ = false;
     uint32_t shots_ = 0;
+    uint32_t discards_ = 0;  // output resets (sleep, DDR clear) so far
     DdrFaults ddrFaults_;
     std::thread clock_;
 };

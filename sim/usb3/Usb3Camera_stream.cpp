@@ -94,13 +94,20 @@ void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint
 
 }  // namespace
 
-void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults) {
+void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector<uint8_t>> unit, uint32_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (discards_ != generation) return;
+    const size_t length = unit->size();
+    endpoint->pushUnit(std::move(unit), 0, length);
+}
+
+void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
+                           uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
     for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
-    const size_t length = ddr->size();
-    endpoint->pushUnit(std::move(ddr), 0, length);
+    pushIfCurrent(endpoint, std::move(ddr), generation);
 }
 
 void Usb3Camera::run() {
@@ -139,18 +146,20 @@ void Usb3Camera::run() {
             ++shots_;
             const bool buffered = ddrBuffering();
             const DdrFaults faults = ddrFaults_;
+            const uint32_t generation = discards_;
             lock.unlock();
             if (buffered) {
-                storeShot(layout, n, frames, faults);
+                storeShot(layout, n, frames, faults, generation);
             } else {
-                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs);
+                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs, generation);
             }
             lock.lock();
             continue;
         }
         const uint32_t n = made_++;
+        const uint32_t generation = discards_;
         lock.unlock();
-        emit(layout, n, startMs, endMs);
+        emit(layout, n, startMs, endMs, generation);
         lock.lock();
         // A clock that fell behind by more than a frame starts afresh instead
         // of sending a burst.
@@ -159,7 +168,7 @@ void Usb3Camera::run() {
     }
 }
 
-void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs) {
+void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     const size_t frameLength = frameBytes(layout);
     if (endpoint == nullptr || frameLength <= kCounterBytes || frameLength > kLargestFrame) return;
@@ -197,7 +206,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
         GpsHeader::write(stamp, frame, leadArea);
     }
     std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
-    endpoint->pushUnit(std::move(run), 0, runLength);
+    pushIfCurrent(endpoint, std::move(run), generation);
 }
 
 }  // namespace sim

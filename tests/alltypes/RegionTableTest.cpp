@@ -30,6 +30,9 @@ struct TypeRow {
     // The clock's speed while a single frame is taken: a DDR read polls the
     // camera's level every few hundred milliseconds.
     double singleClockScale = 1;
+    // Where live mode has an image of its own (0: the same one): its size
+    // and its origin on the image the single frames show.
+    uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -66,6 +69,8 @@ const TypeRow TYPES[] = {
     // frames).
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
     {"GK30MLargeSensor", 4036, "ZRVK32-", 2048, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
+    // Single frames read the whole sensor; live mode reads its effective area.
+    {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -99,10 +104,15 @@ protected:
                   std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize}));
     }
 
+    uint32_t imageWidth(bool live) const { return live && row().liveWidth != 0 ? row().liveWidth : row().width; }
+    uint32_t imageHeight(bool live) const {
+        return live && row().liveHeight != 0 ? row().liveHeight : row().height;
+    }
+
     // The regions a row checks at one binning: the whole image, its far
     // corner and one at an odd origin, with odd sizes.
-    std::vector<Region> regions(uint32_t bin) const {
-        const uint32_t w = row().width / bin, hgt = row().height / bin;
+    std::vector<Region> regions(uint32_t bin, bool live = false) const {
+        const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
         if (bin == 1) out.insert(out.begin(), Region{0, 0, w, hgt});
         return out;
@@ -110,8 +120,8 @@ protected:
 
     // Refused at this binning: one column and one row past the image's
     // edge, an empty width or height, and sums that overflow.
-    std::vector<Region> refused(uint32_t bin) const {
-        const uint32_t w = row().width / bin, hgt = row().height / bin;
+    std::vector<Region> refused(uint32_t bin, bool live) const {
+        const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         return {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},     {0, 0, w, hgt + 1},
                 {0, 0, 0, 23},       {0, 0, 37, 0},         {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
     }
@@ -127,8 +137,8 @@ protected:
     }
 
     // Each refused region leaves the region in force.
-    void expectRefusals(uint32_t bin, const Region& inForce) {
-        for (const Region& r : refused(bin)) {
+    void expectRefusals(uint32_t bin, const Region& inForce, bool live = false) {
+        for (const Region& r : refused(bin, live)) {
             EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR)
                 << "bin " << bin << ": " << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize;
         }
@@ -136,7 +146,7 @@ protected:
     }
 
     // The picture is the region at its size, from the image at its origin.
-    void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r) {
+    void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
         ASSERT_EQ(p.width, r.xsize);
         ASSERT_EQ(p.height, r.ysize);
         EXPECT_EQ(p.bpp, bits);
@@ -148,7 +158,7 @@ protected:
             }
             return false;
         };
-        expectSensor(p, bin, r.x * bin, r.y * bin, marked);
+        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0), r.y * bin + (live ? row().liveY : 0), marked);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
@@ -161,7 +171,7 @@ protected:
         const uint32_t read = readSingle(&p);
         platform::clock::setScale(1);
         ASSERT_EQ(read, 0u);
-        expectPicture(p, bits, bin, r);
+        expectPicture(p, bits, bin, r, false);
     }
 
     void live(uint32_t bits, uint32_t bin, const Region& r) {
@@ -169,7 +179,7 @@ protected:
                                         << ", " << r.xsize << " x " << r.ysize);
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
-        expectPicture(p, bits, bin, r);
+        expectPicture(p, bits, bin, r, true);
     }
 
     bool framesRead() const { return row().frames == Frames::Sensor; }
@@ -187,7 +197,7 @@ TEST_P(RegionTable, SingleFramesOfEveryRegion) {
                 }
             }
             const Region last = regions(bin).back();
-            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last));
+            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last, false));
             if (framesRead()) {
                 ASSERT_NO_FATAL_FAILURE(single(bits, bin, last));
             }
@@ -198,21 +208,21 @@ TEST_P(RegionTable, SingleFramesOfEveryRegion) {
 TEST_P(RegionTable, LiveFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    const Region first = regions(1).back();
+    const Region first = regions(1, true).back();
     ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
     if (!framesRead()) {
-        ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first));
+        ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first, true));
         return;
     }
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
-            for (const Region& r : regions(bin)) {
+            for (const Region& r : regions(bin, true)) {
                 ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
                 ASSERT_NO_FATAL_FAILURE(live(bits, bin, r));
             }
-            const Region last = regions(bin).back();
-            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last));
+            const Region last = regions(bin, true).back();
+            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last, true));
             ASSERT_NO_FATAL_FAILURE(live(bits, bin, last));
         }
     }
@@ -225,7 +235,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     const uint32_t wide = row().depths.back(), narrow = row().depths.front();
     const uint32_t bin = row().bins.back();
-    const Region r = regions(bin).front();
+    const Region r = regions(bin, true).front();  // on both images
 
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));

@@ -1,0 +1,241 @@
+// ZRVG3K44BASE: exposure timing, the region, and the live and single starts.
+#include <cstdint>
+
+#include "cameras/usb3/LargeSensorTiming.h"
+#include "cameras/usb3/ZRVG3K44BASE.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
+#include "transport/CMOSDLL.h"
+
+namespace {
+
+constexpr uint32_t SENSOR_COLS = 4968, SENSOR_ROWS = 3378;
+constexpr uint32_t LIVE_IMAGE_COLS = 4936, LIVE_IMAGE_ROWS = 3286;  // unbinned
+constexpr uint32_t SINGLE_VMAX = 3500;
+constexpr uint32_t SINGLE_CROP_ROWS = 3346;
+constexpr uint32_t VMAX_OVER_ROWS = 122;
+constexpr uint32_t CROP_OVER_ROWS = 60;
+constexpr uint32_t WINDOW_BACK = 12;
+constexpr uint16_t WINDOW_52_53 = 58;
+constexpr uint32_t LIVE_TRAFFIC_STEP_SUPERSPEED = 256, LIVE_TRAFFIC_STEP_SLOWER = 768;
+constexpr uint32_t SINGLE_TRAFFIC_STEP = 256;
+constexpr int32_t SHORT_SHR_MIN = 1;  // a shutter line below this is a long exposure
+constexpr uint16_t REG_CLOCK = 11;
+constexpr uint16_t CLOCK_SINGLE = 3;
+constexpr double PLL_SINGLE = 0.05998800239952009;
+constexpr uint8_t SENSOR_SHORT_MODE = 0x0C;  // sensor register 0 for a short exposure
+constexpr DWORD SINGLE_ARM_PAUSE_MS = 10;
+
+uint64_t extent(uint32_t start, uint32_t size, uint32_t bin) { return (uint64_t(start) + size) * bin; }
+
+}  // namespace
+
+// The window starts on an even row at or above the region, so the region
+// lies whole in it whatever its first row.
+ZRVG3K44BASE::LiveCrop ZRVG3K44BASE::LiveCropOf() const {
+    const uint32_t start = unbinningy & ~1u;
+    return {start, unbinningy - start};
+}
+
+uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
+    camtime = t;
+    const uint32_t step = is_superspeed == 1 ? LIVE_TRAFFIC_STEP_SUPERSPEED : LIVE_TRAFFIC_STEP_SLOWER;
+    hmax = usbtraffic * step + hmax_ref;
+    vmax = vmax_ref;
+    const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax_ref, hmax, pllratio, SHORT_SHR_MIN);
+    shr = e.shr;
+    if (streammode == 1) {
+        if (!e.isLong) {
+            SetFPGAReg54(handle, 0);
+            WriteSensorByte(handle, 0, SENSOR_SHORT_MODE);
+            WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
+            SetFPGASleepFrames(handle, 1);
+            SetFPGAAMPV(handle, 0);
+            StopFPGARun(handle);
+        } else {
+            sleepframes = static_cast<uint16_t>(e.sleepframes);
+            shr = 1;
+            WriteCMOSSHR(handle, 1);
+            StopFPGARun(handle);
+            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
+            SetFPGASleepFrames(handle, sleepframes);
+            SetFPGAReg54(handle, 1);
+            SetFPGAAMPV(handle, 1);
+        }
+        SetFPGAHMAX(handle, hmax);
+        SetFPGAVMAX(handle, vmax);
+        const LiveCrop crop = LiveCropOf();
+        SetCMOSCrop(handle, crop.startRow, unbinningysize + crop.leadRows + CROP_OVER_ROWS);
+        StartFPGARun(handle);
+        // The shutter and frame registers now hold live values: the next
+        // single exposure programs its own again.
+        lastshr = -1;
+        lastsleepframes = 0xFFFF;
+    }
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipExposeTime|SetChipExposeTime: time: %f, pllratio: %f, vmax: %d, hmax: %d, "
+         "shr: %d\n",
+         t, pllratio, vmax, hmax, shr);
+    return 0;
+}
+
+// The region must lie on the image once unbinned: the live image in live
+// mode (and in single mode when the overscan is left out, since the cut
+// then starts at the margins), else the whole sensor. A refused region
+// changes nothing.
+uint32_t ZRVG3K44BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: x = %d,y = %d, xsize = %d, ysize = %d\n", x, y,
+         xsize, ysize);
+    const bool effectiveOnly = streammode == 1 || ignoreoverscan != 0;
+    const uint32_t cols = effectiveOnly ? LIVE_IMAGE_COLS : SENSOR_COLS;
+    const uint32_t rows = effectiveOnly ? LIVE_IMAGE_ROWS : SENSOR_ROWS;
+    if (extent(x, xsize, camxbin) > cols || extent(x, xsize, camxbin) > ccdimagew ||
+        extent(y, ysize, camybin) > rows || extent(y, ysize, camybin) > ccdimageh) {
+        ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|region beyond the %d x %d image refused", cols, rows);
+        return ZORVEX_ERROR;
+    }
+    unbinningx = x * camxbin;
+    unbinningy = y * camybin;
+    unbinningxsize = xsize * camxbin;
+    unbinningysize = ysize * camybin;
+    roixsize = unbinningxsize;
+    roiysize = unbinningysize;
+    camx = unbinningxsize / camxbin;
+    camy = unbinningysize / camybin;
+    onlyStartX = x;
+    onlyStartY = y;
+    onlySizeX = xsize;
+    onlySizeY = ysize;
+    overScanStartX = 4;
+    overScanStartY = 66;
+    overScanSizeX = 4936;
+    overScanSizeY = 3302;
+    chipoutputsizex = SENSOR_COLS;
+    chipoutputx = chipoutputy = 0;
+    if (streammode == 1) {
+        const LiveCrop crop = LiveCropOf();
+        roiystart = topmargin + crop.leadRows;
+        chipoutputsizey = topmargin + bottommargin + crop.leadRows + unbinningysize;
+        roixstart = unbinningx + leftmargin;
+        vmax_ref = unbinningysize + crop.leadRows + VMAX_OVER_ROWS;
+    } else {
+        chipoutputsizey = SENSOR_ROWS;
+        roixstart = ignoreoverscan != 0 ? unbinningx + leftmargin : unbinningx;
+        roiystart = ignoreoverscan != 0 ? unbinningy + topmargin : unbinningy;
+        vmax_ref = SINGLE_VMAX;
+        SetCMOSCrop(handle, 0, SINGLE_CROP_ROWS);
+    }
+    SetFPGARegs50And51(handle, static_cast<uint16_t>(vmax_ref - WINDOW_BACK));
+    SetFPGARegs52And53(handle, WINDOW_52_53);
+    SetChipExposeTime(handle, camtime);
+    totalp = readp = 1;
+    psize = static_cast<uint32_t>(uint64_t(chipoutputsizex) * cambits * chipoutputsizey / 8);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
+         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart,
+         roiystart, roixsize, roiysize);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: chipoutputsizex x chipoutputsizey: %d x %d\n",
+         chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: roixstart       x roiystart      : %d x %d\n",
+         roixstart, roiystart);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: roixsize        x roiysize       : %d x %d\n",
+         roixsize, roiysize);
+    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: camxbin         x camybin        : %d x %d\n",
+         camxbin, camybin);
+    return 0;
+}
+
+// An unchanged exposure sends only the run, HMAX, VMAX and pulse sequence.
+uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   START");
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure");
+    StopReaderForSingle(handle);
+    WriteFPGAReg(handle, REG_CLOCK, CLOCK_SINGLE);
+    pllratio = PLL_SINGLE;
+    vmax = vmax_ref;
+    hmax = usbtraffic * SINGLE_TRAFFIC_STEP + hmax_ref;
+    const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_SHR_MIN);
+    shr = e.shr;
+    sleepframes = static_cast<uint16_t>(e.sleepframes);
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   MID1");
+    if (shr != lastshr || sleepframes != lastsleepframes) {
+        lastshr = shr;
+        lastsleepframes = sleepframes;
+        if (!e.isLong) {
+            if (sleepframes == 0) sleepframes = 1;
+            SetFPGAReg54(handle, 0);
+            WriteSensorByte(handle, 0, SENSOR_SHORT_MODE);
+            WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
+            SetFPGAAMPV(handle, 0);
+            SetFPGASleepFrames(handle, 1);
+        } else {
+            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
+            shr = 1;
+            StopFPGARun(handle);
+            WriteCMOSSHR(handle, 1);
+            SetFPGASleepFrames(handle, sleepframes);
+            SetFPGAReg54(handle, 1);
+            SetFPGAAMPV(handle, 1);
+        }
+        SetFPGARegs37And38(handle, uint32_t(sleepframes) + 1);
+        SetFPGASingleMode(handle);
+        SetFPGAReg55(handle, 2);
+        fpgaSingleArmed_ = true;
+    }
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   MID2");
+    StartFPGARun(handle);
+    Sleep(SINGLE_ARM_PAUSE_MS);
+    StopFPGARun(handle);
+    SetFPGAHMAX(handle, hmax);
+    SetFPGAVMAX(handle, vmax);
+    PulseFPGAReg1(handle);
+    StartFPGARun(handle);
+    ThreadCountExposureTimeStart(handle);
+    exposurestate = 1;
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   END");
+    return 0;
+}
+
+void ZRVG3K44BASE::StopReaderForSingle(void* handle) {
+    if (isasylive != 1) return;
+    StopAsyQCamLive(handle);
+    isasylive = 0;
+}
+
+// After single exposures the FPGA is in single mode with the single clock
+// and exposure: a live start puts back the live ones first.
+uint32_t ZRVG3K44BASE::BeginLiveExposure(void* handle) {
+    flagquit = 0;
+    ZLOG("ZORVEX|ZRVG3K44BASE|BeginLiveExposure|BeginLiveExposure");
+    if (fpgaSingleArmed_) {
+        fpgaSingleArmed_ = false;
+        SetFPGALiveMode(handle);
+        SelectFPGAClock(handle);
+        SetChipExposeTime(handle, camtime);
+    }
+    UpdateParameters(handle);
+    // Emptied from the consumer's side: the reader may be putting a frame.
+    EmptyAsyQCamQueue(handle);
+    return 0;
+}
+
+uint32_t ZRVG3K44BASE::StopLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K44BASE|StopLiveExposure|StopLiveExposure");
+    StopAsyQCamLive(handle);
+    isasylive = 0;
+    flagquit = 1;
+    return 0;
+}
+
+void ZRVG3K44BASE::UpdateParameters(void* handle) {
+    if (streammode != 1) return;
+    if (int64_t(chipoutputsizex) == lastoutputsizex && int64_t(chipoutputsizey) == lastoutputsizey &&
+        int64_t(chipoutputbits) == lastoutputbits && isasylive != 0) {
+        return;
+    }
+    lastoutputsizex = chipoutputsizex;
+    lastoutputsizey = chipoutputsizey;
+    lastoutputbits = chipoutputbits;
+    StartStream(handle);
+    isasylive = 1;
+}

@@ -1,0 +1,72 @@
+// The 4041 camera's cooler and filter wheel through the C API, and a long
+// single exposure timed by the FPGA in whole frame periods.
+#include <cmath>
+
+#include "K44Fixture.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using namespace k44test;
+
+constexpr double PATIENCE_MS = 120000;
+
+class K44AccessoriesLargeSensor : public K44Test {};
+
+// The camera regulates by itself once it has a target; a fixed power of 0
+// lets it drift back toward ambient.
+TEST_F(K44AccessoriesLargeSensor, CoolerRegulatesTowardTheSetPoint) {
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
+    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+    platform::clock::setScale(1000);
+    ASSERT_EQ(ControlZORVEXTemp(h, -15.0), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -15.0);
+    Sleep(60000);
+    EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
+    Sleep(240000);
+    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -15.0, 0.3);
+    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
+    Sleep(300000);
+    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5);
+}
+
+// The wheel on the camera's port moves when told and reports its position
+// once it stands.
+TEST_F(K44AccessoriesLargeSensor, FilterWheelMove) {
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
+    platform::clock::setScale(20);
+    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+    char order[] = {'5', 0};
+    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{'5'});
+    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
+    char status = 0;
+    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+    EXPECT_EQ(status, '5');
+}
+
+// 1 s in single mode is 6 frames of 3500 lines x 720 counts at 1/16.67 us:
+// the FPGA counts them (56/57, long flag 54, amplifier off 8 = 1) and the
+// frame comes out of the DDR after them.
+TEST_F(K44AccessoriesLargeSensor, LongSingleExposureInFramePeriods) {
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {300, 200, 40, 30}));
+    platform::clock::setScale(20);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000000), 0u);
+    device->log().clear();
+    const double start = platform::clock::nowMs();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    EXPECT_EQ(lastFpga(54), 1);
+    EXPECT_EQ(lastFpga(8), 1);
+    EXPECT_EQ(lastFpga(56), 0);
+    EXPECT_EQ(lastFpga(57), 6);
+    EXPECT_EQ(lastFpga(38), 7);
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_GE(platform::clock::nowMs() - start, 6 * 3500 * 720 / 16.67 / 1000);
+    ASSERT_EQ(p.width, 40u);
+    expectSensor(p, 2, 600, 400);
+}
+
+}  // namespace
