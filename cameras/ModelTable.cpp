@@ -11,6 +11,7 @@
 #include "cameras/usb3/ZRVG3K63C.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
+#include "cameras/usb3/ZRVK67C.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -101,7 +102,7 @@ constexpr ModelRow TABLE[] = {
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
-    {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
+    {4048, X, "ZRVK67C", build<ZRVK67C>, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", nullptr, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", nullptr, "ZRVK76C-", A(18, 3, 30), F},

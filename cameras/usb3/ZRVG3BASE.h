@@ -105,16 +105,22 @@ protected:
     virtual bool PlainLivePath() const { return false; }
     virtual void AfterLiveQueueRead() {}
 
-private:
+    // The frame paths' steps, for classes that read their raw frame
+    // themselves: the region lies in the output frame; a change flag is
+    // set; the raw frame, the region and the picture fit the buffers; the
+    // raw frame in rawarray becomes the picture in `data` (byte order,
+    // region, lookup table, debayer or software binning).
     enum class Path { Live, Single };
-    uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                       uint32_t* channels, uint8_t* data);
-    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
-    void FollowStreamGeometry(void* handle);
     bool RegionFits() const;
     bool AnyChangeFlag() const;
     bool BuffersHold(uint64_t rawBytes);
     void DeliverPixels(Path path, void* handle, uint8_t* data);
+
+private:
+    uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                       uint32_t* channels, uint8_t* data);
+    uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
+    void FollowStreamGeometry(void* handle);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

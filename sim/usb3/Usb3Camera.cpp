@@ -133,6 +133,7 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
                 restart_ = restart_ || (asleep && !regs_.standby);
                 break;
             }
+            case kSensorBurst: config_.family->sensorBurst(regs_, setup, data); break;
             case kDepth: regs_.depthFlag = first; break;
             case kClock: regs_.clockByte = first; break;
             case kAmplifier: regs_.amplifier = first; break;

@@ -35,6 +35,8 @@ public:
     virtual ~Usb3Family() = default;
     // A sensor register write (request 0xB8) into the registers.
     virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
+    // A burst of consecutive sensor registers (request 0xBA); ignored by default.
+    virtual void sensorBurst(Usb3Registers&, const SetupPacket&, const uint8_t*) const {}
     // True while the sensor makes frames (besides standby).
     virtual bool running(const Usb3Registers& regs) const = 0;
     // Platform microseconds from one frame's start to the next.
@@ -45,6 +47,9 @@ public:
     // in single mode (36 = 1). The run and DDR model is in Usb3Camera.h.
     virtual bool fpgaTimed() const { return false; }
     virtual Usb3DdrSettings ddr() const { return {}; }
+    // Stopping the FPGA's run while streaming resets its output: runs not
+    // yet sent are gone.
+    virtual bool runStopClearsOutput() const { return false; }
 };
 
 }  // namespace sim

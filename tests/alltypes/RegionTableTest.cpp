@@ -27,6 +27,10 @@ struct TypeRow {
     std::vector<uint32_t> bins, depths;
     uint32_t significant;  // bits of a 16-bit sample
     Frames frames;
+    double clockScale = 1;  // a sensor whose single frames take long runs on a faster clock
+    // The image while streaming, when the stream's frame holds less of it
+    // (0: the same image).
+    uint32_t liveWidth = 0, liveHeight = 0;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -53,6 +57,8 @@ const TypeRow TYPES[] = {
     // own origin; the library programs nothing (tests/usb3common reads its
     // frames).
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
+    // The stream's frame starts 54 columns before the image's first column.
+    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 20, 6034},
 };
 
 class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
@@ -63,6 +69,7 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+        platform::clock::setScale(row().clockScale);
     }
 
     Region effectiveArea() const {
@@ -80,8 +87,11 @@ protected:
 
     // The regions a row checks at one binning: the whole image, its far
     // corner and one at an odd origin, with odd sizes.
-    std::vector<Region> regions(uint32_t bin) const {
-        const uint32_t w = row().width / bin, hgt = row().height / bin;
+    uint32_t width(bool live) const { return live && row().liveWidth != 0 ? row().liveWidth : row().width; }
+    uint32_t height(bool live) const { return live && row().liveHeight != 0 ? row().liveHeight : row().height; }
+
+    std::vector<Region> regions(uint32_t bin, bool live = false) const {
+        const uint32_t w = width(live) / bin, hgt = height(live) / bin;
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
         if (bin == 1) out.insert(out.begin(), Region{0, 0, w, hgt});
         return out;
@@ -89,8 +99,8 @@ protected:
 
     // Refused at this binning: one column and one row past the image's
     // edge, an empty width or height, and sums that overflow.
-    std::vector<Region> refused(uint32_t bin) const {
-        const uint32_t w = row().width / bin, hgt = row().height / bin;
+    std::vector<Region> refused(uint32_t bin, bool live = false) const {
+        const uint32_t w = width(live) / bin, hgt = height(live) / bin;
         return {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},     {0, 0, w, hgt + 1},
                 {0, 0, 0, 23},       {0, 0, 37, 0},         {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
     }
@@ -106,8 +116,8 @@ protected:
     }
 
     // Each refused region leaves the region in force.
-    void expectRefusals(uint32_t bin, const Region& inForce) {
-        for (const Region& r : refused(bin)) {
+    void expectRefusals(uint32_t bin, const Region& inForce, bool live = false) {
+        for (const Region& r : refused(bin, live)) {
             EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR)
                 << "bin " << bin << ": " << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize;
         }
@@ -167,21 +177,21 @@ TEST_P(RegionTable, SingleFramesOfEveryRegion) {
 TEST_P(RegionTable, LiveFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    const Region first = regions(1).back();
+    const Region first = regions(1, true).back();
     ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
     if (!framesRead()) {
-        ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first));
+        ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first, true));
         return;
     }
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
-            for (const Region& r : regions(bin)) {
+            for (const Region& r : regions(bin, true)) {
                 ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
                 ASSERT_NO_FATAL_FAILURE(live(bits, bin, r));
             }
-            const Region last = regions(bin).back();
-            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last));
+            const Region last = regions(bin, true).back();
+            ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last, true));
             ASSERT_NO_FATAL_FAILURE(live(bits, bin, last));
         }
     }
@@ -194,7 +204,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     const uint32_t wide = row().depths.back(), narrow = row().depths.front();
     const uint32_t bin = row().bins.back();
-    const Region r = regions(bin).front();
+    const Region r = regions(bin, true).front();
 
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));
