@@ -11,6 +11,7 @@
 #include "cameras/usb3/ZRVG3K63C.h"
 #include "cameras/usb3/ZRVG3K80Models.h"
 #include "cameras/usb3/ZRVG3K96Models.h"
+#include "cameras/usb3/ZRVK29C.h"
 #include "cameras/usb3/ZRVK67C.h"
 #include "sdk/ModelFactory.h"
 
@@ -104,7 +105,7 @@ constexpr ModelRow TABLE[] = {
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
     {4048, X, "ZRVK67C", build<ZRVK67C>, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", nullptr, "PICOCAMK50F-", NONE, F},
-    {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
+    {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", nullptr, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},

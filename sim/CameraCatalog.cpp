@@ -173,7 +173,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
         usb3Model(4048, 0xC248, 0, 1, mirroredSensorCamera(4048)),
         usb3Model(4049, 0xC179, 1, 0),
-        usb3Model(4051, 0xC168, 0, 1),
+        usb3Model(4051, 0xC168, 0, 1, mirroredSensorCamera(4051)),
         usb3Model(4053, 0xC129, 0, 1),
         usb3Model(4054, 0xC295, 0, 0),
         usb3Model(4055, 0x2021, 0, 0),

@@ -58,6 +58,20 @@ bool RegionOnImage(const ZRVBASE& camera, const char* name, uint32_t x, uint32_t
     return false;
 }
 
+bool OutputHoldsRegion(const char* name, uint32_t startX, uint32_t width, uint32_t outputWidth) {
+    if (uint64_t(startX) + width <= outputWidth) return true;
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, startX, width,
+         outputWidth);
+    return false;
+}
+
+void KeepRegion(ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    camera.onlyStartX = x;
+    camera.onlyStartY = y;
+    camera.onlySizeX = xsize;
+    camera.onlySizeY = ysize;
+}
+
 uint32_t ApplySettings(ZRVBASE& camera, void* handle, const char* name, const std::function<void()>& gain) {
     struct Step {
         uint32_t control;  // 0xFFFFFFFF: sent whatever is offered
@@ -91,6 +105,12 @@ uint32_t ApplySettings(ZRVBASE& camera, void* handle, const char* name, const st
         }
     }
     return 0;
+}
+
+double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine) {
+    const uint32_t level = camera.streammode != 0 ? camera.readDDRNum(handle) : 0;
+    ZLOG("%s %d", logLine, level);
+    return level;
 }
 
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs) {

@@ -31,6 +31,14 @@ uint32_t SelectBinMode(ZRVBASE& camera, const char* name, uint32_t xbin, uint32_
 bool RegionOnImage(const ZRVBASE& camera, const char* name, uint32_t x, uint32_t y, uint32_t xsize,
                    uint32_t ysize);
 
+// The frame is the sensor's full width: a region starting `startX` into it
+// (unbinned) must end inside it; logs the refusal otherwise.
+bool OutputHoldsRegion(const char* name, uint32_t startX, uint32_t width, uint32_t outputWidth);
+
+// Records an accepted region (binned pixels) as the region in force, which
+// the depth setters program again and a stop or cancel keeps.
+void KeepRegion(ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+
 // The initialisation's settings in order (speed, the whole image always,
 // traffic, gain, offset, depth, exposure, white balance), each other step
 // only when its control is offered; the first failure is logged and
@@ -47,6 +55,10 @@ struct WarmUpLogs {
     const char* late;
 };
 bool AwaitWarmUpFrame(ZRVG3BASE& camera, void* handle, double exposureUs, const WarmUpLogs& logs);
+
+// The DDR level while streaming, 0 in single-frame mode without a request;
+// logged as `logLine` and the level.
+double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine);
 
 // Milliseconds a DDR wait may take for an exposure of `exposureUs`.
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs);

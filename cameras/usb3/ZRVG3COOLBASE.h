@@ -29,4 +29,13 @@ public:
     uint32_t SetFPGASleepFrames(void* handle, uint16_t value);  // 56/57
     // A sensor quantity and then its mirror pairs; the last request answers.
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
+
+protected:
+    // The start of a single frame read from the DDR: the region lies in the
+    // output frame (else logged under `name`, false), the picture's size,
+    // depth and channels reported, the frames to drop after a change; then
+    // the raw frame fits the buffers and is cleared. `rawBytes` receives its
+    // size at the output depth rounded up to whole bytes.
+    bool PrepareDDRPicture(const char* name, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                           const uint8_t* data, uint64_t* rawBytes);
 };

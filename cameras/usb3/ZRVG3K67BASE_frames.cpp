@@ -1,7 +1,6 @@
 // Exposure timing, region, live stream and single frames of the 6088 x 4052
 // sensor base.
 #include <algorithm>
-#include <cstring>
 
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3K67BASE.h"
@@ -23,10 +22,6 @@ constexpr uint32_t FEWEST_ROWS = 300;
 constexpr uint32_t FIRST_IMAGE_ROW = 76;
 constexpr uint32_t DDR_UNIT = 2048;
 constexpr double WARM_UP_US[] = {100000, 600000};
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
 
 }  // namespace
 
@@ -102,11 +97,7 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     // always fit: the window has 144 rows more than the region).
     const bool live = streammode != 0;
     const uint32_t startX = x * camxbin + (live ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0);
-    if (uint64_t(startX) + uint64_t(xsize) * camxbin > OUTPUT_WIDTH) {
-        ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", startX,
-             xsize * camxbin, OUTPUT_WIDTH);
-        return ZORVEX_ERROR;
-    }
+    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, OUTPUT_WIDTH)) return ZORVEX_ERROR;
     chipoutputsizex = OUTPUT_WIDTH;
     unbinningxsize = roixsize = xsize * camxbin;
     camx = xsize;
@@ -142,11 +133,7 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|chipoutput %d %d %d %d", chipoutputx, chipoutputy, chipoutputsizex,
          chipoutputsizey);
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|roi %d %d %d %d", roixstart, roiystart, roixsize, roiysize);
-    // The region in force, which a depth change after a stop keeps.
-    onlyStartX = x;
-    onlyStartY = y;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
+    largesensor::KeepRegion(*this, x, y, xsize, ysize);
     roichanged = 1;
     return 0;
 }
@@ -234,22 +221,9 @@ uint32_t ZRVG3K67BASE::BeginSingleExposure(void* handle) {
 
 uint32_t ZRVG3K67BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
                                       uint8_t* data) {
-    if (!RegionFits()) {
-        ZLOG("ZORVEX|ZRVG3K67BASE|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + "
-             "roiysize) > chipoutputsizey) %d %d %d %d %d %d",
-             roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
-        return ZORVEX_ERROR;
-    }
-    camchannels = debayeronoff == 1 ? 3 : 1;
-    put(pW, camxbin != 0 ? roixsize / camxbin : roixsize);
-    put(pH, camybin != 0 ? roiysize / camybin : roiysize);
-    put(pBpp, cambits);
-    put(pChannels, camchannels);
-    badframenum = AnyChangeFlag() ? skipframes.load() : 0;
+    uint64_t raw = 0;
+    if (!PrepareDDRPicture("ZRVG3K67BASE", pW, pH, pBpp, pChannels, data, &raw)) return ZORVEX_ERROR;
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
-    const uint64_t raw = uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
-    if (data == nullptr || !BuffersHold(raw)) return ZORVEX_ERROR;
-    std::memset(rawarray, 0, raw);
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, 1, 1, 1, DDR_UNIT,
                                                 0, rawarray, 0);
     StopFPGARun(handle);

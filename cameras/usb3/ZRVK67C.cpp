@@ -15,7 +15,5 @@ uint16_t ZRVK67C::GetDDR(void*) {
 }
 
 double ZRVK67C::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode != 0 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVK67C|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK67C|GetDDRBufferValue|GetDDRBufferValue");
 }

@@ -59,6 +59,7 @@ const TypeRow TYPES[] = {
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
     // The stream's frame starts 54 columns before the image's first column.
     {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 20, 6034},
+    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 20},
 };
 
 class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
