@@ -32,6 +32,10 @@ public:
 
     K29DDRLoop(uint8_t* buffer, uint64_t capacity, uint64_t frameBytes);
 
+    // The level a read waits for, from the expected level: 100 units less,
+    // or 10 when that is 110 or less.
+    static uint32_t Target(uint32_t approx) { return approx > 110 ? approx - 100 : 10; }
+
     // The block reads for a settled level; the transfers are stopped at the
     // end. Answers the level read after the 80 KiB blocks.
     uint32_t ReadBlocks(K29DDRTransfers& io, uint32_t level);

@@ -25,7 +25,6 @@ constexpr uint32_t FEWEST_ROWS_KEPT = 200, FEWEST_ROWS = 300;
 constexpr uint32_t LIVE_VMAX_OVER_ROWS = 50, SINGLE_VMAX_OVER_ROWS = 100;
 constexpr uint32_t APPROX_BYTES_PER_ROW = 10112;  // two bytes per sample, whatever the depth
 constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint32_t SMALL_APPROX = 110, SMALL_TARGET = 10, TARGET_SLACK = 100;
 constexpr uint32_t LARGE_TARGET = 2000;
 constexpr DWORD LARGE_POLL_MS = 300, SMALL_POLL_MS = 100;
 constexpr double WARM_UP_US[] = {100000, 500000};
@@ -337,7 +336,7 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     }
 
     ApproxDDR = chipoutputsizey * APPROX_BYTES_PER_ROW / DDR_UNIT;
-    ApproxDDR_Target = ApproxDDR > SMALL_APPROX ? ApproxDDR - TARGET_SLACK : SMALL_TARGET;
+    ApproxDDR_Target = K29DDRLoop::Target(ApproxDDR);
     ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame|GetSingleFrame: ApproxDDR ZRVG3K29BASE_MAX_WIDTH * chipoutputsizey * 2 / "
          "2048: %d\n",
          ApproxDDR);
@@ -345,7 +344,7 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     // The estimate counts two bytes a sample; an 8-bit frame fills half of
     // that, so the wait asks only for what the frame fills.
     const uint32_t frameUnits = static_cast<uint32_t>(raw / DDR_UNIT);
-    const uint32_t target = std::min(ApproxDDR_Target, frameUnits > SMALL_APPROX ? frameUnits - TARGET_SLACK : SMALL_TARGET);
+    const uint32_t target = std::min(ApproxDDR_Target, K29DDRLoop::Target(frameUnits));
     exposurestate = 2;
     const DWORD start = timeGetTime();
     uint32_t level = 0;
