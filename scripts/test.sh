@@ -36,7 +36,8 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
-      Families/UncooledFamily CommonApiLargeSensor"
+      Families/UncooledFamily CommonApiLargeSensor
+      Types/MirroredLargeSensor"
     # One model of the 1920 x 1200 family end to end.
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
@@ -51,7 +52,7 @@ if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
-    test_k28api test_sensorcapture test_usb3common
+    test_k28api test_sensorcapture test_usb3common test_k67k29
   cd "$dir" && exec ctest -j "$jobs" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"
