@@ -42,6 +42,11 @@ protected:
             if (w.first >= from && w.first <= to) out.push_back(w);
         return out;
     }
+public:
+    zorvex_handle* handle() const { return h; }
+    sim::Usb3Camera* camera() const { return simcam; }
+
+protected:
     void openWithoutInit(uint32_t type) {
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(type));
         device->log().clear();
@@ -158,6 +163,33 @@ TEST_F(K29LargeSensorRegisters, FullSingleFrameWindow) {
     EXPECT_EQ(fpgaWrites(50, 51), (Writes{{50, 3484 >> 8}, {51, 3484 & 0xFF}}));
     const sim::Usb3Registers regs = simcam->registers();
     EXPECT_EQ(regs.fpga[22] << 24 | regs.fpga[23] << 16 | regs.fpga[24] << 8 | regs.fpga[25], 3496);
+}
+
+// The rows of the single-frame window for regions of `rows` unbinned rows
+// (a region of rows / bin binned rows): the region's rows and the class's
+// margin, never fewer than 300 (K29 keeps 200 and more).
+struct WindowRow {
+    uint32_t bin, rows, windowRows;
+};
+
+void expectWindowRows(Registers& t, const std::vector<WindowRow>& rows) {
+    for (const WindowRow& r : rows) {
+        SCOPED_TRACE(testing::Message() << "bin " << r.bin << ", " << r.rows << " rows");
+        ASSERT_EQ(SetZORVEXBinMode(t.handle(), r.bin, r.bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(t.handle(), 0, 0, 64 / r.bin, r.rows / r.bin), 0u);
+        const sim::Usb3Registers regs = t.camera()->registers();
+        EXPECT_EQ(uint32_t(regs.fpga[45] << 8 | regs.fpga[46]), r.windowRows);
+    }
+}
+
+TEST_F(K67LargeSensorRegisters, SingleFrameWindowRows) {
+    ASSERT_NO_FATAL_FAILURE(open(4048));
+    expectWindowRows(*this, {{2, 200, 344}, {1, 50, 300}, {1, 4052, 4196}});
+}
+
+TEST_F(K29LargeSensorRegisters, SingleFrameWindowRows) {
+    ASSERT_NO_FATAL_FAILURE(open(4051));
+    expectWindowRows(*this, {{1, 100, 300}, {1, 160, 210}, {2, 160, 210}, {1, 3346, 3396}});
 }
 
 // A warm-up frame that never reaches the DDR ends the begin at the
