@@ -19,6 +19,8 @@
 #include "cameras/usb3/ZRVG3K96COOLModels.h"
 #include "cameras/usb3/ZRVG3K94Models.h"
 #include "cameras/usb3/ZRVK44C.h"
+#include "cameras/usb3/ZRVK29C.h"
+#include "cameras/usb3/ZRVK67C.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -109,9 +111,9 @@ constexpr ModelRow TABLE[] = {
     {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
     {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
-    {4048, X, "ZRVK67C", nullptr, "ZRVK67C-", A(19, 10, 3), F},
+    {4048, X, "ZRVK67C", build<ZRVK67C>, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},
-    {4051, X, "ZRVK29C", nullptr, "ZRVK29C-", A(18, 3, 30), F},
+    {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},

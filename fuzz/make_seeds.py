@@ -242,6 +242,36 @@ def ddr_seeds():
     write('ddr_frame_assembler', 'no_buffer', ddr_header(0, 100, 0) + record + u8(4))
 
 
+# ---- k29_ddr_loop: capacity / 16 (u16), clears (u32), level (u32); then
+# levels (u32) and transfers: 0 failed, 1 block (u16 length, bytes),
+# 2 filled block (u32 length, fill, u8 count, ending).
+def k29_header(capacity, clears, level): return u16(capacity // 16) + u32(clears) + u32(level)
+
+
+def k29_block(data): return u8(1) + u16(len(data)) + data
+
+
+def k29_filled(length, fill, ending=b''): return u8(2) + u32(length) + u8(fill) + u8(len(ending)) + ending
+
+
+def k29_seeds():
+    main = 81920
+    # 320 units: two 80 KiB blocks (the first ends with the marker), the
+    # last one, a level of 3 and two 2 KiB blocks.
+    write('k29_ddr_loop', 'marker_block',
+          k29_header(200000, 4096, 320) + k29_filled(main, 0, EE) + k29_filled(main, 0x5A) + k29_filled(main, 0x33)
+          + u32(3) + k29_block(pattern(2048, 1)) + k29_block(pattern(2048, 2)))
+    # No block ends with the marker: the search finds it inside a block; a
+    # failed transfer on the way.
+    inside = pattern(3000, 3) + EE + pattern(1000, 4)
+    write('k29_ddr_loop', 'marker_inside',
+          k29_header(100000, 4096, 280) + u8(0) + k29_block(inside) + k29_filled(main, 7) + u32(1))
+    # A level far beyond the buffer: the blocks stop at what it takes.
+    write('k29_ddr_loop', 'level_beyond_buffer',
+          k29_header(4096, 8192, 0xFFFFFF) + b''.join(k29_filled(main, i) for i in range(4)) + u32(0xFFFFFF)
+          + b''.join(k29_block(pattern(2048, i)) for i in range(4)))
+
+
 usb_seeds()
 pcie_seeds()
 descriptor_seeds()
@@ -249,3 +279,4 @@ firmware_seeds()
 queue_seeds()
 gps_seeds()
 ddr_seeds()
+k29_seeds()

@@ -39,7 +39,7 @@ case "$1" in
       Mono/K94LargeSensor Colour/K96Cool
       Families/UncooledFamily CommonApiLargeSensor K80CoolLargeSensor
       FullFrameDdrThreadLargeSensor GK30MLargeSensor
-      K44DdrLevelThreadLargeSensor"
+      K44DdrLevelThreadLargeSensor Types/MirroredLargeSensor"
     # One model of the 1920 x 1200 family end to end; the smaller full-frame
     # camera's live stream.
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$|^Models/FullFrameLiveLargeSensor\\.[A-Za-z]+/K76\$"
@@ -55,7 +55,7 @@ if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
-    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44
+    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44 test_k67k29
   cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"

@@ -12,6 +12,7 @@
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/usb3/K44Camera.h"
+#include "sim/usb3/MirroredSensorFamilies.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/UncooledSensorCameras.h"
 #include "sim/bus/UsbCamera.h"
@@ -85,6 +86,11 @@ CyUsbCameraFactory k28Camera(uint32_t typeCode) {
 CatalogEntry pcieModel(uint16_t productId) {
     return {uint32_t{kPcieVendorId} << 16 | productId,
             [productId](const Serial& serial) { return plugPcieCamera(productId, serial); }};
+}
+
+// The simulated cooled large sensors with an FPGA sensor mirror.
+CyUsbCameraFactory mirroredSensorCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeMirroredSensorCamera(typeCode)); };
 }
 
 // The simulated uncooled sensor families with 16-bit sensor addresses.
@@ -183,9 +189,9 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4044, 0xC184, 0, 0),
         usb3Model(4045, 0xC184, 0, 1),
         usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
-        usb3Model(4048, 0xC248, 0, 1),
+        usb3Model(4048, 0xC248, 0, 1, mirroredSensorCamera(4048)),
         usb3Model(4049, 0xC179, 1, 0, cooledCamera(4049)),
-        usb3Model(4051, 0xC168, 0, 1),
+        usb3Model(4051, 0xC168, 0, 1, mirroredSensorCamera(4051)),
         usb3Model(4053, 0xC129, 0, 1, fullFrameCamera(4053)),
         usb3Model(4054, 0xC295, 0, 0),
         usb3Model(4055, 0x2021, 0, 0),

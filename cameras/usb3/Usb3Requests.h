@@ -13,6 +13,7 @@ constexpr uint8_t REQ_CFW_ORDER = 0xC1;       // filter wheel order
 constexpr uint8_t REQ_FIRMWARE_VERSION = 0xC2;
 constexpr uint8_t REQ_CFW_REPLY = 0xC3;       // filter wheel answer
 constexpr uint8_t REQ_CLOCK = 0xC8;           // sensor clock byte
+constexpr uint8_t REQ_SENSOR_BURST = 0xBA;    // 0x02, a sensor register, then its values
 // Byte 0 holds the sensor while its timing changes; byte 1 lets it run
 // (the release, which also starts the stream).
 constexpr uint8_t REQ_RUN = 0xD0;

@@ -132,17 +132,14 @@ protected:
     // reduction (live), region, lookup table, debayer or software binning.
     enum class Path { Live, Single };
     void DeliverPixels(Path path, void* handle, uint8_t* data);
-    // The raw frame, the region and the picture fit the buffers.
-    bool BuffersHold(uint64_t rawBytes);
     uint32_t SendWhiteBalance(void* handle, std::initializer_list<uint8_t> requests, double value);
+    // The region lies in the output frame.
+    bool RegionFits() const;
 
 private:
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
     void FollowStreamGeometry(void* handle);
-    bool RegionFits() const;
-    void DeliverPixels(Path path, void* handle, uint8_t* data);
-    bool AnyChangeFlag() const;
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

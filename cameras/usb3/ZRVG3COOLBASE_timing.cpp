@@ -1,11 +1,13 @@
 // The frame-window registers, the exposure arithmetic and the mirrored
 // sensor writes of the large-sensor bases below ZRVG3COOLBASE.
 #include <cmath>
+#include <cstring>
 
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "core/Log.h"
 
 namespace {
 
@@ -71,4 +73,27 @@ uint32_t ZRVG3COOLBASE::WriteSensorMirrored(void* handle, const SensorMirrorSlot
         result = WriteFPGAReg(handle, static_cast<uint16_t>(pair + 1), static_cast<uint8_t>(value >> (8 * i)));
     }
     return result;
+}
+
+bool ZRVG3COOLBASE::PrepareDDRPicture(const char* name, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
+                                      uint32_t* pChannels, const uint8_t* data, uint64_t* rawBytes) {
+    if (!RegionFits()) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + roiysize) > "
+             "chipoutputsizey) %d %d %d %d %d %d",
+             name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+        return false;
+    }
+    camchannels = debayeronoff == 1 ? 3 : 1;
+    const auto put = [](uint32_t* destination, uint32_t value) {
+        if (destination != nullptr) *destination = value;
+    };
+    put(pW, camxbin != 0 ? roixsize / camxbin : roixsize);
+    put(pH, camybin != 0 ? roiysize / camybin : roiysize);
+    put(pBpp, cambits);
+    put(pChannels, camchannels);
+    badframenum = AnyChangeFlag() ? skipframes.load() : 0;
+    *rawBytes = uint64_t(chipoutputsizex) * chipoutputsizey * ((chipoutputbits + 7) & ~7u) / 8;
+    if (data == nullptr || !BuffersHold(*rawBytes)) return false;
+    std::memset(rawarray, 0, *rawBytes);
+    return true;
 }

@@ -139,6 +139,7 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
                 restart_ = restart_ || (asleep && !regs_.standby);
                 break;
             }
+            case kSensorBurst: config_.family->sensorBurst(regs_, setup, data); break;
             case kDepth:
                 if (config_.family->takesCommandBlocks()) {
                     if (setup.length > 0) regs_.commands[first].assign(data, data + setup.length);

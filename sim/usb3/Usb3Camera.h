@@ -30,7 +30,9 @@
 // on, the level (0xBC index 4, three bytes big-endian) is the unread bytes
 // / unit, and a bulk read from an empty DDR completes at once with 0 bytes.
 // A rising edge of register 1 empties the DDR and restarts the frame timing;
-// one of register 0 also ends a shot in progress.
+// one of register 0 also ends a shot in progress. Stopping the run while
+// streaming drops the unsent runs of families that reset their output so
+// (Usb3Family::runStopClearsOutput).
 #pragma once
 
 #include <condition_variable>

@@ -43,10 +43,11 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
             if (rising) {
                 restart_ = true;
                 shotPending_ = singleMode();
-            } else if (now == 0) {
-                shotPending_ = false;
+                return false;
             }
-            return false;
+            if (now != 0) return false;
+            shotPending_ = false;
+            return before != 0 && !singleMode() && config_.family->runStopClearsOutput();
         default:
             return false;
     }

@@ -35,6 +35,8 @@ public:
     virtual ~Usb3Family() = default;
     // A sensor register write (request 0xB8) into the registers.
     virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
+    // A burst of consecutive sensor registers (request 0xBA); ignored by default.
+    virtual void sensorBurst(Usb3Registers&, const SetupPacket&, const uint8_t*) const {}
     // True while the sensor makes frames (besides standby).
     virtual bool running(const Usb3Registers& regs) const = 0;
     // Platform microseconds from one frame's start to the next.
@@ -53,6 +55,9 @@ public:
     virtual bool interleaved() const { return false; }
     virtual void samplePlace(const Usb3FrameLayout&, uint32_t /*s*/, uint32_t* /*col*/, uint32_t* /*row*/) const {}
     virtual Usb3DdrSettings ddr() const { return {}; }
+    // Stopping the FPGA's run while streaming resets its output: runs not
+    // yet sent are gone.
+    virtual bool runStopClearsOutput() const { return false; }
 };
 
 }  // namespace sim

@@ -17,6 +17,7 @@ constexpr uint8_t kWheelOrder = 0xC1;
 constexpr uint8_t kFirmwareDate = 0xC2;
 constexpr uint8_t kWheelReply = 0xC3;
 constexpr uint8_t kClock = 0xC8;
+constexpr uint8_t kSensorBurst = 0xBA;
 constexpr uint8_t kRun = 0xD0;
 constexpr uint8_t kDepth = 0xD1;
 constexpr uint8_t kLongExposure = 0xF0;

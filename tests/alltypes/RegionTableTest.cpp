@@ -33,6 +33,8 @@ struct TypeRow {
     // Where live mode has an image of its own (0: the same one): its size
     // and its origin on the image the single frames show.
     uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
+    // The clock's speed for the whole test, where the sensor's frames take long.
+    double clockScale = 1;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -71,6 +73,9 @@ const TypeRow TYPES[] = {
     {"GK30MLargeSensor", 4036, "ZRVK32-", 2048, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
     // Single frames read the whole sensor; live mode reads its effective area.
     {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82},
+    // The stream's frame starts 54 columns before the image's first column.
+    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 6034, 0, 0, 0, 20},
+    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 0, 0, 0, 0, 20},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -89,6 +94,7 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+        platform::clock::setScale(row().clockScale);
     }
 
     Region effectiveArea() const {
@@ -164,12 +170,12 @@ protected:
     void single(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
-        platform::clock::setScale(row().singleClockScale);
+        platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         Picture p;
         const uint32_t read = readSingle(&p);
-        platform::clock::setScale(1);
+        platform::clock::setScale(row().clockScale);
         ASSERT_EQ(read, 0u);
         expectPicture(p, bits, bin, r, false);
     }

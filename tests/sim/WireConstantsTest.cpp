@@ -87,6 +87,7 @@ TEST(WireConstants, Usb3CameraRequests) {
         {"firmware version", REQ_FIRMWARE_VERSION, sim::usb3wire::kFirmwareDate},
         {"filter wheel reply", REQ_CFW_REPLY, sim::usb3wire::kWheelReply},
         {"clock", REQ_CLOCK, sim::usb3wire::kClock},
+        {"sensor burst", REQ_SENSOR_BURST, sim::usb3wire::kSensorBurst},
         {"hold and run", REQ_RUN, sim::usb3wire::kRun},
         {"depth", REQ_DEPTH, sim::usb3wire::kDepth},
         {"long exposure", REQ_LONG_EXPOSURE, sim::usb3wire::kLongExposure},

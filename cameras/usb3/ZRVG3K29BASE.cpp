@@ -1,0 +1,363 @@
+// Construction, setters, controls and initialisation of the 5056 x 3358
+// sensor base.
+#include "cameras/usb3/ZRVG3K29BASE.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
+#include "transport/cyapi/CCyUSBDevice.h"
+
+namespace {
+
+constexpr uint16_t SENSOR_BANK = 2;
+constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
+constexpr uint32_t OFFSET_MAX = 2047;
+constexpr uint32_t OFFSET_SET_MAX = 100;
+constexpr double RED_SCALE = 255.0 / 15;
+constexpr uint16_t REG_CLOCK = 11;
+constexpr uint8_t CLOCK_0_02 = 2, CLOCK_33_33 = 3;
+constexpr double PLL_0_02 = 0.02, PLL_33_33 = 0.030003000300030006;
+constexpr uint32_t FULL_WIDTH = 5056, FULL_HEIGHT = 3358;
+constexpr double PIXEL_UM = 4.8;
+
+const SensorMirrorSlot OFFSET_SLOT{31, 2, 166};
+const SensorMirrorSlot RED_SLOT{45, 1, 170};
+const SensorMirrorSlot GREEN_SLOT{47, 1, 174};
+const SensorMirrorSlot GREEN_2_SLOT{51, 1, 178};
+const SensorMirrorSlot BLUE_SLOT{49, 1, 182};
+const SensorMirrorSlot SHR_SLOT{6, 2, 186};
+const SensorMirrorSlot CROP_START_SLOT{8, 2, 190};
+const SensorMirrorSlot CROP_ROWS_SLOT{10, 2, 194};
+
+const std::vector<std::vector<uint8_t>> INIT_BURSTS = {
+    {0x02, 0x00, 0x04},
+    {0x02, 0x0c, 0x00, 0x22},
+    {0x02, 0x13, 0x50, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x02, 0x21, 0x00, 0x00},
+    {0x02, 0x2a, 0x05, 0x03},
+    {0x02, 0x2c, 0x30, 0x2b, 0xb2, 0x02, 0xb3, 0x02, 0xb4, 0x02},
+    {0x02, 0x01, 0x02},
+    {0x02, 0x06, 0x01, 0x00},
+    {0x02, 0x0e, 0x0c, 0xa0, 0x00, 0x00, 0x0a},
+    {0x02, 0x1f, 0x58, 0x02},
+    {0x02, 0x23, 0x07, 0x10, 0x40, 0x00, 0x06, 0x03, 0x54},
+    {0x02, 0x3e, 0x33},
+    {0x02, 0x44, 0x6e, 0x32, 0x3e},
+    {0x02, 0x4f, 0x28},
+    {0x02, 0x51, 0x32, 0x00, 0x05, 0x30},
+    {0x02, 0x57, 0x02, 0x00},
+    {0x02, 0x5a, 0x00, 0x00, 0x00},
+    {0x02, 0x67, 0x00, 0x00},
+    {0x02, 0x6a, 0x00},
+    {0x02, 0x6f, 0x48, 0x2a, 0x99, 0xa8},
+    {0x02, 0x76, 0x54},
+    {0x02, 0x7b, 0x30},
+    {0x02, 0x8f, 0x05},
+    {0x02, 0x98, 0x7e},
+    {0x02, 0xa5, 0xe1, 0x65, 0xa0, 0x81},
+    {0x02, 0xab, 0x40, 0x9c},
+    {0x02, 0xae, 0x16, 0x42, 0x40, 0x9c},
+    {0x02, 0xb8, 0x70, 0x70},
+    {0x02, 0xc0, 0x41},
+    {0x02, 0xc3, 0x55},
+    {0x02, 0xe4, 0x02},
+    {0x02, 0xf8, 0x80},
+    {0x02, 0xf8, 0x00},
+};
+
+const ControlTable& k29Ranges() {
+    static const ControlTable table(
+        {},
+        {{CONTROL_BRIGHTNESS, -1, 1, 0.1},  {CONTROL_CONTRAST, -1, 1, 0.1},    {CONTROL_WBRED, 0, 15, 1},
+         {CONTROL_WBBLUE, 0, 15, 1},        {CONTROL_WBGREEN, 0, 15, 1},       {CONTROL_GAMMA, 0, 2, 0.1},
+         {CONTROL_OFFSET, 0, 100, 1},       {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_BITSMODE, 8, 16, 8},
+         {CONTROL_USBTRAFFIC, 0, 60, 1},    {CONTROL_COOLTEMP, -50, 50, 0.5},  {CONTROL_COOLER, -50, 50, 0.5},
+         {CONTROL_COOLPWM, 0, 255, 1},      {CONTROL_COOLPWMSET, 0, 255, 1}},
+        {}, "", "ZORVEX|ZRVG3K29BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    return table;
+}
+
+uint32_t truncated(double v) { return static_cast<uint32_t>(usb3shared::Truncate(v)); }
+
+}  // namespace
+
+ZRVG3K29BASE::ZRVG3K29BASE() {
+    skipframes = 1;
+    ZLOG("ZORVEX|ZRVG3K29BASE|ZRVG3K29BASE|ZRVG3K29BASE");
+    ccdpixelw = ccdpixelh = PIXEL_UM;
+    ccdchipw = 24.2688;
+    ccdchiph = 16.1184;
+    camtime = 20000.0;
+    ccdimagew = camx = FULL_WIDTH;
+    ccdimageh = camy = FULL_HEIGHT;
+    bulkinep = 0x81;
+    cambits = 16;
+    camchannels = 1;
+    camspeed = 0;
+    camoffset = 0;
+    streammode = 0;
+    usbtraffic = 0;
+    bayerpattern = 4;
+    flagquit = 1;
+}
+
+void ZRVG3K29BASE::WriteSensor(void* handle, uint16_t reg, uint8_t value) {
+    vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, reg, &value, 1);
+}
+
+uint32_t ZRVG3K29BASE::WriteCMOSOffset(void* handle, uint32_t value) {
+    return WriteSensorMirrored(handle, OFFSET_SLOT, std::min(value, OFFSET_MAX));
+}
+
+uint32_t ZRVG3K29BASE::WriteCMOSWBRed(void* handle, uint32_t value) {
+    return WriteSensorMirrored(handle, RED_SLOT, value & 0xFF);
+}
+
+uint32_t ZRVG3K29BASE::WriteCMOSWBGreen(void* handle, uint32_t value) {
+    WriteSensorMirrored(handle, GREEN_SLOT, value & 0xFF);
+    return WriteSensorMirrored(handle, GREEN_2_SLOT, value & 0xFF);
+}
+
+uint32_t ZRVG3K29BASE::WriteCMOSWBBlue(void* handle, uint32_t value) {
+    return WriteSensorMirrored(handle, BLUE_SLOT, value & 0xFF);
+}
+
+uint32_t ZRVG3K29BASE::WriteCMOSSHR(void* handle, uint32_t value) { return WriteSensorMirrored(handle, SHR_SLOT, value); }
+
+uint32_t ZRVG3K29BASE::SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows) {
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetCMOSCrop|  SetCMOSCrop %d %d", startRow, rows);
+    WriteSensorMirrored(handle, CROP_START_SLOT, startRow);
+    return WriteSensorMirrored(handle, CROP_ROWS_SLOT, rows);
+}
+
+// The first pair and the fillers (sensor register 1 at its standing 2).
+uint32_t ZRVG3K29BASE::ResetFPGASensorMirror(void* handle) {
+    WriteFPGAReg(handle, 160, 0);
+    WriteFPGAReg(handle, 161, 0);
+    for (uint16_t reg = 162; reg <= 169; ++reg) WriteFPGAReg(handle, reg, reg % 2 == 0 ? 1 : 2);
+    for (uint16_t reg : {172, 176, 180, 184}) {
+        WriteFPGAReg(handle, reg, 1);
+        WriteFPGAReg(handle, static_cast<uint16_t>(reg + 1), 2);
+    }
+    WriteFPGAReg(handle, 198, 1);
+    return WriteFPGAReg(handle, 199, 2);
+}
+
+void ZRVG3K29BASE::InitExposureWindow(void* handle) {
+    WriteCMOSSHR(handle, 1);
+    ResetFPGASensorMirror(handle);
+    SetFPGARegs50And51(handle, 3370);
+    SetFPGARegs52And53(handle, 58);
+    SetFPGASleepFrames(handle, 1);
+    SetFPGAReg54(handle, 1);
+}
+
+void ZRVG3K29BASE::InitCMOSRegs(void* handle) {
+    for (const std::vector<uint8_t>& block : INIT_BURSTS) {
+        std::vector<uint8_t> data = block;
+        vendTXD_Ex(handle, REQ_SENSOR_BURST, SENSOR_BANK, 0, data.data(), static_cast<uint16_t>(data.size()));
+    }
+}
+
+void ZRVG3K29BASE::SelectFPGAClock(void* handle) {
+    const bool fast = streammode != 0 && cambits == 16 && camddr == 1;
+    WriteFPGAReg(handle, REG_CLOCK, fast ? CLOCK_33_33 : CLOCK_0_02);
+    pllratio = fast ? PLL_33_33 : PLL_0_02;
+}
+
+void ZRVG3K29BASE::InitFPGAAndCMOS(void* handle) {
+    SetFPGAReg54(handle, 0);
+    StopFPGARun(handle);
+    EnableFPGADDR(handle);
+    SetFPGARegs31To33(handle, 60000);
+    SetFPGARegs41To44(handle, 0xFFFFFFFFu);
+    WriteFPGAReg(handle, REG_CLOCK, CLOCK_0_02);
+    pllratio = PLL_0_02;
+    PulseFPGAReg0(handle);
+    SetFPGAHMAX(handle, hmax_ref);
+    SetFPGAVMAX(handle, vmax_ref);
+    SetFPGAFrameSize(handle, 632, 3400);
+    SetChipBitsMode(handle, 16);
+    InitCMOSRegs(handle);
+    SetChipOffset(handle, camoffset);
+    SetFPGADigitalGain(handle, truncated(camgain));
+    WriteCMOSWBRed(handle, truncated(camred2green));
+    WriteCMOSWBGreen(handle, truncated(camgreen));
+    WriteCMOSWBBlue(handle, truncated(camblue2green));
+    WriteSensor(handle, SENSOR_MODE, 4);
+    WriteSensor(handle, SENSOR_MODE, 0);
+    WriteSensor(handle, SENSOR_STANDBY, 2);
+    SetFPGALiveMode(handle);
+    SetFPGAAMPV(handle, 0);
+    ResetFPGASensorMirror(handle);
+    StartFPGARun(handle);
+}
+
+void ZRVG3K29BASE::ResetParameters() {
+    ZLOG("ZORVEX|ZRVG3K29BASE|ResetParameters|");
+    pllratio = PLL_0_02;
+    camred2green = camgreen = camblue2green = 7.0;
+    vmax = 8000;
+    hmax = 960;
+    shr = 1;
+    isasylive = 0;
+    skipframes = 1;
+    viewmode = 0;
+    camddr = 1;
+    camgain = streammode != 0 ? 30.0 : 1.0;
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
+}
+
+uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K29BASE|InitChipRegs|InitChipRegs");
+    ResetParameters();
+    if (usbtype == ZORVEX_USBTYPE_CYUSB && handle != nullptr) static_cast<CCyUSBDevice*>(handle)->ResetDevice();
+    if (streammode == 0) {
+        ccdimagew = FULL_WIDTH - overscanmargin;
+        ccdimageh = FULL_HEIGHT - bottommargin;
+    } else {
+        ccdimagew = FULL_WIDTH - rightmargin - leftmargin - overscanmargin;
+        ccdimageh = FULL_HEIGHT - topmargin - bottommargin;
+    }
+    ccdchipw = ccdimagew * PIXEL_UM / 1000;
+    ccdchiph = ccdimageh * PIXEL_UM / 1000;
+    camx = ccdimagew;
+    camy = ccdimageh;
+    hmax_ref = 1518;
+    vmax_ref = 3456;
+    InitExposureWindow(handle);
+    InitFPGAAndCMOS(handle);
+    const uint32_t result = largesensor::ApplySettings(*this, handle, "ZRVG3K29BASE",
+                                                       [&] { SetFPGADigitalGain(handle, truncated(camgain)); });
+    if (result != 0) return result;
+    firstsingle = 1;
+    return 0;
+}
+
+// Live, the FPGA applies the gain; single, the sensor's colour registers
+// carry it and the FPGA gain stays 1.
+uint32_t ZRVG3K29BASE::SetChipGain(void* handle, double gain) {
+    const double g = gain < 1 ? 1 : gain;
+    camgain = g;
+    if (streammode != 0) {
+        SetFPGADigitalGain(handle, truncated(g) & 0xFFFF);
+    } else {
+        camgreen = camblue2green = g;
+        camred2green = g / 15 * 255;
+        WriteCMOSWBRed(handle, truncated(g / 15 * 255));
+        WriteCMOSWBGreen(handle, truncated(g));
+        WriteCMOSWBBlue(handle, truncated(g));
+        SetFPGADigitalGain(handle, 1);
+    }
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipGain| camgain %f", g);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipWBRed(void* handle, double value) {
+    camred2green = value;
+    WriteCMOSWBRed(handle, truncated(value * RED_SCALE));
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBRed|SetChipWBRed %f", value);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipWBGreen(void* handle, double value) {
+    camgreen = value;
+    WriteCMOSWBGreen(handle, truncated(value));
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBGreen|SetChipWBGreen %f", value);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipWBBlue(void* handle, double value) {
+    camblue2green = value;
+    WriteCMOSWBBlue(handle, truncated(value));
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBBlue|SetChipWBBlue %f", value);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipOffset(void* handle, double offset) {
+    camoffset = offset;
+    const uint32_t v = std::min<uint32_t>(truncated(offset) & 0xFFFF, OFFSET_SET_MAX);
+    WriteCMOSOffset(handle, v);
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipOffset|camoffset %d", v);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipExposeTime(void* handle, double microseconds) {
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipExposeTime|  -------------------SetChipExposureTime------------------- %f",
+         microseconds);
+    camtime = microseconds;
+    SetChipExposeTime_Internal(handle, microseconds);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
+    usbtraffic = streammode != 0 ? traffic : 0;
+    SetChipExposeTime_Internal(handle, camtime);
+    PulseFPGAReg1(handle);
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipUSBTraffic|SetChipUSBTraffic %d", usbtraffic);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetChipBitsMode(void* handle, uint32_t bits) {
+    const bool narrow = bits == 8;
+    cambits = narrow ? 8 : 16;
+    outputbits = narrow ? 8.0 : 14.0;
+    chipoutputbits = narrow ? 8 : 14;
+    ZLOG(narrow ? "ZORVEX|ZRVG3K29BASE|SetChipBitsMode|8bits mode" : "ZORVEX|ZRVG3K29BASE|SetChipBitsMode|16bits mode");
+    SetFPGABitsMode(handle, narrow ? 8 : 16);
+    SelectFPGAClock(handle);
+    SetChipExposeTime_Internal(handle, camtime);
+    // The region in force is programmed again for the mode in force (a
+    // region set while streaming sits elsewhere in a single frame).
+    if (onlySizeX != 0 && onlySizeY != 0) ReapplyRegion(handle);
+    return 0;
+}
+
+uint32_t ZRVG3K29BASE::SetDDR(void* handle, double on) {
+    ZLOG("ZORVEX|ZRVG3K29BASE|SetDDR| SetDDR %f", on);
+    camddr = on != 0 ? 1 : 0;  // a NaN compares unequal: on
+    SelectFPGAClock(handle);
+    SetChipExposeTime_Internal(handle, camtime);
+    return 0;
+}
+
+uint16_t ZRVG3K29BASE::GetDDR(void*) {
+    ZLOG("ZORVEX|ZRVG3K29BASE|GetDDR|GetDDR %d", camddr);
+    return camddr;
+}
+
+double ZRVG3K29BASE::GetDDRBufferValue(void* handle) {
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVG3K29BASE|GetDDRBufferValue|GetDDRBufferValue");
+}
+
+uint32_t ZRVG3K29BASE::GetApproxDDRTarget(void*) { return ApproxDDR_Target; }
+
+uint32_t ZRVG3K29BASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
+    return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
+}
+
+uint32_t ZRVG3K29BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
+    const uint32_t result = largesensor::SelectBinMode(*this, "ZRVG3K29BASE", xbin, ybin);
+    overScanStartX = 4974 / camxbin;
+    overScanStartY = 62 / camybin;
+    overScanSizeX = 20 / camxbin;
+    overScanSizeY = 3280 / camybin;
+    return result;
+}
+
+uint32_t ZRVG3K29BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    if (controlId == CONTROL_GAIN) {
+        if (min != nullptr) *min = 1;
+        if (max != nullptr) *max = streammode != 0 ? 255 : 15;
+        if (step != nullptr) *step = 1;
+        return 0;
+    }
+    return k29Ranges().Limits(controlId, min, max, step);
+}

@@ -1,0 +1,235 @@
+// Exposure timing, region, live stream and single frames of the 6088 x 4052
+// sensor base.
+#include <algorithm>
+
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/ZRVG3K67BASE.h"
+#include "core/Log.h"
+#include "platform/win32.h"
+#include "transport/CMOSDLL.h"
+
+namespace {
+
+constexpr uint16_t SENSOR_MODE = 0;
+constexpr uint8_t SENSOR_MODE_SHORT = 4;
+constexpr int32_t SHR_LOWER_BOUND = 5;
+constexpr int32_t LONG_SHR = 4;
+constexpr uint16_t REG_EXPOSING = 49;
+constexpr uint32_t OUTPUT_WIDTH = 6088;
+constexpr uint32_t ROW_UNITS = 761;  // 6088 samples x 2 bytes / 16
+constexpr uint32_t ROWS_OVER_REGION = 116;
+constexpr uint32_t FEWEST_ROWS = 300;
+constexpr uint32_t FIRST_IMAGE_ROW = 76;
+constexpr uint32_t DDR_UNIT = 2048;
+constexpr double WARM_UP_US[] = {100000, 600000};
+
+}  // namespace
+
+void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
+    const bool live = streammode != 0;
+    hmax = !live ? hmax_ref : is_superspeed == 1 ? hmax_ref + 256 * usbtraffic : 5 * hmax_ref + 512 * usbtraffic;
+    vmax = vmax_ref;
+    const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax, hmax, pllratio, SHR_LOWER_BOUND);
+    shr = e.shr;
+    if (live) {
+        ZLOG("ZORVEX|ZRVG3K67BASE|SetChipExposeTime_Internal| hmax,hmax_ref,usbtraffic %d %d %d", hmax, hmax_ref,
+             usbtraffic);
+        if (e.isLong) {
+            shr = LONG_SHR;
+            sleepframes = std::max(e.sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+            WriteCMOSSHR(handle, 0);
+            StopFPGARun(handle);
+            SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
+            SetFPGAReg54(handle, 1);
+            SetFPGAAMPV(handle, 1);
+        } else {
+            SetFPGAReg54(handle, 0);
+            WriteSensor(handle, SENSOR_MODE, SENSOR_MODE_SHORT);
+            WriteCMOSSHR(handle, static_cast<uint32_t>(shr / 2 - 2));
+            SetFPGASleepFrames(handle, 1);
+            SetFPGAAMPV(handle, 0);
+            StopFPGARun(handle);
+        }
+        SetFPGAHMAX(handle, hmax);
+        SetFPGAVMAX(handle, vmax);
+    } else {
+        sleepframes = e.sleepframes;
+        ZLOG("ZORVEX|ZRVG3K67BASE|SetChipExposeTime_Internal|  hmax %d vmax %d SHR %d frametime %d sleepframes %d",
+             hmax, vmax, shr, static_cast<int32_t>(vmax * hmax * pllratio), sleepframes);
+        // An exposure programmed as the last one only restarts the frame.
+        if (shr != lastshr || sleepframes != lastsleepframes) {
+            lastshr = shr;
+            lastsleepframes = sleepframes;
+            if (e.isLong) {
+                sleepframes = std::max(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+                StopFPGARun(handle);
+                WriteCMOSSHR(handle, 0);
+                SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
+                SetFPGAReg54(handle, 1);
+                SetFPGAAMPV(handle, 1);
+            } else {
+                sleepframes = std::max<uint32_t>(sleepframes, 1);
+                SetFPGAReg54(handle, 0);
+                WriteSensor(handle, SENSOR_MODE, SENSOR_MODE_SHORT);
+                WriteCMOSSHR(handle, static_cast<uint32_t>(shr / 2 - 2));
+                SetFPGAAMPV(handle, 0);
+                SetFPGASleepFrames(handle, 1);
+            }
+            SetFPGARegs37And38(handle, sleepframes + 1);
+            SetFPGASingleMode(handle);
+            SetFPGAReg55(handle, 2);
+        }
+        Sleep(10);
+        SetFPGAHMAX(handle, hmax);
+        SetFPGAVMAX(handle, vmax);
+        PulseFPGAReg1(handle);
+    }
+    StartFPGARun(handle);
+    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipExposeTime_Internal|SetChipExposeTime %f,pllratio=%f,vmax = %d,hmax=%d,shr=%d",
+         t, pllratio, vmax, hmax, shr);
+}
+
+uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
+    if (!largesensor::RegionOnImage(*this, "ZRVG3K67BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
+    // The frame is always the sensor's full width; a region that would start
+    // too far into it for its width does not fit and is refused (rows
+    // always fit: the window has 144 rows more than the region).
+    const bool live = streammode != 0;
+    const uint32_t startX = x * camxbin + (live ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0);
+    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, OUTPUT_WIDTH)) return ZORVEX_ERROR;
+    chipoutputsizex = OUTPUT_WIDTH;
+    unbinningxsize = roixsize = xsize * camxbin;
+    camx = xsize;
+    unbinningx = x * camxbin;
+    unbinningy = y * camybin;
+    unbinningysize = roiysize = ysize * camybin;
+    camy = ysize;
+    chipoutputx = chipoutputy = 0;
+    chipoutputsizey = std::max(topmargin + bottommargin + unbinningysize + ROWS_OVER_REGION, FEWEST_ROWS);
+    roixstart = startX;
+    if (live) {
+        roiystart = topmargin + FIRST_IMAGE_ROW;
+        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
+        SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+    } else {
+        roiystart = ignoreoverscan != 0 ? topmargin + FIRST_IMAGE_ROW : FIRST_IMAGE_ROW;
+        SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
+    }
+    vmax_ref = 2 * chipoutputsizey + 32;
+    SetFPGARegs50And51(handle, static_cast<uint16_t>(vmax_ref - 16));
+    SetFPGARegs52And53(handle, 8);
+    SetChipExposeTime(handle, camtime);
+    // Frames the reader took before the new window was programmed show the
+    // old rows (with the same frame size): a running reader starts afresh.
+    if (live && isasylive == 1) {
+        StopAsyQCamLive(handle);
+        StartStream(handle);
+    }
+    psize = static_cast<uint32_t>(uint64_t(chipoutputsizex) * cambits * chipoutputsizey / 8);
+    totalp = 1;
+    readp = 1;
+    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|chipoutput %d %d %d %d", chipoutputx, chipoutputy, chipoutputsizex,
+         chipoutputsizey);
+    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|roi %d %d %d %d", roixstart, roiystart, roixsize, roiysize);
+    largesensor::KeepRegion(*this, x, y, xsize, ysize);
+    roichanged = 1;
+    return 0;
+}
+
+void ZRVG3K67BASE::UpdateParameters(void* handle) {
+    if (streammode == 0) return;
+    if (chipoutputsizex == oldchipoutputsizex && chipoutputsizey == oldchipoutputsizey &&
+        chipoutputbits == oldchipoutputbits && isasylive == 1) {
+        return;
+    }
+    oldchipoutputsizex = chipoutputsizex;
+    oldchipoutputsizey = chipoutputsizey;
+    oldchipoutputbits = chipoutputbits;
+    ZLOG("ZORVEX|ZRVG3K67BASE|UpdateParameters| updateParameter chipoutputsize x,y,bit %d %d %d", chipoutputsizex,
+         chipoutputsizey, chipoutputbits);
+    const bool narrow = cambits == 8;
+    chipoutputbits = narrow ? 8 : 14;
+    ZLOG(narrow ? "ZORVEX|ZRVG3K67BASE|UpdateParameters|8bits mode" : "ZORVEX|ZRVG3K67BASE|UpdateParameters|16bits mode");
+    SetFPGABitsMode(handle, narrow ? 8 : 16);
+    StartStream(handle);
+    isasylive = 1;
+}
+
+uint32_t ZRVG3K67BASE::BeginLiveExposure(void* handle) {
+    flagquit = 0;
+    ZLOG("ZORVEX|ZRVG3K67BASE|BeginLiveExposure|BeginLiveExposure");
+    WriteFPGAReg(handle, REG_EXPOSING, 1);
+    // A single exposure left the FPGA in its single mode, where it streams
+    // nothing.
+    SetFPGALiveMode(handle);
+    SetChipExposeTime(handle, camtime);
+    UpdateParameters(handle);
+    return 0;
+}
+
+uint32_t ZRVG3K67BASE::StopLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K67BASE|StopLiveExposure|StopLiveExposure");
+    StopAsyQCamLive(handle);
+    isasylive = 0;
+    flagquit = 1;
+    return 0;
+}
+
+bool ZRVG3K67BASE::WarmUp(void* handle, double microseconds) {
+    StopFPGARun(handle);
+    SetChipExposeTime_Internal(handle, microseconds);
+    PulseFPGAReg1(handle);
+    StartFPGARun(handle);
+    const bool settled = largesensor::AwaitWarmUpFrame(
+        *this, handle, microseconds,
+        {"ZORVEX|ZRVG3K67BASE|BeginSingleExposure|  $$$$$$$$$$$$$$$ After ROI 1st BeginSingleExposure  "
+         "$$$$$$$$$$$$$$",
+         "ZORVEX|ZRVG3K67BASE|BeginSingleExposure|  $$$$$$$$$$$$$ wait to ddr data stable  $$$$$$$$$",
+         "ZORVEX|ZRVG3K67BASE|BeginSingleExposure| warm-up frame not in the DDR by the deadline"});
+    PulseFPGAReg1(handle);
+    return settled;
+}
+
+// The first exposure after a region change runs two warm-up frames first,
+// so that the frame read is exposed with the new window.
+uint32_t ZRVG3K67BASE::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    ZLOG("ZORVEX|ZRVG3K67BASE|BeginSingleExposure| BeginSingleExposure");
+    WriteFPGAReg(handle, REG_EXPOSING, 1);
+    if (roichanged == 1) {
+        roichanged = 0;
+        for (double t : WARM_UP_US) {
+            if (!WarmUp(handle, t)) return ZORVEX_ERROR;
+        }
+        SetChipExposeTime_Internal(handle, camtime);
+    }
+    StopFPGARun(handle);
+    PulseFPGAReg1(handle);
+    Sleep(10);
+    StartFPGARun(handle);
+    Sleep(10);
+    StopFPGARun(handle);
+    PulseFPGAReg1(handle);
+    Sleep(10);
+    StartFPGARun(handle);
+    Sleep(30);
+    exposurestate = 1;
+    return 0;
+}
+
+uint32_t ZRVG3K67BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
+                                      uint8_t* data) {
+    uint64_t raw = 0;
+    if (!PrepareDDRPicture("ZRVG3K67BASE", pW, pH, pBpp, pChannels, data, &raw)) return ZORVEX_ERROR;
+    const uint32_t depth = (chipoutputbits + 7) & ~7u;
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, 1, 1, 1, DDR_UNIT,
+                                                0, rawarray, 0);
+    StopFPGARun(handle);
+    if (read != 0) return read;
+    DeliverPixels(Path::Single, handle, data);
+    WriteFPGAReg(handle, REG_EXPOSING, 0);
+    exposurestate = 5;
+    return 0;
+}
