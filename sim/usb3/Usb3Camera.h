@@ -70,9 +70,6 @@ public:
     // endpoint and a bulk OUT endpoint 0x01.
     static std::shared_ptr<Usb3Camera> make(Usb3CameraConfig config);
     ~Usb3Camera() override;
-    // A camera with the USB 3 descriptors of the family's firmware (bulk IN
-    // 0x81, bulk OUT 0x01).
-    static std::shared_ptr<Usb3Camera> make(Usb3CameraConfig config);
 
     const Usb3CameraConfig& config() const { return config_; }
     // Copies of the state, for tests.

@@ -45,12 +45,6 @@ struct Usb3Registers {
         auto it = sensorWords.find(uint32_t(bank) << 16 | address);
         return it != sensorWords.end() ? it->second : 0;
     }
-    // `bytes` consecutive FPGA registers read high byte first.
-    uint32_t fpgaValue(uint16_t first, int bytes) const {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes && first + i < int(fpga.size()); ++i) v = v << 8 | fpga[first + i];
-        return v;
-    }
 };
 
 }  // namespace sim
