@@ -52,7 +52,14 @@ protected:
 
     void TearDown() override {
         CYDEV& d = cydev[RECORD];
-        if (device) StopAsyQCamLive(device.get());
+        // The stop's deadline is platform time: sped up, it could pass before
+        // the I/O thread ends, which still writes the queue freed below.
+        platform::clock::setScale(1);
+        if (device) {
+            for (int attempt = 0; attempt < 3 && StopAsyQCamLive(device.get()) == 0xFFFFFFFFu; ++attempt) {
+            }
+        }
+        EXPECT_EQ(d.ioThreadRunning.load(), 0) << "the stream's I/O thread ended";
         UsbStreamReader* r = &d.streamreader;
         QUsbStopReadRawData(r);
         QUsbStopReadRawDataSingle(r);
