@@ -36,13 +36,19 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
-      Mono/K94LargeSensor Colour/K96Cool
-      Families/UncooledFamily CommonApiLargeSensor K80CoolLargeSensor
-      FullFrameDdrThreadLargeSensor GK30MLargeSensor
-      K44DdrLevelThreadLargeSensor Types/MirroredLargeSensor"
-    # One model of the 1920 x 1200 family end to end; the smaller full-frame
-    # camera's live stream.
-    threaded="^($(echo $suites | tr ' ' '|'))\\.|^Models/K28ApiFrames\\.[A-Za-z]+/4001\$|^Models/FullFrameLiveLargeSensor\\.[A-Za-z]+/K76\$"
+      Families/UncooledFamily CommonApiLargeSensor
+      FullFrameDdrThreadLargeSensor K44DdrLevelThreadLargeSensor"
+    # Single cases of the cooled families, one a line: live frames beside a
+    # DDR read, setters beside live reads, cancels and depth changes while
+    # streaming (their other cases send registers on one thread).
+    cases="
+      Models/K28ApiFrames\\.[A-Za-z]+/4001 Models/FullFrameLiveLargeSensor\\.[A-Za-z]+/K76
+      K80CoolLargeSensor\\.SingleFrameRightAfterLiveFramesIsWhole
+      Mono/K94LargeSensor\\.(SingleFrameAfterLiveFramesIsWhole|CancelsWaitWithADeadline|SettersWhileLiveFramesAreRead)/4038
+      Colour/K96Cool\\.LiveFrameWidths/4029
+      GK30MLargeSensor\\.DepthChangeWhileStreamingDeliversTheNewDepth
+      Types/MirroredLargeSensor\\.LiveFramesFollowRegionDepthAndBinning/K29C"
+    threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;

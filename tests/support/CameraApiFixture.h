@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,22 +131,43 @@ protected:
 
     // One GetZORVEXSingleFrame into a buffer of GetZORVEXMemLength bytes.
     uint32_t readSingle(Picture* p) {
-        p->data.assign(GetZORVEXMemLength(h), 0);
-        return GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+        const uint32_t result = GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, frameBuffer());
+        keepPicture(p, result);
+        return result;
     }
 
     // Polls GetZORVEXLiveFrame until a frame is delivered (0) or the
     // patience ends (ZORVEX_ERROR); counts in `skipped` the answers that said
     // a frame was read and dropped (its byte count).
     uint32_t readLive(Picture* p, int* skipped = nullptr) {
-        p->data.assign(GetZORVEXMemLength(h), 0);
+        uint8_t* buffer = frameBuffer();
         uint32_t result = ZORVEX_ERROR;
         const bool done = waitFor([&] {
-            result = GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+            result = GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, buffer);
             if (result != 0 && result != ZORVEX_ERROR && skipped != nullptr) ++*skipped;
             return result == 0;
         }, CAMERA_PATIENCE_MS);
-        return done ? result : ZORVEX_ERROR;
+        if (!done) result = ZORVEX_ERROR;
+        keepPicture(p, result);
+        return result;
+    }
+
+    // The buffer frames are read into: the camera's memory length, made
+    // (and zeroed) once per camera rather than for every frame, which for a
+    // large sensor is hundreds of MiB.
+    uint8_t* frameBuffer() {
+        const uint32_t length = GetZORVEXMemLength(h);
+        if (readBuffer_.size() < length) readBuffer_.resize(length);
+        return readBuffer_.data();
+    }
+
+    // The delivered picture's bytes into `p` (none when the read failed).
+    void keepPicture(Picture* p, uint32_t result) const {
+        const uint64_t bytes = result != 0 ? 0
+                                           : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
+                                                 (p->bpp > 8 ? 2 : 1);
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBuffer_.size()));
+        p->data.assign(readBuffer_.begin(), readBuffer_.begin() + static_cast<std::ptrdiff_t>(n));
     }
 
     // The frame of the camera the one-channel picture is: binned bin x bin
@@ -177,6 +200,8 @@ protected:
     zorvex_handle* h = nullptr;
 
 private:
+    std::vector<uint8_t> readBuffer_;
+
     static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) {
         auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d);
         return driver != nullptr ? dynamic_cast<sim::Usb3Camera*>(&driver->function()) : nullptr;
