@@ -3,7 +3,6 @@
 // shared behaviour live in ZRVBASE_shared.cpp.
 #include "sdk/ZRVBASE.h"
 
-#include <cstdlib>
 #include <numeric>
 
 #include "core/Log.h"
@@ -15,9 +14,9 @@
 ZRVBASE::ZRVBASE() { std::iota(imagelut, imagelut + IMAGE_LUT_SIZE, 0u); }
 
 ZRVBASE::~ZRVBASE() {
-    std::free(rawarray);
+    delete[] rawarray;
     rawarray = nullptr;
-    std::free(roiarray);
+    delete[] roiarray;
     roiarray = nullptr;
 }
 

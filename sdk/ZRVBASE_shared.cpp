@@ -2,10 +2,10 @@
 // buffers, the first register set-up, streaming through the asynchronous
 // reader, the exposure-remaining counter, binning, the firmware date, read
 // modes, reading progress and the raw vendor requests.
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <new>
 
 #include "platform/win32.h"
 #include "core/CYDEV.h"
@@ -106,9 +106,7 @@ uint32_t ZRVBASE::AllocImageBuffers() {
     for (uint8_t** buffer : {&rawarray, &roiarray}) {
         if (*buffer != nullptr) continue;  // kept whatever its size
         const uint32_t size = GetChipMemoryLength();
-        // Zeroed by the allocator: a large block comes as fresh pages that
-        // stay untouched until a frame is written there.
-        if (size != 0) *buffer = static_cast<uint8_t*>(std::calloc(size, 1));
+        if (size != 0) *buffer = new (std::nothrow) uint8_t[size]();
         if (*buffer == nullptr) {
             ZLOG("ZORVEX|ZRVBASE|AllocImageBuffers|cannot allocate %u bytes", size);
             result = ZORVEX_ERROR;
