@@ -47,12 +47,12 @@ protected:
     sim::Usb3Camera* simcam = nullptr;
 };
 
-enum class Result { Standard, LowWord };
+enum class SimResult { Standard, LowWord };
 
-struct Row {
+struct SimRow {
     const char* name;
     std::function<uint32_t(zorvex_handle*)> call;
-    Result result;
+    SimResult result;
     uint32_t open;            // the answer of the open camera
     std::vector<Sent> sent;   // what the open camera is sent
     std::function<void()> effect = [] {};  // what the open camera then holds
@@ -67,38 +67,38 @@ TEST_F(SimulatedCamera, ResultsByStateAndWhatReachesTheCamera) {
     char order[2] = "3";
     uint8_t amplifier = 5;
     uint8_t date[4] = {};
-    const Row rows[] = {
-        {"cooler target", [](zorvex_handle* x) { return ControlZORVEXTemp(x, -10.0); }, Result::Standard, 0,
+    const SimRow rows[] = {
+        {"cooler target", [](zorvex_handle* x) { return ControlZORVEXTemp(x, -10.0); }, SimResult::Standard, 0,
          {{0xF4, 0, 0, 2, {1, 0}}, {0xF3, 0, 0, 3, {1, 0, 107}}}},
-        {"guide pulse", [](zorvex_handle* x) { return ControlZORVEXGuide(x, 1, 30); }, Result::Standard, 0,
+        {"guide pulse", [](zorvex_handle* x) { return ControlZORVEXGuide(x, 1, 30); }, SimResult::Standard, 0,
          {{0xC0, 0, 0x40, 1, {0x10}}, {0xC0, 0, 0x40, 1, {0x11}}}},
-        {"wheel plugged", [](zorvex_handle* x) { return IsZORVEXCFWPlugged(x); }, Result::Standard, 0,
+        {"wheel plugged", [](zorvex_handle* x) { return IsZORVEXCFWPlugged(x); }, SimResult::Standard, 0,
          {{0xC1, 0, 0, 3, {'V', 'R', 'S'}}, {0xC3, 0, 0, 8, {}}}},
-        {"wheel status", [&](zorvex_handle* x) { return GetZORVEXCFWStatus(x, status); }, Result::Standard, 0,
+        {"wheel status", [&](zorvex_handle* x) { return GetZORVEXCFWStatus(x, status); }, SimResult::Standard, 0,
          {{0xC1, 0, 0, 3, {'N', 'O', 'W'}}, {0xC3, 0, 0, 1, {}}}, [&] { EXPECT_EQ(status[0], '1'); }},
-        {"wheel order", [&](zorvex_handle* x) { return SendOrder2ZORVEXCFW(x, order, 1); }, Result::Standard, 0,
+        {"wheel order", [&](zorvex_handle* x) { return SendOrder2ZORVEXCFW(x, order, 1); }, SimResult::Standard, 0,
          {{0xC1, 0, 0, 1, {'3'}}}, [&] { EXPECT_EQ(simcam->wheelPosition(), '3'); }},
-        {"I2C write", [](zorvex_handle* x) { return ZORVEXI2CTwoWrite(x, 0x3012, 0xBEEF); }, Result::Standard, 0,
+        {"I2C write", [](zorvex_handle* x) { return ZORVEXI2CTwoWrite(x, 0x3012, 0xBEEF); }, SimResult::Standard, 0,
          {{0xBB, 0, 0x3012, 2, {0xBE, 0xEF}}}},
-        {"I2C read", [](zorvex_handle* x) { return ZORVEXI2CTwoRead(x, 0x3012); }, Result::LowWord, 0x1234,
+        {"I2C read", [](zorvex_handle* x) { return ZORVEXI2CTwoRead(x, 0x3012); }, SimResult::LowWord, 0x1234,
          {{0xB7, 0, 0x3012, 2, {}}}},
         {"vendor request out",
-         [&](zorvex_handle* x) { return ZORVEXVendRequestWrite(x, 0xF1, 0, 0, 1, &amplifier); }, Result::LowWord, 0,
+         [&](zorvex_handle* x) { return ZORVEXVendRequestWrite(x, 0xF1, 0, 0, 1, &amplifier); }, SimResult::LowWord, 0,
          {{0xF1, 0, 0, 1, {5}}}, [&] { EXPECT_EQ(simcam->registers().amplifier, 5); }},
         {"vendor request in", [&](zorvex_handle* x) { return ZORVEXVendRequestRead(x, 0xC2, 0, 0, 3, date); },
-         Result::LowWord, 0, {{0xC2, 0, 0, 3, {}}}, [&] { EXPECT_EQ(Bytes(date, date + 4), (Bytes{24, 3, 15, 0})); }},
-        {"FPGA register", [](zorvex_handle* x) { return SetZORVEXWriteFPGA(x, 0, 0x60, 0x7F); }, Result::Standard, 0,
+         SimResult::LowWord, 0, {{0xC2, 0, 0, 3, {}}}, [&] { EXPECT_EQ(Bytes(date, date + 4), (Bytes{24, 3, 15, 0})); }},
+        {"FPGA register", [](zorvex_handle* x) { return SetZORVEXWriteFPGA(x, 0, 0x60, 0x7F); }, SimResult::Standard, 0,
          {{0xB9, 0x7F, 0x60, 1, {0}}}, [&] { EXPECT_EQ(simcam->registers().fpga[0x60], 0x7F); }},
         {"second FPGA register", [](zorvex_handle* x) { return SetZORVEXWriteFPGA(x, 1, 0x61, 0x22); },
-         Result::Standard, 0, {{0xBD, 0x22, 0x61, 1, {0}}}, [&] { EXPECT_EQ(simcam->registers().fpgaAux[0x61], 0x22); }},
-        {"no third FPGA", [](zorvex_handle* x) { return SetZORVEXWriteFPGA(x, 2, 0x62, 0x33); }, Result::Standard,
+         SimResult::Standard, 0, {{0xBD, 0x22, 0x61, 1, {0}}}, [&] { EXPECT_EQ(simcam->registers().fpgaAux[0x61], 0x22); }},
+        {"no third FPGA", [](zorvex_handle* x) { return SetZORVEXWriteFPGA(x, 2, 0x62, 0x33); }, SimResult::Standard,
          ZORVEX_ERROR, {}},
         {"sensor register: bank in wValue, one byte",
-         [](zorvex_handle* x) { return SetZORVEXWriteCMOS(x, 0, 0x0317, 0x015A); }, Result::Standard, 0,
+         [](zorvex_handle* x) { return SetZORVEXWriteCMOS(x, 0, 0x0317, 0x015A); }, SimResult::Standard, 0,
          {{0xB8, 0x03, 0x0317, 1, {0x5A}}}, [&] { EXPECT_EQ(simcam->registers().sensorByte(3, 0x0317), 0x5A); }},
-        {"GPS role", [](zorvex_handle* x) { return SetZORVEXGPSMasterSlave(x, 1); }, Result::LowWord, 0,
+        {"GPS role", [](zorvex_handle* x) { return SetZORVEXGPSMasterSlave(x, 1); }, SimResult::LowWord, 0,
          {{0xD8, 1, 0, 1, {0}}}},
-        {"type code, not asked of the camera", [](zorvex_handle* x) { return GetZORVEXType(x); }, Result::LowWord,
+        {"type code, not asked of the camera", [](zorvex_handle* x) { return GetZORVEXType(x); }, SimResult::LowWord,
          COOLED_K28, {}},
     };
 
@@ -131,11 +131,11 @@ TEST_F(SimulatedCamera, ResultsByStateAndWhatReachesTheCamera) {
         ASSERT_NO_FATAL_FAILURE(state.enter());
         const bool open = record().isopen.load() != 0 && record().status.load() == CAMERA_ONLINE &&
                           state.handle == h;
-        for (const Row& row : rows) {
+        for (const SimRow& row : rows) {
             SCOPED_TRACE(std::string(state.name) + ": " + row.name);
             driver->log().clear();
-            const uint32_t expected = open ? row.open : row.result == Result::Standard ? state.standard : state.lowWord;
-            EXPECT_EQ(row.call(state.handle), row.result == Result::LowWord ? expected & 0xFFFF : expected);
+            const uint32_t expected = open ? row.open : row.result == SimResult::Standard ? state.standard : state.lowWord;
+            EXPECT_EQ(row.call(state.handle), row.result == SimResult::LowWord ? expected & 0xFFFF : expected);
             if (open) {
                 EXPECT_EQ(sent(), row.sent);
                 row.effect();

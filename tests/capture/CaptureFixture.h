@@ -30,6 +30,9 @@ namespace capturetest {
 constexpr double TIME_SCALE = 20;
 // A USB 3 type whose simulated camera is generic (its own class is not built).
 constexpr uint32_t SCRIPT_TYPE = 4007;
+constexpr uint32_t ERR = ZORVEX_ERROR;
+// SetZORVEXCallBack's asynchronous mode (callbacks from a worker thread).
+constexpr uint32_t ASYNC = 1;
 
 class CaptureFixture : public ::testing::Test {
 protected:

@@ -15,8 +15,6 @@ namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t ERR = ZORVEX_ERROR;
-constexpr uint32_t ASYNC = 1;
 // Longest a frame or a loop may take on a loaded machine (sanitizers), in
 // real milliseconds.
 constexpr int PATIENCE_MS = 60000;

@@ -10,7 +10,6 @@ namespace {
 using namespace capturetest;
 
 constexpr double UNSUPPORTED = ZORVEX_PARAM_UNSUPPORTED;
-constexpr uint32_t ERR = ZORVEX_ERROR;
 
 class Controls : public OpenedCamera {};
 

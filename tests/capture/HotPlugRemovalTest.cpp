@@ -11,9 +11,7 @@ namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t ERR = ZORVEX_ERROR;
 constexpr uint32_t WINUSB_TYPE = 891;
-constexpr uint32_t ASYNC = 1;
 
 class HotPlugRemoval : public CaptureFixture {
 protected:

@@ -6,7 +6,6 @@ namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t ERR = ZORVEX_ERROR;
 
 class LiveFrame : public OpenedCamera {
 protected:

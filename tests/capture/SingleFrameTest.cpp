@@ -9,7 +9,6 @@ namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t ERR = ZORVEX_ERROR;
 
 class SingleFrame : public OpenedCamera {
 protected:

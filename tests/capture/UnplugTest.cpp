@@ -20,9 +20,9 @@ using namespace capturetest;
 
 constexpr double UNPLUGGED_SCALE = 100;  // platform milliseconds per real one while the camera is gone
 constexpr double WATCH_MS = 4000;        // platform time watched after the first recovery
-constexpr uint8_t UNTOUCHED = 0xA5;      // what lies behind the frame in the caller's buffer
+constexpr uint8_t BEHIND_FRAME = 0xA5;      // what lies behind the frame in the caller's buffer
 constexpr size_t TAIL_BYTES = 4096;      // how much of it is checked
-constexpr int PATIENCE_MS = 60000;       // real time, for a slow or loaded machine (within the case's limit)
+constexpr int UNPLUG_PATIENCE_MS = 60000;       // real time, for a slow or loaded machine (within the case's limit)
 
 class Unplug : public K28Fixture {
 protected:
@@ -37,7 +37,7 @@ protected:
     void readLiveFrames(int count) {
         for (int n = 0; n < count; ++n) {
             ASSERT_TRUE(CallbackRecorder::waitFor(
-                [&] { return GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, buffer.data()) == 0; }, PATIENCE_MS));
+                [&] { return GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, buffer.data()) == 0; }, UNPLUG_PATIENCE_MS));
             EXPECT_TRUE(regionMatches(64, 32)) << "frame " << n;
         }
     }
@@ -50,8 +50,8 @@ protected:
     }
 
     // The bytes behind a 48 x 24 frame, set before a read and checked after.
-    void markTail() { std::fill(tail(), tail() + TAIL_BYTES, UNTOUCHED); }
-    bool tailUntouched() { return std::all_of(tail(), tail() + TAIL_BYTES, [](uint8_t b) { return b == UNTOUCHED; }); }
+    void markTail() { std::fill(tail(), tail() + TAIL_BYTES, BEHIND_FRAME); }
+    bool tailUntouched() { return std::all_of(tail(), tail() + TAIL_BYTES, [](uint8_t b) { return b == BEHIND_FRAME; }); }
     uint8_t* tail() { return buffer.data() + 48 * 24; }
 
     uint32_t recoveries() { return record().streamreader.recoveries.load(); }
@@ -61,7 +61,7 @@ protected:
     // meanwhile; answers the recoveries and the platform time they took.
     template <class Poll>
     std::pair<uint32_t, double> watchRecoveries(uint32_t before, double unplugged, Poll&& poll) {
-        EXPECT_TRUE(CallbackRecorder::waitFor([&] { return recoveries() != before; }, PATIENCE_MS));
+        EXPECT_TRUE(CallbackRecorder::waitFor([&] { return recoveries() != before; }, UNPLUG_PATIENCE_MS));
         const double end = platform::clock::nowMs() + WATCH_MS;
         while (platform::clock::nowMs() < end) poll();
         return {recoveries() - before, platform::clock::nowMs() - unplugged};
@@ -164,14 +164,14 @@ TEST_F(Unplug, SingleFrameReadFailsAtItsLimitWithoutSpinningAndWorksAgainAfterAR
         result = GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, buffer.data());
         done = true;
     });
-    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return record().singlereading.load() != 0; }, PATIENCE_MS));
+    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return record().singlereading.load() != 0; }, UNPLUG_PATIENCE_MS));
     const uint32_t before = recoveries();
     const size_t linesBefore = log.lines().size();
     const double unplugged = platform::clock::nowMs();
     plugged->unplug();
 
     const auto watched = watchRecoveries(before, unplugged, [] { Sleep(10); });
-    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return done.load(); }, PATIENCE_MS)) << "the read never ends";
+    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return done.load(); }, UNPLUG_PATIENCE_MS)) << "the read never ends";
     reader.join();
     EXPECT_EQ(result.load(), ZORVEX_ERROR) << "a read of a camera that is gone succeeds";
     EXPECT_TRUE(tailUntouched()) << "written past the frame";

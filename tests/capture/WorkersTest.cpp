@@ -8,8 +8,6 @@ namespace {
 
 using namespace capturetest;
 
-constexpr uint32_t ERR = ZORVEX_ERROR;
-constexpr uint32_t ASYNC = 1;
 
 uint64_t address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -25,7 +25,7 @@ protected:
     uint32_t ampvEnd() const { return fpgaWord({12, 13, 9, 10}); }
 };
 
-struct ExposureRow {
+struct K80ExposureRow {
     const char* name;
     bool live, superspeed;
     uint32_t bits, traffic;
@@ -40,7 +40,7 @@ struct ExposureRow {
 // The full frame has vmax_ref 2111 in both modes. Live the run sequence
 // follows each exposure; single it does not. A frame longer than 8000 lines
 // runs with register 38 at 2.
-const ExposureRow EXPOSURES[] = {
+const K80ExposureRow K80_EXPOSURES[] = {
     {"live 8 bits 10 ms", true, true, 8, 50, 0, 10000, 4504, 2111, 1999, 1, 3, 0, 0, 0},
     {"single 16 bits slower link 20 ms", false, false, 16, 50, 0, 20000, 11832, 2111, 2068, 2, -1, 0, 0, 0},
     {"single 16 bits slower link 1 s", false, false, 16, 50, 0, 1e6, 11832, 2122, 10, 2, -1, 2111, 2112, 1},
@@ -51,7 +51,7 @@ const ExposureRow EXPOSURES[] = {
 TEST_F(K80CoolLargeSensor, ExposureArithmeticAndFpgaTiming) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
     ZRVG3K80COOLBASE* c = cam();
-    for (const ExposureRow& r : EXPOSURES) {
+    for (const K80ExposureRow& r : K80_EXPOSURES) {
         SCOPED_TRACE(r.name);
         c->streammode = r.live ? 1 : 0;
         c->is_superspeed = r.superspeed ? 1 : 0;

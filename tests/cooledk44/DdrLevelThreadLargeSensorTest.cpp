@@ -10,7 +10,7 @@ namespace {
 using namespace k44test;
 
 constexpr double POLL_MS = 30;
-constexpr double PATIENCE_MS = 60000;
+constexpr double LEVEL_PATIENCE_MS = 60000;
 
 class K44DdrLevelThreadLargeSensor : public K44Test {
 protected:
@@ -36,9 +36,9 @@ TEST_F(K44DdrLevelThreadLargeSensor, LevelReadEvery30MsUntilClose) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 300000), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     EXPECT_TRUE(threadRuns());
-    ASSERT_TRUE(test::waitFor([&] { return simcam->ddrLevel() > 0; }, PATIENCE_MS));
+    ASSERT_TRUE(test::waitFor([&] { return simcam->ddrLevel() > 0; }, LEVEL_PATIENCE_MS));
     const double level = simcam->ddrLevel();
-    ASSERT_TRUE(test::waitFor([&] { return GetZORVEXParam(h, CONTROL_DDRBUFFERCAP) == level; }, PATIENCE_MS));
+    ASSERT_TRUE(test::waitFor([&] { return GetZORVEXParam(h, CONTROL_DDRBUFFERCAP) == level; }, LEVEL_PATIENCE_MS));
     const std::vector<double> before = pollTimes();
     ASSERT_GE(before.size(), 2u);
     for (size_t i = 1; i < before.size(); ++i) EXPECT_GE(before[i] - before[i - 1], POLL_MS - 0.5) << "poll " << i;
@@ -47,7 +47,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, LevelReadEvery30MsUntilClose) {
     ASSERT_EQ(readSingle(&p), 0u);
     expectSensor(p, 1, 0, 0);
     const size_t afterRead = pollTimes().size();
-    ASSERT_TRUE(test::waitFor([&] { return pollTimes().size() > afterRead + 1; }, PATIENCE_MS)) << "polls go on";
+    ASSERT_TRUE(test::waitFor([&] { return pollTimes().size() > afterRead + 1; }, LEVEL_PATIENCE_MS)) << "polls go on";
 
     EXPECT_EQ(CloseZORVEX(h), 0u);
     h = nullptr;
@@ -63,7 +63,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, OneThreadForManyStartsAndCloseMidExposure) 
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000000), 0u);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     EXPECT_EQ(log.count("ThreadCountExposureTimeStart|\n Thread created successfully"), 1u);
-    ASSERT_TRUE(test::waitFor([&] { return pollTimes().size() >= 2; }, PATIENCE_MS));
+    ASSERT_TRUE(test::waitFor([&] { return pollTimes().size() >= 2; }, LEVEL_PATIENCE_MS));
     EXPECT_EQ(CloseZORVEX(h), 0u);
     h = nullptr;
     EXPECT_FALSE(threadRuns());
@@ -86,7 +86,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, CancelWaitsOnePollAndASecond) {
     EXPECT_GE(waited, 1000.0);
     EXPECT_LT(waited, 5000.0);
     EXPECT_TRUE(log.contains("did not end in"));
-    ASSERT_TRUE(test::waitFor([&] { return !threadRuns(); }, PATIENCE_MS));
+    ASSERT_TRUE(test::waitFor([&] { return !threadRuns(); }, LEVEL_PATIENCE_MS));
     EXPECT_EQ(camera().CancelExposing(handle), 0u);
 }
 

@@ -30,6 +30,9 @@
 namespace discoverytest {
 
 using Bytes = std::vector<uint8_t>;
+// A PCIe card's type code and a wait for the hot-plug thread (real time).
+constexpr uint32_t PCIE_C603 = 0x6618C603;
+constexpr double LONG_WAIT = 60000;
 
 // A model with a small image that counts its own disconnects and deletion.
 class TestModel : public ZRVBASE {

@@ -10,10 +10,8 @@
 namespace discoverytest {
 namespace {
 
-constexpr uint32_t PCIE_C603 = 0x6618C603;
 // Two hot-plug passes and then some, in platform milliseconds.
 constexpr double PASSES = 5000;
-constexpr double LONG_WAIT = 60000;
 
 class HotPlugTest : public DiscoveryTest {
 protected:

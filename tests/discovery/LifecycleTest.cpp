@@ -11,7 +11,6 @@
 namespace discoverytest {
 namespace {
 
-constexpr double LONG_WAIT = 60000;
 
 std::atomic<int> calls{0};
 uint32_t counting(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr) {

@@ -8,7 +8,6 @@
 namespace discoverytest {
 namespace {
 
-constexpr uint32_t PCIE_C603 = 0x6618C603;
 
 class ScanTest : public DiscoveryTest {
 protected:

@@ -7,8 +7,8 @@
 namespace fwtest {
 namespace {
 
-constexpr uint32_t kLoadAddress = 0x40003000;
-constexpr uint32_t kEntry = 0x40003100;
+constexpr uint32_t kRamLoadAddress = 0x40003000;
+constexpr uint32_t kRamEntry = 0x40003100;
 
 class RamDownloadTest : public FirmwareTest {};
 
@@ -17,7 +17,7 @@ uint16_t high(uint32_t v) { return static_cast<uint16_t>(v >> 16); }
 
 TEST_F(RamDownloadTest, ImageWithoutSignatureSendsNothing) {
     auto loader = plugLoader();
-    Bytes image = ramImage({{kLoadAddress, pattern(64, 1)}}, kEntry);
+    Bytes image = ramImage({{kRamLoadAddress, pattern(64, 1)}}, kRamEntry);
     image[1] = 'X';
     std::string path = writeImage("cx.img", image);
     FX3BootDevice boot;
@@ -31,7 +31,7 @@ TEST_F(RamDownloadTest, ImageWithoutSignatureSendsNothing) {
 TEST_F(RamDownloadTest, SectionGoesOutInChunksWrittenAndReadBackThriceThenJumps) {
     auto loader = plugLoader();
     const Bytes data = pattern(3000, 9);
-    std::string path = writeImage("ram.img", ramImage({{kLoadAddress, data}}, kEntry));
+    std::string path = writeImage("ram.img", ramImage({{kRamLoadAddress, data}}, kRamEntry));
     FX3BootDevice boot;
     ASSERT_TRUE(boot.IsBootloaderActive());
     deviceOf(loader)->log().clear();
@@ -47,11 +47,11 @@ TEST_F(RamDownloadTest, SectionGoesOutInChunksWrittenAndReadBackThriceThenJumps)
     for (uint32_t offset : {0u, 2048u}) {
         const uint16_t length = offset == 0 ? 2048 : 952;
         for (int pass = 0; pass < 3; ++pass) {
-            expected.push_back({0x40, kLoadAddress + offset, length});
-            expected.push_back({0xC0, kLoadAddress + offset, length});
+            expected.push_back({0x40, kRamLoadAddress + offset, length});
+            expected.push_back({0xC0, kRamLoadAddress + offset, length});
         }
     }
-    expected.push_back({0x40, kEntry, 0});
+    expected.push_back({0x40, kRamEntry, 0});
     std::vector<sim::LogEntry> sent = vendorRequests(deviceOf(loader));
     ASSERT_EQ(sent.size(), expected.size());
     for (size_t i = 0; i < sent.size(); ++i) {
@@ -62,8 +62,8 @@ TEST_F(RamDownloadTest, SectionGoesOutInChunksWrittenAndReadBackThriceThenJumps)
         EXPECT_EQ(sent[i].index, high(expected[i].address));
         EXPECT_EQ(sent[i].length, expected[i].length);
     }
-    EXPECT_EQ(loader->ram(kLoadAddress, data.size()), data);
-    EXPECT_EQ(loader->entryAddress(), kEntry);
+    EXPECT_EQ(loader->ram(kRamLoadAddress, data.size()), data);
+    EXPECT_EQ(loader->entryAddress(), kRamEntry);
 
     // The controller restarts as the camera: the boot interface leaves and
     // the camera takes its place as device 0.
@@ -85,7 +85,7 @@ TEST_F(RamDownloadTest, OnlyTheLastOfTheThreeReadBacksMustMatch) {
     for (const Case& c : {Case{2, fx3::kDownloadOk, 7}, Case{3, fx3::kTransferFailed, 6}}) {
         SCOPED_TRACE(c.alteredReads);
         auto loader = plugLoader();
-        std::string path = writeImage("ram.img", ramImage({{kLoadAddress, pattern(1024, 3)}}, kEntry));
+        std::string path = writeImage("ram.img", ramImage({{kRamLoadAddress, pattern(1024, 3)}}, kRamEntry));
         FX3BootDevice boot;
         deviceOf(loader)->log().clear();
         loader->alterRamReadBacks(c.alteredReads);
@@ -104,13 +104,13 @@ TEST_F(RamDownloadTest, OnlyTheLastOfTheThreeReadBacksMustMatch) {
 // Nothing beyond the image is ever read or sent: the section header and each
 // chunk are checked against the image before they are used.
 TEST_F(RamDownloadTest, MalformedImagesStopBeforeRunningPastTheEnd) {
-    Bytes whole = ramImage({{kLoadAddress, pattern(3000, 5)}}, kEntry);
+    Bytes whole = ramImage({{kRamLoadAddress, pattern(3000, 5)}}, kRamEntry);
     Bytes truncatedSection(whole.begin(), whole.begin() + 12 + 2500);
     Bytes halfHeader(whole.begin(), whole.begin() + 8);
     Bytes noTerminator(whole.begin(), whole.end() - 8);
     Bytes oversizedChunk = {'C', 'Y', 0, 0};
     putLe32(oversizedChunk, 512);  // 2048 bytes claimed in a 40-byte image
-    putLe32(oversizedChunk, kLoadAddress);
+    putLe32(oversizedChunk, kRamLoadAddress);
     oversizedChunk.resize(40);
 
     struct Case {
@@ -147,7 +147,7 @@ TEST_F(RamDownloadTest, MalformedImagesStopBeforeRunningPastTheEnd) {
 
 TEST_F(RamDownloadTest, UnusableFilesAndUnknownMediaAnswerTheirCodes) {
     auto loader = plugLoader();
-    const std::string image = writeImage("ram.img", ramImage({{kLoadAddress, pattern(16, 1)}}, kEntry));
+    const std::string image = writeImage("ram.img", ramImage({{kRamLoadAddress, pattern(16, 1)}}, kRamEntry));
     const std::string empty = writeImage("empty.img", {});
     const std::string missing = missingPath();
     struct Case {
@@ -174,7 +174,7 @@ TEST_F(RamDownloadTest, TransferThatMovesNothingIsAFailure) {
     loader->setVendorHandler(0xA0, [](const sim::SetupPacket& setup, uint8_t*) {
         return sim::ControlResult::ok(setup.isIn() ? 0 : setup.length);
     });
-    std::string path = writeImage("ram.img", ramImage({{kLoadAddress, pattern(64, 2)}}, kEntry));
+    std::string path = writeImage("ram.img", ramImage({{kRamLoadAddress, pattern(64, 2)}}, kRamEntry));
     FX3BootDevice boot;
 
     EXPECT_FALSE(boot.IsBootloaderActive());

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t UNTOUCHED = 0xCD;
 
 // Centre 100; left 4 and right 9, up 2 and down 35, corners 1, 3, 16, 66:
 // every average below needs its rounding term.
@@ -23,14 +22,14 @@ TEST(Debayer, CentreOfA3x3FrameForEachPattern) {
     } cases[] = {{1, 19, 100, 7}, {2, 7, 100, 19}, {3, 22, 13, 100}, {4, 100, 13, 22}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pattern " << int(c.pattern));
-        std::vector<uint8_t> dst(27 + 4, UNTOUCHED);
+        std::vector<uint8_t> dst(27 + 4, test::UNTOUCHED);
         ZRVBASE::PixelDataDebayer(FRAME3X3.data(), 3, 3, 8, dst.data(), c.pattern);
         std::vector<uint8_t> want(27, 0);
         want[12] = c.b;
         want[13] = c.g;
         want[14] = c.r;
         EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.begin() + 27), want);
-        EXPECT_EQ(std::vector<uint8_t>(dst.begin() + 27, dst.end()), std::vector<uint8_t>(4, UNTOUCHED));
+        EXPECT_EQ(std::vector<uint8_t>(dst.begin() + 27, dst.end()), std::vector<uint8_t>(4, test::UNTOUCHED));
     }
 }
 
@@ -49,7 +48,7 @@ TEST(Debayer, SixteenBitSumsDoNotOverflow) {
 TEST(Debayer, EdgesAreZeroed) {
     constexpr uint32_t W = 5, H = 4;
     const std::vector<uint8_t> src(W * H, 200);
-    std::vector<uint8_t> dst(3 * W * H, UNTOUCHED);
+    std::vector<uint8_t> dst(3 * W * H, test::UNTOUCHED);
     ZRVBASE::PixelDataDebayer(src.data(), W, H, 8, dst.data(), 2);
     for (uint32_t y = 0; y < H; ++y)
         for (uint32_t x = 0; x < W; ++x) {
@@ -62,20 +61,20 @@ TEST(Debayer, EdgesAreZeroed) {
 TEST(Debayer, FramesBelowThreeRowsGetOnlyZeroedRows) {
     for (uint32_t h : {1u, 2u}) {
         const std::vector<uint8_t> src(4 * h, 77);
-        std::vector<uint8_t> dst(3 * 4 * h + 4, UNTOUCHED);
+        std::vector<uint8_t> dst(3 * 4 * h + 4, test::UNTOUCHED);
         ZRVBASE::PixelDataDebayer(src.data(), 4, h, 8, dst.data(), 3);
         EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.end() - 4), std::vector<uint8_t>(3 * 4 * h, 0));
-        EXPECT_EQ(std::vector<uint8_t>(dst.end() - 4, dst.end()), std::vector<uint8_t>(4, UNTOUCHED));
+        EXPECT_EQ(std::vector<uint8_t>(dst.end() - 4, dst.end()), std::vector<uint8_t>(4, test::UNTOUCHED));
     }
 }
 
 TEST(Debayer, UnknownPatternsDepthsAndBuffersWriteNothing) {
-    std::vector<uint8_t> dst(27 * 2, UNTOUCHED);
+    std::vector<uint8_t> dst(27 * 2, test::UNTOUCHED);
     for (uint8_t pattern : {0, 5, 255}) ZRVBASE::PixelDataDebayer(FRAME3X3.data(), 3, 3, 8, dst.data(), pattern);
     for (uint32_t bits : {0u, 12u, 24u}) ZRVBASE::PixelDataDebayer(FRAME3X3.data(), 3, 3, bits, dst.data(), 1);
     ZRVBASE::PixelDataDebayer(nullptr, 3, 3, 8, dst.data(), 1);
     ZRVBASE::PixelDataDebayer(FRAME3X3.data(), 3, 3, 8, nullptr, 1);
-    EXPECT_EQ(dst, std::vector<uint8_t>(27 * 2, UNTOUCHED));
+    EXPECT_EQ(dst, std::vector<uint8_t>(27 * 2, test::UNTOUCHED));
 }
 
 TEST(Debayer, SourceAndOutputInOneBuffer) {

@@ -7,6 +7,9 @@
 
 namespace test {
 
+// What an output buffer holds where the code under test must not write.
+constexpr uint8_t UNTOUCHED = 0xCD;
+
 // Little-endian bytes of 16-bit samples.
 inline std::vector<uint8_t> bytes16(const std::vector<uint16_t>& samples) {
     std::vector<uint8_t> out(samples.size() * 2);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint8_t UNTOUCHED = 0xCD;
 
 struct RoiCase {
     uint32_t bpp, x, y, xsize, ysize;
@@ -40,12 +39,12 @@ TEST(ImageROI, CopiesRegionsInsideTheFrameAndRejectsTheRest) {
         const size_t srcrow = W * c.bpp / 8;
         std::vector<uint8_t> src(srcrow * H);
         for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i + 1);
-        std::vector<uint8_t> dst(srcrow * H + 16, UNTOUCHED);
+        std::vector<uint8_t> dst(srcrow * H + 16, test::UNTOUCHED);
         test::LogCapture log;
         const int rc = ZRVBASE::ZORVEXImageROI(src.data(), W, H, c.bpp, dst.data(), c.x, c.y, c.xsize, c.ysize);
         if (!c.ok) {
             EXPECT_EQ(rc, -1);
-            EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), UNTOUCHED));
+            EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), test::UNTOUCHED));
             EXPECT_EQ(log.count("ZORVEX|ZRVBASE|ZORVEXImageROI|roixstart = "), 1u);
             continue;
         }
@@ -54,7 +53,7 @@ TEST(ImageROI, CopiesRegionsInsideTheFrameAndRejectsTheRest) {
         for (size_t r = 0; r < c.ysize; ++r)
             for (size_t b = 0; b < rowlen; ++b)
                 ASSERT_EQ(dst[r * rowlen + b], src[(c.y + r) * srcrow + c.x * pixel + b]) << "row " << r;
-        for (size_t i = rowlen * c.ysize; i < dst.size(); ++i) ASSERT_EQ(dst[i], UNTOUCHED) << "past the region";
+        for (size_t i = rowlen * c.ysize; i < dst.size(); ++i) ASSERT_EQ(dst[i], test::UNTOUCHED) << "past the region";
     }
 }
 
@@ -72,9 +71,9 @@ TEST(ImageROI, LogsTheRejectedRegionAndNullBuffers) {
 TEST(SoftBin, SumsBlocksAndDropsTheRemainder) {
     std::vector<uint8_t> src(25);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i);  // row r, column c holds 5r + c
-    std::vector<uint8_t> dst(8, UNTOUCHED);
+    std::vector<uint8_t> dst(8, test::UNTOUCHED);
     ASSERT_EQ(ZRVBASE::PixelDataSoftBin(src.data(), dst.data(), 5, 5, 8, 2, 2), 0);
-    EXPECT_EQ(dst, (std::vector<uint8_t>{12, 20, 52, 60, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}));
+    EXPECT_EQ(dst, (std::vector<uint8_t>{12, 20, 52, 60, test::UNTOUCHED, test::UNTOUCHED, test::UNTOUCHED, test::UNTOUCHED}));
 
     // 3x1 blocks of a 16-bit frame; the fourth column is dropped.
     std::vector<uint8_t> src16 = test::bytes16({1000, 2000, 3000, 9, 4, 5, 6, 9});
@@ -136,13 +135,13 @@ TEST(SoftBin, RunsInPlace) {
 }
 
 TEST(SoftBin, RejectsBadDepthsFactorsAndBuffers) {
-    std::vector<uint8_t> src(16, 1), dst(16, UNTOUCHED);
+    std::vector<uint8_t> src(16, 1), dst(16, test::UNTOUCHED);
     const struct {
         uint32_t bits, xbin, ybin;
     } cases[] = {{12, 2, 2}, {24, 2, 2}, {0, 2, 2}, {8, 0, 2}, {16, 2, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ZRVBASE::PixelDataSoftBin(src.data(), dst.data(), 4, 2, c.bits, c.xbin, c.ybin), -1);
-        EXPECT_EQ(dst, std::vector<uint8_t>(16, UNTOUCHED));
+        EXPECT_EQ(dst, std::vector<uint8_t>(16, test::UNTOUCHED));
     }
     EXPECT_EQ(ZRVBASE::PixelDataSoftBin(nullptr, dst.data(), 4, 2, 8, 2, 2), -1);
     EXPECT_EQ(ZRVBASE::PixelDataSoftBin(src.data(), nullptr, 4, 2, 8, 2, 2), -1);
@@ -185,13 +184,13 @@ TEST(Flip, OddHeightKeepsTheMiddleRow) {
 }
 
 TEST(Flip, OtherModesAndNullBuffersChangeNothing) {
-    std::vector<uint8_t> frame = {1, 2, 3, 4}, dst(4, UNTOUCHED);
+    std::vector<uint8_t> frame = {1, 2, 3, 4}, dst(4, test::UNTOUCHED);
     for (int mode : {1, -1, 2}) {
         EXPECT_EQ(ZRVBASE::ZORVEXFlip(frame.data(), 2, 2, 8, 1, mode), -1);
         EXPECT_EQ(ZRVBASE::ZORVEXFlip(static_cast<const uint8_t*>(frame.data()), 2, 2, 8, 1, dst.data(), mode), -1);
     }
     EXPECT_EQ(frame, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(dst, std::vector<uint8_t>(4, UNTOUCHED));
+    EXPECT_EQ(dst, std::vector<uint8_t>(4, test::UNTOUCHED));
     test::LogCapture log;
     EXPECT_EQ(ZRVBASE::ZORVEXFlip(nullptr, 2, 2, 8, 1, 0), -1);
     EXPECT_EQ(ZRVBASE::ZORVEXFlip(static_cast<const uint8_t*>(nullptr), 2, 2, 8, 1, dst.data(), 0), -1);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t UNTOUCHED = 0xCD;
 
 // 5 x 4, 16-bit: none of the interpolated values below lies near an integer.
 const std::vector<uint16_t> RESIZE_SRC = {
@@ -34,11 +33,11 @@ TEST(Resize, ShrinksBilinearly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
-        std::vector<uint8_t> dst(c.want.size() * 2 + 4, UNTOUCHED);
+        std::vector<uint8_t> dst(c.want.size() * 2 + 4, test::UNTOUCHED);
         test::LogCapture log;
         ASSERT_EQ(ZRVBASE::ZRVImgResize(src.data(), 16, 1, 5, 4, dst.data(), c.w, c.h), 0);
         EXPECT_EQ(test::samples16(dst.data(), c.want.size()), c.want);
-        EXPECT_EQ(std::vector<uint8_t>(dst.end() - 4, dst.end()), std::vector<uint8_t>(4, UNTOUCHED));
+        EXPECT_EQ(std::vector<uint8_t>(dst.end() - 4, dst.end()), std::vector<uint8_t>(4, test::UNTOUCHED));
         EXPECT_TRUE(log.hasLine(
             "ZORVEX|ZRVBASE|ZRVImgResize|bpp,channels,sc_width,sc_hegiht,dst_width,dst_height 16 1,5 4 " +
             std::to_string(c.w) + " " + std::to_string(c.h)));
@@ -62,7 +61,7 @@ TEST(Resize, InterpolatesEachChannel) {
 
 TEST(Resize, RefusesToEnlargeAndBadArguments) {
     const std::vector<uint8_t> src(5 * 4 * 2, 1);
-    std::vector<uint8_t> dst(64, UNTOUCHED);
+    std::vector<uint8_t> dst(64, test::UNTOUCHED);
     test::LogCapture log;
     EXPECT_EQ(ZRVBASE::ZRVImgResize(src.data(), 16, 1, 5, 4, dst.data(), 6, 4), -1);
     EXPECT_EQ(ZRVBASE::ZRVImgResize(src.data(), 16, 1, 5, 4, dst.data(), 5, 5), -1);
@@ -72,7 +71,7 @@ TEST(Resize, RefusesToEnlargeAndBadArguments) {
     EXPECT_EQ(ZRVBASE::ZRVImgResize(nullptr, 16, 1, 5, 4, dst.data(), 3, 3), -1);
     EXPECT_EQ(ZRVBASE::ZRVImgResize(src.data(), 16, 1, 5, 4, nullptr, 3, 3), -1);
     EXPECT_EQ(ZRVBASE::ZRVImgResize(src.data(), 12, 1, 5, 4, dst.data(), 3, 3), 0);  // other depths: nothing
-    EXPECT_EQ(dst, std::vector<uint8_t>(64, UNTOUCHED));
+    EXPECT_EQ(dst, std::vector<uint8_t>(64, test::UNTOUCHED));
 }
 
 // A 5 x 4 frame whose sample at row r, column c is 10 (c + 1) + {0, 1, 3, 7}[r]

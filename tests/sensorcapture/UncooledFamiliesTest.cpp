@@ -18,7 +18,7 @@ using test::FrameRow;
 // A long exposure, the clock's speed-up while it runs (a frame then lasts
 // about a second: a faster clock turns the pauses of a loaded machine into
 // minutes of the camera's time), and what the camera must have been told.
-struct LongExposure {
+struct LongExposureRow {
     double us;
     double scale;
     double periodToleranceUs;  // how near the camera's frame period comes to the exposure
@@ -33,7 +33,7 @@ struct Family {
     uint32_t singleBegins;  // what ExpZORVEXSingleFrame answers
     Region corner;          // a region at the image's far corner
     uint32_t limitX, limitY;  // the image, which a binned region must lie within
-    LongExposure longExposure;
+    LongExposureRow longExposure;
 };
 
 void PrintTo(const Family& f, std::ostream* os) { *os << f.type; }
@@ -45,18 +45,18 @@ uint32_t sensorRegister(const sim::Usb3Camera& camera, uint16_t first, int bytes
 // K80: 300 s as 60 frames of 5 s. K11: the frame stays at 0xFFFFF lines and
 // the line stretches. K25: the frame stretches and the firmware is told.
 // K96: the line would need more than 0xFFFF clocks, so the slow clock.
-const LongExposure K80_LONG{300e6, 200, 100e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposureRow K80_LONG{300e6, 200, 100e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                                 EXPECT_EQ(sensorRegister(camera, 0x3041, 2), 59u);
                             }};
-const LongExposure K11_LONG{60e6, 50, 20e3, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
+const LongExposureRow K11_LONG{60e6, 50, 20e3, [](const sim::Usb3Camera& camera, const sim::RequestLog&) {
                                 EXPECT_EQ(sensorRegister(camera, 0x3018, 3), 0xFFFFFu);
                                 EXPECT_EQ(sensorRegister(camera, 0x301B, 2), 5723u);
                             }};
-const LongExposure K25_LONG{1e6, 2, 1e3, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
+const LongExposureRow K25_LONG{1e6, 2, 1e3, [](const sim::Usb3Camera&, const sim::RequestLog& log) {
                                 EXPECT_EQ(log.controls(0xF0).size(), 1u);
                             }};
-const LongExposure K96_LONG{400e6, 400, 200e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
+const LongExposureRow K96_LONG{400e6, 400, 200e3, [](const sim::Usb3Camera& camera, const sim::RequestLog& log) {
                                 ASSERT_FALSE(log.controls(0xC8).empty());
                                 EXPECT_EQ(log.controls(0xC8).back().data, std::vector<uint8_t>{0});
                                 EXPECT_EQ(camera.registers().clockByte, 0);
@@ -178,7 +178,7 @@ TEST_P(UncooledFamily, LiveFrameSkippedAfterASettingChange) {
 // The picture of a long single exposure is a frame the camera made after
 // the exposure began, no sooner than the exposure's length.
 TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
-    const LongExposure& exposure = family().longExposure;
+    const LongExposureRow& exposure = family().longExposure;
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {300, 200, 32, 16}));

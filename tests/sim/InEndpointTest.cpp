@@ -24,14 +24,14 @@ struct Read {
     uint32_t status = 0;
 };
 
-struct Case {
+struct EndpointCase {
     const char* name;
     std::function<void(sim::InEndpoint&)> setup;
     std::vector<Read> reads;
 };
 
 TEST(InEndpoint, TransfersTakeWhatTheFeedAllows) {
-    const std::vector<Case> cases = {
+    const std::vector<EndpointCase> cases = {
         {"unit split across transfers",
          [](sim::InEndpoint& ep) { ep.pushUnit(counting(10)); },
          {{4, true, {0, 1, 2, 3}}, {4, true, {4, 5, 6, 7}}, {4, true, {8, 9}}, {4, false, {}}}},
@@ -89,7 +89,7 @@ TEST(InEndpoint, TransfersTakeWhatTheFeedAllows) {
          },
          {{8, true, {1}}, {8, true, {100, 0}}, {1, true, {101}}, {8, true, {0}}, {8, true, {102, 0}}}},
     };
-    for (const Case& c : cases) {
+    for (const EndpointCase& c : cases) {
         SCOPED_TRACE(c.name);
         sim::InEndpoint ep(0x82);
         c.setup(ep);

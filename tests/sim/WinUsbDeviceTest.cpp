@@ -14,7 +14,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Kind = sim::LogEntry::Kind;
+using LogKind = sim::LogEntry::Kind;
 using namespace std::chrono_literals;
 
 WINUSB_SETUP_PACKET setup(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint16_t length) {
@@ -93,7 +93,7 @@ TEST_F(WinUsbDeviceTest, ControlTransfersReachTheVendorTableAndTheOutRecord) {
 
     std::vector<sim::LogEntry> log = device->log().entries();
     ASSERT_EQ(log.size(), 5u);
-    for (const sim::LogEntry& e : log) EXPECT_EQ(e.kind, Kind::Control) << sim::describe(e);
+    for (const sim::LogEntry& e : log) EXPECT_EQ(e.kind, LogKind::Control) << sim::describe(e);
     EXPECT_EQ(log[0].requestType, 0xC0);
     EXPECT_EQ(log[0].data, (Bytes{0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(log[2].request, 0xB6);
@@ -154,7 +154,7 @@ TEST_F(WinUsbDeviceTest, ReadPipeTakesUnitsAndScriptedTransfers) {
     EXPECT_EQ(read(100, &got), ERROR_GEN_FAILURE);  // the transfer's USB status
     EXPECT_EQ(got, Bytes{0xCC});
 
-    std::vector<sim::LogEntry> reads = device->log().entries(Kind::BulkIn);
+    std::vector<sim::LogEntry> reads = device->log().entries(LogKind::BulkIn);
     ASSERT_EQ(reads.size(), 4u);
     EXPECT_EQ(reads[1].endpoint, 0x82);
     EXPECT_EQ(reads[1].bytes, 6u);
@@ -330,7 +330,7 @@ TEST_F(WinUsbDeviceTest, RequestLogKeepsOrderAndBytes) {
 
     std::vector<sim::LogEntry> log = device->log().entries();
     ASSERT_EQ(log.size(), 5u);
-    const Kind kinds[] = {Kind::Policy, Kind::Control, Kind::BulkOut, Kind::BulkIn, Kind::Control};
+    const LogKind kinds[] = {LogKind::Policy, LogKind::Control, LogKind::BulkOut, LogKind::BulkIn, LogKind::Control};
     for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].kind, kinds[i]) << sim::describe(log[i]);
     EXPECT_EQ(log[0].code, AUTO_CLEAR_STALL);
     EXPECT_EQ(log[0].data, Bytes{1});

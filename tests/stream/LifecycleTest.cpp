@@ -18,8 +18,6 @@ using namespace streamtest;
 
 constexpr uint32_t kIndex = 3;  // not 0, so that "answers the index" is told apart from 0
 
-char handleToken;
-void* const kHandle = &handleToken;
 
 class LifecycleTest : public ::testing::Test {
 protected:

@@ -13,12 +13,10 @@ namespace {
 
 using namespace streamtest;
 
-constexpr uint32_t kIndex = 0;
+constexpr uint32_t kParserIndex = 0;
 constexpr uint32_t kWidth = 1000, kHeight = 600;  // three transfers per frame
-constexpr uint8_t kTemperature = 0x2B;
+constexpr uint8_t kParserTemperature = 0x2B;
 
-char handleToken;
-void* const kHandle = &handleToken;
 
 struct Row {
     const char* name;
@@ -41,17 +39,17 @@ const Row kRows[] = {
 };
 
 sim::FrameFormat formatOf(const Row& row, uint32_t w = kWidth, uint32_t h = kHeight) {
-    return row.aa ? sim::FrameFormat::aa(w, h, 16, row.padded, kTemperature) : sim::FrameFormat::ee(w, h, 16, row.lead);
+    return row.aa ? sim::FrameFormat::aa(w, h, 16, row.padded, kParserTemperature) : sim::FrameFormat::ee(w, h, 16, row.lead);
 }
 
 class ParserTest : public ::testing::Test {
 protected:
-    void TearDown() override { clearRecord(kIndex); }
+    void TearDown() override { clearRecord(kParserIndex); }
 
     // A CyUSB record of the product with a stream of the format's geometry
     // begun; `capacity` sets the assembly buffer (0: the camera sizes it).
     void start(uint16_t product, const sim::FrameFormat& f, uint64_t capacity = 0) {
-        CYDEV& d = cydev[kIndex];
+        CYDEV& d = cydev[kParserIndex];
         d.handle = kHandle;
         d.vid = kVendor;
         d.pid = product;
@@ -73,7 +71,7 @@ protected:
     std::vector<Bytes> drain() {
         std::vector<Bytes> frames;
         for (;;) {
-            Bytes frame(size_t(cydev[kIndex].frameLen.load()));
+            Bytes frame(size_t(cydev[kParserIndex].frameLen.load()));
             if (ReadAsyQCamLiveFrame(kHandle, frame.data()) != frame.size()) return frames;
             frames.push_back(std::move(frame));
         }
@@ -94,7 +92,7 @@ protected:
 
     // Run n of the stream, fed now, comes out as one frame.
     void expectRunIsTaken(const sim::FrameStream& stream, uint32_t n) {
-        parse(kIndex, cut(stream, n));
+        parse(kParserIndex, cut(stream, n));
         std::vector<Bytes> frames = drain();
         ASSERT_EQ(frames.size(), 1u) << "run " << n;
         expectFrameOf(frames[0], stream, n);
@@ -113,14 +111,14 @@ protected:
     // synchronised, the others use up their first run); answers the run
     // number of the next run to feed.
     uint32_t synchronise() {
-        parse(kIndex, cut(*stream, 0));
+        parse(kParserIndex, cut(*stream, 0));
         std::vector<Bytes> frames = drain();
         if (GetParam().padded) {
             EXPECT_EQ(frames.size(), 1u);
             if (!frames.empty()) expectFrameOf(frames[0], *stream, 0);
         } else {
             EXPECT_TRUE(frames.empty()) << "the first run only synchronises";
-            EXPECT_EQ(cydev[kIndex].RawDataLen.load(), 0);
+            EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), 0);
         }
         return 1;
     }
@@ -130,13 +128,13 @@ protected:
 
 TEST_P(FormatRowTest, StartThenEveryRunIsOneFrameAtItsOffset) {
     start(GetParam().product, stream->format());
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), GetParam().padded ? 0 : -1);
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), GetParam().padded ? 0 : -1);
     for (uint32_t n = synchronise(); n < 4; ++n) {
         expectRunIsTaken(*stream, n);
-        EXPECT_EQ(cydev[kIndex].RawDataLen.load(), 0);
+        EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), 0);
     }
     if (GetParam().aa) {
-        EXPECT_EQ(cydev[kIndex].sensortemp.load(), kTemperature);
+        EXPECT_EQ(cydev[kParserIndex].sensortemp.load(), kParserTemperature);
     }
     EXPECT_EQ(log.count("put image data to imagequeue"), GetParam().padded ? 4u : 3u);
     EXPECT_FALSE(log.contains("loser"));
@@ -147,9 +145,9 @@ TEST_P(FormatRowTest, ShortRunIsDroppedSilentlyAndTheNextIsTaken) {
     uint32_t n = synchronise();
     std::vector<Bytes> transfers = cut(*stream, n);
     transfers.erase(transfers.begin() + 1);  // a lost transfer
-    parse(kIndex, transfers);
+    parse(kParserIndex, transfers);
     EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), 0);
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), 0);
     expectRunIsTaken(*stream, n + 1);
     EXPECT_FALSE(log.contains("loser"));
 }
@@ -160,7 +158,7 @@ TEST_P(FormatRowTest, LongRunIsAParseErrorAndTheNextIsTaken) {
     std::vector<Bytes> transfers = cut(*stream, n);
     // The run's last transfer brings 1000 bytes too many.
     transfers.back().insert(transfers.back().begin(), 1000, 0x33);
-    parse(kIndex, transfers);
+    parse(kParserIndex, transfers);
     EXPECT_TRUE(drain().empty());
     EXPECT_EQ(log.count("ZORVEXRD|CMOSDLL|QCamImageParsing|parse error loser\n"), 1u);
     EXPECT_TRUE(log.contains("ZORVEXRD|CMOSDLL|QCamImageParsing|ERROR:RawDataLen "));
@@ -173,11 +171,11 @@ TEST_P(FormatRowTest, MissingSignatureLosesSyncUntilTheNextSignature) {
     std::vector<Bytes> transfers = cut(*stream, n);
     Bytes& last = transfers.back();
     last[last.size() - stream->format().endingLength()] ^= 0xFF;  // the pattern's first byte
-    parse(kIndex, transfers);
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), -1);
+    parse(kParserIndex, transfers);
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), -1);
     EXPECT_EQ(log.count("ZORVEXRD|CMOSDLL|QCamImageParsing|no sigDetected loser\n"), 1u);
     // The next run's signature resynchronises; the run after it is a frame.
-    parse(kIndex, cut(*stream, n + 1));
+    parse(kParserIndex, cut(*stream, n + 1));
     EXPECT_TRUE(drain().empty());
     expectRunIsTaken(*stream, n + 2);
 }
@@ -185,7 +183,7 @@ TEST_P(FormatRowTest, MissingSignatureLosesSyncUntilTheNextSignature) {
 TEST_P(FormatRowTest, ThirdFrameIsDroppedWhileTwoAreQueued) {
     start(GetParam().product, stream->format());
     uint32_t n = synchronise();
-    for (uint32_t k = 0; k < 3; ++k) parse(kIndex, cut(*stream, n + k));
+    for (uint32_t k = 0; k < 3; ++k) parse(kParserIndex, cut(*stream, n + k));
     EXPECT_EQ(log.count("ZORVEXRD|CMOSDLL|QCamImageParsing|no imagequeue loser\n"), 1u);
     std::vector<Bytes> frames = drain();
     ASSERT_EQ(frames.size(), 2u);
@@ -206,7 +204,7 @@ TEST_F(ParserTest, RunThatFitsOneTransferIsTakenAtOnce) {
 TEST_F(ParserTest, EightBitFramesKeepTheirPixels) {
     sim::FrameStream stream(sim::FrameFormat::ee(1200, 900, 8, 0), 2);
     start(0xC368, stream.format());
-    parse(kIndex, cut(stream, 0));
+    parse(kParserIndex, cut(stream, 0));
     expectRunIsTaken(stream, 1);
 }
 
@@ -217,20 +215,20 @@ TEST_F(ParserTest, AppendBeyondTheAssemblyBufferIsRefused) {
     const size_t total = stream.format().runLength();
     start(0x1623, stream.format(), total + 16);
     const Bytes noise(USB_TRANSFER_SIZE, 0x5A);
-    for (int i = 0; i < 4; ++i) QCamImageParsing(kIndex, noise.data(), uint32_t(noise.size()));
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), -1);
+    for (int i = 0; i < 4; ++i) QCamImageParsing(kParserIndex, noise.data(), uint32_t(noise.size()));
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), -1);
     EXPECT_TRUE(log.contains("exceeds the buffer"));
     // The next signature resynchronises.
-    QCamImageParsing(kIndex, cut(stream, 1).back().data(), 5);
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), 0);
+    QCamImageParsing(kParserIndex, cut(stream, 1).back().data(), 5);
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), 0);
     // A signature transfer that would not fit either: dropped, the next run is a frame.
     std::vector<Bytes> run = cut(stream, 2);
-    parse(kIndex, {run[0], run[1], run[2]});
+    parse(kParserIndex, {run[0], run[1], run[2]});
     Bytes endingAfterNoise = noise;
     std::memcpy(endingAfterNoise.data() + noise.size() - 5, run[3].data(), 5);
-    QCamImageParsing(kIndex, endingAfterNoise.data(), uint32_t(endingAfterNoise.size()));
+    QCamImageParsing(kParserIndex, endingAfterNoise.data(), uint32_t(endingAfterNoise.size()));
     EXPECT_EQ(log.count("exceeds the buffer"), 2u);
-    EXPECT_EQ(cydev[kIndex].RawDataLen.load(), 0);
+    EXPECT_EQ(cydev[kParserIndex].RawDataLen.load(), 0);
     EXPECT_TRUE(drain().empty());
     expectRunIsTaken(stream, 3);
 }
@@ -238,7 +236,7 @@ TEST_F(ParserTest, AppendBeyondTheAssemblyBufferIsRefused) {
 TEST_F(ParserTest, ReadWithOneByteLessThanAFrameLeavesTheQueue) {
     sim::FrameStream stream(sim::FrameFormat::ee(320, 240, 16, 0), 1);
     start(0xC368, stream.format());
-    CYDEV& d = cydev[kIndex];
+    CYDEV& d = cydev[kParserIndex];
     const uint32_t frameLen = uint32_t(d.frameLen.load());
     const Bytes image(stream.run(0), stream.run(0) + frameLen);
     ASSERT_EQ(d.imagequeue.Put(image.data(), frameLen - 1), frameLen - 1);
@@ -254,25 +252,25 @@ TEST_F(ParserTest, ReadWithOneByteLessThanAFrameLeavesTheQueue) {
 TEST_F(ParserTest, ReadAnswersNoFrameWhenNotLiveOrWithoutRecord) {
     sim::FrameStream stream(sim::FrameFormat::ee(320, 240, 16, 0), 1);
     start(0xC368, stream.format());
-    parse(kIndex, cut(stream, 0));
+    parse(kParserIndex, cut(stream, 0));
     Bytes out(stream.format().frameLength());
     int other = 0;
     EXPECT_EQ(ReadAsyQCamLiveFrame(&other, out.data()), 0xFFFFFFFFu);
     EXPECT_EQ(ReadAsyQCamLiveFrame(kHandle, nullptr), 0xFFFFFFFFu);
-    cydev[kIndex].Live = 0;
+    cydev[kParserIndex].Live = 0;
     EXPECT_EQ(ReadAsyQCamLiveFrame(kHandle, out.data()), 0xFFFFFFFFu);
     EXPECT_TRUE(log.hasLine("ZORVEX|CMOSDLL|ReadAsyQCamLiveFrame| cydev[index].Live=false"));
-    EXPECT_EQ(cydev[kIndex].imagequeue.GetDataLen(), out.size());
+    EXPECT_EQ(cydev[kParserIndex].imagequeue.GetDataLen(), out.size());
 }
 
 TEST_F(ParserTest, QueueWithoutRoomForAWholeFrameDropsIt) {
     sim::FrameStream stream(sim::FrameFormat::ee(320, 240, 16, 0), 2);
     start(0xC368, stream.format());
-    CYDEV& d = cydev[kIndex];
+    CYDEV& d = cydev[kParserIndex];
     // A ring of 256 KiB holds one 150 KiB frame but not two.
     ASSERT_TRUE(d.imagequeue.Initialize(0x40000));
-    parse(kIndex, cut(stream, 0));
-    parse(kIndex, cut(stream, 1));
+    parse(kParserIndex, cut(stream, 0));
+    parse(kParserIndex, cut(stream, 1));
     EXPECT_EQ(log.count("no imagequeue loser"), 1u);
     EXPECT_EQ(d.imagequeue.GetDataLen(), stream.format().frameLength());
 }

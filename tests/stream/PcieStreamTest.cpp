@@ -17,7 +17,7 @@ using namespace streamtest;
 
 constexpr uint16_t kProduct = 0xC414;
 // Two blocks per frame: the image fills the first, the tail opens the second.
-constexpr uint32_t kWidth = 2048, kHeight = 3840;
+constexpr uint32_t kPcieWidth = 2048, kPcieHeight = 3840;
 
 class PcieStreamTest : public ::testing::Test {
 protected:
@@ -36,9 +36,9 @@ protected:
         d.vid = 0x6618;
         d.pid = kProduct;
         d.ioType = ZORVEX_USBTYPE_PCIE;
-        object = std::make_unique<TestCamera>(kWidth * kHeight * 2 + 2 * PCIE_BLOCK_BYTES);
+        object = std::make_unique<TestCamera>(kPcieWidth * kPcieHeight * 2 + 2 * PCIE_BLOCK_BYTES);
         d.qcam = object.get();
-        ASSERT_TRUE(d.imagequeue.Initialize(queueSizeFor(kWidth, kHeight)));
+        ASSERT_TRUE(d.imagequeue.Initialize(queueSizeFor(kPcieWidth, kPcieHeight)));
     }
 
     void TearDown() override {
@@ -60,12 +60,12 @@ protected:
 // Three frames of two blocks: the last block stays in the camera (the
 // reading thread waits for more than 16 MiB), so two frames arrive.
 TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
-    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
-    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kPcieHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kPcieHeight, 16, 0), 0);
     ASSERT_NE(pcie->fifo, nullptr);
     EXPECT_EQ(pcie->fifo->GetSize(), PCIE_FIFO_SIZE);
     ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
-    const sim::FrameFormat f = sim::FrameFormat::ee(kWidth, kHeight, 16, 0);
+    const sim::FrameFormat f = sim::FrameFormat::ee(kPcieWidth, kPcieHeight, 16, 0);
     Bytes frame(f.frameLength());
     for (uint32_t n = 0; n < 2; ++n) {
         ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }))
@@ -88,10 +88,10 @@ TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
 // and streams.
 TEST_F(PcieStreamTest, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
     constexpr double kWindowMs = 4000;  // platform time watched after the unplug
-    const sim::FrameFormat f = sim::FrameFormat::ee(kWidth, kHeight, 16, 0);
+    const sim::FrameFormat f = sim::FrameFormat::ee(kPcieWidth, kPcieHeight, 16, 0);
     Bytes frame(f.frameLength());
-    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
-    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kPcieHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kPcieHeight, 16, 0), 0);
     ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
     ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }));
     expectPixels(frame, f, 0, frame.size());
@@ -122,8 +122,8 @@ TEST_F(PcieStreamTest, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
     board = std::make_unique<ZRVPCIEDEVICE>();
     ASSERT_NE(board->Open(0), nullptr);
     pcie->card = board.get();
-    ASSERT_EQ(sensor->injectFrames(kWidth, kHeight, 16, 3), 3u);
-    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kWidth, kHeight, 16, 0), 0);
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kPcieHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kPcieHeight, 16, 0), 0);
     ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
     ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }));
     expectPixels(frame, f, 0, frame.size());

@@ -21,6 +21,10 @@ namespace streamtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// A handle the library passes through untouched.
+inline char handleToken;
+inline void* const kHandle = &handleToken;
+
 constexpr uint16_t kVendor = 0x1618;
 
 // The camera object of a record: only its assembly-buffer size matters here.

@@ -16,14 +16,14 @@ namespace {
 using namespace usb3sim;
 using namespace commontest;
 
-constexpr int32_t TYPE = 4046;
+constexpr int32_t COMMON_TYPE = 4046;
 // The raw frame the live tests ask for: wide and tall enough for the text.
-constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
+constexpr uint32_t COMMON_RAW_WIDTH = 256, COMMON_RAW_HEIGHT = 128;
 
 class CommonLargeSensor : public Usb3CameraFixture {
 protected:
     ZRVG3COMMON* open() {
-        ZRVG3COMMON* cam = plug(std::make_unique<ZRVG3COMMON>(), sim::makeCommonCamera(), TYPE);
+        ZRVG3COMMON* cam = plug(std::make_unique<ZRVG3COMMON>(), sim::makeCommonCamera(), COMMON_TYPE);
         EXPECT_EQ(cam->InitChipRegs(handle()), 0u);
         return cam;
     }
@@ -62,7 +62,7 @@ TEST(GenericSimCamera, FrameGeometryControl) {
     EXPECT_EQ(layout.cols, 64u);
     EXPECT_EQ(layout.rows, 48u);
     EXPECT_EQ(layout.depth, 8u);
-    EXPECT_TRUE(sim::hasSimulatedCamera(TYPE));
+    EXPECT_TRUE(sim::hasSimulatedCamera(COMMON_TYPE));
 }
 
 TEST_F(CommonLargeSensor, InitAndSettersSendNothing) {
@@ -112,27 +112,27 @@ TEST_F(CommonLargeSensor, InitAndSettersSendNothing) {
     EXPECT_TRUE(driver->log().entries(sim::LogEntry::Kind::Control).empty());
 }
 
-struct Mode {
+struct CommonMode {
     uint32_t bits, bin;
 };
 
-class CommonLiveLargeSensor : public CommonLargeSensor, public ::testing::WithParamInterface<Mode> {};
+class CommonLiveLargeSensor : public CommonLargeSensor, public ::testing::WithParamInterface<CommonMode> {};
 
 TEST_P(CommonLiveLargeSensor, FramesCarryTheirNumber) {
-    const Mode mode = GetParam();
+    const CommonMode mode = GetParam();
     ZRVG3COMMON* cam = open();
     void* h = handle();
     ASSERT_EQ(cam->SetChipBitsMode(h, mode.bits), 0u);
     ASSERT_EQ(cam->SetChipBinMode(h, mode.bin, mode.bin), 0u);
-    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, RAW_WIDTH / mode.bin, RAW_HEIGHT / mode.bin), 0u);
-    ASSERT_TRUE(sim::setCommonCameraFrame(RAW_WIDTH, RAW_HEIGHT, mode.bits));
+    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, COMMON_RAW_WIDTH / mode.bin, COMMON_RAW_HEIGHT / mode.bin), 0u);
+    ASSERT_TRUE(sim::setCommonCameraFrame(COMMON_RAW_WIDTH, COMMON_RAW_HEIGHT, mode.bits));
     ASSERT_EQ(cam->BeginLiveExposure(h), 0u);
     EXPECT_TRUE(driver->log().entries(sim::LogEntry::Kind::Control).empty()) << "the camera streams on its own";
 
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    ASSERT_EQ(p.width, RAW_WIDTH / mode.bin);
-    ASSERT_EQ(p.height, RAW_HEIGHT / mode.bin);
+    ASSERT_EQ(p.width, COMMON_RAW_WIDTH / mode.bin);
+    ASSERT_EQ(p.height, COMMON_RAW_HEIGHT / mode.bin);
     ASSERT_EQ(p.bpp, mode.bits);
 
     const int64_t number = frameNumberOf(p, mode.bits, mode.bin, simcam->framesMade());
@@ -150,8 +150,8 @@ TEST_P(CommonLiveLargeSensor, FramesCarryTheirNumber) {
     EXPECT_FALSE(log.contains("ZRVG3BASE|GetLiveFrame")) << "the live path logs under the class's own name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CommonLiveLargeSensor, ::testing::Values(Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
+INSTANTIATE_TEST_SUITE_P(Modes, CommonLiveLargeSensor, ::testing::Values(CommonMode{8, 1}, CommonMode{16, 1}, CommonMode{8, 2}, CommonMode{16, 2}),
+                         [](const ::testing::TestParamInfo<CommonMode>& info) {
                              return "Bits" + std::to_string(info.param.bits) + "Bin" + std::to_string(info.param.bin);
                          });
 
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CommonLiveLargeSensor, ::testing::Values(Mode{8,
 TEST_F(CommonLargeSensor, SingleFrameThroughTheSharedPath) {
     ZRVG3COMMON* cam = open();
     void* h = handle();
-    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);
-    ASSERT_TRUE(sim::setCommonCameraFrame(RAW_WIDTH, RAW_HEIGHT, 16));
+    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, COMMON_RAW_WIDTH, COMMON_RAW_HEIGHT), 0u);
+    ASSERT_TRUE(sim::setCommonCameraFrame(COMMON_RAW_WIDTH, COMMON_RAW_HEIGHT, 16));
     EXPECT_EQ(cam->BeginSingleExposure(h), ZORVEX_READ_DIRECTLY);
     Picture p;
     ASSERT_EQ(readSingle(&p), 0u);

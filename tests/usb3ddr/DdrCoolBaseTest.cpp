@@ -8,19 +8,19 @@ namespace {
 
 using namespace ddrtest;
 
-using Camera = WindowCamera<ZRVG3DDRCOOLBASE>;
+using DdrCoolCamera = WindowCamera<ZRVG3DDRCOOLBASE>;
 using Writes = std::vector<std::pair<uint16_t, uint16_t>>;
 
 // vmax 200 lines of hmax 750 counts (1/75 us): a frame every 2 ms.
 constexpr uint32_t VMAX = 200;
-constexpr uint32_t HMAX = 750;
+constexpr uint32_t COOL_HMAX = 750;
 
 class DdrCoolBase : public DdrTest {
 protected:
-    Camera* open(uint32_t width = 256, uint32_t height = 64) {
-        Camera* cam = plug(std::make_unique<Camera>(1280, 960));
+    DdrCoolCamera* open(uint32_t width = 256, uint32_t height = 64) {
+        DdrCoolCamera* cam = plug(std::make_unique<DdrCoolCamera>(1280, 960));
         cam->vmax = VMAX;
-        cam->hmax = HMAX;
+        cam->hmax = COOL_HMAX;
         EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, width, height), 0u);
         driver->log().clear();
         return cam;
@@ -42,7 +42,7 @@ Writes join(const Writes& a, const Writes& b) {
 
 TEST_F(DdrCoolBase, ConstructionSetsTheDDRDefaults) {
     test::LogCapture capture;
-    Camera cam(1280, 960);
+    DdrCoolCamera cam(1280, 960);
     EXPECT_EQ(cam.fpgareg4344, 8000u);
     EXPECT_EQ(cam.skipframes.load(), 1);
     EXPECT_EQ(cam.isautotemp.load(), 0);
@@ -52,7 +52,7 @@ TEST_F(DdrCoolBase, ConstructionSetsTheDDRDefaults) {
 }
 
 TEST_F(DdrCoolBase, LiveStartProgramsFrameSizeAndRun) {
-    Camera* cam = open();
+    DdrCoolCamera* cam = open();
     EXPECT_EQ(cam->BeginLiveExposure(handle()), 0u);
     EXPECT_EQ(fpgaWrites(), join(FRAME_SIZE, RUN));
     EXPECT_TRUE(driver->log().controls(0xD0).empty()) << "no start request";
@@ -73,7 +73,7 @@ TEST_F(DdrCoolBase, LiveStartProgramsFrameSizeAndRun) {
 }
 
 TEST_F(DdrCoolBase, SingleStartsAnswerReadInitThenDirectly) {
-    Camera* cam = open();
+    DdrCoolCamera* cam = open();
     EXPECT_EQ(cam->BeginSingleExposure(handle()), ZORVEX_READ_DIRECTLY);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|ZORVEX_READ_INIT"));
     EXPECT_EQ(fpgaWrites(), join(FRAME_SIZE, RUN));
@@ -92,7 +92,7 @@ TEST_F(DdrCoolBase, SingleStartsAnswerReadInitThenDirectly) {
 }
 
 TEST_F(DdrCoolBase, CancelsAndDisconnect) {
-    Camera* cam = open();
+    DdrCoolCamera* cam = open();
     ASSERT_EQ(cam->BeginLiveExposure(handle()), 0u);
     EXPECT_EQ(cam->CancelExposing(handle()), 0u);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3DDRCOOLBASE|CancelExposing|CancelExposingAndReadout"));
@@ -113,7 +113,7 @@ TEST_F(DdrCoolBase, CancelsAndDisconnect) {
 }
 
 TEST_F(DdrCoolBase, LiveAndSingleFramesFromTheStream) {
-    Camera* cam = open();
+    DdrCoolCamera* cam = open();
     ASSERT_EQ(cam->BeginLiveExposure(handle()), 0u);
     Picture live;
     ASSERT_EQ(readLive(&live), 0u);
@@ -140,7 +140,7 @@ TEST_F(DdrCoolBase, LiveAndSingleFramesFromTheStream) {
 // A new region between two live starts: the running reader is set up again
 // and the next frame has the new geometry.
 TEST_F(DdrCoolBase, RegionChangeBetweenLiveStarts) {
-    Camera* cam = open();
+    DdrCoolCamera* cam = open();
     ASSERT_EQ(cam->BeginLiveExposure(handle()), 0u);
     Picture before;
     ASSERT_EQ(readLive(&before), 0u);

@@ -8,14 +8,14 @@ namespace {
 
 using namespace sensortest;
 
-constexpr uint32_t WIDE_BITS = 12;
+constexpr uint32_t K96_WIDE_BITS = 12;
 
 using K96Frames = SensorTest<ZRVG3K96BASE>;
 
 TEST_F(K96Frames, SingleAndLiveFramesPixelByPixel) {
     ASSERT_NO_FATAL_FAILURE(open(4025));
     expectSingleFrames({{16, 1, {37, 21, 64, 40}}, {8, 2, {300, 200, 32, 20}}, {8, 1, {1856, 1030, 64, 50}}},
-                       WIDE_BITS, 0);
+                       K96_WIDE_BITS, 0);
 
     // New region, depth and binning between live frames: the next frame has
     // the new geometry, read from the region's own origin.
@@ -27,7 +27,7 @@ TEST_F(K96Frames, SingleAndLiveFramesPixelByPixel) {
                       {16, 2, {7, 9, 50, 30}},
                       {8, 1, {1000, 500, 96, 61}},
                       {16, 1, {1000, 500, 96, 61}}},
-                     WIDE_BITS);
+                     K96_WIDE_BITS);
     EXPECT_EQ(cam->chipoutputsizex, 104u) << "a width that is a multiple of 8 gets 8 more columns";
 }
 
@@ -48,7 +48,7 @@ TEST_F(K96Frames, BinnedRegionMustLieOnTheSensor) {
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.width, 960u);
     EXPECT_EQ(p.height, 540u);
-    expectSensor(p, 16, WIDE_BITS, 2, 0, 0);
+    expectSensor(p, 16, K96_WIDE_BITS, 2, 0, 0);
 }
 
 // 400 s needs more than 0xFFFF clocks a line: the sensor runs on the clock
@@ -60,7 +60,7 @@ TEST_F(K96Frames, LongExposureOnTheSlowClock) {
     EXPECT_EQ(controls(0xC8).back().data, Bytes{0});
     EXPECT_EQ(simcam->registers().clockByte, 0);
     EXPECT_NEAR(simcam->framePeriodUs() / 1000, 400000, 200);
-    expectLongSingleFrame(2000, 16, WIDE_BITS, 200, 100, 0);
+    expectLongSingleFrame(2000, 16, K96_WIDE_BITS, 200, 100, 0);
 }
 
 // Type 4076 (product 0x0463) is on the offset list: no frame counter, the
@@ -74,7 +74,7 @@ TEST_F(K96Frames, OffsetListDecidesWhereTheFrameStarts) {
         ASSERT_EQ(cam->BeginSingleExposure(handle()), 0u);
         Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
-        const int64_t n = expectSensor(p, 8, WIDE_BITS, 1, 1856, 1030);
+        const int64_t n = expectSensor(p, 8, K96_WIDE_BITS, 1, 1856, 1030);
         const size_t end = size_t(cam->chipoutputsizex) * cam->chipoutputsizey;
         const Bytes tail(cam->rawarray + end - 4, cam->rawarray + end);
         if (type == 4025) {

@@ -233,7 +233,6 @@ TEST_F(VirtualCam, LiveFramesPlayOnlyWhenCreatedSwitchedOnAndEightBit) {
     VirtualCamPlayLiveFrame(MAXDEVICE, frame.data(), 4, 2, 8, 3);
 }
 
-}  // namespace
 
 // The live path plays on the record's worker while the caller releases and
 // re-creates the component: a frame is played into a live component or not
@@ -256,3 +255,5 @@ TEST_F(VirtualCam, ReleaseWaitsForAFrameBeingPlayed) {
     player.join();
     EXPECT_EQ(component.journal->alive, 1);
 }
+
+}  // namespace
