@@ -106,7 +106,8 @@ uint32_t ZRVBASE::AllocImageBuffers() {
     for (uint8_t** buffer : {&rawarray, &roiarray}) {
         if (*buffer != nullptr) continue;  // kept whatever its size
         const uint32_t size = GetChipMemoryLength();
-        if (size != 0) *buffer = new (std::nothrow) uint8_t[size]();
+        if (size != 0) *buffer = new (std::nothrow) uint8_t[size];
+        if (*buffer != nullptr) std::memset(*buffer, 0, size);  // one call, not a byte loop in unoptimised builds
         if (*buffer == nullptr) {
             ZLOG("ZORVEX|ZRVBASE|AllocImageBuffers|cannot allocate %u bytes", size);
             result = ZORVEX_ERROR;

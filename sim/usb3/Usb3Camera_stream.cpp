@@ -78,14 +78,21 @@ void putCounter(uint8_t* out, uint32_t n) {
 // One DDR record: the marker ends the first 80 KiB block, the frame (and any
 // extra image bytes) follows, then zeros up to the next multiple of 80 KiB
 // with at least 4 KiB of them.
+size_t recordHead(const Usb3Camera::DdrFaults& faults) {
+    return kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
+}
+
+size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
+    const size_t used = recordHead(faults) + frameBytes(layout) + extraBytes + kDdrTailPadding;
+    return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+}
+
 void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
                   const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
-    const size_t head = kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
-    const size_t used = head + frameLength + extraBytes + kDdrTailPadding;
-    const size_t length = (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+    const size_t head = recordHead(faults);
     const size_t start = ddr.size();
-    ddr.resize(start + length, 0);
+    ddr.resize(start + recordLength(layout, extraBytes, faults), 0);
     uint8_t* record = ddr.data() + start;
     if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
     writeFrame(layout, n, record + head, frameLength);
@@ -104,8 +111,10 @@ void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector
 void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
                            uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
-    if (endpoint == nullptr || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
+    if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
+    // Room for the whole shot at once: a record is tens of MB on a large sensor.
+    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + (frames - 1) * recordLength(layout, 0, faults));
     for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
     pushIfCurrent(endpoint, std::move(ddr), generation);
 }

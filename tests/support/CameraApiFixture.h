@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,8 +158,13 @@ protected:
     // large sensor is hundreds of MiB.
     uint8_t* frameBuffer() {
         const uint32_t length = GetZORVEXMemLength(h);
-        if (readBuffer_.size() < length) readBuffer_.resize(length);
-        return readBuffer_.data();
+        if (readBufferSize_ < length) {
+            // Zeroed pages from the allocator: a large sensor's memory length
+            // is hundreds of MiB, of which a read writes only the picture.
+            readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
+            readBufferSize_ = readBuffer_ != nullptr ? length : 0;
+        }
+        return readBuffer_.get();
     }
 
     // The delivered picture's bytes into `p` (none when the read failed).
@@ -166,8 +172,8 @@ protected:
         const uint64_t bytes = result != 0 ? 0
                                            : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
                                                  (p->bpp > 8 ? 2 : 1);
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBuffer_.size()));
-        p->data.assign(readBuffer_.begin(), readBuffer_.begin() + static_cast<std::ptrdiff_t>(n));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
+        p->data.assign(readBuffer_.get(), readBuffer_.get() + n);
     }
 
     // The frame of the camera the one-channel picture is: binned bin x bin
@@ -200,7 +206,11 @@ protected:
     zorvex_handle* h = nullptr;
 
 private:
-    std::vector<uint8_t> readBuffer_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> readBuffer_;
+    size_t readBufferSize_ = 0;
 
     static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) {
         auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d);
