@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/ZRVBASE.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -170,6 +171,34 @@ TEST_F(K29LargeSensorReadout, HeadInsideABlockBeepsAndIsFoundBySearch) {
         }
         EXPECT_EQ(log.contains("Error Recovery: Find image head position"), r.beeps != 0);
     }
+}
+
+// The waits for the DDR end at the deadline (the exposure plus the
+// single-frame time-out) and fail, logged: the warm-up after a region
+// change fails the begin, the level wait before a read fails the read.
+TEST_F(K29LargeSensorReadout, DDRWaitsEndAtTheDeadline) {
+    ASSERT_NO_FATAL_FAILURE(openFast(4051));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, REGION));
+    platform::clock::setScale(200);
+    record().qcam.load()->singleframetimeout = 2000;
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0;
+    simcam->setDdrFaults(faults);
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    EXPECT_TRUE(log.contains("warm-up frame not in the DDR by the deadline"));
+
+    simcam->setDdrFaults({});
+    platform::clock::setScale(FAST);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, REGION));
+    ASSERT_NO_FATAL_FAILURE(expectSingleFrame());  // the warm-up of the region
+    faults = {};
+    faults.levelCap = 5;
+    simcam->setDdrFaults(faults);
+    platform::clock::setScale(200);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    test::Picture p;
+    EXPECT_NE(readSingle(&p), 0u);
+    EXPECT_TRUE(log.contains("ZRVG3K29BASE|GetSingleFrame| DDR level below the target at the deadline, no transfer"));
 }
 
 // ---- Cooler and filter wheel (K29) ----
