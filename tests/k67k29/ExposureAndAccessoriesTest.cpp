@@ -179,8 +179,10 @@ TEST_F(K29LargeSensorReadout, HeadInsideABlockBeepsAndIsFoundBySearch) {
 TEST_F(K29LargeSensorReadout, DDRWaitsEndAtTheDeadline) {
     ASSERT_NO_FATAL_FAILURE(openFast(4051));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, REGION));
+    std::atomic<uint32_t>& timeout = record().qcam.load()->singleframetimeout;
+    const uint32_t usual = timeout;
     platform::clock::setScale(200);
-    record().qcam.load()->singleframetimeout = 2000;
+    timeout = 2000;
     sim::Usb3Camera::DdrFaults faults;
     faults.levelFixed = 0;
     simcam->setDdrFaults(faults);
@@ -189,12 +191,14 @@ TEST_F(K29LargeSensorReadout, DDRWaitsEndAtTheDeadline) {
 
     simcam->setDdrFaults({});
     platform::clock::setScale(FAST);
+    timeout = usual;
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, REGION));
     ASSERT_NO_FATAL_FAILURE(expectSingleFrame());  // the warm-up of the region
     faults = {};
     faults.levelCap = 5;
     simcam->setDdrFaults(faults);
     platform::clock::setScale(200);
+    timeout = 2000;
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     test::Picture p;
     EXPECT_NE(readSingle(&p), 0u);
