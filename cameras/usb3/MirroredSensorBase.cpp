@@ -30,6 +30,17 @@ void MirroredSensorBase::WriteSensor(void* handle, uint16_t reg, uint8_t value) 
     vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, reg, &value, 1);
 }
 
+void MirroredSensorBase::ResetStreamAndTiming() {
+    isasylive = 0;
+    skipframes = 1;
+    viewmode = 0;
+    camddr = 1;
+    vmax = 8000;
+    hmax = 960;
+    shr = 1;
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
+}
+
 void MirroredSensorBase::SendSensorBursts(void* handle, const std::vector<std::vector<uint8_t>>& bursts) {
     for (const std::vector<uint8_t>& block : bursts) {
         std::vector<uint8_t> data = block;

@@ -60,6 +60,10 @@ public:
 protected:
     // One sensor register (request 0xB8, wValue 2).
     void WriteSensor(void* handle, uint16_t reg, uint8_t value);
+    // What an initialisation resets in both classes: the stream stopped,
+    // one frame skipped, the DDR on, the default line, frame and shutter,
+    // no output size programmed yet.
+    void ResetStreamAndTiming();
     // The initialisation bursts in order (request 0xBA, wValue 2).
     void SendSensorBursts(void* handle, const std::vector<std::vector<uint8_t>>& bursts);
     // The FPGA's set-up before the sensor's: the run stopped, the DDR on,

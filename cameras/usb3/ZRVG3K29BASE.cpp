@@ -157,15 +157,8 @@ void ZRVG3K29BASE::ResetParameters() {
     ZLOG("ZORVEX|ZRVG3K29BASE|ResetParameters|");
     pllratio = PLL_0_02;
     camred2green = camgreen = camblue2green = 7.0;
-    vmax = 8000;
-    hmax = 960;
-    shr = 1;
-    isasylive = 0;
-    skipframes = 1;
-    viewmode = 0;
-    camddr = 1;
+    ResetStreamAndTiming();
     camgain = streammode != 0 ? 30.0 : 1.0;
-    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
 }
 
 uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {

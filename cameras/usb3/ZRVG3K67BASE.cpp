@@ -119,15 +119,8 @@ void ZRVG3K67BASE::ResetParameters() {
     pllratio = 0.04;
     camred2green = camgreen = camblue2green = 1.0;
     camgain = 1000.0;
-    isasylive = 0;
-    skipframes = 1;
-    vmax = 8000;
-    hmax = 960;
-    shr = 1;
-    camddr = 1;
-    viewmode = 0;
+    ResetStreamAndTiming();
     lastshr = -1;
-    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
     camoffset = streammode == 0 ? 50.0 : 0;
 }
 
