@@ -212,3 +212,11 @@ uint32_t ZRVG3COOLBASE::CancelExposingAndReadout(void* handle) {
     flagquit = 1;
     return 0;
 }
+
+uint32_t ZRVG3COOLBASE::StoreAndSend(double& setting, double value, const char* logPrefix,
+                                     const std::function<void(double)>& send) {
+    setting = value;
+    ZLOG("%s %f", logPrefix, value);
+    send(value);
+    return 0;
+}

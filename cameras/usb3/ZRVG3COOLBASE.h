@@ -5,6 +5,8 @@
 // a DDR frame read. No instances of its own.
 #pragma once
 
+#include <functional>
+
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 
@@ -31,6 +33,10 @@ public:
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
 
 protected:
+    // A colour or offset setting: stored, logged as "`logPrefix` value",
+    // then sent by `send` (which takes the value).
+    uint32_t StoreAndSend(double& setting, double value, const char* logPrefix,
+                          const std::function<void(double)>& send);
     // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
     void AbortReaderTransfer(void* handle);
     // The start of a single frame read from the DDR: the region lies in the

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_BANK = 2;
 constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
 constexpr uint32_t OFFSET_MAX = 2047;
 constexpr uint32_t OFFSET_SET_MAX = 100;
@@ -32,9 +31,11 @@ const SensorMirrorSlot RED_SLOT{45, 1, 170};
 const SensorMirrorSlot GREEN_SLOT{47, 1, 174};
 const SensorMirrorSlot GREEN_2_SLOT{51, 1, 178};
 const SensorMirrorSlot BLUE_SLOT{49, 1, 182};
-const SensorMirrorSlot SHR_SLOT{6, 2, 186};
-const SensorMirrorSlot CROP_START_SLOT{8, 2, 190};
-const SensorMirrorSlot CROP_ROWS_SLOT{10, 2, 194};
+const MirroredSensorBase::Layout LAYOUT{
+    "ZRVG3K29BASE", {6, 2, 186}, {8, 2, 190}, {10, 2, 194}, {4974, 62, 20, 3280},
+    {"ZORVEX|ZRVG3K29BASE|SetChipExposeTime|  -------------------SetChipExposureTime-------------------",
+     "ZORVEX|ZRVG3K29BASE|SetCMOSCrop|  SetCMOSCrop", "ZORVEX|ZRVG3K29BASE|BeginLiveExposure|BeginLiveExposure()",
+     "ZORVEX|ZRVG3K29BASE|StopLiveExposure|StopLiveExposure() ", false}};
 
 const std::vector<std::vector<uint8_t>> INIT_BURSTS = {
     {0x02, 0x00, 0x04},
@@ -88,28 +89,14 @@ uint32_t truncated(double v) { return static_cast<uint32_t>(usb3shared::Truncate
 
 }  // namespace
 
-ZRVG3K29BASE::ZRVG3K29BASE() {
-    skipframes = 1;
+ZRVG3K29BASE::ZRVG3K29BASE() : MirroredSensorBase(LAYOUT) {
     ZLOG("ZORVEX|ZRVG3K29BASE|ZRVG3K29BASE|ZRVG3K29BASE");
     ccdpixelw = ccdpixelh = PIXEL_UM;
     ccdchipw = 24.2688;
     ccdchiph = 16.1184;
-    camtime = 20000.0;
     ccdimagew = camx = FULL_WIDTH;
     ccdimageh = camy = FULL_HEIGHT;
-    bulkinep = 0x81;
-    cambits = 16;
-    camchannels = 1;
-    camspeed = 0;
     camoffset = 0;
-    streammode = 0;
-    usbtraffic = 0;
-    bayerpattern = 4;
-    flagquit = 1;
-}
-
-void ZRVG3K29BASE::WriteSensor(void* handle, uint16_t reg, uint8_t value) {
-    vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, reg, &value, 1);
 }
 
 uint32_t ZRVG3K29BASE::WriteCMOSOffset(void* handle, uint32_t value) {
@@ -129,15 +116,6 @@ uint32_t ZRVG3K29BASE::WriteCMOSWBBlue(void* handle, uint32_t value) {
     return WriteSensorMirrored(handle, BLUE_SLOT, value & 0xFF);
 }
 
-uint32_t ZRVG3K29BASE::WriteCMOSSHR(void* handle, uint32_t value) { return WriteSensorMirrored(handle, SHR_SLOT, value); }
-
-uint32_t ZRVG3K29BASE::SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows) {
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetCMOSCrop|  SetCMOSCrop %d %d", startRow, rows);
-    WriteSensorMirrored(handle, CROP_START_SLOT, startRow);
-    return WriteSensorMirrored(handle, CROP_ROWS_SLOT, rows);
-}
-
-// The first pair and the fillers (sensor register 1 at its standing 2).
 uint32_t ZRVG3K29BASE::ResetFPGASensorMirror(void* handle) {
     WriteFPGAReg(handle, 160, 0);
     WriteFPGAReg(handle, 161, 0);
@@ -150,20 +128,8 @@ uint32_t ZRVG3K29BASE::ResetFPGASensorMirror(void* handle) {
     return WriteFPGAReg(handle, 199, 2);
 }
 
-void ZRVG3K29BASE::InitExposureWindow(void* handle) {
-    WriteCMOSSHR(handle, 1);
-    ResetFPGASensorMirror(handle);
-    SetFPGARegs50And51(handle, 3370);
-    SetFPGARegs52And53(handle, 58);
-    SetFPGASleepFrames(handle, 1);
-    SetFPGAReg54(handle, 1);
-}
-
 void ZRVG3K29BASE::InitCMOSRegs(void* handle) {
-    for (const std::vector<uint8_t>& block : INIT_BURSTS) {
-        std::vector<uint8_t> data = block;
-        vendTXD_Ex(handle, REQ_SENSOR_BURST, SENSOR_BANK, 0, data.data(), static_cast<uint16_t>(data.size()));
-    }
+    SendSensorBursts(handle, INIT_BURSTS);
 }
 
 void ZRVG3K29BASE::SelectFPGAClock(void* handle) {
@@ -173,17 +139,7 @@ void ZRVG3K29BASE::SelectFPGAClock(void* handle) {
 }
 
 void ZRVG3K29BASE::InitFPGAAndCMOS(void* handle) {
-    SetFPGAReg54(handle, 0);
-    StopFPGARun(handle);
-    EnableFPGADDR(handle);
-    SetFPGARegs31To33(handle, 60000);
-    SetFPGARegs41To44(handle, 0xFFFFFFFFu);
-    WriteFPGAReg(handle, REG_CLOCK, CLOCK_0_02);
-    pllratio = PLL_0_02;
-    PulseFPGAReg0(handle);
-    SetFPGAHMAX(handle, hmax_ref);
-    SetFPGAVMAX(handle, vmax_ref);
-    SetFPGAFrameSize(handle, 632, 3400);
+    BeginFPGAInit(handle, CLOCK_0_02, PLL_0_02, 632, 3400);
     SetChipBitsMode(handle, 16);
     InitCMOSRegs(handle);
     SetChipOffset(handle, camoffset);
@@ -194,25 +150,15 @@ void ZRVG3K29BASE::InitFPGAAndCMOS(void* handle) {
     WriteSensor(handle, SENSOR_MODE, 4);
     WriteSensor(handle, SENSOR_MODE, 0);
     WriteSensor(handle, SENSOR_STANDBY, 2);
-    SetFPGALiveMode(handle);
-    SetFPGAAMPV(handle, 0);
-    ResetFPGASensorMirror(handle);
-    StartFPGARun(handle);
+    EndFPGAInit(handle);
 }
 
 void ZRVG3K29BASE::ResetParameters() {
     ZLOG("ZORVEX|ZRVG3K29BASE|ResetParameters|");
     pllratio = PLL_0_02;
     camred2green = camgreen = camblue2green = 7.0;
-    vmax = 8000;
-    hmax = 960;
-    shr = 1;
-    isasylive = 0;
-    skipframes = 1;
-    viewmode = 0;
-    camddr = 1;
+    ResetStreamAndTiming();
     camgain = streammode != 0 ? 30.0 : 1.0;
-    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
 }
 
 uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
@@ -232,7 +178,7 @@ uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
     camy = ccdimageh;
     hmax_ref = 1518;
     vmax_ref = 3456;
-    InitExposureWindow(handle);
+    InitExposureWindow(handle, 3370, 58);
     InitFPGAAndCMOS(handle);
     const uint32_t result = largesensor::ApplySettings(*this, handle, "ZRVG3K29BASE",
                                                        [&] { SetFPGADigitalGain(handle, truncated(camgain)); });
@@ -261,24 +207,18 @@ uint32_t ZRVG3K29BASE::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVG3K29BASE::SetChipWBRed(void* handle, double value) {
-    camred2green = value;
-    WriteCMOSWBRed(handle, truncated(value * RED_SCALE));
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBRed|SetChipWBRed %f", value);
-    return 0;
+    return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K29BASE|SetChipWBRed|SetChipWBRed",
+                        [&](double v) { WriteCMOSWBRed(handle, truncated(v * RED_SCALE)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipWBGreen(void* handle, double value) {
-    camgreen = value;
-    WriteCMOSWBGreen(handle, truncated(value));
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBGreen|SetChipWBGreen %f", value);
-    return 0;
+    return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K29BASE|SetChipWBGreen|SetChipWBGreen",
+                        [&](double v) { WriteCMOSWBGreen(handle, truncated(v)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipWBBlue(void* handle, double value) {
-    camblue2green = value;
-    WriteCMOSWBBlue(handle, truncated(value));
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipWBBlue|SetChipWBBlue %f", value);
-    return 0;
+    return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K29BASE|SetChipWBBlue|SetChipWBBlue",
+                        [&](double v) { WriteCMOSWBBlue(handle, truncated(v)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipOffset(void* handle, double offset) {
@@ -289,34 +229,11 @@ uint32_t ZRVG3K29BASE::SetChipOffset(void* handle, double offset) {
     return 0;
 }
 
-uint32_t ZRVG3K29BASE::SetChipExposeTime(void* handle, double microseconds) {
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipExposeTime|  -------------------SetChipExposureTime------------------- %f",
-         microseconds);
-    camtime = microseconds;
-    SetChipExposeTime_Internal(handle, microseconds);
-    return 0;
-}
-
-uint32_t ZRVG3K29BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    usbtraffic = streammode != 0 ? traffic : 0;
-    SetChipExposeTime_Internal(handle, camtime);
-    PulseFPGAReg1(handle);
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipUSBTraffic|SetChipUSBTraffic %d", usbtraffic);
-    return 0;
-}
-
 uint32_t ZRVG3K29BASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool narrow = bits == 8;
-    cambits = narrow ? 8 : 16;
-    outputbits = narrow ? 8.0 : 14.0;
-    chipoutputbits = narrow ? 8 : 14;
-    ZLOG(narrow ? "ZORVEX|ZRVG3K29BASE|SetChipBitsMode|8bits mode" : "ZORVEX|ZRVG3K29BASE|SetChipBitsMode|16bits mode");
-    SetFPGABitsMode(handle, narrow ? 8 : 16);
+    SelectDepth(handle, bits);
     SelectFPGAClock(handle);
     SetChipExposeTime_Internal(handle, camtime);
-    // The region in force is programmed again for the mode in force (a
-    // region set while streaming sits elsewhere in a single frame).
-    if (onlySizeX != 0 && onlySizeY != 0) ReapplyRegion(handle);
+    ReapplyRegionInForce(handle);
     return 0;
 }
 
@@ -341,15 +258,6 @@ uint32_t ZRVG3K29BASE::GetApproxDDRTarget(void*) { return ApproxDDR_Target; }
 
 uint32_t ZRVG3K29BASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
     return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVG3K29BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
-    const uint32_t result = largesensor::SelectBinMode(*this, "ZRVG3K29BASE", xbin, ybin);
-    overScanStartX = 4974 / camxbin;
-    overScanStartY = 62 / camybin;
-    overScanSizeX = 20 / camxbin;
-    overScanSizeY = 3280 / camybin;
-    return result;
 }
 
 uint32_t ZRVG3K29BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

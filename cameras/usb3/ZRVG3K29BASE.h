@@ -9,28 +9,22 @@
 
 #include <cstdint>
 
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/usb3/MirroredSensorBase.h"
 
-class ZRVG3K29BASE : public ZRVG3COOLBASE {
+class ZRVG3K29BASE : public MirroredSensorBase {
 public:
     ZRVG3K29BASE();
 
     uint32_t InitChipRegs(void* handle) override;
-    uint32_t SetChipOffset(void* handle, double offset) override;
-    uint32_t SetChipExposeTime(void* handle, double microseconds) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetChipGain(void* handle, double gain) override;
+    uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipWBRed(void* handle, double value) override;
     uint32_t SetChipWBGreen(void* handle, double value) override;
     uint32_t SetChipWBBlue(void* handle, double value) override;
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
-    uint32_t BeginLiveExposure(void* handle) override;
-    uint32_t StopLiveExposure(void* handle) override;
-    uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
-    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
-    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
-    void UpdateParameters(void* handle) override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
     uint32_t GetApproxDDRTarget(void* handle) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
@@ -44,22 +38,13 @@ public:
     uint32_t WriteCMOSWBRed(void* handle, uint32_t value);
     uint32_t WriteCMOSWBGreen(void* handle, uint32_t value);
     uint32_t WriteCMOSWBBlue(void* handle, uint32_t value);
-    uint32_t WriteCMOSSHR(void* handle, uint32_t value);
-    uint32_t SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows);
-    uint32_t ResetFPGASensorMirror(void* handle);
-    void InitExposureWindow(void* handle);
+    uint32_t ResetFPGASensorMirror(void* handle) override;  // sensor register 1 at its standing 2
     void InitCMOSRegs(void* handle);
     void InitFPGAAndCMOS(void* handle);
     // Live 16-bit frames with the DDR on take the faster clock.
     void SelectFPGAClock(void* handle);
-    void SetChipExposeTime_Internal(void* handle, double microseconds);
+    void SetChipExposeTime_Internal(void* handle, double microseconds) override;
     void ResetParameters();
-
-    // ---- Exposure timing (line and frame in FPGA clock counts) ----
-    uint32_t hmax_ref = 0, vmax_ref = 0, hmax = 0, vmax = 0;
-    double pllratio = 0;
-    int32_t shr = 0;
-    uint32_t sleepframes = 0;
 
     // Columns and rows of the 5056 x 3358 frame around the image.
     uint32_t leftmargin = 4;         // before the image and the effective area
@@ -69,13 +54,10 @@ public:
     uint32_t topmargin = 58;         // the effective area's first row (70 with the 12)
     uint32_t bottommargin = 12;
     uint32_t singleextrarows = 50;   // rows a single frame's window has beyond the region
-    uint32_t oldchipoutputsizex = 0xFFFFFFFFu, oldchipoutputsizey = 0xFFFFFFFFu, oldchipoutputbits = 0xFFFFFFFFu;
-    std::atomic<uint32_t> roichanged{0};
     uint32_t firstsingle = 0;
     uint32_t ApproxDDR = 0, ApproxDDR_Target = 0;
 
 private:
-    void WriteSensor(void* handle, uint16_t reg, uint8_t value);
     // The level wait (until `target`) and settle before a read; false at
     // the deadline.
     bool AwaitFrameInDDR(void* handle, uint32_t target, uint32_t* level);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
-constexpr uint8_t SENSOR_MODE_SINGLE = 4;
+constexpr uint8_t SENSOR_MODE_RUN = 0, SENSOR_MODE_SINGLE = 4;
 constexpr int32_t LIVE_SHR_LOWER_BOUND = 2, SINGLE_SHR_LOWER_BOUND = 1;
 constexpr uint32_t OUTPUT_WIDTH = 5056;
 constexpr uint32_t ROW_UNITS = 632;  // 5056 samples x 2 bytes / 16
@@ -84,16 +84,10 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
         if (e.isLong) {
             shr = 1;
             sleepframes = std::max(e.sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
-            WriteCMOSSHR(handle, 1);
-            StopFPGARun(handle);
-            SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
-            SetFPGAReg54(handle, 1);
-            SetFPGAAMPV(handle, 1);
+            ProgramLongExposure(handle, 1, false);
         } else {
             StopFPGARun(handle);
-            SetFPGAReg54(handle, 0);
-            WriteSensor(handle, SENSOR_MODE, 0);
-            WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
+            ProgramShortExposure(handle, SENSOR_MODE_RUN, static_cast<uint32_t>(shr));
             SetFPGASleepFrames(handle, 1);
             SetFPGAAMPV(handle, 0);
         }
@@ -108,23 +102,15 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
              hmax, vmax, shr, static_cast<int32_t>(vmax * hmax * pllratio), sleepframes);
         if (e.isLong) {
             sleepframes = std::max(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
-            StopFPGARun(handle);
-            WriteCMOSSHR(handle, 1);
-            SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
-            SetFPGAReg54(handle, 1);
-            SetFPGAAMPV(handle, 1);
+            ProgramLongExposure(handle, 1, true);
         } else {
             StopFPGARun(handle);
             sleepframes = std::max<uint32_t>(sleepframes, 1);
-            SetFPGAReg54(handle, 0);
-            WriteSensor(handle, SENSOR_MODE, 0);
-            WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
+            ProgramShortExposure(handle, SENSOR_MODE_RUN, static_cast<uint32_t>(shr));
             SetFPGAAMPV(handle, 0);
             SetFPGASleepFrames(handle, 1);
         }
-        SetFPGARegs37And38(handle, sleepframes + 1);
-        SetFPGASingleMode(handle);
-        SetFPGAReg55(handle, 2);
+        ProgramSingleFrameCount(handle);
         StopFPGARun(handle);
         SetFPGAHMAX(handle, hmax);
         SetFPGAVMAX(handle, vmax);
@@ -177,54 +163,12 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     StartFPGARun(handle);
     SetChipExposeTime_Internal(handle, camtime);
     SetCMOSCrop(handle, unbinningy, chipoutputsizey);
-    psize = static_cast<uint32_t>(uint64_t(chipoutputsizex) * cambits * chipoutputsizey / 8);
-    totalp = readp = 1;
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|chipoutput %d %d %d %d", chipoutputx, chipoutputy, chipoutputsizex,
-         chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|roi %d %d %d %d", roixstart, roiystart, roixsize, roiysize);
-    largesensor::KeepRegion(*this, x, y, xsize, ysize);
+    KeepAcceptedRegion(x, y, xsize, ysize);
     if (live && isasylive == 1) {
         StopAsyQCamLive(handle);
         StartStream(handle);
     }
     roichanged = 1;
-    return 0;
-}
-
-void ZRVG3K29BASE::UpdateParameters(void* handle) {
-    if (streammode == 0) return;
-    if (chipoutputsizex == oldchipoutputsizex && chipoutputsizey == oldchipoutputsizey &&
-        chipoutputbits == oldchipoutputbits && isasylive == 1) {
-        return;
-    }
-    oldchipoutputsizex = chipoutputsizex;
-    oldchipoutputsizey = chipoutputsizey;
-    oldchipoutputbits = chipoutputbits;
-    const bool narrow = cambits == 8;
-    chipoutputbits = narrow ? 8 : 14;
-    ZLOG(narrow ? "ZORVEX|ZRVG3K29BASE|UpdateParameters|8bits mode" : "ZORVEX|ZRVG3K29BASE|UpdateParameters|16bits mode");
-    SetFPGABitsMode(handle, narrow ? 8 : 16);
-    StartStream(handle);
-    isasylive = 1;
-}
-
-uint32_t ZRVG3K29BASE::BeginLiveExposure(void* handle) {
-    flagquit = 0;
-    ZLOG("ZORVEX|ZRVG3K29BASE|BeginLiveExposure|BeginLiveExposure");
-    ZLOG("ZORVEX|ZRVG3K29BASE|BeginLiveExposure|BeginLiveExposure()");
-    // A single exposure left the FPGA in its single mode, where it streams
-    // nothing.
-    SetFPGALiveMode(handle);
-    SetChipExposeTime_Internal(handle, camtime);
-    UpdateParameters(handle);
-    return 0;
-}
-
-uint32_t ZRVG3K29BASE::StopLiveExposure(void* handle) {
-    ZLOG("ZORVEX|ZRVG3K29BASE|StopLiveExposure|StopLiveExposure() ");
-    StopAsyQCamLive(handle);
-    isasylive = 0;
-    flagquit = 1;
     return 0;
 }
 

@@ -180,24 +180,18 @@ uint32_t ZRVG3K44BASE::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVG3K44BASE::SetChipWBRed(void* handle, double value) {
-    camred2green = value;
-    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipWBRed|SetChipWBRed %f", value);
-    WriteCMOSWBRed(handle, truncated(value));
-    return 0;
+    return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K44BASE|SetChipWBRed|SetChipWBRed",
+                        [&](double v) { WriteCMOSWBRed(handle, truncated(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipWBGreen(void* handle, double value) {
-    camgreen = value;
-    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipWBGreen|SetChipWBGreen %f", value);
-    WriteCMOSWBGreen(handle, truncated(value));
-    return 0;
+    return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K44BASE|SetChipWBGreen|SetChipWBGreen",
+                        [&](double v) { WriteCMOSWBGreen(handle, truncated(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipWBBlue(void* handle, double value) {
-    camblue2green = value;
-    ZLOG("ZORVEX|ZRVG3K44BASE|SetChipWBBlue|SetChipWBBlue %f", value);
-    WriteCMOSWBBlue(handle, truncated(value));
-    return 0;
+    return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K44BASE|SetChipWBBlue|SetChipWBBlue",
+                        [&](double v) { WriteCMOSWBBlue(handle, truncated(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {

@@ -14,18 +14,16 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_BANK = 2;
 constexpr uint32_t GAIN_MAX = 4095;
 constexpr uint16_t REG_WB_RED = 20, REG_WB_GREEN = 18, REG_WB_GREEN_2 = 21, REG_WB_BLUE = 19;
-constexpr uint16_t REG_CLOCK = 11;
 constexpr uint8_t CLOCK_33_3 = 3;
 constexpr uint16_t SENSOR_STANDBY = 1, SENSOR_REG_25 = 25;
 
 const SensorMirrorSlot GAIN_SLOT{8, 2, 162};
 const SensorMirrorSlot OFFSET_SLOT{27, 2, 166};
-const SensorMirrorSlot SHR_SLOT{4, 2, 186};
-const SensorMirrorSlot CROP_START_SLOT{16, 2, 190};
-const SensorMirrorSlot CROP_ROWS_SLOT{18, 2, 194};
+const MirroredSensorBase::Layout LAYOUT{
+    "ZRVG3K67BASE", {4, 2, 186}, {16, 2, 190}, {18, 2, 194}, {8, 40, 36, 4000},
+    {nullptr, nullptr, nullptr, "ZORVEX|ZRVG3K67BASE|StopLiveExposure|StopLiveExposure", true}};
 
 const std::vector<std::vector<uint8_t>> INIT_BURSTS = {
     {0x02, 0x00, 0x04, 0x24, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
@@ -71,28 +69,14 @@ uint32_t truncated(double v) { return static_cast<uint32_t>(usb3shared::Truncate
 
 }  // namespace
 
-ZRVG3K67BASE::ZRVG3K67BASE() {
-    skipframes = 1;
+ZRVG3K67BASE::ZRVG3K67BASE() : MirroredSensorBase(LAYOUT) {
     ZLOG("ZORVEX|ZRVG3K67BASE|ZRVG3K67BASE| ZRVG3K67BASE()");
     ccdpixelw = ccdpixelh = 3.91;
     ccdchipw = 23.80408;
     ccdchiph = 15.84332;
-    camtime = 20000.0;
     camred2green = camgreen = camblue2green = 1.0;
     ccdimagew = camx = 6088;
     ccdimageh = camy = 4052;
-    bulkinep = 0x81;
-    cambits = 16;
-    camchannels = 1;
-    camspeed = 0;
-    usbtraffic = 0;
-    streammode = 0;
-    bayerpattern = 4;
-    flagquit = 1;
-}
-
-void ZRVG3K67BASE::WriteSensor(void* handle, uint16_t reg, uint8_t value) {
-    vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, reg, &value, 1);
 }
 
 uint32_t ZRVG3K67BASE::WriteCMOSGain(void* handle, uint32_t value) {
@@ -103,14 +87,6 @@ uint32_t ZRVG3K67BASE::WriteCMOSOffset(void* handle, uint32_t value) {
     return WriteSensorMirrored(handle, OFFSET_SLOT, value);
 }
 
-uint32_t ZRVG3K67BASE::WriteCMOSSHR(void* handle, uint32_t value) { return WriteSensorMirrored(handle, SHR_SLOT, value); }
-
-uint32_t ZRVG3K67BASE::SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows) {
-    WriteSensorMirrored(handle, CROP_START_SLOT, startRow);
-    return WriteSensorMirrored(handle, CROP_ROWS_SLOT, rows);
-}
-
-// The first pair and the fillers (sensor register 1 at its standing 1).
 uint32_t ZRVG3K67BASE::ResetFPGASensorMirror(void* handle) {
     WriteFPGAReg(handle, 160, 0);
     WriteFPGAReg(handle, 161, 4);
@@ -119,20 +95,8 @@ uint32_t ZRVG3K67BASE::ResetFPGASensorMirror(void* handle) {
     return WriteFPGAReg(handle, 199, 1);
 }
 
-void ZRVG3K67BASE::InitExposureWindow(void* handle) {
-    WriteCMOSSHR(handle, 1);
-    ResetFPGASensorMirror(handle);
-    SetFPGARegs50And51(handle, 8000);
-    SetFPGARegs52And53(handle, 8);
-    SetFPGASleepFrames(handle, 1);
-    SetFPGAReg54(handle, 1);
-}
-
 void ZRVG3K67BASE::InitCMOSRegs(void* handle) {
-    for (const std::vector<uint8_t>& block : INIT_BURSTS) {
-        std::vector<uint8_t> data = block;
-        vendTXD_Ex(handle, REQ_SENSOR_BURST, SENSOR_BANK, 0, data.data(), static_cast<uint16_t>(data.size()));
-    }
+    SendSensorBursts(handle, INIT_BURSTS);
     WriteSensor(handle, SENSOR_REG_25, 0x30);
     WriteSensor(handle, SENSOR_STANDBY, 1);
 }
@@ -140,17 +104,7 @@ void ZRVG3K67BASE::InitCMOSRegs(void* handle) {
 void ZRVG3K67BASE::InitFPGAAndCMOS(void* handle) {
     hmax_ref = 1280;
     vmax_ref = 8016;
-    SetFPGAReg54(handle, 0);
-    StopFPGARun(handle);
-    EnableFPGADDR(handle);
-    SetFPGARegs31To33(handle, 60000);
-    SetFPGARegs41To44(handle, 0xFFFFFFFFu);
-    WriteFPGAReg(handle, REG_CLOCK, CLOCK_33_3);
-    pllratio = 1 / 33.3;
-    PulseFPGAReg0(handle);
-    SetFPGAHMAX(handle, 1280);
-    SetFPGAVMAX(handle, 8016);
-    SetFPGAFrameSize(handle, 761, 4052);
+    BeginFPGAInit(handle, CLOCK_33_3, 1 / 33.3, 761, 4052);
     InitCMOSRegs(handle);
     SetChipOffset(handle, camoffset);
     SetChipGain(handle, camgain);
@@ -158,25 +112,15 @@ void ZRVG3K67BASE::InitFPGAAndCMOS(void* handle) {
     SetChipWBRed(handle, camred2green);
     SetChipWBGreen(handle, camgreen);
     WriteSensor(handle, SENSOR_STANDBY, 1);
-    SetFPGALiveMode(handle);
-    SetFPGAAMPV(handle, 0);
-    ResetFPGASensorMirror(handle);
-    StartFPGARun(handle);
+    EndFPGAInit(handle);
 }
 
 void ZRVG3K67BASE::ResetParameters() {
     pllratio = 0.04;
     camred2green = camgreen = camblue2green = 1.0;
     camgain = 1000.0;
-    isasylive = 0;
-    skipframes = 1;
-    vmax = 8000;
-    hmax = 960;
-    shr = 1;
-    camddr = 1;
-    viewmode = 0;
+    ResetStreamAndTiming();
     lastshr = -1;
-    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
     camoffset = streammode == 0 ? 50.0 : 0;
 }
 
@@ -198,7 +142,7 @@ uint32_t ZRVG3K67BASE::InitChipRegs(void* handle) {
     }
     camx = ccdimagew;
     camy = ccdimageh;
-    InitExposureWindow(handle);
+    InitExposureWindow(handle, 8000, 8);
     InitFPGAAndCMOS(handle);
     return largesensor::ApplySettings(*this, handle, "ZRVG3K67BASE");
 }
@@ -211,70 +155,33 @@ uint32_t ZRVG3K67BASE::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVG3K67BASE::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipOffset|camoffset %f", offset);
-    WriteCMOSOffset(handle, truncated(offset));
-    return 0;
+    return StoreAndSend(camoffset, offset, "ZORVEX|ZRVG3K67BASE|SetChipOffset|camoffset",
+                        [&](double v) { WriteCMOSOffset(handle, truncated(v)); });
 }
 
 // The FPGA applies the white balance.
 uint32_t ZRVG3K67BASE::SetChipWBRed(void* handle, double value) {
-    camred2green = value;
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipWBRed|SetChipWBRed %f", value);
-    WriteFPGAReg(handle, REG_WB_RED, static_cast<uint16_t>(truncated(value)));
-    return 0;
+    return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBRed|SetChipWBRed",
+                        [&](double v) { WriteFPGAReg(handle, REG_WB_RED, static_cast<uint16_t>(truncated(v))); });
 }
 
 uint32_t ZRVG3K67BASE::SetChipWBGreen(void* handle, double value) {
-    camgreen = value;
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipWBGreen|SetChipWBGreen %f", value);
-    WriteFPGAReg(handle, REG_WB_GREEN, static_cast<uint16_t>(truncated(value)));
-    WriteFPGAReg(handle, REG_WB_GREEN_2, static_cast<uint16_t>(truncated(value)));
-    return 0;
+    return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K67BASE|SetChipWBGreen|SetChipWBGreen", [&](double v) {
+        WriteFPGAReg(handle, REG_WB_GREEN, static_cast<uint16_t>(truncated(v)));
+        WriteFPGAReg(handle, REG_WB_GREEN_2, static_cast<uint16_t>(truncated(v)));
+    });
 }
 
 uint32_t ZRVG3K67BASE::SetChipWBBlue(void* handle, double value) {
-    camblue2green = value;
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipWBBlue|SetChipWBBlue %f", value);
-    WriteFPGAReg(handle, REG_WB_BLUE, static_cast<uint16_t>(truncated(value)));
-    return 0;
-}
-
-uint32_t ZRVG3K67BASE::SetChipExposeTime(void* handle, double microseconds) {
-    camtime = microseconds;
-    SetChipExposeTime_Internal(handle, microseconds);
-    return 0;
-}
-
-uint32_t ZRVG3K67BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    usbtraffic = streammode != 0 ? traffic : 0;
-    SetChipExposeTime(handle, camtime);
-    PulseFPGAReg1(handle);
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipUSBTraffic|SetChipUSBTraffic %d", usbtraffic);
-    return 0;
+    return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBBlue|SetChipWBBlue",
+                        [&](double v) { WriteFPGAReg(handle, REG_WB_BLUE, static_cast<uint16_t>(truncated(v))); });
 }
 
 uint32_t ZRVG3K67BASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool narrow = bits == 8;
-    cambits = narrow ? 8 : 16;
-    chipoutputbits = narrow ? 8 : 14;
-    outputbits = narrow ? 8.0 : 14.0;
-    ZLOG(narrow ? "ZORVEX|ZRVG3K67BASE|SetChipBitsMode|8bits mode" : "ZORVEX|ZRVG3K67BASE|SetChipBitsMode|16bits mode");
-    SetFPGABitsMode(handle, narrow ? 8 : 16);
-    // The region in force is programmed again for the mode in force (a
-    // region set while streaming sits elsewhere in a single frame).
-    if (onlySizeX != 0 && onlySizeY != 0) ReapplyRegion(handle);
+    SelectDepth(handle, bits);
+    ReapplyRegionInForce(handle);
     UpdateParameters(handle);
     return 0;
-}
-
-uint32_t ZRVG3K67BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
-    const uint32_t result = largesensor::SelectBinMode(*this, "ZRVG3K67BASE", xbin, ybin);
-    overScanStartX = 8 / camxbin;
-    overScanStartY = 40 / camybin;
-    overScanSizeX = 36 / camxbin;
-    overScanSizeY = 4000 / camybin;
-    return result;
 }
 
 uint32_t ZRVG3K67BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

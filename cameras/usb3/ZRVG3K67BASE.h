@@ -8,15 +8,14 @@
 
 #include <cstdint>
 
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/usb3/MirroredSensorBase.h"
 
-class ZRVG3K67BASE : public ZRVG3COOLBASE {
+class ZRVG3K67BASE : public MirroredSensorBase {
 public:
     ZRVG3K67BASE();
 
     uint32_t InitChipRegs(void* handle) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
-    uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipWBRed(void* handle, double value) override;
     uint32_t SetChipWBGreen(void* handle, double value) override;
@@ -25,42 +24,25 @@ public:
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
-    uint32_t StopLiveExposure(void* handle) override;
-    uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
-    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
-    void UpdateParameters(void* handle) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
 
     // ---- Sensor writes with their mirror pairs; the last request answers.
     uint32_t WriteCMOSGain(void* handle, uint32_t value);  // at most 4095
     uint32_t WriteCMOSOffset(void* handle, uint32_t value);
-    uint32_t WriteCMOSSHR(void* handle, uint32_t value);
-    uint32_t SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows);
-    uint32_t ResetFPGASensorMirror(void* handle);
-    void InitExposureWindow(void* handle);
+    uint32_t ResetFPGASensorMirror(void* handle) override;  // sensor register 1 at its standing 1
     void InitCMOSRegs(void* handle);
     void InitFPGAAndCMOS(void* handle);
-    void SetChipExposeTime_Internal(void* handle, double microseconds);
+    void SetChipExposeTime_Internal(void* handle, double microseconds) override;
     void ResetParameters();
 
-    // ---- Exposure timing (line and frame in FPGA clock counts) ----
-    uint32_t hmax_ref = 0, vmax_ref = 0, hmax = 0, vmax = 0;
-    double pllratio = 0;
-    int32_t shr = 0;
-    uint32_t sleepframes = 0;
     int32_t lastshr = -1;
     uint32_t lastsleepframes = 0;
-
     uint32_t leftmargin = 56, rightmargin = 8, topmargin = 28, bottommargin = 0;
-    uint32_t oldchipoutputsizex = 0xFFFFFFFFu, oldchipoutputsizey = 0xFFFFFFFFu, oldchipoutputbits = 0xFFFFFFFFu;
-    std::atomic<uint32_t> roichanged{0};
 
 private:
     // One warm-up exposure after a region change; false when its frame did
     // not reach the DDR in time.
     bool WarmUp(void* handle, double microseconds);
-    // One sensor register (request 0xB8, wValue 2).
-    void WriteSensor(void* handle, uint16_t reg, uint8_t value);
 };

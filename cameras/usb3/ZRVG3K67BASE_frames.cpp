@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_MODE = 0;
 constexpr uint8_t SENSOR_MODE_SHORT = 4;
 constexpr int32_t SHR_LOWER_BOUND = 5;
 constexpr int32_t LONG_SHR = 4;
@@ -37,15 +36,9 @@ void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
         if (e.isLong) {
             shr = LONG_SHR;
             sleepframes = std::max(e.sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
-            WriteCMOSSHR(handle, 0);
-            StopFPGARun(handle);
-            SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
-            SetFPGAReg54(handle, 1);
-            SetFPGAAMPV(handle, 1);
+            ProgramLongExposure(handle, 0, false);
         } else {
-            SetFPGAReg54(handle, 0);
-            WriteSensor(handle, SENSOR_MODE, SENSOR_MODE_SHORT);
-            WriteCMOSSHR(handle, static_cast<uint32_t>(shr / 2 - 2));
+            ProgramShortExposure(handle, SENSOR_MODE_SHORT, static_cast<uint32_t>(shr / 2 - 2));
             SetFPGASleepFrames(handle, 1);
             SetFPGAAMPV(handle, 0);
             StopFPGARun(handle);
@@ -62,22 +55,14 @@ void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
             lastsleepframes = sleepframes;
             if (e.isLong) {
                 sleepframes = std::max(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
-                StopFPGARun(handle);
-                WriteCMOSSHR(handle, 0);
-                SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
-                SetFPGAReg54(handle, 1);
-                SetFPGAAMPV(handle, 1);
+                ProgramLongExposure(handle, 0, true);
             } else {
                 sleepframes = std::max<uint32_t>(sleepframes, 1);
-                SetFPGAReg54(handle, 0);
-                WriteSensor(handle, SENSOR_MODE, SENSOR_MODE_SHORT);
-                WriteCMOSSHR(handle, static_cast<uint32_t>(shr / 2 - 2));
+                ProgramShortExposure(handle, SENSOR_MODE_SHORT, static_cast<uint32_t>(shr / 2 - 2));
                 SetFPGAAMPV(handle, 0);
                 SetFPGASleepFrames(handle, 1);
             }
-            SetFPGARegs37And38(handle, sleepframes + 1);
-            SetFPGASingleMode(handle);
-            SetFPGAReg55(handle, 2);
+            ProgramSingleFrameCount(handle);
         }
         Sleep(10);
         SetFPGAHMAX(handle, hmax);
@@ -127,54 +112,14 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
         StopAsyQCamLive(handle);
         StartStream(handle);
     }
-    psize = static_cast<uint32_t>(uint64_t(chipoutputsizex) * cambits * chipoutputsizey / 8);
-    totalp = 1;
-    readp = 1;
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|chipoutput %d %d %d %d", chipoutputx, chipoutputy, chipoutputsizex,
-         chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|roi %d %d %d %d", roixstart, roiystart, roixsize, roiysize);
-    largesensor::KeepRegion(*this, x, y, xsize, ysize);
+    KeepAcceptedRegion(x, y, xsize, ysize);
     roichanged = 1;
     return 0;
 }
 
-void ZRVG3K67BASE::UpdateParameters(void* handle) {
-    if (streammode == 0) return;
-    if (chipoutputsizex == oldchipoutputsizex && chipoutputsizey == oldchipoutputsizey &&
-        chipoutputbits == oldchipoutputbits && isasylive == 1) {
-        return;
-    }
-    oldchipoutputsizex = chipoutputsizex;
-    oldchipoutputsizey = chipoutputsizey;
-    oldchipoutputbits = chipoutputbits;
-    ZLOG("ZORVEX|ZRVG3K67BASE|UpdateParameters| updateParameter chipoutputsize x,y,bit %d %d %d", chipoutputsizex,
-         chipoutputsizey, chipoutputbits);
-    const bool narrow = cambits == 8;
-    chipoutputbits = narrow ? 8 : 14;
-    ZLOG(narrow ? "ZORVEX|ZRVG3K67BASE|UpdateParameters|8bits mode" : "ZORVEX|ZRVG3K67BASE|UpdateParameters|16bits mode");
-    SetFPGABitsMode(handle, narrow ? 8 : 16);
-    StartStream(handle);
-    isasylive = 1;
-}
-
 uint32_t ZRVG3K67BASE::BeginLiveExposure(void* handle) {
-    flagquit = 0;
-    ZLOG("ZORVEX|ZRVG3K67BASE|BeginLiveExposure|BeginLiveExposure");
     WriteFPGAReg(handle, REG_EXPOSING, 1);
-    // A single exposure left the FPGA in its single mode, where it streams
-    // nothing.
-    SetFPGALiveMode(handle);
-    SetChipExposeTime(handle, camtime);
-    UpdateParameters(handle);
-    return 0;
-}
-
-uint32_t ZRVG3K67BASE::StopLiveExposure(void* handle) {
-    ZLOG("ZORVEX|ZRVG3K67BASE|StopLiveExposure|StopLiveExposure");
-    StopAsyQCamLive(handle);
-    isasylive = 0;
-    flagquit = 1;
-    return 0;
+    return MirroredSensorBase::BeginLiveExposure(handle);
 }
 
 bool ZRVG3K67BASE::WarmUp(void* handle, double microseconds) {

@@ -60,7 +60,8 @@ uint32_t Usb3Camera::ddrLevelLocked() {
     if (ddrFaults_.levelFixed >= 0) return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, 0xFFFFFF));
     const InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     const size_t unit = std::max<uint32_t>(config_.family->ddr().unit, 1);
-    const size_t level = endpoint != nullptr ? endpoint->queuedBytes() / unit : 0;
+    size_t level = endpoint != nullptr ? endpoint->queuedBytes() / unit : 0;
+    if (ddrFaults_.levelOneAhead && level > 0) ++level;
     const size_t capped = ddrFaults_.levelCap >= 0 ? std::min<size_t>(level, size_t(ddrFaults_.levelCap)) : level;
     return static_cast<uint32_t>(std::min<size_t>(capped, 0xFFFFFF));
 }

@@ -154,11 +154,13 @@ void Usb3Camera::run() {
             shotPending_ = false;
             ++shots_;
             const bool buffered = ddrBuffering();
+            const bool kept = ddrFaults_.shotsKept != 0;
+            if (buffered && ddrFaults_.shotsKept > 0) --ddrFaults_.shotsKept;
             const DdrFaults faults = ddrFaults_;
             const uint32_t generation = discards_;
             lock.unlock();
             if (buffered) {
-                storeShot(layout, n, frames, faults, generation);
+                if (kept) storeShot(layout, n, frames, faults, generation);
             } else {
                 for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs, generation);
             }

@@ -193,6 +193,39 @@ protected:
         return n;
     }
 
+    // A camera whose firmware runs the cooler: it regulates by itself toward
+    // `target` once it has one; a fixed power of 0 lets it drift back toward
+    // ambient. Runs the clock 1000 times faster.
+    void expectCoolerRegulatesToward(double target) {
+        const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+        platform::clock::setScale(1000);
+        ASSERT_EQ(ControlZORVEXTemp(h, target), 0u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), target);
+        Sleep(60000);
+        EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
+        Sleep(240000);
+        EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), target, 0.3);
+        EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
+        Sleep(300000);
+        EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5);
+    }
+
+    // The wheel on the camera's port moves to `slot` when told (request
+    // 0xC1) and reports its position once it stands. Runs the clock 20
+    // times faster.
+    void expectWheelMovesTo(char slot) {
+        platform::clock::setScale(20);
+        EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+        char order[] = {slot, 0};
+        ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+        EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{static_cast<uint8_t>(slot)});
+        ASSERT_TRUE(waitFor([&] { return simcam != nullptr && !simcam->wheelMoving(); }, CAMERA_PATIENCE_MS));
+        char status = 0;
+        ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+        EXPECT_EQ(status, slot);
+    }
+
     // Vendor requests of one code the camera received since the log was cleared.
     std::vector<sim::LogEntry> controls(uint8_t request) const { return device->log().controls(request); }
 
