@@ -74,8 +74,11 @@ const TypeRow TYPES[] = {
     // Single frames read the whole sensor; live mode reads its effective area.
     {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82},
     // The stream's frame starts 54 columns before the image's first column.
-    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 6034, 0, 0, 0, 20},
-    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 0, 0, 0, 0, 20},
+    // Single shots run the clock only 4x fast: the first after a region change
+    // waits for warm-up frames in the DDR within a platform-time deadline,
+    // which a loaded machine building 50 MB frames misses at 20x.
+    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0, 0, 20},
+    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "sdk/ZRVBASE.h"
+#include "tests/k67k29/MirroredSensorTest.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
 
 using Writes = std::vector<std::pair<uint16_t, uint16_t>>;  // (register, value)
 
-constexpr uint8_t SENSOR_WRITE = 0xB8, FPGA_WRITE = 0xB9;
-constexpr double FAST = 20;  // the clock speed-up of the frame tests
+using namespace mirroredtest;
 constexpr test::Region REGION{37, 21, 64, 40};  // a window of 300 rows on both sensors
 constexpr const char* PATCH_TRY = "begin single exposure exp = 1us";
 

@@ -5,6 +5,7 @@
 // overscan columns and rows.
 #include <string>
 
+#include "tests/k67k29/MirroredSensorTest.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using test::Picture;
 using test::Region;
 
-constexpr double FAST = 20;  // the clock speed-up of the frame tests
+using namespace mirroredtest;
 
 struct Camera {
     const char* name;

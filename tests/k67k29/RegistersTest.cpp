@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/ZRVBASE.h"
+#include "tests/k67k29/MirroredSensorTest.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Writes = std::vector<std::pair<uint16_t, uint16_t>>;  // (register, value)
 
-constexpr uint8_t SENSOR_WRITE = 0xB8, FPGA_WRITE = 0xB9, SENSOR_BURST = 0xBA;
+using namespace mirroredtest;
 
 class Registers : public test::CameraApiFixture {
 protected:
