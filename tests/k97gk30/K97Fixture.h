@@ -22,9 +22,12 @@ using Write = std::pair<uint16_t, uint16_t>;  // (register, value)
 class K97Test : public test::CameraApiFixture {
 protected:
     // Opened and initialised in the stream mode given; the log starts empty.
+    // The mode switch cancels an exposure, which pauses 2 s: on a fast clock.
     void openIn(uint32_t type, uint8_t mode) {
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(type));
+        platform::clock::setScale(50);
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        platform::clock::setScale(1);
         ASSERT_EQ(InitZORVEX(h), 0u);
         device->log().clear();
         significantBits = 12;
