@@ -101,7 +101,7 @@ private:
 
     void ThreadCountExposureTime(void* handle, uint32_t index);
     void SendOutputGeometry(void* handle);
-    uint32_t Cancel(void* handle, uint32_t pauseMs, bool clearRaw);
+    uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
 
     Sent sent_;
     std::thread exposureThread_;

@@ -173,12 +173,16 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
     return true;
 }
 
-uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool clearRaw) {
+// Register 0 goes back to 0 before the pause (a cancel) or after it (a
+// cancel with readout); flagquit then ends a DDR wait or read and the
+// thread's phase, which is waited for.
+uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
+    if (!withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
     Sleep(pauseMs);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
-    // Ends a DDR wait or read and the thread's phase.
+    if (withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
     const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
-    if (clearRaw && !readerRuns(handle)) {
+    // The assembly length is the reader's while it runs.
+    if (withReadout && !readerRuns(handle)) {
         const uint32_t index = ZORVEX_handle2index(handle);
         if (index != NO_RECORD) cydev[index].RawDataLen = 0;
     }

@@ -90,6 +90,7 @@ TEST_F(K97ExposureThreadLargeSensor, FirstFrameWaitEnds) {
     sim::Usb3Camera::DdrFaults faults;
     faults.levelCap = 100;
     simcam->setDdrFaults(faults);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);  // the shots it makes meanwhile are smaller
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     platform::clock::setScale(20);
     double start = platform::clock::nowMs();
