@@ -78,12 +78,20 @@ void putCounter(uint8_t* out, uint32_t n) {
 // One DDR record: the marker ends the first 80 KiB block, the frame (and any
 // extra image bytes) follows, then zeros up to the next multiple of 80 KiB
 // with at least 4 KiB of them.
+size_t recordHead(const Usb3Camera::DdrFaults& faults) {
+    return kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
+}
+
+size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
+    const size_t used = recordHead(faults) + frameBytes(layout) + extraBytes + kDdrTailPadding;
+    return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+}
+
 void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
                   const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
-    const size_t head = kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
-    const size_t used = head + frameLength + extraBytes + kDdrTailPadding;
-    const size_t length = (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
+    const size_t head = recordHead(faults);
+    const size_t length = recordLength(layout, extraBytes, faults);
     const size_t start = ddr.size();
     ddr.resize(start + length, 0);
     uint8_t* record = ddr.data() + start;
@@ -106,6 +114,9 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
+    // One allocation for the shot: a record appended to a full vector would
+    // move the ones before it.
+    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
     for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
     pushIfCurrent(endpoint, std::move(ddr), generation);
 }
