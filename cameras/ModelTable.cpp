@@ -21,6 +21,7 @@
 #include "cameras/usb3/ZRVK44C.h"
 #include "cameras/usb3/ZRVK29C.h"
 #include "cameras/usb3/ZRVK67C.h"
+#include "cameras/usb3/ZRVK97Models.h"
 #include "sdk/ModelFactory.h"
 
 namespace {
@@ -108,8 +109,8 @@ constexpr ModelRow TABLE[] = {
     {4039, X, "ZRVK94C", build<ZRVK94C>, "ZRVK94C-", A(18, 3, 30), F},
     {4041, X, "ZRVK44C", build<ZRVK44C>, "ZRVK44C-", NONE, F},
     {4043, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45C-", A(18, 3, 30), F},
-    {4044, X, "ZRVK97", nullptr, "ZRVK97M-", A(18, 3, 30), F},
-    {4045, X, "ZRVK97C", nullptr, "ZRVK97C-", A(18, 3, 30), F},
+    {4044, X, "ZRVK97", build<ZRVK97>, "ZRVK97M-", A(18, 3, 30), F},
+    {4045, X, "ZRVK97C", build<ZRVK97C>, "ZRVK97C-", A(18, 3, 30), F},
     {4046, X, "ZRVG3COMMON", build<ZRVG3COMMON>, "ZRVDevelopDev-", NONE, F},
     {4048, X, "ZRVK67C", build<ZRVK67C>, "ZRVK67C-", A(19, 10, 3), F},
     {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},

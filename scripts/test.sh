@@ -47,7 +47,9 @@ case "$1" in
       Mono/K94LargeSensor\\.(SingleFrameAfterLiveFramesIsWhole|CancelsWaitWithADeadline|SettersWhileLiveFramesAreRead)/4038
       Colour/K96Cool\\.LiveFrameWidths/4029
       GK30MLargeSensor\\.DepthChangeWhileStreamingDeliversTheNewDepth
-      Types/MirroredLargeSensor\\.LiveFramesFollowRegionDepthAndBinning/K29C"
+      Types/MirroredLargeSensor\\.LiveFramesFollowRegionDepthAndBinning/K29C
+      K97ExposureThreadLargeSensor\\.(CloseMidExposureEndsTheThread|OneThreadAtATime|FirstFrameWaitEnds)
+      K97FramesLargeSensor\\.SettersWhileLiveFramesAreRead"
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)

@@ -12,6 +12,7 @@
 #include "sim/Identification.h"
 #include "sim/usb3/K28Camera.h"
 #include "sim/usb3/K44Camera.h"
+#include "sim/usb3/K97Camera.h"
 #include "sim/usb3/MirroredSensorFamilies.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/UncooledSensorCameras.h"
@@ -91,6 +92,11 @@ CatalogEntry pcieModel(uint16_t productId) {
 // The simulated cooled large sensors with an FPGA sensor mirror.
 CyUsbCameraFactory mirroredSensorCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeMirroredSensorCamera(typeCode)); };
+}
+
+// The simulated 5544 x 3684 sensor family.
+CyUsbCameraFactory k97Camera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeK97Camera(typeCode)); };
 }
 
 // The simulated uncooled sensor families with 16-bit sensor addresses.
@@ -186,8 +192,8 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4039, 0xC164, 0, 1, cooledK96K94Camera(4039)),
         usb3Model(4041, 0xC166, 0, 1, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeK44Camera()); }),
         usb3Model(4043, 0xC368, 0, 1, fullFrameCamera(4043)),
-        usb3Model(4044, 0xC184, 0, 0),
-        usb3Model(4045, 0xC184, 0, 1),
+        usb3Model(4044, 0xC184, 0, 0, k97Camera(4044)),
+        usb3Model(4045, 0xC184, 0, 1, k97Camera(4045)),
         usb3Model(4046, 0x5301, 0, 0, [](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCommonCamera()); }),
         usb3Model(4048, 0xC248, 0, 1, mirroredSensorCamera(4048)),
         usb3Model(4049, 0xC179, 1, 0, cooledCamera(4049)),

@@ -29,7 +29,8 @@
 // least 4,096 bytes up to a multiple of 81,920. In single mode with the DDR
 // on, the level (0xBC index 4, three bytes big-endian) is the unread bytes
 // / unit, and a bulk read from an empty DDR completes at once with 0 bytes.
-// A rising edge of register 1 empties the DDR and restarts the frame timing;
+// A rising edge of register 1 empties the DDR and restarts the frame timing
+// (and, for families that say so, arms a shot while the run is on);
 // one of register 0 also ends a shot in progress. Stopping the run while
 // streaming drops the unsent runs of families that reset their output so
 // (Usb3Family::runStopClearsOutput).

@@ -38,6 +38,7 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
         case kRegPulse:
             if (!rising) return false;
             restart_ = true;
+            if (config_.family->pulseArmsShot() && singleMode() && regs_.fpga[kRegRun] == 1) shotPending_ = true;
             return true;
         case kRegRun:
             if (rising) {

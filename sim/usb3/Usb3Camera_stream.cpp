@@ -113,8 +113,9 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
-    // Room for the whole shot at once: a record is tens of MB on a large sensor.
-    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + (frames - 1) * recordLength(layout, 0, faults));
+    // One allocation for the shot: a record appended to a full vector would
+    // move the ones before it.
+    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
     for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
     pushIfCurrent(endpoint, std::move(ddr), generation);
 }

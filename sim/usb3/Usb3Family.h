@@ -46,6 +46,9 @@ public:
     // (register 35), streaming in live mode (36 = 0), one shot per run start
     // in single mode (36 = 1). The run and DDR model is in Usb3Camera.h.
     virtual bool fpgaTimed() const { return false; }
+    // In single mode a pulse of FPGA register 1 while the run is on (which
+    // empties the DDR) arms the next shot, as a run start does.
+    virtual bool pulseArmsShot() const { return false; }
     // A family whose firmware takes command blocks on request 0xD1 (in place
     // of the depth flag) keeps them in regs.commands.
     virtual bool takesCommandBlocks() const { return false; }

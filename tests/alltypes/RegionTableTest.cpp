@@ -4,6 +4,7 @@
 // changes nothing; an accepted one delivers pictures of exactly its size,
 // taken from the image at its origin, single and live; a depth change after
 // a stop or cancel keeps the region. A new camera family adds its rows.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct TypeRow {
     uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
     // The clock's speed for the whole test, where the sensor's frames take long.
     double clockScale = 1;
+    // Where live mode reads other sensor rows than the region's (null: the
+    // region's): the first sensor row for the region's unbinned start and height.
+    uint32_t (*liveFirstRow)(uint32_t y, uint32_t ysize) = nullptr;
+    // Live samples carrying the stream's end marker (null: none), by the
+    // unbinned column, the row within the region and the region's height.
+    bool (*liveMarker)(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) = nullptr;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -42,6 +49,19 @@ void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 const std::vector<uint32_t> BINS_12 = {1, 2};
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
 constexpr double DDR_SCALE = 10;
+
+// The 5544 x 3684 cameras' live readout window: the region's rows with a
+// symmetric margin, whose start the sensor keeps within row 3724 (the
+// clamp shows rows from higher up for a low region). Their product's runs
+// end with the marker over the frame's last 4 bytes, inside the region when
+// its height is even and it reaches the right edge.
+uint32_t k97LiveFirstRow(uint32_t y, uint32_t ysize) {
+    const uint32_t margin = (3692 - ysize) / 2;
+    return std::min(y, 3724 - margin);
+}
+bool k97LiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
+    return rows % 2 == 0 && row == rows - 1 && x >= 5544 - (bits == 8 ? 4 : 2);
+}
 
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -79,6 +99,10 @@ const TypeRow TYPES[] = {
     // which a loaded machine building 50 MB frames misses at 20x.
     {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0, 0, 20},
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
+    {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
+     0, 0, 1, k97LiveFirstRow, k97LiveMarker},
+    {"K97CLargeSensor", 4045, "ZRVK97C-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
+     0, 0, 1, k97LiveFirstRow, k97LiveMarker},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -161,13 +185,18 @@ protected:
         EXPECT_EQ(p.bpp, bits);
         significantBits = row().significant;
         const uint32_t type = row().type;
-        const auto marked = [type, bits, bin, r](uint32_t i, uint32_t j) {
+        const auto liveMarker = live ? row().liveMarker : nullptr;
+        const auto marked = [type, bits, bin, r, liveMarker](uint32_t i, uint32_t j) {
             for (uint32_t b = 0; b < bin * bin; ++b) {
-                if (carriesMarker(type, bits, (r.x + i) * bin + b % bin, (r.y + j) * bin + b / bin)) return true;
+                const uint32_t x = (r.x + i) * bin + b % bin;
+                if (carriesMarker(type, bits, x, (r.y + j) * bin + b / bin)) return true;
+                if (liveMarker != nullptr && liveMarker(bits, x, j * bin + b / bin, r.ysize * bin)) return true;
             }
             return false;
         };
-        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0), r.y * bin + (live ? row().liveY : 0), marked);
+        uint32_t y0 = r.y * bin + (live ? row().liveY : 0);
+        if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
+        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0), y0, marked);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {

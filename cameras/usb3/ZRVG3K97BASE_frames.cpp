@@ -1,0 +1,242 @@
+// ZRVG3K97BASE's exposures: the live stream, the single shot armed into the
+// camera's DDR memory and read out of it, the sensor-register-0 thread of
+// long single exposures, and the stops, cancels and close that end it.
+#include <mutex>
+#include <system_error>
+
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/ZRVG3K97BASE.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
+#include "platform/win32.h"
+#include "transport/CMOSDLL.h"
+
+namespace {
+
+constexpr uint16_t SENSOR_GATE = 0;
+constexpr uint8_t GATE_OPEN = 0, GATE_SHUT = 1, GATE_LONG_EXPOSURE = 16;
+constexpr DWORD GATE_PULSE_MS = 1;
+constexpr DWORD LIVE_RESTART_MS = 10;
+constexpr uint32_t SINGLE_REG4144 = 0xFFFFFFFFu;
+constexpr uint32_t SINGLE_FRAME_UNITS = 60000;
+constexpr uint32_t SINGLE_FRAME_COUNT = 2;
+constexpr DWORD ARM_RUN_MS = 200;
+constexpr DWORD ARM_PAUSE_MS = 10;
+constexpr int32_t FIRST_FRAME_LEVEL = 21000;
+constexpr DWORD FIRST_FRAME_POLL_MS = 2;
+constexpr double LONG_PHASE_FROM_US = 3000000;
+constexpr DWORD LONG_PHASE_DELAY_MS = 100;
+constexpr double LONG_PHASE_END_BEFORE_MS = 2500 + 100;
+constexpr DWORD THREAD_POLL_MS = 5;
+constexpr double THREAD_END_WAIT_MS = THREAD_POLL_MS + 1000;
+constexpr DWORD CANCEL_PAUSE_MS = 1000;
+constexpr DWORD CANCEL_READOUT_PAUSE_MS = 2000;
+constexpr int32_t DDR_KP1 = 1, DDR_KP2 = 1;
+constexpr uint32_t DDR_UNIT = 1024;
+constexpr uint8_t EXPOSURE_DONE = 5;
+
+bool readerRuns(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    return index != NO_RECORD && cydev[index].Live.load() != 0;
+}
+
+}  // namespace
+
+double ZRVG3K97BASE::ExposureThreadWaitMs() const { return THREAD_END_WAIT_MS; }
+
+// The frame queue is emptied from the consumer's side: the reader may be
+// putting a frame meanwhile.
+uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    flagquit = 0;
+    singleframemode = 0;
+    skipframes = 1;
+    ZLOG("ZORVEX|ZRVG3K97BASE|BeginLiveExposure|BeginLiveExposure");
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    UpdateParameters(handle);
+    StopFPGARun(handle);
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    Sleep(LIVE_RESTART_MS);
+    EmptyAsyQCamQueue(handle);
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    StartFPGARun(handle);
+    return 0;
+}
+
+// The reader keeps running.
+uint32_t ZRVG3K97BASE::StopLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K97BASE|StopLiveExposure|StopLiveExposure");
+    StopFPGARun(handle);
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    flagquit = 1;
+    EmptyAsyQCamQueue(handle);
+    return 0;
+}
+
+// The stream reader ends first: the DDR is read on the same endpoint, and
+// with no reader the assembly length can be cleared.
+void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSingle) {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    flagquit = 0;
+    camddr = 1;
+    if (markSingle) singleframemode = 1;
+    isexposureupdate = 1;
+    skipframes = 1;
+    ZLOG("%s", beginLog);
+    StopStreamReader(handle);
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    Sleep(GATE_PULSE_MS);
+    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    StopFPGARun(handle);
+    PulseFPGAReg1(handle);
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD) cydev[index].RawDataLen = 0;
+    EmptyAsyQCamQueue(handle);
+    UpdateParameters(handle);
+    // Direct writes: the sent copies of UpdateParameters stay as they are.
+    SetFPGARegs41To44(handle, SINGLE_REG4144);
+    SetFPGARegs31To33(handle, SINGLE_FRAME_UNITS);
+    EnableFPGADDR(handle);
+    SetFPGARegs37And38(handle, SINGLE_FRAME_COUNT);
+    SetFPGASingleMode(handle);
+    StartFPGARun(handle);
+    Sleep(ARM_RUN_MS);
+    StopFPGARun(handle);
+    PulseFPGAReg1(handle);
+    Sleep(ARM_PAUSE_MS);
+    StartFPGARun(handle);
+}
+
+// The camera's first shot after the arming is partial: it is let into the
+// DDR and emptied, so that the frame read is the next one. The wait has the
+// DDR reader's deadline and fails the begin when it passes.
+uint32_t ZRVG3K97BASE::BeginSingleExposure(void* handle) {
+    ArmSingleShot(handle, "ZORVEX|ZRVG3K97BASE|BeginSingleExposure|BeginSingleExposure", true);
+    ZLOG("ZORVEX|ZRVG3K97BASE|BeginSingleExposure|remove part data of the first frame");
+    const DWORD start = timeGetTime();
+    const double limit = largesensor::DDRWaitLimitMs(*this, camtime);
+    int32_t level = static_cast<int32_t>(readDDRNum(handle));
+    while (level < FIRST_FRAME_LEVEL && flagquit == 0) {
+        if (double(DWORD(timeGetTime() - start)) > limit) {
+            ZLOG("ZORVEX|ZRVG3K97BASE|BeginSingleExposure|first frame not in the DDR by the deadline %d", level);
+            return ZORVEX_ERROR;
+        }
+        Sleep(FIRST_FRAME_POLL_MS);
+        level = static_cast<int32_t>(readDDRNum(handle));
+    }
+    ZLOG("ZORVEX|ZRVG3K97BASE|BeginSingleExposure| end of remove part data of the first frame %d", level);
+    PulseFPGAReg1(handle);
+    ZLOG("ZORVEX|ZRVG3K97BASE|BeginSingleExposure| hmax=%d", hmax);
+    ThreadCountExposureTimeStart(handle);
+    return 0;
+}
+
+// The creator claims the record's running flag before the thread exists, so
+// that two quick starts cannot start two threads; a failed start gives it back.
+void ZRVG3K97BASE::ThreadCountExposureTimeStart(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return;
+    uint8_t idle = 0;
+    if (!cydev[index].expThreadRunning.compare_exchange_strong(idle, 1)) return;
+    // The previous thread cleared the flag as its last step.
+    if (exposureThread_.joinable()) exposureThread_.join();
+    try {
+        exposureThread_ = std::thread(&ZRVG3K97BASE::ThreadCountExposureTime, this, handle, index);
+    } catch (const std::system_error&) {
+        cydev[index].expThreadRunning = 0;
+        ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTimeStart|Can't create thread");
+    }
+}
+
+// Register 0 at 16 from 100 ms after the start until 2.5 s before the
+// exposure's end, or until flagquit.
+void ZRVG3K97BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
+    ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime begin");
+    const double exposure = camtime;
+    if (exposure > LONG_PHASE_FROM_US) {
+        ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime : setup timer event");
+        Sleep(LONG_PHASE_DELAY_MS);
+        WriteCMOSReg(handle, SENSOR_GATE, GATE_LONG_EXPOSURE);
+        const double limit = exposure / 1000 - LONG_PHASE_END_BEFORE_MS;
+        const DWORD start = timeGetTime();
+        while (flagquit == 0 && double(DWORD(timeGetTime() - start)) < limit) Sleep(THREAD_POLL_MS);
+        WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    }
+    cydev[index].expThreadRunning = 0;
+}
+
+bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
+    WaitForExposureThread(handle, "ZRVG3K97BASE|ExposureThreadEnded");
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD && cydev[index].expThreadRunning.load() == 1) return false;
+    if (exposureThread_.joinable()) exposureThread_.join();
+    return true;
+}
+
+// Register 0 goes back to 0 before the pause (a cancel) or after it (a
+// cancel with readout); flagquit then ends a DDR wait or read and the
+// thread's phase, which is waited for.
+uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
+    if (!withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    Sleep(pauseMs);
+    if (withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
+    // The assembly length is the reader's while it runs.
+    if (withReadout && !readerRuns(handle)) {
+        const uint32_t index = ZORVEX_handle2index(handle);
+        if (index != NO_RECORD) cydev[index].RawDataLen = 0;
+    }
+    EmptyAsyQCamQueue(handle);
+    return ExposureThreadEnded(handle) ? result : ZORVEX_ERROR;
+}
+
+uint32_t ZRVG3K97BASE::CancelExposing(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K97BASE|CancelExposing|CancelExposing");
+    return Cancel(handle, CANCEL_PAUSE_MS, false);
+}
+
+uint32_t ZRVG3K97BASE::CancelExposingAndReadout(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K97BASE|CancelExposingAndReadout|CancelExposingAndReadout");
+    return Cancel(handle, CANCEL_READOUT_PAUSE_MS, true);
+}
+
+// The thread uses the handle and this object, which a release frees after
+// the close: it ends first (a thread that outlived the bounded wait is
+// joined all the same; its requests fail fast on the closed device).
+uint32_t ZRVG3K97BASE::DisConnectCamera(void* handle) {
+    flagquit = 1;
+    const bool ended = ExposureThreadEnded(handle);
+    StopStreamReader(handle);
+    closeCamera();
+    if (exposureThread_.joinable()) exposureThread_.join();
+    ZLOG("ZORVEX|ZRVG3K97BASE|DisConnectCamera|DisConnectCamera");
+    return ended ? 0 : ZORVEX_ERROR;
+}
+
+uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t frames, uint32_t unit, bool reading,
+                                       bool stopAfter, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
+                                       uint32_t* pChannels, uint8_t* data) {
+    uint64_t n = 0;
+    if (!PrepareDDRPicture(name, pW, pH, pBpp, pChannels, data, &n)) return ZORVEX_ERROR;
+    badframenum = 0;
+    const uint32_t depth = (chipoutputbits + 7) & ~7u;
+    StopStreamReader(handle);
+    if (reading) isreadingframe = 1;
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, frames, DDR_KP1,
+                                                DDR_KP2, unit, 0, rawarray, 0);
+    if (reading) isreadingframe = 0;
+    if (stopAfter) StopFPGARun(handle);
+    if (read != 0) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|the DDR did not fill in time", name);
+        return ZORVEX_ERROR;
+    }
+    ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame Success", name);
+    DeliverPixels(Path::Single, handle, data);
+    exposurestate = EXPOSURE_DONE;
+    return 0;
+}
+
+uint32_t ZRVG3K97BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
+                                      uint8_t* data) {
+    return ReadSingleFrame(handle, "ZRVG3K97BASE", 1, DDR_UNIT, false, true, pW, pH, pBpp, pChannels, data);
+}

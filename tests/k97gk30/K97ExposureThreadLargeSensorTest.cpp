@@ -1,0 +1,114 @@
+// The 5544 x 3684 cameras' single exposures on a sped-up clock: the thread
+// that holds sensor register 0 at 16 through the long middle of an exposure
+// above 3 s, its ends (close, cancel, a second begin), and the colour
+// model's wait for the first, partial frame, which has a deadline.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "K97Fixture.h"
+
+namespace {
+
+using namespace k97test;
+
+constexpr double LONG_EXPOSURE_US = 6000000;
+constexpr const char* THREAD_BEGIN = "ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime begin";
+
+class K97ExposureThreadLargeSensor : public K97Test {
+protected:
+    // Writes of sensor register 0 since the log was cleared: (time, value).
+    std::vector<std::pair<double, uint8_t>> gateWrites() const {
+        std::vector<std::pair<double, uint8_t>> out;
+        for (const sim::LogEntry& e : controls(SENSOR_WRITE)) {
+            if (e.index == GATE && !e.data.empty()) out.emplace_back(e.timeMs, e.data[0]);
+        }
+        return out;
+    }
+};
+
+// 16 from 100 ms after the thread starts (when the begin returns) until
+// 2.5 s before the exposure has passed, then 0; the frame comes after it.
+TEST_F(K97ExposureThreadLargeSensor, LongExposureHoldsRegisterZero) {
+    ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_EXPOSURE_US), 0u);
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const double begun = platform::clock::nowMs();
+    device->log().clear();
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    expectSensor(p, 1, 300, 200);
+    const auto gate = gateWrites();
+    ASSERT_GE(gate.size(), 2u);
+    EXPECT_EQ(gate[0].second, 16);
+    EXPECT_EQ(gate[1].second, 0);
+    EXPECT_GE(gate[0].first - begun, 100 - 1);
+    EXPECT_LT(gate[0].first - begun, 1000);
+    EXPECT_GE(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 - 1);
+    EXPECT_LT(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 + 1000);
+    EXPECT_LT(gate[1].first - begun, LONG_EXPOSURE_US / 1000);
+}
+
+// The close ends the thread before the object it uses is freed: it
+// returns within the thread's poll and a second, with register 0 back at 0.
+TEST_F(K97ExposureThreadLargeSensor, CloseMidExposureEndsTheThread) {
+    ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
+    platform::clock::setScale(20);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
+    const double closing = platform::clock::nowMs();
+    ASSERT_EQ(CloseZORVEX(h), 0u);
+    h = nullptr;
+    EXPECT_LT(platform::clock::nowMs() - closing, 1005 + 500);
+    EXPECT_EQ(record().expThreadRunning.load(), 0);
+    EXPECT_EQ(simcam->registers().sensorByte(BANK, GATE), 0);
+}
+
+// A begin while the thread of the last one runs starts no second thread;
+// a cancel ends it.
+TEST_F(K97ExposureThreadLargeSensor, OneThreadAtATime) {
+    ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
+    platform::clock::setScale(20);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
+    EXPECT_EQ(log.count(THREAD_BEGIN), 1u);
+    ASSERT_EQ(CancelZORVEXExposing(h), 0u);
+    EXPECT_EQ(record().expThreadRunning.load(), 0);
+    EXPECT_EQ(simcam->registers().sensorByte(BANK, GATE), 0);
+}
+
+// A DDR that never reaches the first frame's level fails the begin at the
+// exposure plus the single-frame time-out; a cancel from another thread
+// ends the wait sooner.
+TEST_F(K97ExposureThreadLargeSensor, FirstFrameWaitEnds) {
+    ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelCap = 100;
+    simcam->setDdrFaults(faults);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);  // the shots it makes meanwhile are smaller
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    platform::clock::setScale(20);
+    double start = platform::clock::nowMs();
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    EXPECT_GE(platform::clock::nowMs() - start, 2000 + 50);
+    EXPECT_TRUE(log.contains("first frame not in the DDR by the deadline"));
+
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 600000), 0u);
+    start = platform::clock::nowMs();
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        Sleep(500);
+        cancelled = CancelZORVEXExposing(h) == 0;
+    });
+    ExpZORVEXSingleFrame(h);
+    canceller.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(platform::clock::nowMs() - start, 60000);
+}
+
+}  // namespace
