@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb2/ZRVG2LBASE.h"
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3GK30M.h"
 #include "cameras/usb3/ZRVG3K11C.h"
@@ -75,8 +76,8 @@ constexpr ModelRow TABLE[] = {
     {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
     // USB 2 CMOS models.
     {3001, X, "ZRVG2", nullptr, "ZRVG2-M-", NONE, 0},
-    {3002, X, "ZRVG2L_M", nullptr, "ZRVG2L-M-", NONE, 0},
-    {3003, X, "ZRVG2L_C", nullptr, "ZRVG2L-C-", NONE, 0},
+    {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},
+    {3003, X, "ZRVG2L_C", build<ZRVG2L_C>, "ZRVG2L-C-", NONE, 0},
     {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
     {3009, X, "PICOCAMK26S_M", nullptr, "PICOCAMK26S-M-", B(17, 1, 3), 0},
     {3010, X, "PICOCAMK26S_C", nullptr, "PICOCAMK26S-C-", B(17, 1, 3), 0},
@@ -85,7 +86,7 @@ constexpr ModelRow TABLE[] = {
     {3013, X, "PICOCAMK26F_M", nullptr, "PICOCAMK26F-M-", B(17, 1, 3), 0},
     {3014, X, "ZRVG2P_M", nullptr, "ZRVG2P-M-", NONE, 0},
     {3015, X, "ZRVG2T_C", nullptr, "ZRVG2T-C-", NONE, 0},
-    {3016, X, "AXISFINDER", nullptr, "AXISFINDER-", NONE, 0},
+    {3016, X, "AXISFINDER", build<AXISFINDER>, "AXISFINDER-", NONE, 0},
     // USB 3 models.
     {4001, X, "ZRVG3K28M", build<ZRVG3K28M>, "ZRVG3K28M-", A(16, 1, 28), F},
     {4002, X, "ZRVG3K28C", build<ZRVG3K28C>, "ZRVG3K28C-", A(16, 1, 28), F},

@@ -35,6 +35,10 @@ struct TypeRow {
     uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
     // The clock's speed for the whole test, where the sensor's frames take long.
     double clockScale = 1;
+    // Where sensor pixel (0, 0) of the pattern lies on the image, both roads.
+    uint32_t originX = 0, originY = 0;
+    // Guide mode switched off at open, where it changes what 16 bits deliver.
+    bool guideModeOff = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -76,6 +80,9 @@ const TypeRow TYPES[] = {
     // The stream's frame starts 54 columns before the image's first column.
     {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 6034, 0, 0, 0, 20},
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 0, 0, 0, 0, 20},
+    // USB2 cameras on the 1280 x 960 sensor: the window registers count from
+    // the sensor's fourth column and row; 16 bits are 12 on the wire.
+    {"G2LM", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -94,6 +101,7 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+        if (row().guideModeOff) SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
         platform::clock::setScale(row().clockScale);
     }
 
@@ -164,7 +172,8 @@ protected:
             }
             return false;
         };
-        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0), r.y * bin + (live ? row().liveY : 0), marked);
+        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0) + row().originX,
+                     r.y * bin + (live ? row().liveY : 0) + row().originY, marked);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {

@@ -1,0 +1,88 @@
+// The USB2 CMOS guide and planetary cameras: what the family does alike.
+// Every frame, single or live, is the next whole frame of the camera's
+// continuous stream (the stream reader queues them); the camera always reads
+// unbinned pixels and the host bins them. The model classes program the
+// sensor (exposure, gain, region, speed, traffic, depth).
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/ZRVBASE.h"
+
+class ZRVG2BASE : public ZRVBASE {
+public:
+    ZRVG2BASE();
+    ~ZRVG2BASE() override;
+
+    // 1 once the reader runs for the current geometry and the camera sends.
+    std::atomic<uint8_t> islive{0};
+    // Frames the single-frame export discards after a setting changed.
+    std::atomic<uint8_t> skipframes{0};
+    // 16 bits asked for in guide mode and single-frame mode: the camera sends
+    // 8 bits and the single-frame road widens them.
+    uint8_t guide16bit = 1;
+
+    uint32_t DisConnectCamera(void* handle) override;
+    uint32_t InitChipRegs(void* handle) override;
+    uint32_t ReSetParams2cam(void* handle) override;
+    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
+    uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t BeginLiveExposure(void* handle) override;
+    uint32_t StopLiveExposure(void* handle) override;
+    uint32_t IsChipHasFunction(uint32_t controlId) override;
+    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
+    uint32_t Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) override;
+    uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
+    uint32_t SetGuideModeOnOff(void* handle, double on) override;
+    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                          uint8_t* data) override;
+    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                            uint8_t* data) override;
+
+    // The guide pulse is held at most this long (a longer one is clamped, not
+    // wrapped to its low 16 bits).
+    static constexpr uint32_t LONGEST_GUIDE_PULSE_MS = 65535;
+    // The C-API entry of the guide pulse (milliseconds as asked, clamped).
+    uint32_t GuidePulse(void* handle, uint32_t direction, uint32_t durationMs);
+
+    // The long-exposure request: the camera holds each frame open `ms` more
+    // (0: short mode).
+    uint32_t SendLongExposure(void* handle, uint32_t ms);
+    // One byte on a vendor request (speed, transfer bits).
+    uint32_t SendByte(void* handle, uint8_t request, uint8_t value);
+
+    // The start of a focus window `size` rows high centred on `centre` in
+    // a `rows`-row image: from row 0 at the top, ending on the last row at
+    // the bottom.
+    static uint32_t FocusWindowStart(int64_t centre, uint32_t size, uint32_t rows);
+
+protected:
+    enum class Road { Single, Live };
+
+    // How the model's frame getters differ from the family's.
+    virtual const char* LogName() const { return "ZRVG2BASE"; }
+    // Programs what changed before a frame is taken (the register shadow).
+    virtual bool UpdatesBeforeRead() const { return false; }
+    // The single road's byte-order step handles 12-bit output only.
+    virtual bool SingleSwapsOnly12() const { return false; }
+
+    // The region inside the read frame, without wrap-around.
+    bool RegionFits() const;
+    bool AnyChangeFlag() const;
+    // Sets the reader up for the current read-out at `depth` bits and starts it.
+    void StartReader(void* handle, uint32_t depth);
+    void ClearLastGeometry();
+    // Stops the stream and forgets the geometry: stop, cancel.
+    uint32_t StopStream(void* handle);
+    // The white-balance setters each offered type runs in this order.
+    uint32_t ApplyWhiteBalance(void* handle, const char* what);
+
+private:
+    uint32_t ReadFrame(Road road, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                       uint8_t* data);
+    void DeliverPixels(Road road, void* handle, uint8_t* data);
+    bool BuffersHold(uint64_t rawBytes);
+};
