@@ -83,6 +83,8 @@ const TypeRow TYPES[] = {
     // USB2 cameras on the 1280 x 960 sensor: the window registers count from
     // the sensor's fourth column and row; 16 bits are 12 on the wire.
     {"G2LM", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"G2LC", 3003, "ZRVG2L-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -101,7 +103,11 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
-        if (row().guideModeOff) SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
+        if (row().guideModeOff) {
+            // Guide mode changes only in single-frame mode.
+            SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE);
+            SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
+        }
         platform::clock::setScale(row().clockScale);
     }
 
