@@ -326,11 +326,8 @@ uint32_t ZRVG2BASE::SetChipBinMode(void* /*handle*/, uint32_t xbin, uint32_t ybi
     return 0;
 }
 
+// Blocks for the whole pulse; the press and the release are separate requests.
 uint32_t ZRVG2BASE::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) {
-    return GuidePulse(handle, direction, durationMs);
-}
-
-uint32_t ZRVG2BASE::GuidePulse(void* handle, uint32_t direction, uint32_t durationMs) {
     ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|Send2GuiderPort");
     struct Line {
         uint16_t value, index;
@@ -339,7 +336,7 @@ uint32_t ZRVG2BASE::GuidePulse(void* handle, uint32_t direction, uint32_t durati
     const Line line = direction < 4 ? LINES[direction] : Line{0, 0};
     uint8_t unused[2] = {0, 0};
     uint32_t r = vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, line.index, unused, sizeof unused);
-    Sleep(std::min(durationMs, LONGEST_GUIDE_PULSE_MS));
+    Sleep(durationMs);
     r |= vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, 0, unused, sizeof unused);
     return r;
 }

@@ -42,12 +42,6 @@ public:
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
 
-    // The guide pulse is held at most this long (a longer one is clamped, not
-    // wrapped to its low 16 bits).
-    static constexpr uint32_t LONGEST_GUIDE_PULSE_MS = 65535;
-    // The C-API entry of the guide pulse (milliseconds as asked, clamped).
-    uint32_t GuidePulse(void* handle, uint32_t direction, uint32_t durationMs);
-
     // The long-exposure request: the camera holds each frame open `ms` more
     // (0: short mode).
     uint32_t SendLongExposure(void* handle, uint32_t ms);
