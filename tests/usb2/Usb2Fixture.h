@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cameras/usb2/ZRVG2LBASE.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace usb2test {
