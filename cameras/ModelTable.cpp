@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb2/ZRVG2.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3GK30M.h"
@@ -75,7 +76,7 @@ constexpr ModelRow TABLE[] = {
     {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
     {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
     // USB 2 CMOS models.
-    {3001, X, "ZRVG2", nullptr, "ZRVG2-M-", NONE, 0},
+    {3001, X, "ZRVG2", build<ZRVG2>, "ZRVG2-M-", NONE, 0},
     {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},
     {3003, X, "ZRVG2L_C", build<ZRVG2L_C>, "ZRVG2L-C-", NONE, 0},
     {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},

@@ -158,7 +158,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(1001, 0xA618),
         usb2Model(9009, 0x8614, 0, 0, kCypressVendorId),
         // USB 2 CMOS models: product id, sub-model, colour.
-        usb2Model(3001, 0x0921, 1),
+        usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),
         usb2Model(3002, 0x0921, 6, 0, kVendorId, usb2Camera(3002)),
         usb2Model(3003, 0x0921, 6, 1, kVendorId, usb2Camera(3003)),
         usb2Model(3008, 0x0921, 22),

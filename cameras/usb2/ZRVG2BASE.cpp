@@ -234,6 +234,26 @@ void ZRVG2BASE::StartReader(void* handle, uint32_t depth) {
     BeginAsyQCamLive(handle);
 }
 
+void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
+    if (islive == 1) {
+        StopAsyQCamLive(handle);
+        beginVideo(handle);
+    }
+    StartReader(handle, depth);
+}
+
+void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    onlyStartX = regionx = x;
+    onlyStartY = regiony = y;
+    onlySizeX = regionxsize = xsize;
+    onlySizeY = regionysize = ysize;
+}
+
+uint32_t ZRVG2BASE::ReapplyRegion(void* handle) {
+    if (lastxsize == 0 || lastysize == 0) return SetChipResolution(handle, regionx, regiony, regionxsize, regionysize);
+    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+}
+
 void ZRVG2BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
 
 // The queue is emptied from the consumer's side: the I/O thread may be

@@ -73,10 +73,22 @@ protected:
     uint32_t StopStream(void* handle);
     // The white-balance setters each offered type runs in this order.
     uint32_t ApplyWhiteBalance(void* handle, const char* what);
+    // Keeps the region in force (binned pixels) and reports it as the
+    // effective area.
+    void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // The depth setters program the last region again, or after a stop,
+    // which forgets it, the region in force.
+    uint32_t ReapplyRegion(void* handle);
+    // Sets the reader up for a new read-out while the camera may stream: a
+    // running stream is stopped and the camera's unsent frames dropped first,
+    // so no frame of the old window follows.
+    void RestartReader(void* handle, uint32_t depth);
 
 private:
     uint32_t ReadFrame(Road road, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                        uint8_t* data);
     void DeliverPixels(Road road, void* handle, uint8_t* data);
     bool BuffersHold(uint64_t rawBytes);
+
+    uint32_t regionx = 0, regiony = 0, regionxsize = 0, regionysize = 0;
 };

@@ -329,9 +329,7 @@ uint32_t ZRVG2LBASE::SetChipBitsMode(void* handle, uint32_t bits) {
         ZLOG("ZORVEX|ZRVG2LBASE|SetChipBitsMode|16bits mode, Guide On");
     }
     SetChipSpeed(handle, camspeed);
-    // After a stop forgot the last region, the region in force is applied.
-    if (lastxsize == 0 || lastysize == 0) return SetChipResolution(handle, regionx, regiony, regionxsize, regionysize);
-    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
@@ -382,14 +380,11 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
     psize = cambits * chipoutputsizex * chipoutputsizey / 8;
     totalp = 1;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    onlyStartX = x;
-    onlyStartY = y;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
-    lastx = regionx = x;
-    lasty = regiony = y;
-    lastxsize = regionxsize = xsize;
-    lastysize = regionysize = ysize;
+    RememberRegion(x, y, xsize, ysize);
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
     lastcamxbin = camxbin;
     lastcamybin = camybin;
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",

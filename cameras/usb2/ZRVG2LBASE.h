@@ -79,11 +79,6 @@ protected:
     uint32_t LineLength(uint32_t traffic) const;
     // Writes every shadow entry to the sensor.
     void WriteShadow(void* handle);
-
-private:
-    // The region in force, in binned pixels: the depth setter applies it
-    // again after a stop forgot the last one.
-    uint32_t regionx = 0, regiony = 0, regionxsize = 0, regionysize = 0;
 };
 
 class ZRVG2L_M : public ZRVG2LBASE {
