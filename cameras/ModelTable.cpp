@@ -6,6 +6,7 @@
 
 #include "cameras/usb2/ZRVG2.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
+#include "cameras/usb2/ZRVG2P.h"
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3GK30M.h"
 #include "cameras/usb3/ZRVG3K11C.h"
@@ -82,11 +83,11 @@ constexpr ModelRow TABLE[] = {
     {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
     {3009, X, "PICOCAMK26S_M", nullptr, "PICOCAMK26S-M-", B(17, 1, 3), 0},
     {3010, X, "PICOCAMK26S_C", nullptr, "PICOCAMK26S-C-", B(17, 1, 3), 0},
-    {3011, X, "ZRVG2P_C", nullptr, "ZRVG2P-C-", NONE, 0},
+    {3011, X, "ZRVG2P_C", build<ZRVG2P_C>, "ZRVG2P-C-", NONE, 0},
     {3012, X, "ZRVG2R_C", nullptr, "ZRVG2R-C-", NONE, 0},
     {3013, X, "PICOCAMK26F_M", nullptr, "PICOCAMK26F-M-", B(17, 1, 3), 0},
-    {3014, X, "ZRVG2P_M", nullptr, "ZRVG2P-M-", NONE, 0},
-    {3015, X, "ZRVG2T_C", nullptr, "ZRVG2T-C-", NONE, 0},
+    {3014, X, "ZRVG2P_M", build<ZRVG2P_M>, "ZRVG2P-M-", NONE, 0},
+    {3015, X, "ZRVG2T_C", build<ZRVG2T_C>, "ZRVG2T-C-", NONE, 0},
     {3016, X, "AXISFINDER", build<AXISFINDER>, "AXISFINDER-", NONE, 0},
     // USB 3 models.
     {4001, X, "ZRVG3K28M", build<ZRVG3K28M>, "ZRVG3K28M-", A(16, 1, 28), F},

@@ -242,6 +242,11 @@ void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
     StartReader(handle, depth);
 }
 
+uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) {
+    setting = value;
+    return SetChipGain(handle, camgain);
+}
+
 void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     onlyStartX = regionx = x;
     onlyStartY = regiony = y;

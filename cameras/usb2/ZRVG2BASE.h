@@ -73,6 +73,8 @@ protected:
     uint32_t StopStream(void* handle);
     // The white-balance setters each offered type runs in this order.
     uint32_t ApplyWhiteBalance(void* handle, const char* what);
+    // The colour white-balance setters: store the setting, apply the gain again.
+    uint32_t StoreAndRegain(void* handle, double& setting, double value);
     // Keeps the region in force (binned pixels) and reports it as the
     // effective area.
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);

@@ -268,20 +268,17 @@ uint32_t ZRVG2LBASE::SetChipGain(void* /*handle*/, double gain) {
 
 uint32_t ZRVG2LBASE::SetChipWBRed(void* handle, double value) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipWBRed|SetChipWBRed %f", value);
-    camred2green = value;
-    return SetChipGain(handle, camgain);
+    return StoreAndRegain(handle, camred2green, value);
 }
 
 uint32_t ZRVG2LBASE::SetChipWBGreen(void* handle, double value) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipWBGreen|SetChipWBGreen %f", value);
-    camgreen = value;
-    return SetChipGain(handle, camgain);
+    return StoreAndRegain(handle, camgreen, value);
 }
 
 uint32_t ZRVG2LBASE::SetChipWBBlue(void* handle, double value) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipWBBlue|SetChipWBBlue %f", value);
-    camblue2green = value;
-    return SetChipGain(handle, camgain);
+    return StoreAndRegain(handle, camblue2green, value);
 }
 
 uint32_t ZRVG2LBASE::SetChipOffset(void* /*handle*/, double offset) {

@@ -39,6 +39,8 @@ struct TypeRow {
     uint32_t originX = 0, originY = 0;
     // Guide mode switched off at open, where it changes what 16 bits deliver.
     bool guideModeOff = false;
+    // A new region reaches the frames only when the stream starts again.
+    bool restartOnRegion = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -86,6 +88,13 @@ const TypeRow TYPES[] = {
     {"G2LC", 3003, "ZRVG2L-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
     // The 1280 x 1024 guide camera's window registers count from column 16 and row 8.
     {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
+    // The 2592 x 1944 cameras' window registers count from column 16 and row
+    // 54; the stream starts again for a new region.
+    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 50, 16, 54, true, true},
+    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 50, 16, 54, true, true},
+    // The 2048 x 1536 camera delivers regions rounded up to a multiple of 4
+    // (its own tests read them), 8 bits only.
+    {"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::None, 1, 0, 0, 0, 0, 50},
     {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
 };
 
@@ -188,6 +197,7 @@ protected:
         SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
         platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
+        if (row().restartOnRegion) CancelZORVEXExposingAndReadout(h);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         Picture p;
@@ -200,6 +210,10 @@ protected:
     void live(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "live, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
+        if (row().restartOnRegion) {
+            ASSERT_EQ(StopZORVEXLive(h), 0u);
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        }
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
         expectPicture(p, bits, bin, r, true);
