@@ -18,8 +18,6 @@ constexpr uint16_t REG_ROW = 1, REG_COLUMN = 2, REG_HEIGHT = 3, REG_WIDTH = 4, R
 constexpr uint16_t REG_INTEGRATION = 9, REG_SHUTTER_DELAY = 12, REG_ROW_MODE = 34, REG_COLUMN_MODE = 35;
 constexpr uint16_t REG_GAIN = 0x35;
 
-bool fits(uint32_t start, uint32_t size, uint32_t limit) { return start <= limit && size <= limit - start; }
-
 }  // namespace
 
 const uint16_t ZRVG2::GAIN_TABLE[GAIN_ENTRIES] = {
@@ -183,22 +181,7 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     // goes back to the sensor.
     if (rownoiseon != 0) SetChipExposeTime(handle, camtime);
     UpdateParameters(handle);
-    ZLOG("ZORVEX|ZRVG2|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
-         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG2|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart, roiystart,
-         roixsize, roiysize);
-    if (!fits(roixstart, roixsize, chipoutputsizex)) {
-        ZLOG("ZORVEX|ZRVG2|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", roixstart, roixsize,
-             chipoutputsizex);
-        roixstart = 0;
-        roixsize = chipoutputsizex;
-    }
-    if (!fits(roiystart, roiysize, chipoutputsizey)) {
-        ZLOG("ZORVEX|ZRVG2|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", roiystart, roiysize,
-             chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
+    ClampRegionToReadout();
     return 0;
 }
 

@@ -247,6 +247,26 @@ uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) 
     return SetChipGain(handle, camgain);
 }
 
+void ZRVG2BASE::ClampRegionToReadout() {
+    const char* name = LogName();
+    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d", name,
+         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", name, roixstart, roiystart,
+         roixsize, roiysize);
+    if (roixstart > chipoutputsizex || roixsize > chipoutputsizex - roixstart) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, roixstart, roixsize,
+             chipoutputsizex);
+        roixstart = 0;
+        roixsize = chipoutputsizex;
+    }
+    if (roiystart > chipoutputsizey || roiysize > chipoutputsizey - roiystart) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, roiystart, roiysize,
+             chipoutputsizey);
+        roiystart = 0;
+        roiysize = chipoutputsizey;
+    }
+}
+
 void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     onlyStartX = regionx = x;
     onlyStartY = regiony = y;
@@ -279,14 +299,14 @@ uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
 }
 
 // The gain is written once more, one step up (the camera takes the new
-// setting so); the stored gain stays the user's, so starts do not raise it.
+// setting so), then the user's again: starts do not raise the stored gain.
 uint32_t ZRVG2BASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
     const uint32_t result = beginVideo(handle);
     const double gain = camgain;
     SetChipGain(handle, gain);
     SetChipGain(handle, gain + 1.0);
-    camgain = gain;
+    SetChipGain(handle, gain);
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginLiveExposure|BeginLiveExposure");
     ReSetParams2cam(handle);

@@ -75,6 +75,9 @@ protected:
     uint32_t ApplyWhiteBalance(void* handle, const char* what);
     // The colour white-balance setters: store the setting, apply the gain again.
     uint32_t StoreAndRegain(void* handle, double& setting, double value);
+    // A region that does not fit the read-out becomes the whole read-out
+    // (per axis), and the read-out and region are logged.
+    void ClampRegionToReadout();
     // Keeps the region in force (binned pixels) and reports it as the
     // effective area.
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);

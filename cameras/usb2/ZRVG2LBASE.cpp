@@ -55,8 +55,6 @@ constexpr Write INIT_ANALOG[] = {
     {0x30E4, 0x6372}, {0x30E2, 0x7253}, {0x30E0, 0x5470}, {0x30E6, 0xC4CC}, {0x30E8, 0x8050},
 };
 
-bool fits(uint32_t start, uint32_t size, uint32_t limit) { return start <= limit && size <= limit - start; }
-
 }  // namespace
 
 ZRVG2LBASE::ZRVG2LBASE() {
@@ -384,22 +382,7 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
     lastysize = ysize;
     lastcamxbin = camxbin;
     lastcamybin = camybin;
-    ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d",
-         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", roixstart, roiystart,
-         roixsize, roiysize);
-    if (!fits(roixstart, roixsize, chipoutputsizex)) {
-        ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", roixstart,
-             roixsize, chipoutputsizex);
-        roixstart = 0;
-        roixsize = chipoutputsizex;
-    }
-    if (!fits(roiystart, roiysize, chipoutputsizey)) {
-        ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", roiystart,
-             roiysize, chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
+    ClampRegionToReadout();
     return 0;
 }
 

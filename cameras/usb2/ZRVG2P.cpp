@@ -125,20 +125,5 @@ void ZRVG2PBASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32
     lastcambits = cambits;
     lastcamxbin = camxbin;
     lastcamybin = camybin;
-    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d", LogName(),
-         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
-    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", LogName(), roixstart,
-         roiystart, roixsize, roiysize);
-    if (roixstart > chipoutputsizex || roixsize > chipoutputsizex - roixstart) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", LogName(), roixstart,
-             roixsize, chipoutputsizex);
-        roixstart = 0;
-        roixsize = chipoutputsizex;
-    }
-    if (roiystart > chipoutputsizey || roiysize > chipoutputsizey - roiystart) {
-        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", LogName(), roiystart,
-             roiysize, chipoutputsizey);
-        roiystart = 0;
-        roiysize = chipoutputsizey;
-    }
+    ClampRegionToReadout();
 }
