@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb2/PICOCAMK26BASE.h"
 #include "cameras/usb2/ZRVG2.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
 #include "cameras/usb2/ZRVG2P.h"
@@ -81,11 +82,11 @@ constexpr ModelRow TABLE[] = {
     {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},
     {3003, X, "ZRVG2L_C", build<ZRVG2L_C>, "ZRVG2L-C-", NONE, 0},
     {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
-    {3009, X, "PICOCAMK26S_M", nullptr, "PICOCAMK26S-M-", B(17, 1, 3), 0},
-    {3010, X, "PICOCAMK26S_C", nullptr, "PICOCAMK26S-C-", B(17, 1, 3), 0},
+    {3009, X, "PICOCAMK26S_M", build<PICOCAMK26S_M>, "PICOCAMK26S-M-", B(17, 1, 3), 0},
+    {3010, X, "PICOCAMK26S_C", build<PICOCAMK26S_C>, "PICOCAMK26S-C-", B(17, 1, 3), 0},
     {3011, X, "ZRVG2P_C", build<ZRVG2P_C>, "ZRVG2P-C-", NONE, 0},
     {3012, X, "ZRVG2R_C", nullptr, "ZRVG2R-C-", NONE, 0},
-    {3013, X, "PICOCAMK26F_M", nullptr, "PICOCAMK26F-M-", B(17, 1, 3), 0},
+    {3013, X, "PICOCAMK26F_M", build<PICOCAMK26F_M>, "PICOCAMK26F-M-", B(17, 1, 3), 0},
     {3014, X, "ZRVG2P_M", build<ZRVG2P_M>, "ZRVG2P-M-", NONE, 0},
     {3015, X, "ZRVG2T_C", build<ZRVG2T_C>, "ZRVG2T-C-", NONE, 0},
     {3016, X, "AXISFINDER", build<AXISFINDER>, "AXISFINDER-", NONE, 0},

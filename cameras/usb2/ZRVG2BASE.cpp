@@ -174,33 +174,24 @@ uint32_t ZRVG2BASE::ApplyWhiteBalance(void* handle, const char* what) {
 uint32_t ZRVG2BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|ZRVG2BASE InitChipRegs");
     SendLongExposure(handle, 0);
-    uint32_t r = SetChipSpeed(handle, camspeed);
+    const uint32_t r = SetChipSpeed(handle, camspeed);
     if (r != 0) return r;
     InitCmos(handle);
-    r = SetChipResolution(handle, 0, 0, camx, camy);
-    if (r != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipResolution error");
-        return r;
-    }
-    if ((r = SetChipUSBTraffic(handle, usbtraffic)) != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipUSBTraffic error");
-        return r;
-    }
-    if ((r = SetChipExposeTime(handle, camtime)) != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipExposeTime error");
-        return r;
-    }
-    if (IsChipHasFunction(CONTROL_OFFSET) == 0 && (r = SetChipOffset(handle, camoffset)) != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipOffset error");
-        return r;
-    }
-    if ((r = SetChipBitsMode(handle, cambits)) != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipBitsMode error");
-        return r;
-    }
-    if ((r = ApplyWhiteBalance(handle, "InitChipRegs")) != 0) return r;
-    if ((r = SetChipGain(handle, camgain)) != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs SetChipGain error");
+    return ProgramSettings(handle);
+}
+
+uint32_t ZRVG2BASE::ProgramSettings(void* handle) {
+    const auto failed = [](uint32_t result, const char* what) {
+        if (result != 0) ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs %s error", what);
+        return result != 0;
+    };
+    uint32_t r = 0;
+    if (failed(r = SetChipResolution(handle, 0, 0, camx, camy), "SetChipResolution") ||
+        failed(r = SetChipUSBTraffic(handle, usbtraffic), "SetChipUSBTraffic") ||
+        failed(r = SetChipExposeTime(handle, camtime), "SetChipExposeTime") ||
+        (IsChipHasFunction(CONTROL_OFFSET) == 0 && failed(r = SetChipOffset(handle, camoffset), "SetChipOffset")) ||
+        failed(r = SetChipBitsMode(handle, cambits), "SetChipBitsMode") ||
+        (r = ApplyWhiteBalance(handle, "InitChipRegs")) != 0 || failed(r = SetChipGain(handle, camgain), "SetChipGain")) {
         return r;
     }
     return 0;

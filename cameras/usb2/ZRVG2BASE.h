@@ -71,6 +71,9 @@ protected:
     void ClearLastGeometry();
     // Stops the stream and forgets the geometry: stop, cancel.
     uint32_t StopStream(void* handle);
+    // The first programming after the sensor's start-up: region, traffic,
+    // exposure, offset, depth, white balance, gain; stops at the first failure.
+    uint32_t ProgramSettings(void* handle);
     // The white-balance setters each offered type runs in this order.
     uint32_t ApplyWhiteBalance(void* handle, const char* what);
     // The colour white-balance setters: store the setting, apply the gain again.

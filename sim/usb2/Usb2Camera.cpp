@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
+#include "sim/camera/Thermistor.h"
 #include "sim/usb2/Usb2Wire.h"
 
 namespace sim {
@@ -14,11 +15,30 @@ constexpr uint16_t kVendorId = 0x1618;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr size_t kLargestFrame = size_t(64) << 20;
 constexpr double kShortestPeriodMs = 0.01;
+constexpr uint8_t kStatusEndpoint = 0x81;
+constexpr uint8_t kCommandEndpoint = 0x01;
+constexpr uint8_t kSetTarget = 2, kManualDrive = 1;
+constexpr uint32_t kWheelSlots = 9;
 
 }  // namespace
 
-Usb2Camera::Usb2Camera(Usb2CameraConfig config) : UsbCamera(kVendorId, config.productId), config_(std::move(config)) {
-    setDescriptors(UsbDescriptors::usb2().bulkIn(kStreamEndpoint).bulkOut(0x01).interruptIn(0x81));
+Usb2Camera::Usb2Camera(Usb2CameraConfig config)
+    : UsbCamera(kVendorId, config.productId),
+      config_(std::move(config)),
+      cooler_(platform::clock::nowMs()),
+      wheel_(config_.filterWheel, kWheelSlots) {
+    setDescriptors(UsbDescriptors::usb2().bulkIn(kStreamEndpoint).bulkOut(kCommandEndpoint).interruptIn(kStatusEndpoint));
+    if (config_.cooler || config_.filterWheel) {
+        addInEndpoint(kStatusEndpoint).setSource([this](InEndpoint& endpoint) { pushStatus(endpoint); });
+        setVendorHandler(usb2wire::kFilterOrder, [this](const SetupPacket& setup, uint8_t* data) {
+            if (setup.length >= 1 && data[0] >= '0' && data[0] <= '8') {
+                const uint8_t slot = static_cast<uint8_t>(data[0] + 1);
+                std::lock_guard<std::mutex> lock(mutex_);
+                wheel_.order(&slot, 1, platform::clock::nowMs());
+            }
+            return ControlResult::ok(setup.length);
+        });
+    }
     regs_ = config_.defaults;
     const auto handle = [this](const SetupPacket& setup, uint8_t* data) { return sensor(setup, data); };
     for (uint8_t request : {usb2wire::kSensorWrite, usb2wire::kSensorRead, usb2wire::kStart, usb2wire::kLongExposure,
@@ -111,6 +131,54 @@ void Usb2Camera::setReadoutMs(double ms) {
         config_.readoutMs = ms;
     }
     wake_.notify_all();
+}
+
+bool Usb2Camera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) {
+    UsbCamera::bulkOut(endpoint, data, length);
+    if (!config_.cooler || endpoint != kCommandEndpoint || length < 3) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const double now = platform::clock::nowMs();
+    if (data[0] == kSetTarget) {
+        const int16_t counts = static_cast<int16_t>(data[1] | data[2] << 8);
+        cooler_.regulate(thermistor::degreesFromCounts(counts), now);
+    } else if (data[0] == kManualDrive) {
+        cooler_.drive(data[1], now);
+    }
+    return true;
+}
+
+void Usb2Camera::pushStatus(InEndpoint& endpoint) {
+    std::vector<uint8_t> status(kStatusBytes, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double now = platform::clock::nowMs();
+        const int16_t counts = thermistor::countsFromDegrees(cooler_.temperature(now));
+        status[1] = static_cast<uint8_t>(static_cast<uint16_t>(counts) >> 8);
+        status[2] = static_cast<uint8_t>(counts);
+        status[3] = static_cast<uint8_t>(127 - static_cast<int>(cooler_.power(now) / 2));
+        status[9] = wheel_.moving(now) ? 0 : static_cast<uint8_t>(wheel_.position() - '0');
+    }
+    endpoint.pushTransfer(std::move(status));
+}
+
+double Usb2Camera::temperature() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cooler_.temperature(platform::clock::nowMs());
+}
+
+double Usb2Camera::coolerPower() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cooler_.power(platform::clock::nowMs());
+}
+
+bool Usb2Camera::wheelMoving() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wheel_.moving(platform::clock::nowMs());
+}
+
+char Usb2Camera::wheelPosition() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wheel_.position();
 }
 
 bool Usb2Camera::geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) const {

@@ -11,6 +11,13 @@
 // signed), one run. The output keeps at most two unread runs; a frame that
 // finds them is dropped. The period is the read-out time plus the long
 // exposure the host announced (0xC1, milliseconds).
+//
+// A cooled camera regulates itself: bulk OUT 0x01 [2, lo, hi] sets a target
+// in thermistor counts (sim/camera/Thermistor.h) and starts the regulation,
+// [1, pwm, flags] drives the cooler by hand. Its 64-byte status on 0x81:
+// bytes 1-2 the thermistor (signed, big-endian), byte 3 the drive inverted
+// on 0..127, byte 9 the filter position from 1 (0 while the wheel moves).
+// The wheel takes orders '0'..'8' on 0xD0.
 #pragma once
 
 #include <condition_variable>
@@ -21,6 +28,8 @@
 #include <thread>
 
 #include "sim/bus/UsbCamera.h"
+#include "sim/camera/CameraCooler.h"
+#include "sim/camera/CameraFilterWheel.h"
 
 namespace sim {
 
@@ -40,6 +49,8 @@ struct Usb2CameraConfig {
     // Sensor columns sent as a per-row dark level (the row-noise reference):
     // [0, darkLeft) and [darkRight, darkEnd).
     uint32_t darkLeft = 0, darkRight = 0, darkEnd = 0;
+    bool cooler = false;
+    bool filterWheel = false;
 };
 
 class Usb2Camera : public UsbCamera {
@@ -59,8 +70,16 @@ public:
     bool sixteenBit() const;
     void setTemperature(int8_t degrees);
     void setReadoutMs(double ms);
+    double temperature();
+    double coolerPower();
+    bool wheelMoving();
+    char wheelPosition();  // '1' for the first slot
+
+    bool bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) override;
 
 private:
+    static constexpr uint32_t kStatusBytes = 64;
+    void pushStatus(InEndpoint& endpoint);
     ControlResult sensor(const SetupPacket& setup, uint8_t* data);
     void run();
     // Geometry of the next frame (callers hold mutex_).
@@ -72,6 +91,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::map<uint16_t, uint16_t> regs_;
+    CameraCooler cooler_;
+    CameraFilterWheel wheel_;
     bool started_ = false;
     bool restart_ = false;
     bool stopping_ = false;

@@ -1,7 +1,8 @@
 // Each USB2 camera's sensor kind and the power-on values of the registers
 // its host reads before writing them:
 //   1280 x 960 sensor (16-bit addresses): window 4..1283 x 4..963, line
-//     length 0x300C 1650.
+//     length 0x300C 1650; the small cooled ones with their cooler and (3013)
+//     filter wheel.
 //   728 x 512 sensor: the same register map, line length 469.
 //   1280 x 1024 guide sensor: width - 1 in 4 = 1279, blanking 5 = 9,
 //     shutter delay 12 = 0.
@@ -38,8 +39,12 @@ std::shared_ptr<Usb2Camera> makeUsb2Camera(uint32_t typeCode) {
             return std::make_shared<Usb2Camera>(corners(0x0921, 1650));
         case 3009:
         case 3010:
-        case 3013:
-            return std::make_shared<Usb2Camera>(corners(0x0931, 1650));
+        case 3013: {
+            Usb2CameraConfig c = corners(0x0931, 1650);
+            c.cooler = true;
+            c.filterWheel = typeCode == 3013;
+            return std::make_shared<Usb2Camera>(c);
+        }
         case 3016:
             return std::make_shared<Usb2Camera>(corners(0x0941, 1650));
         case 3012:

@@ -86,6 +86,9 @@ const TypeRow TYPES[] = {
     // the sensor's fourth column and row; 16 bits are 12 on the wire.
     {"G2LM", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
     {"G2LC", 3003, "ZRVG2L-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26SM", 3009, "PICOCAMK26S-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26SC", 3010, "PICOCAMK26S-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26FM", 3013, "PICOCAMK26F-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     // The 1280 x 1024 guide camera's window registers count from column 16 and row 8.
     {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
     // The 2592 x 1944 cameras' window registers count from column 16 and row
