@@ -6,8 +6,10 @@
 
 #include "cameras/usb2/PICOCAMK26BASE.h"
 #include "cameras/usb2/ZRVG2.h"
+#include "cameras/usb2/ZRVG2H.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
 #include "cameras/usb2/ZRVG2P.h"
+#include "cameras/usb2/ZRVG2R_C.h"
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3GK30M.h"
 #include "cameras/usb3/ZRVG3K11C.h"
@@ -81,11 +83,11 @@ constexpr ModelRow TABLE[] = {
     {3001, X, "ZRVG2", build<ZRVG2>, "ZRVG2-M-", NONE, 0},
     {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},
     {3003, X, "ZRVG2L_C", build<ZRVG2L_C>, "ZRVG2L-C-", NONE, 0},
-    {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
+    {3008, X, "ZRVG2H", build<ZRVG2H>, "ZRVG2H-", NONE, 0},
     {3009, X, "PICOCAMK26S_M", build<PICOCAMK26S_M>, "PICOCAMK26S-M-", B(17, 1, 3), 0},
     {3010, X, "PICOCAMK26S_C", build<PICOCAMK26S_C>, "PICOCAMK26S-C-", B(17, 1, 3), 0},
     {3011, X, "ZRVG2P_C", build<ZRVG2P_C>, "ZRVG2P-C-", NONE, 0},
-    {3012, X, "ZRVG2R_C", nullptr, "ZRVG2R-C-", NONE, 0},
+    {3012, X, "ZRVG2R_C", build<ZRVG2R_C>, "ZRVG2R-C-", NONE, 0},
     {3013, X, "PICOCAMK26F_M", build<PICOCAMK26F_M>, "PICOCAMK26F-M-", B(17, 1, 3), 0},
     {3014, X, "ZRVG2P_M", build<ZRVG2P_M>, "ZRVG2P-M-", NONE, 0},
     {3015, X, "ZRVG2T_C", build<ZRVG2T_C>, "ZRVG2T-C-", NONE, 0},

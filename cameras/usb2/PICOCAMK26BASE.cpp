@@ -176,11 +176,9 @@ uint32_t PICOCAMK26S_C::SetChipGain(void* /*handle*/, double gain) {
     ZLOG("ZORVEX|PICOCAMK26S_C|SetChipGain|SetChipGain %f", gain);
     camgain = gain;
     const usb2::AnalogFactor f = usb2::BestAnalogFactor(gain * 38.7652 / 100 + 1.0348);
-    // Factors 10, 8 | 5, 4 | 2.5, 2 | 1.25, 1: column bits 11, 10, 01, 00; the
-    // first of each pair doubles the ADC gain.
-    Shadow(0x3EE4).value = f.index % 2 == 0 ? 0xD308 : 0xD208;
+    Shadow(0x3EE4).value = f.adcWord();
     ShadowEntry& columns = Shadow(0x30B0);
-    columns.value = (columns.value & ~0x30u) | (3 - f.index / 2) << 4;
+    columns.value = (columns.value & ~0x30u) | f.columnBits() << 4;
     const uint16_t v = f.fine();
     Shadow(0x305C).value = Shadow(0x3056).value = Shadow(0x305E).value = v;
     const auto scaled = [v](double balance) {

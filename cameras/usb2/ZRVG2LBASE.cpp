@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
+#include "cameras/usb2/SensorReadouts.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -31,19 +31,6 @@ constexpr uint16_t WRITE_ORDER[ZRVG2LBASE::SHADOW_ENTRIES] = {
 constexpr size_t COMMON_ENTRIES = 16;  // up to 0x301E
 constexpr size_t GLOBAL_GAIN_ENTRY = 20;
 constexpr size_t WINDOW_ENTRIES = 4;  // 0x3002..0x3008
-
-// Read-outs by output size: the smallest that holds the region is read.
-struct Readout {
-    uint32_t width, height, maxx, maxy;
-    uint16_t pll;
-    double ratio;
-    uint16_t frameLength, yEnd, xEnd;
-};
-constexpr Readout READOUTS[] = {
-    {320, 240, 960, 720, 65, 65.0 / 42, 266, 243, 323},    {640, 480, 640, 480, 65, 65.0 / 42, 506, 483, 643},
-    {800, 600, 480, 360, 57, 57.0 / 42, 626, 603, 803},    {1024, 768, 256, 192, 42, 1.0, 795, 771, 1027},
-    {1280, 960, 0, 0, 42, 1.0, 990, 963, 1283},
-};
 
 struct Write {
     uint16_t reg, value;
@@ -337,15 +324,7 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
         return FAILED;
     }
     const uint32_t W = camxbin * xsize, H = camybin * ysize, X = x * camxbin, Y = y * camybin;
-    const Readout* r = &READOUTS[std::size(READOUTS) - 1];
-    if (streammode == 1) {
-        for (const Readout& candidate : READOUTS) {
-            if (W <= candidate.width && H <= candidate.height) {
-                r = &candidate;
-                break;
-            }
-        }
-    }
+    const usb2::Readout* r = streammode == 1 ? &usb2::ChooseReadout(W, H) : &usb2::FULL_READOUT;
     pllratio = streammode == 1 ? r->ratio : SetPll(handle, 0);
     chipoutputx = std::min(X, r->maxx);
     chipoutputy = std::min(Y, r->maxy);

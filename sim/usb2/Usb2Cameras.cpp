@@ -3,7 +3,8 @@
 //   1280 x 960 sensor (16-bit addresses): window 4..1283 x 4..963, line
 //     length 0x300C 1650; the small cooled ones with their cooler and (3013)
 //     filter wheel.
-//   728 x 512 sensor: the same register map, line length 469.
+//   728 x 512 sensor: the same register map, window 0..727 x 0..511, line
+//     length 469.
 //   1280 x 1024 guide sensor: width - 1 in 4 = 1279, blanking 5 = 9,
 //     shutter delay 12 = 0.
 //   2592 x 1944 / 2048 x 1536 sensors: 4 = 2591 / 2047, 5 = 409, 12 = 0,
@@ -13,11 +14,12 @@
 namespace sim {
 namespace {
 
-Usb2CameraConfig corners(uint16_t productId, uint16_t lineLength) {
+Usb2CameraConfig corners(uint16_t productId, uint16_t lineLength, uint16_t first = 4, uint16_t lastColumn = 1283,
+                         uint16_t lastRow = 963) {
     Usb2CameraConfig c;
     c.productId = productId;
     c.window = Usb2Window::Corners;
-    c.defaults = {{0x3002, 4}, {0x3004, 4}, {0x3006, 963}, {0x3008, 1283}, {0x300C, lineLength}};
+    c.defaults = {{0x3002, first}, {0x3004, first}, {0x3006, lastRow}, {0x3008, lastColumn}, {0x300C, lineLength}};
     return c;
 }
 
@@ -48,7 +50,7 @@ std::shared_ptr<Usb2Camera> makeUsb2Camera(uint32_t typeCode) {
         case 3016:
             return std::make_shared<Usb2Camera>(corners(0x0941, 1650));
         case 3012:
-            return std::make_shared<Usb2Camera>(corners(0x0921, 469));
+            return std::make_shared<Usb2Camera>(corners(0x0921, 469, 0, 727, 511));
         case 3001: {
             Usb2CameraConfig c = sizes(1279, 1023, 9);
             c.darkLeft = 15;
