@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cameras/usb2/PICOCAMK26BASE.h"
+#include "cameras/usb2/VISK14E.h"
 #include "cameras/usb2/ZRVG2.h"
 #include "cameras/usb2/ZRVG2H.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
@@ -70,7 +71,7 @@ constexpr ModelRow TABLE[] = {
     {916, X, "ZRVK57A", nullptr, "K57A-M-", B(16, 9, 19), 0},
     {930, X, "ZRVK38A", nullptr, "K38-M-", NONE, 0},
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
-    {1006, X, "VISK14E", nullptr, "VISK14E-C-", NONE, 0},
+    {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
     {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
     {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
     {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
