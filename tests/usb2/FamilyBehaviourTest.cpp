@@ -51,22 +51,25 @@ TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// Past the sensor's 17 s the camera holds the frame open for the excess:
-// the frame comes after it.
+// Past the sensor's longest exposure (the 320 x 240 read-out's faster
+// clock: 3150 / (12 x 65 / 42) us a row, 11.025 s) the camera holds the
+// frame open for the excess: the frame comes after it. (A live region of one transfer: a frame of
+// several transfers reaches the host only a frame period or more later.)
 TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     ASSERT_NO_FATAL_FAILURE(open(3002));
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {10, 10, 64, 48}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20e6), 0u);
     platform::clock::setScale(200);
     const double start = platform::clock::nowMs();
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
-    EXPECT_EQ(usb2cam->longExposureMs(), 2937u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    EXPECT_EQ(usb2cam->longExposureMs(), 8975u);
     Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
-    EXPECT_GE(platform::clock::nowMs() - start, 2937);
+    ASSERT_EQ(readLive(&p), 0u) << usb2cam->framesMade() << " frames made";
+    EXPECT_GE(platform::clock::nowMs() - start, 8975);
     significantBits = 8;
     expectSensor(p, 1, 14, 14);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
 // Guide mode in single-frame mode: the camera sends 8 bits, the picture
