@@ -93,8 +93,8 @@ const TypeRow TYPES[] = {
     {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
     // The 2592 x 1944 cameras' window registers count from column 16 and row
     // 54; the stream starts again for a new region.
-    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 50, 16, 54, true, true},
-    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 50, 16, 54, true, true},
+    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
+    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
     {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true, true},
     {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true, true},
     // The 2048 x 1536 camera delivers regions rounded up to a multiple of 4
