@@ -4,6 +4,13 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/usb2/PICOCAMK26BASE.h"
+#include "cameras/usb2/VISK14E.h"
+#include "cameras/usb2/ZRVG2.h"
+#include "cameras/usb2/ZRVG2H.h"
+#include "cameras/usb2/ZRVG2LBASE.h"
+#include "cameras/usb2/ZRVG2P.h"
+#include "cameras/usb2/ZRVG2R_C.h"
 #include "cameras/usb3/ZRVG3COMMON.h"
 #include "cameras/usb3/ZRVG3GK30M.h"
 #include "cameras/usb3/ZRVG3K11C.h"
@@ -65,7 +72,7 @@ constexpr ModelRow TABLE[] = {
     {916, X, "ZRVK57A", nullptr, "K57A-M-", B(16, 9, 19), 0},
     {930, X, "ZRVK38A", nullptr, "K38-M-", NONE, 0},
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
-    {1006, X, "VISK14E", nullptr, "VISK14E-C-", NONE, 0},
+    {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
     {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
     {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
     {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
@@ -75,18 +82,18 @@ constexpr ModelRow TABLE[] = {
     {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
     {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
     // USB 2 CMOS models.
-    {3001, X, "ZRVG2", nullptr, "ZRVG2-M-", NONE, 0},
-    {3002, X, "ZRVG2L_M", nullptr, "ZRVG2L-M-", NONE, 0},
-    {3003, X, "ZRVG2L_C", nullptr, "ZRVG2L-C-", NONE, 0},
-    {3008, X, "ZRVG2H", nullptr, "ZRVG2H-", NONE, 0},
-    {3009, X, "PICOCAMK26S_M", nullptr, "PICOCAMK26S-M-", B(17, 1, 3), 0},
-    {3010, X, "PICOCAMK26S_C", nullptr, "PICOCAMK26S-C-", B(17, 1, 3), 0},
-    {3011, X, "ZRVG2P_C", nullptr, "ZRVG2P-C-", NONE, 0},
-    {3012, X, "ZRVG2R_C", nullptr, "ZRVG2R-C-", NONE, 0},
-    {3013, X, "PICOCAMK26F_M", nullptr, "PICOCAMK26F-M-", B(17, 1, 3), 0},
-    {3014, X, "ZRVG2P_M", nullptr, "ZRVG2P-M-", NONE, 0},
-    {3015, X, "ZRVG2T_C", nullptr, "ZRVG2T-C-", NONE, 0},
-    {3016, X, "AXISFINDER", nullptr, "AXISFINDER-", NONE, 0},
+    {3001, X, "ZRVG2", build<ZRVG2>, "ZRVG2-M-", NONE, 0},
+    {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},
+    {3003, X, "ZRVG2L_C", build<ZRVG2L_C>, "ZRVG2L-C-", NONE, 0},
+    {3008, X, "ZRVG2H", build<ZRVG2H>, "ZRVG2H-", NONE, 0},
+    {3009, X, "PICOCAMK26S_M", build<PICOCAMK26S_M>, "PICOCAMK26S-M-", B(17, 1, 3), 0},
+    {3010, X, "PICOCAMK26S_C", build<PICOCAMK26S_C>, "PICOCAMK26S-C-", B(17, 1, 3), 0},
+    {3011, X, "ZRVG2P_C", build<ZRVG2P_C>, "ZRVG2P-C-", NONE, 0},
+    {3012, X, "ZRVG2R_C", build<ZRVG2R_C>, "ZRVG2R-C-", NONE, 0},
+    {3013, X, "PICOCAMK26F_M", build<PICOCAMK26F_M>, "PICOCAMK26F-M-", B(17, 1, 3), 0},
+    {3014, X, "ZRVG2P_M", build<ZRVG2P_M>, "ZRVG2P-M-", NONE, 0},
+    {3015, X, "ZRVG2T_C", build<ZRVG2T_C>, "ZRVG2T-C-", NONE, 0},
+    {3016, X, "AXISFINDER", build<AXISFINDER>, "AXISFINDER-", NONE, 0},
     // USB 3 models.
     {4001, X, "ZRVG3K28M", build<ZRVG3K28M>, "ZRVG3K28M-", A(16, 1, 28), F},
     {4002, X, "ZRVG3K28C", build<ZRVG3K28C>, "ZRVG3K28C-", A(16, 1, 28), F},

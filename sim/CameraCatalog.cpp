@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/usb2/Usb2Cameras.h"
 #include "sim/usb3/CommonCamera.h"
 #include "sim/usb3/CooledSensorCameras.h"
 #include "sim/usb3/FullFrameFamily.h"
@@ -118,6 +119,11 @@ CyUsbCameraFactory cooledK96K94Camera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledK96K94Camera(typeCode)); };
 }
 
+// The simulated USB2 CMOS cameras.
+CyUsbCameraFactory usb2Camera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUsb2Camera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -158,18 +164,18 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(1001, 0xA618),
         usb2Model(9009, 0x8614, 0, 0, kCypressVendorId),
         // USB 2 CMOS models: product id, sub-model, colour.
-        usb2Model(3001, 0x0921, 1),
-        usb2Model(3002, 0x0921, 6, 0),
-        usb2Model(3003, 0x0921, 6, 1),
-        usb2Model(3008, 0x0921, 22),
-        usb2Model(3009, 0x0931, 6, 0),
-        usb2Model(3010, 0x0931, 6, 1),
-        usb2Model(3011, 0x0921, 5, 1),
-        usb2Model(3012, 0x0921, 9),
-        usb2Model(3013, 0x0931, 7),
-        usb2Model(3014, 0x0921, 5, 0),
-        usb2Model(3015, 0x0921, 2, 1),
-        usb2Model(3016, 0x0941),
+        usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),
+        usb2Model(3002, 0x0921, 6, 0, kVendorId, usb2Camera(3002)),
+        usb2Model(3003, 0x0921, 6, 1, kVendorId, usb2Camera(3003)),
+        usb2Model(3008, 0x0921, 22, 0, kVendorId, usb2Camera(3008)),
+        usb2Model(3009, 0x0931, 6, 0, kVendorId, usb2Camera(3009)),
+        usb2Model(3010, 0x0931, 6, 1, kVendorId, usb2Camera(3010)),
+        usb2Model(3011, 0x0921, 5, 1, kVendorId, usb2Camera(3011)),
+        usb2Model(3012, 0x0921, 9, 0, kVendorId, usb2Camera(3012)),
+        usb2Model(3013, 0x0931, 7, 0, kVendorId, usb2Camera(3013)),
+        usb2Model(3014, 0x0921, 5, 0, kVendorId, usb2Camera(3014)),
+        usb2Model(3015, 0x0921, 2, 1, kVendorId, usb2Camera(3015)),
+        usb2Model(3016, 0x0941, 0, 0, kVendorId, usb2Camera(3016)),
         // USB 3 models: product id, sub-model, colour.
         usb3Model(4001, 0x0175, 0, 0, k28Camera(4001)),
         usb3Model(4002, 0x0175, 0, 1, k28Camera(4002)),

@@ -45,6 +45,18 @@ void CameraCooler::setTarget(const uint8_t* data, uint32_t length, double nowMs)
     target_ = data[0] == 1 ? kTargetZero - magnitude : kTargetZero + magnitude;
 }
 
+void CameraCooler::regulate(double targetDegrees, double nowMs) {
+    advance(nowMs);
+    target_ = targetDegrees;
+    regulated_ = true;
+}
+
+void CameraCooler::drive(double power, double nowMs) {
+    advance(nowMs);
+    regulated_ = false;
+    power_ = std::clamp(power, 0.0, kMaxPower);
+}
+
 void CameraCooler::read(uint8_t* reply, uint32_t length, double nowMs) {
     advance(nowMs);
     const long tenths = std::lround(std::fabs(temperature_) * 10);

@@ -21,6 +21,9 @@ public:
     void setMode(const uint8_t* data, uint32_t length, double nowMs);
     // Request 0xF3: [sign, magnitude high, low]: 0.7 degrees minus (sign 1) or plus tenths.
     void setTarget(const uint8_t* data, uint32_t length, double nowMs);
+    // Regulates toward a target in degrees; or drives at a fixed power (0..255).
+    void regulate(double targetDegrees, double nowMs);
+    void drive(double power, double nowMs);
     // Request 0xF2 reply: [sign, tenths high, low, power 0..255].
     void read(uint8_t* reply, uint32_t length, double nowMs);
 

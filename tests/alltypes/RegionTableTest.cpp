@@ -36,6 +36,12 @@ struct TypeRow {
     uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
     // The clock's speed for the whole test, where the sensor's frames take long.
     double clockScale = 1;
+    // Where sensor pixel (0, 0) of the pattern lies on the image, both roads.
+    uint32_t originX = 0, originY = 0;
+    // Guide mode switched off at open, where it changes what 16 bits deliver.
+    bool guideModeOff = false;
+    // A new region reaches the frames only when the stream starts again.
+    bool restartOnRegion = false;
     // Where live mode reads other sensor rows than the region's (null: the
     // region's): the first sensor row for the region's unbinned start and height.
     uint32_t (*liveFirstRow)(uint32_t y, uint32_t ysize) = nullptr;
@@ -100,9 +106,28 @@ const TypeRow TYPES[] = {
     {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0, 0, 20},
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
     {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
-     0, 0, 1, k97LiveFirstRow, k97LiveMarker},
+     0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
     {"K97CLargeSensor", 4045, "ZRVK97C-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
-     0, 0, 1, k97LiveFirstRow, k97LiveMarker},
+     0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
+    // USB2 cameras on the 1280 x 960 sensor: the window registers count from
+    // the sensor's fourth column and row; 16 bits are 12 on the wire.
+    {"G2LM", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"G2LC", 3003, "ZRVG2L-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26SM", 3009, "PICOCAMK26S-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26SC", 3010, "PICOCAMK26S-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"K26FM", 3013, "PICOCAMK26F-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
+    // The 1280 x 1024 guide camera's window registers count from column 16 and row 8.
+    {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
+    // The 2592 x 1944 cameras' window registers count from column 16 and row
+    // 54; the stream starts again for a new region.
+    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
+    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
+    {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true, true},
+    {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true, true},
+    // The 2048 x 1536 camera delivers regions rounded up to a multiple of 4
+    // (its own tests read them), 8 bits only.
+    {"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::None, 1, 0, 0, 0, 0, 50},
+    {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -121,6 +146,11 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+        if (row().guideModeOff) {
+            // Guide mode changes only in single-frame mode.
+            SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE);
+            SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
+        }
         platform::clock::setScale(row().clockScale);
     }
 
@@ -194,15 +224,16 @@ protected:
             }
             return false;
         };
-        uint32_t y0 = r.y * bin + (live ? row().liveY : 0);
+        uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
-        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0), y0, marked);
+        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, marked);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
         platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
+        if (row().restartOnRegion) CancelZORVEXExposingAndReadout(h);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         Picture p;
@@ -215,6 +246,10 @@ protected:
     void live(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "live, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
+        if (row().restartOnRegion) {
+            ASSERT_EQ(StopZORVEXLive(h), 0u);
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        }
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
         expectPicture(p, bits, bin, r, true);

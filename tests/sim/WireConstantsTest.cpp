@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
+#include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
+#include "sim/usb2/Usb2Wire.h"
 #include "sim/usb3/Usb3Wire.h"
 #include "transport/cyapi/CyRequestHeader.h"
 #include "transport/fpga.h"
@@ -99,6 +101,22 @@ TEST(WireConstants, Usb3CameraRequests) {
         {"white balance blue", REQ_WB_BLUE, sim::usb3wire::kWhiteBalanceBlue},
         {"white balance red", REQ_WB_RED, sim::usb3wire::kWhiteBalanceRed},
         {"white balance green", REQ_WB_GREEN, sim::usb3wire::kWhiteBalanceGreen},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WireConstants, Usb2CameraRequests) {
+    const Row rows[] = {
+        {"guide pulse", usb2::REQ_GUIDE_PULSE, sim::usb2wire::kGuidePulse},
+        {"long exposure", usb2::REQ_LONG_EXPOSURE, sim::usb2wire::kLongExposure},
+        {"sensor speed", usb2::REQ_SENSOR_SPEED, sim::usb2wire::kSpeed},
+        {"speed byte", usb2::REQ_SPEED_BYTE, sim::usb2wire::kSpeedByte},
+        {"transfer bits", usb2::REQ_TRANSFER_BITS, sim::usb2wire::kTransferBits},
+        {"filter order", usb2::REQ_FILTER_ORDER, sim::usb2wire::kFilterOrder},
     };
     for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
 }

@@ -36,6 +36,7 @@
 #include "sim/CameraCatalog.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/SimBus.h"
+#include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
 #include "tests/support/FramePattern.h"
 #include "tests/support/LogCapture.h"
@@ -98,6 +99,7 @@ protected:
         ReleaseZORVEXResourceinside();
         sim::SimBus::instance().unplugAll();
         simcam = nullptr;
+        usb2cam = nullptr;
         device.reset();
     }
 
@@ -107,6 +109,7 @@ protected:
         device = test::plugAndScan(type, serial, id);
         ASSERT_NE(device, nullptr);
         simcam = usb3Camera(*device);
+        usb2cam = cameraOf<sim::Usb2Camera>(*device);
     }
 
     // plugAndScan, then OpenZORVEX by the id: `h`.
@@ -182,13 +185,13 @@ protected:
     // -1, and a failure, when none of the frames made so far matches.
     int64_t expectSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
                          const Overwritten& overwritten = nullptr) const {
-        if (simcam == nullptr) {
-            ADD_FAILURE() << "the frame check needs a simulated USB3 camera";
+        if (simcam == nullptr && usb2cam == nullptr) {
+            ADD_FAILURE() << "the frame check needs a simulated USB3 or USB2 camera";
             return -1;
         }
         EXPECT_EQ(p.channels, 1u);
-        const int64_t n =
-            frameOf(p, simcam->framesMade(), binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+        const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
+        const int64_t n = frameOf(p, made, binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
         EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
         return n;
     }
@@ -235,6 +238,7 @@ protected:
     uint32_t significantBits = 16;            // of a 16-bit sample, as the family's sensor sends them
     std::shared_ptr<sim::SimDevice> device;   // the plugged camera's driver
     sim::Usb3Camera* simcam = nullptr;        // its USB3 camera; null for other kinds
+    sim::Usb2Camera* usb2cam = nullptr;       // its USB2 camera; null for other kinds
     char id[ZORVEX_ID_LENGTH] = {};
     zorvex_handle* h = nullptr;
 
@@ -245,9 +249,12 @@ private:
     std::unique_ptr<uint8_t, Free> readBuffer_;
     size_t readBufferSize_ = 0;
 
-    static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) {
+    static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) { return cameraOf<sim::Usb3Camera>(d); }
+
+    template <class Camera>
+    static Camera* cameraOf(sim::SimDevice& d) {
         auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d);
-        return driver != nullptr ? dynamic_cast<sim::Usb3Camera*>(&driver->function()) : nullptr;
+        return driver != nullptr ? dynamic_cast<Camera*>(&driver->function()) : nullptr;
     }
 };
 

@@ -1,0 +1,412 @@
+// The family's shared operations: controls and ranges by type, the first
+// programming, stream start and stop, binning, guide port, stream and guide
+// modes. The frame getters are in ZRVG2BASE_frames.cpp.
+#include "cameras/usb2/ZRVG2BASE.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "cameras/usb2/Usb2Requests.h"
+#include "core/CYDEV.h"
+#include "core/Log.h"
+#include "transport/CMOSDLL.h"
+
+namespace {
+
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+
+bool among(int32_t type, std::initializer_list<int32_t> types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool colourType(int32_t type) { return among(type, {3003, 3008, 3011, 3012, 3015}); }
+
+uint32_t offered(bool yes) { return yes ? 0 : FAILED; }
+
+void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
+    if (min != nullptr) *min = lo;
+    if (max != nullptr) *max = hi;
+    if (step != nullptr) *step = by;
+}
+
+}  // namespace
+
+ZRVG2BASE::ZRVG2BASE() {
+    ZLOG("ZORVEX|ZRVG2BASE|ZRVG2BASE|ZRVG2BASE");
+    islive = 0;
+    skipframes = 0;
+    badframenum = 0;
+    isreadingout = 0;
+    flagquit = 1;  // the first single exposure starts the stream
+    guideportonoff = 1;
+    guide16bit = 1;
+}
+
+ZRVG2BASE::~ZRVG2BASE() { ZLOG("ZORVEX|ZRVG2BASE|~ZRVG2BASE|~ZRVG2BASE"); }
+
+// ---- Controls and ranges ----
+
+uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
+    const int32_t t = camtype;
+    switch (controlId) {
+        case CONTROL_BRIGHTNESS:
+            ZLOG("ZORVEX|ZRVG2BASE|IsChipHasFunction|CONTROL_BRIGHTNESS camtype = %d", t);
+            return offered(t != 3016);
+        case CONTROL_CONTRAST:
+            ZLOG("ZORVEX|ZRVG2BASE|IsChipHasFunction|CONTROL_CONTRAST camtype = %d", t);
+            return offered(t != 3016);
+        case CONTROL_GAMMA:
+            ZLOG("ZORVEX|ZRVG2BASE|IsChipHasFunction|CONTROL_GAMMA camtype = %d", t);
+            return offered(t != 3016);
+        case CONTROL_WBRED:
+        case CONTROL_WBBLUE:
+        case CONTROL_WBGREEN:
+        case CAM_ISCOLOR:
+            return offered(colourType(t));
+        case CAM_BAYERTYPE:
+            return colourType(t) ? bayerpattern : FAILED;
+        case CONTROL_GAIN:
+        case CONTROL_EXPOSETIME:
+        case CONTROL_SPEED:
+        case CONTROL_USBTRAFFIC:
+        case CONTROL_ST4PORT:
+        case CAM_BIN1X1MODE:
+        case CAM_BIN2X2MODE:
+        case CAM_BITS8:
+        case CONTROL_VCAM:
+        case CAM_SINGLEFRAME:
+        case CAM_LIVEFRAME:
+            return 0;
+        case CONTROL_OFFSET:
+            return offered(among(t, {3002, 3003, 3012}));
+        case CONTROL_BITSMODE:
+        case CAM_BITS16:
+        case CONTROL_GUIDEMODE:
+            return offered(among(t, {3002, 3003, 3008, 3011, 3012, 3014}));
+        case CONTROL_DEROWNOISE:
+            return offered(t == 3001);
+        case CAM_FEATURE31:
+            return offered(t == 3002);
+        case CAM_SENSORTEMP:
+            return offered(among(t, {3002, 3003}));
+        default:
+            return FAILED;
+    }
+}
+
+uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    const int32_t t = camtype;
+    switch (controlId) {
+        case CONTROL_BRIGHTNESS:
+        case CONTROL_CONTRAST:
+            if (t == 3016) return FAILED;
+            setRange(min, max, step, -1.0, 1.0, 0.1);
+            return 0;
+        case CONTROL_WBRED:
+        case CONTROL_WBBLUE:
+        case CONTROL_WBGREEN: {
+            if (!colourType(t)) return FAILED;
+            const double hi = t == 3012 ? 40 : t == 3015 ? 200 : t == 3003 ? 127 : 150;
+            setRange(min, max, step, t == 3015 ? 50 : 0, hi, 1);
+            return 0;
+        }
+        case CONTROL_GAMMA:
+            if (t == 3016) return FAILED;
+            setRange(min, max, step, 0, 2.0, 0.1);
+            return 0;
+        case CONTROL_GAIN: {
+            const double lo = among(t, {3001, 3011, 3014, 3015}) ? 0 : 1;
+            const double hi = t == 3014 ? 66 : t == 3003 ? 22 : t == 3002 ? 29 : 100;
+            setRange(min, max, step, lo, hi, 1);
+            return 0;
+        }
+        case CONTROL_OFFSET:
+            if (t == 3012) {
+                setRange(min, max, step, 0, 255, 1);
+                return 0;
+            }
+            if (!among(t, {3002, 3003, 3016})) return FAILED;
+            setRange(min, max, step, 1, 512, 1);
+            return 0;
+        case CONTROL_EXPOSETIME:
+            setRange(min, max, step, 1, 3.6e9, 1);
+            return 0;
+        case CONTROL_SPEED:
+            setRange(min, max, step, 0, 2, 1);
+            return 0;
+        case CONTROL_BITSMODE:
+            // Answered without a range.
+            return offered(among(t, {3002, 3003, 3008, 3012, 3016}));
+        case CONTROL_USBTRAFFIC:
+            setRange(min, max, step, 0, among(t, {3011, 3015}) ? 60 : 255, 1);
+            return 0;
+        default:
+            ZLOG("ZORVEX|ZRVG2BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+            return FAILED;
+    }
+}
+
+// ---- First programming ----
+
+uint32_t ZRVG2BASE::ApplyWhiteBalance(void* handle, const char* what) {
+    struct Step {
+        uint32_t control;
+        uint32_t (ZRVG2BASE::*set)(void*, double);
+        double ZRVBASE::*value;
+        const char* name;
+    };
+    const Step steps[] = {
+        {CONTROL_WBRED, &ZRVG2BASE::SetChipWBRed, &ZRVBASE::camred2green, "SetChipWBRed"},
+        {CONTROL_WBGREEN, &ZRVG2BASE::SetChipWBGreen, &ZRVBASE::camgreen, "SetChipWBGreen"},
+        {CONTROL_WBBLUE, &ZRVG2BASE::SetChipWBBlue, &ZRVBASE::camblue2green, "SetChipWBBlue"},
+    };
+    for (const Step& s : steps) {
+        if (IsChipHasFunction(s.control) != 0) continue;
+        const uint32_t r = (this->*s.set)(handle, this->*s.value);
+        if (r != 0) {
+            if (what != nullptr) ZLOG("ZORVEX|ZRVG2BASE|%s|%s %s error", what, what, s.name);
+            return r;
+        }
+    }
+    return 0;
+}
+
+uint32_t ZRVG2BASE::InitChipRegs(void* handle) {
+    ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|ZRVG2BASE InitChipRegs");
+    SendLongExposure(handle, 0);
+    const uint32_t r = SetChipSpeed(handle, camspeed);
+    if (r != 0) return r;
+    InitCmos(handle);
+    return ProgramSettings(handle);
+}
+
+uint32_t ZRVG2BASE::ProgramSettings(void* handle) {
+    const auto failed = [](uint32_t result, const char* what) {
+        if (result != 0) ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs %s error", what);
+        return result != 0;
+    };
+    uint32_t r = 0;
+    if (failed(r = SetChipResolution(handle, 0, 0, camx, camy), "SetChipResolution") ||
+        failed(r = SetChipUSBTraffic(handle, usbtraffic), "SetChipUSBTraffic") ||
+        failed(r = SetChipExposeTime(handle, camtime), "SetChipExposeTime") ||
+        (IsChipHasFunction(CONTROL_OFFSET) == 0 && failed(r = SetChipOffset(handle, camoffset), "SetChipOffset")) ||
+        failed(r = SetChipBitsMode(handle, cambits), "SetChipBitsMode") ||
+        (r = ApplyWhiteBalance(handle, "InitChipRegs")) != 0 || failed(r = SetChipGain(handle, camgain), "SetChipGain")) {
+        return r;
+    }
+    return 0;
+}
+
+uint32_t ZRVG2BASE::ReSetParams2cam(void* handle) {
+    ZLOG("ZORVEX|ZRVG2BASE|ReSetParams2cam|ReSetParams2cam");
+    uint32_t r = SetChipUSBTraffic(handle, usbtraffic);
+    if (r == 0) r = SetChipSpeed(handle, camspeed);
+    if (r == 0) r = SetChipExposeTime(handle, camtime);
+    if (r == 0) r = ApplyWhiteBalance(handle, nullptr);
+    if (r != 0) return r;
+    return SetChipGain(handle, camgain);
+}
+
+// ---- Stream start and stop ----
+
+uint32_t ZRVG2BASE::SendLongExposure(void* handle, uint32_t ms) {
+    uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
+    return vendTXD(handle, usb2::REQ_LONG_EXPOSURE, block, sizeof block);
+}
+
+uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
+    return vendTXD(handle, request, &value, 1);
+}
+
+void ZRVG2BASE::StartReader(void* handle, uint32_t depth) {
+    const uint64_t bytes = uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
+    InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey),
+                    static_cast<int32_t>(depth), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
+    BeginAsyQCamLive(handle);
+}
+
+void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
+    if (islive == 1) {
+        StopAsyQCamLive(handle);
+        beginVideo(handle);
+    }
+    StartReader(handle, depth);
+}
+
+uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) {
+    setting = value;
+    return SetChipGain(handle, camgain);
+}
+
+void ZRVG2BASE::ClampRegionToReadout() {
+    const char* name = LogName();
+    ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d", name,
+         chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey);
+    ZLOG("ZORVEX|%s|SetChipResolution|roixstart=%d roiystart=%d roixsize=%d roiysize=%d", name, roixstart, roiystart,
+         roixsize, roiysize);
+    if (roixstart > chipoutputsizex || roixsize > chipoutputsizex - roixstart) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, roixstart, roixsize,
+             chipoutputsizex);
+        roixstart = 0;
+        roixsize = chipoutputsizex;
+    }
+    if (roiystart > chipoutputsizey || roiysize > chipoutputsizey - roiystart) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, roiystart, roiysize,
+             chipoutputsizey);
+        roiystart = 0;
+        roiysize = chipoutputsizey;
+    }
+}
+
+void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    onlyStartX = regionx = x;
+    onlyStartY = regiony = y;
+    onlySizeX = regionxsize = xsize;
+    onlySizeY = regionysize = ysize;
+}
+
+uint32_t ZRVG2BASE::ReapplyRegion(void* handle) {
+    if (lastxsize == 0 || lastysize == 0) return SetChipResolution(handle, regionx, regiony, regionxsize, regionysize);
+    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+}
+
+void ZRVG2BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
+
+// The queue is emptied from the consumer's side: the I/O thread may be
+// putting a frame meanwhile.
+uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
+    EmptyAsyQCamQueue(handle);
+    ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|BeginSingleExposure");
+    if (flagquit == 0) {
+        ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
+        return ZORVEX_READ_DIRECTLY;
+    }
+    flagquit = 0;
+    const uint32_t result = beginVideo(handle);
+    ReSetParams2cam(handle);
+    islive = 1;
+    StartReader(handle, cambits);
+    return result != 0 ? result : ZORVEX_READ_DIRECTLY;
+}
+
+// The gain is written once more, one step up (the camera takes the new
+// setting so), then the user's again: starts do not raise the stored gain.
+uint32_t ZRVG2BASE::BeginLiveExposure(void* handle) {
+    flagquit = 0;
+    const uint32_t result = beginVideo(handle);
+    const double gain = camgain;
+    SetChipGain(handle, gain);
+    SetChipGain(handle, gain + 1.0);
+    SetChipGain(handle, gain);
+    EmptyAsyQCamQueue(handle);
+    ZLOG("ZORVEX|ZRVG2BASE|BeginLiveExposure|BeginLiveExposure");
+    ReSetParams2cam(handle);
+    StartReader(handle, cambits);
+    islive = 1;
+    return result;
+}
+
+uint32_t ZRVG2BASE::StopStream(void* handle) {
+    islive = 0;
+    StopAsyQCamLive(handle);
+    ClearLastGeometry();
+    flagquit = 1;
+    return 0;
+}
+
+uint32_t ZRVG2BASE::StopLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG2BASE|StopLiveExposure|StopLiveExposure");
+    return StopStream(handle);
+}
+
+uint32_t ZRVG2BASE::CancelExposing(void* handle) {
+    ZLOG("ZORVEX|ZRVG2BASE|CancelExposing|ZRVG2BASE CancelExposing");
+    return StopStream(handle);
+}
+
+uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
+    ZLOG("ZORVEX|ZRVG2BASE|CancelExposingAndReadout|ZRVG2BASE CancelExposingAndReadout");
+    return CancelExposing(handle);
+}
+
+uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
+    if (islive == 1) StopAsyQCamLive(handle);
+    ClearLastGeometry();
+    ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
+    return 0;
+}
+
+// ---- Binning, guide port, modes ----
+
+uint32_t ZRVG2BASE::SetChipBinMode(void* /*handle*/, uint32_t xbin, uint32_t ybin) {
+    ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|SetChipBinMode %d %d", xbin, ybin);
+    const uint64_t mode = uint64_t(xbin) * 10 + ybin;
+    if (mode == 22) {
+        const uint32_t r = IsChipHasFunction(CAM_BIN2X2MODE);
+        if (r != 0) {
+            ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN2X2MODE) ?");
+            return r;
+        }
+        camxbin = camybin = 2;
+        return 0;
+    }
+    if (mode != 11) {
+        ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|the settings not support,using the defaut binmode %d%d", xbin, ybin);
+    }
+    const uint32_t r = IsChipHasFunction(CAM_BIN1X1MODE);
+    if (r != 0) {
+        ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN1X1MODE) ?");
+        return r;
+    }
+    camxbin = camybin = 1;
+    return 0;
+}
+
+// Blocks for the whole pulse; the press and the release are separate requests.
+uint32_t ZRVG2BASE::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) {
+    ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|Send2GuiderPort");
+    struct Line {
+        uint16_t value, index;
+    };
+    constexpr Line LINES[] = {{1, 0x80}, {2, 0x40}, {2, 0x20}, {1, 0x10}};
+    const Line line = direction < 4 ? LINES[direction] : Line{0, 0};
+    uint8_t unused[2] = {0, 0};
+    uint32_t r = vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, line.index, unused, sizeof unused);
+    Sleep(durationMs);
+    r |= vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, 0, unused, sizeof unused);
+    return r;
+}
+
+uint32_t ZRVG2BASE::FocusWindowStart(int64_t centre, uint32_t size, uint32_t rows) {
+    const int64_t start = centre - int64_t(size / 2);
+    if (start + int64_t(size) > int64_t(rows)) return rows > size ? rows - size : 0;
+    return start < 0 ? 0 : static_cast<uint32_t>(start);
+}
+
+// The 728-row window of the colour 1280 x 960 camera; the other classes
+// bring their own.
+uint32_t ZRVG2BASE::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {
+    ZLOG("ZORVEX|ZRVG2BASE|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", x, y);
+    roixstart = 0;
+    roixsize = 728;
+    roiysize = 200;
+    roiystart = FocusWindowStart(y, 200, 512);
+    camxbin = camybin = 1;
+    camx = 728;
+    camy = 512;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    return 0;
+}
+
+uint32_t ZRVG2BASE::SetStreamMode(void* /*handle*/, uint8_t mode) {
+    ZLOG("ZORVEX|ZRVG2BASE|SetStreamMode|SetStreamMode %d", mode);
+    streammode = mode == 1 ? 1 : 0;
+    return 0;
+}
+
+uint32_t ZRVG2BASE::SetGuideModeOnOff(void* handle, double on) {
+    if (streammode == 1) return 0;
+    guideportonoff = on == 1.0 ? 1 : 0;
+    SetChipBitsMode(handle, cambits);
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "cameras/usb2/ZRVG2H.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cameras/usb2/AnalogGain.h"
+#include "cameras/usb2/SensorReadouts.h"
+#include "cameras/usb2/Usb2Requests.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 960;
+constexpr uint32_t MAX_SHORT_ROWS = 65000;
+constexpr uint16_t REG_LINE_LENGTH = 0x300C, REG_INTEGRATION = 0x3012;
+constexpr uint16_t LINE_REDUCED = 1388, LINE_FULL = 1650;
+
+}  // namespace
+
+ZRVG2H::ZRVG2H() {
+    camspeed = 0;
+    camtime = 20000;
+    camgain = 30;
+    bulkinep = 0x82;
+    intinlen = 64;
+    ccdchipw = 4.8;
+    ccdchiph = 3.6;
+    ccdpixelw = ccdpixelh = 3.75;
+    camred2green = camblue2green = 50;
+    cambits = 8;
+    chipoutputbits = 8;
+    camx = ccdimagew = SENSOR_W;
+    camy = ccdimageh = SENSOR_H;
+    camchannels = 1;
+    usbtraffic = 30;
+    streammode = 1;
+    bayerpattern = 2;
+    forcebinupdate = 0;
+    flagquit = 1;
+    guideportonoff = 1;
+    guide16bit = 1;
+    IsColor = 1;
+}
+
+void ZRVG2H::InitCmos(void* handle) {
+    constexpr uint16_t WRITES[][2] = {{0x302A, 14},     {0x302C, 1},   {0x302E, 3},   {0x3030, 65},    {0x3082, 41},
+                                      {0x30B0, 0x1330}, {0x305E, 255}, {0x3012, 32}, {0x3064, 0x1802}};
+    for (const auto& w : WRITES) I2CTwoWrite(handle, w[0], w[1]);
+}
+
+int32_t ZRVG2H::SetPll(void* handle, uint32_t index) {
+    ZLOG("ZORVEX|ZRVG2H|SetPll|setpll %d", index);
+    constexpr uint16_t MULTIPLIERS[] = {42, 65, 57};
+    if (index > 2) return 0;
+    const uint16_t writes[][2] = {{0x302A, 14},   {0x302C, 1},      {0x302E, 3},      {0x3030, MULTIPLIERS[index]},
+                                  {0x3082, 41},   {0x30B0, 0x1330}, {0x305E, 32},     {0x3EE4, 0xD208},
+                                  {0x3064, 0x1802}};
+    for (const auto& w : writes) I2CTwoWrite(handle, w[0], w[1]);
+    return 1;
+}
+
+// A line length that reads 0 four times gives a row time of 0: every
+// exposure then goes to the camera as a long one.
+uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
+    camtime = microseconds;
+    SendLongExposure(handle, 0);
+    Sleep(10);
+    const double clock = camspeed == 0 ? 12 : camspeed == 1 ? 24 : 48;
+    uint32_t line = I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF;
+    for (int retry = 0; retry < 3 && line == 0; ++retry) {
+        Sleep(1);
+        line = I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF;
+    }
+    const double rowTime = line / (pllmultiplier * clock);
+    const double maxShort = MAX_SHORT_ROWS * rowTime;
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", rowTime);
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", maxShort);
+    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
+    const uint32_t whole = static_cast<uint32_t>(t);
+    if (whole > maxShort) {
+        ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|ExpTime > MaxShortExpTime");
+        I2CTwoWrite(handle, REG_INTEGRATION, MAX_SHORT_ROWS);
+        SendLongExposure(handle, static_cast<uint32_t>(whole - maxShort) / 1000);
+        return 0;
+    }
+    SendLongExposure(handle, 0);
+    Sleep(1);
+    const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(whole / rowTime) : 1;
+    I2CTwoWrite(handle, REG_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    return 0;
+}
+
+// The best analog factor, the rest in the four colour gains.
+uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
+    const double kept = camtime;
+    camgain = gain;
+    SetChipExposeTime(handle, 1000);
+    camgain = gain;
+    camtime = kept;
+    const usb2::AnalogFactor f = usb2::BestAnalogFactor(gain * 38.7652 / 100 + 1.0348);
+    I2CTwoWrite(handle, 0x30B0, static_cast<uint16_t>(0x1300 | f.columnBits() << 4));
+    I2CTwoWrite(handle, 0x3EE4, f.adcWord());
+    const uint16_t v = f.fine();
+    const auto scaled = [v](double balance) {
+        const double x = std::isfinite(balance) ? (balance + 50) / 100 * v : 0;
+        return static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(x, 0.0, 65535.0)));
+    };
+    I2CTwoWrite(handle, 0x3058, scaled(camblue2green));
+    I2CTwoWrite(handle, 0x305A, scaled(camred2green));
+    I2CTwoWrite(handle, 0x305C, v);
+    I2CTwoWrite(handle, 0x3056, v);
+    Sleep(10);
+    SetChipExposeTime(handle, camtime);
+    return 0;
+}
+
+uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
+
+uint32_t ZRVG2H::SetChipWBGreen(void* /*handle*/, double value) {
+    camgreen = value;
+    return 0;
+}
+
+uint32_t ZRVG2H::SetChipWBBlue(void* handle, double value) { return StoreAndRegain(handle, camblue2green, value); }
+
+uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
+    const double kept = camtime;
+    SetChipExposeTime(handle, 1000);
+    usbtraffic = traffic;
+    camtime = kept;
+    const uint32_t base = chipoutputsizex == SENSOR_W ? LINE_FULL : LINE_REDUCED;
+    const uint32_t r = I2CTwoWrite(handle, REG_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + base));
+    SetChipExposeTime(handle, camtime);
+    return r;
+}
+
+uint32_t ZRVG2H::SetChipSpeed(void* handle, uint32_t speed) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipSpeed|SetChipSpeed %d", speed);
+    SendByte(handle, usb2::REQ_SENSOR_SPEED, cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed));
+    camspeed = speed;
+    return SetChipExposeTime(handle, camtime);
+}
+
+uint32_t ZRVG2H::SetChipBitsMode(void* handle, uint32_t bits) {
+    guide16bit = 0;
+    cambits = chipoutputbits = 8;
+    if (bits == 8) {
+        ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|8bits mode");
+    } else if (bits == 16 && (guideportonoff != 1 || streammode == 1)) {
+        cambits = 16;
+        chipoutputbits = 12;
+        ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|16bits mode");
+    } else if (bits == 16) {
+        guide16bit = 1;
+        ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|16bits mode, Guide On");
+    }
+    const uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
+    if (r != 0) ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|vendTXD");
+    return r | ReapplyRegion(handle);
+}
+
+// The read-out is programmed at once with a fresh start-up; the 1024 x 768
+// read-out skips the start-up when it stays in force at the same depth.
+uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
+    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > SENSOR_W || uint64_t(camybin) * (uint64_t(y) + ysize) > SENSOR_H) {
+        ZLOG("ZORVEX|ZRVG2H|SetChipResolution|x + xsize > ZRVG2H_MAX_WIDTH || y + ysize > ZRVG2H_MAX_HEIGHT");
+        return FAILED;
+    }
+    if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits &&
+        camxbin == lastcamxbin && camybin == lastcamybin) {
+        ZLOG("ZORVEX|ZRVG2H|SetChipResolution|the resolution seems like the last time");
+        return 0;
+    }
+    const uint32_t W = camxbin * xsize, H = camybin * ysize, X = x * camxbin, Y = y * camybin;
+    const usb2::Readout& r = streammode == 1 ? usb2::ChooseReadout(W, H) : usb2::FULL_READOUT;
+    const int32_t mode = r.width == 320 ? 5 : r.width == 640 ? 4 : r.width == 800 ? 3 : r.width == 1024 ? 2 : 1;
+    if (mode != 2 || resolutionmode != 2 || cambits != lastcambits) InitCmos(handle);
+    resolutionmode = mode;
+    ZLOG("ZORVEX|ZRVG2H|SetChipResolution|real resolution is %dx%d", r.width, r.height);
+    pllmultiplier = SetPll(handle, r.pllIndex);
+    chipoutputx = std::min(X, r.maxx);
+    chipoutputy = std::min(Y, r.maxy);
+    roixstart = X - chipoutputx;
+    roiystart = Y - chipoutputy;
+    I2CTwoWrite(handle, 0x3002, static_cast<uint16_t>(chipoutputy + 4));
+    I2CTwoWrite(handle, 0x3004, static_cast<uint16_t>(chipoutputx + 4));
+    I2CTwoWrite(handle, 0x3006, static_cast<uint16_t>(chipoutputy + r.yEnd));
+    I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r.xEnd));
+    I2CTwoWrite(handle, 0x300A, r.frameLength);
+    I2CTwoWrite(handle, 0x301A, 0x10DC);
+    I2CTwoWrite(handle, REG_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
+    chipoutputsizex = r.width;
+    chipoutputsizey = r.height;
+    lastcambits = cambits;
+    camx = roixsize = W;
+    camy = roiysize = H;
+    psize = cambits * chipoutputsizex * chipoutputsizey / 8;
+    totalp = 1;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    RememberRegion(x, y, xsize, ysize);
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
+    lastcamxbin = camxbin;
+    lastcamybin = camybin;
+    ClampRegionToReadout();
+    return 0;
+}

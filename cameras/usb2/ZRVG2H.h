@@ -1,0 +1,33 @@
+// The colour camera on the 1280 x 960 sensor without a register shadow:
+// every setter writes the sensor at once, a region change restarts the
+// sensor (a new read-out size reaches the frames at the next stream start).
+#pragma once
+
+#include <cstdint>
+
+#include "cameras/usb2/ZRVG2BASE.h"
+
+class ZRVG2H : public ZRVG2BASE {
+public:
+    ZRVG2H();
+
+    int32_t pllmultiplier = 1;
+
+    void InitCmos(void* handle) override;
+    uint32_t SetChipExposeTime(void* handle, double microseconds) override;
+    uint32_t SetChipGain(void* handle, double gain) override;
+    uint32_t SetChipWBRed(void* handle, double value) override;
+    uint32_t SetChipWBGreen(void* handle, double value) override;
+    uint32_t SetChipWBBlue(void* handle, double value) override;
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+    uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
+    uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
+
+    // Speed index 0..2: the PLL writes; answers 1 (0 for another index,
+    // which writes nothing).
+    int32_t SetPll(void* handle, uint32_t index);
+
+protected:
+    const char* LogName() const override { return "ZRVG2H"; }
+};

@@ -1,0 +1,129 @@
+// The shared exposure arithmetic, colour gain registers and traffic of the
+// 2592 x 1944 and 2048 x 1536 cameras.
+#include "cameras/usb2/ZRVG2P.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cameras/usb2/Usb2Requests.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr uint16_t MAX_SENSOR_ROWS = 15000;
+constexpr uint16_t REG_HEIGHT = 3, REG_WIDTH = 4, REG_BLANKING = 5, REG_VBLANK = 6, REG_INTEGRATION = 9;
+constexpr uint16_t REG_SHUTTER_DELAY = 12, REG_ROW_MODE = 34, REG_COLUMN_MODE = 35;
+constexpr uint16_t REG_GREEN1 = 43, REG_BLUE = 44, REG_RED = 45, REG_GREEN2 = 46;
+
+// Minimum horizontal blanking by column bin (rows) and row bin (columns).
+constexpr uint32_t HB_MIN[3][3] = {{450, 796, 1488}, {430, 776, 1468}, {420, 766, 1458}};
+
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+
+}  // namespace
+
+uint32_t ZRVG2PBASE::MinimumBlanking(uint32_t columnBin, uint32_t rowBin) {
+    return HB_MIN[std::min(columnBin, 2u)][std::min(rowBin, 2u)];
+}
+
+uint32_t ZRVG2PBASE::SetChipExposeTime(void* handle, double microseconds) { return ExposeSensor(handle, microseconds); }
+
+// A long exposure goes to the camera whole, in milliseconds.
+uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
+    camtime = microseconds;
+    isexposureupdate = 1;
+    const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
+    const uint32_t w1 = I2CTwoRead(handle, REG_WIDTH) & 0xFFFF;
+    const uint32_t hb = I2CTwoRead(handle, REG_BLANKING) & 0xFFFF;
+    I2CTwoRead(handle, 8);
+    I2CTwoRead(handle, REG_INTEGRATION);
+    const uint32_t sd = I2CTwoRead(handle, REG_SHUTTER_DELAY) & 0xFFFF;
+    const uint32_t r34 = I2CTwoRead(handle, REG_ROW_MODE) & 0xFFFF;
+    const uint32_t r35 = I2CTwoRead(handle, REG_COLUMN_MODE) & 0xFFFF;
+    const uint32_t rb = (r34 >> 4) & 3, cb = (r35 >> 4) & 3, cs = r35 & 7;
+    const uint32_t width = (w1 + 1) / (cs + 1);
+    const uint32_t blanking = std::max<uint32_t>((hb + 1) & 0xFFFF, MinimumBlanking(cb, rb));
+    const double rowTime = 2 * p * (width / 2 + blanking);
+    const double overhead = 2 * p * ((sd + 208 * rb + 212) & 0xFFFF);
+    const double longest = MAX_SENSOR_ROWS * rowTime - overhead;
+    const double t = microseconds > 0 ? std::min(finiteOrZero(microseconds), 4294967295.0) : 0;
+    const uint32_t whole = static_cast<uint32_t>(t);
+    if (whole > longest) {
+        I2CTwoWrite(handle, REG_INTEGRATION, MAX_SENSOR_ROWS);
+        const uint32_t ms = whole / 1000;
+        uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
+        vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, block, sizeof block);
+        return 0;
+    }
+    uint8_t off[4] = {0, 0, 0, 0};
+    vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, off, sizeof off);
+    Sleep(100);
+    const uint32_t rows = static_cast<uint32_t>((overhead + whole) / rowTime);
+    I2CTwoWrite(handle, REG_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    return 0;
+}
+
+// The high byte carries a digital factor in eighths, the low byte the analog
+// gain with bit 6 doubling it.
+ZRVG2PBASE::ColourGains ZRVG2PBASE::GainRegisters(double gain, double red, double blue) {
+    const double g = std::clamp(finiteOrZero(gain), 0.0, 1000.0) * 1.26;
+    red = std::clamp(finiteOrZero(red), -100.0, 100.0);
+    blue = std::clamp(finiteOrZero(blue), -100.0, 100.0);
+    const auto u16 = [](double v) { return static_cast<uint16_t>(static_cast<int64_t>(v)); };
+    const auto factor = [](double f) { return 256 * std::trunc(-8 * (2.25 * f - 1)); };
+    if (g <= 17.71875) {
+        const double n = std::trunc(g * 8 / 2.25);
+        return {u16(0x0A00 + n), u16(n - factor(red)), u16(n - factor(blue))};
+    }
+    if (g <= 26.4375) {
+        const double n = std::trunc(g * 4 / 2.25);
+        return {u16(0x0A40 + n), u16(n - factor(red) + 0x40), u16(n - factor(blue) + 0x40)};
+    }
+    const double n = 256 * std::trunc((4 * g / 31 - 1) * 8) + 0x40;
+    return {u16(n + 0x1F), u16(n - std::trunc(-31 * red)), u16(n - std::trunc(-31 * blue))};
+}
+
+uint32_t ZRVG2PBASE::SetGainRegisters(void* handle, double gain, double red, double blue) {
+    camgain = gain;
+    const ColourGains c = GainRegisters(gain, red, blue);
+    I2CTwoWrite(handle, REG_GREEN1, c.green);
+    I2CTwoWrite(handle, REG_GREEN2, c.green);
+    I2CTwoWrite(handle, REG_RED, c.red);
+    I2CTwoWrite(handle, REG_BLUE, c.blue);
+    return 0;
+}
+
+uint32_t ZRVG2PBASE::ColourGain(void* handle, double gain, double red, double blue) {
+    isgainupdate = 1;
+    const double kept = camtime;
+    SetChipExposeTime(handle, 1);
+    SetGainRegisters(handle, gain, red, blue);
+    SetChipExposeTime(handle, kept);
+    return 0;
+}
+
+uint32_t ZRVG2PBASE::SetTraffic(void* handle, uint32_t traffic) {
+    usbtraffic = traffic;
+    const double kept = camtime;
+    SetChipExposeTime(handle, 1000);
+    camtime = kept;
+    I2CTwoWrite(handle, REG_BLANKING, static_cast<uint16_t>(traffic * 70 + 409));
+    I2CTwoWrite(handle, REG_VBLANK, 25);
+    SetChipExposeTime(handle, camtime);
+    return 0;
+}
+
+void ZRVG2PBASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    totalp = 1;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    RememberRegion(x, y, xsize, ysize);
+    psize = chipoutputsizex * chipoutputsizey * cambits / 8;
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
+    lastcambits = cambits;
+    lastcamxbin = camxbin;
+    lastcamybin = camybin;
+    ClampRegionToReadout();
+}

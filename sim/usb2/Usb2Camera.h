@@ -1,0 +1,106 @@
+// A simulated USB2 CMOS camera: a sensor register file written and read by
+// vendor requests, and a frame clock that, once started (0xB3), sends one
+// frame per period on the first bulk-IN endpoint 0x82 until unplugged.
+//
+// The frame's geometry and depth come from the registers the host wrote
+// and the transfer-bits request, taken at each frame's start. Sample (c, r)
+// of a frame carries the coordinate code of (window-x register + c,
+// window-y register + r), 8-bit, or 12 bits sent as [v >> 4, v & 0x0F].
+// A start request while running drops the unsent runs and the frame in
+// progress. A frame is W x H samples then AA 11 CC EE t (t the sensor temperature,
+// signed), one run. The output keeps at most two unread runs; a frame that
+// finds them is dropped. The period is the read-out time plus the long
+// exposure the host announced (0xC1, milliseconds).
+//
+// A cooled camera regulates itself: bulk OUT 0x01 [2, lo, hi] sets a target
+// in thermistor counts (sim/camera/Thermistor.h) and starts the regulation,
+// [1, pwm, flags] drives the cooler by hand. Its 64-byte status on 0x81:
+// bytes 1-2 the thermistor (signed, big-endian), byte 3 the drive inverted
+// on 0..127, byte 9 the filter position from 1 (0 while the wheel moves).
+// The wheel takes orders '0'..'8' on 0xD0.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sim/bus/UsbCamera.h"
+#include "sim/camera/CameraCooler.h"
+#include "sim/camera/CameraFilterWheel.h"
+
+namespace sim {
+
+// Where a sensor keeps its window.
+enum class Usb2Window {
+    Corners,  // 16-bit addresses: x 0x3004..0x3008, y 0x3002..0x3006
+    Sizes,    // 8-bit numbers: x 2, y 1, width - 1 in 4, height - 1 in 3
+};
+
+struct Usb2CameraConfig {
+    uint16_t productId = 0x0921;
+    Usb2Window window = Usb2Window::Corners;
+    // Power-on values of the registers the host reads before writing.
+    std::map<uint16_t, uint16_t> defaults;
+    double readoutMs = 10;
+    int8_t temperature = 24;
+    // Sensor columns sent as a per-row dark level (the row-noise reference):
+    // [0, darkLeft) and [darkRight, darkEnd).
+    uint32_t darkLeft = 0, darkRight = 0, darkEnd = 0;
+    bool cooler = false;
+    bool filterWheel = false;
+};
+
+class Usb2Camera : public UsbCamera {
+public:
+    static constexpr uint8_t kStreamEndpoint = 0x82;
+
+    explicit Usb2Camera(Usb2CameraConfig config);
+    ~Usb2Camera() override;
+
+    // The dark level of sensor row y in the reference columns.
+    static uint8_t darkLevel(uint32_t y) { return static_cast<uint8_t>(4 + y % 9); }
+
+    uint16_t reg(uint16_t address) const;
+    std::map<uint16_t, uint16_t> registers() const;
+    uint32_t framesMade() const;
+    uint32_t longExposureMs() const;
+    bool sixteenBit() const;
+    void setTemperature(int8_t degrees);
+    void setReadoutMs(double ms);
+    double temperature();
+    double coolerPower();
+    bool wheelMoving();
+    char wheelPosition();  // '1' for the first slot
+
+    bool bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) override;
+
+private:
+    static constexpr uint32_t kStatusBytes = 64;
+    void pushStatus(InEndpoint& endpoint);
+    ControlResult sensor(const SetupPacket& setup, uint8_t* data);
+    void run();
+    // Geometry of the next frame (callers hold mutex_).
+    bool geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) const;
+    std::shared_ptr<std::vector<uint8_t>> build(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, bool wide,
+                                                uint32_t n, int8_t temperature) const;
+
+    Usb2CameraConfig config_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<uint16_t, uint16_t> regs_;
+    CameraCooler cooler_;
+    CameraFilterWheel wheel_;
+    bool started_ = false;
+    bool restart_ = false;
+    bool stopping_ = false;
+    bool wide_ = false;
+    uint32_t longMs_ = 0;
+    uint32_t made_ = 0;
+    uint32_t generation_ = 0;  // restarts so far
+    std::thread clock_;
+};
+
+}  // namespace sim

@@ -1,0 +1,109 @@
+// The two cameras that write their sensor at once: the colour 1280 x 960
+// camera (exposure rows, analog factor gain, a line length that reads 0, the
+// start-up the 1024 x 768 read-out skips) and the 728 x 512 camera (gain
+// codes, white-balance fine values, exposure with the camera-held rest,
+// the stored offset).
+#include "cameras/usb2/ZRVG2R_C.h"
+#include "tests/usb2/Usb2Fixture.h"
+
+namespace {
+
+using namespace usb2test;
+
+class DirectWrite : public Usb2Fixture {
+protected:
+    void openFast(uint32_t type) {
+        platform::clock::setScale(20);
+        ASSERT_NO_FATAL_FAILURE(open(type));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0), 0u);
+    }
+    size_t writesOf(uint16_t reg, uint16_t value) const {
+        size_t n = 0;
+        for (const RegWrite& w : writes()) n += w.reg == reg && w.value == value ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(DirectWrite, ColourCameraExposureAndGain) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3008));
+    // Line 1650 at 12 MHz: 137.5 us a row, at most 8.9375 s in the sensor.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e6), 0u);
+    EXPECT_EQ(usb2cam->reg(0x3012), 7272);
+    EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0, 0}));
+
+    struct Row {
+        double gain;
+        uint16_t columns, adc, fine;
+    };
+    for (const Row& r : {Row{0, 0x1300, 0xD208, 33}, Row{50, 0x1330, 0xD308, 65}}) {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
+        EXPECT_EQ(usb2cam->reg(0x30B0), r.columns) << r.gain;
+        EXPECT_EQ(usb2cam->reg(0x3EE4), r.adc) << r.gain;
+        EXPECT_EQ(usb2cam->reg(0x3056), r.fine) << r.gain;
+        EXPECT_EQ(usb2cam->reg(0x305C), r.fine) << r.gain;
+        EXPECT_EQ(usb2cam->reg(0x3058), r.fine) << r.gain;  // balance 50: factor 1
+    }
+}
+
+// A line length that reads 0 (after its retries) gives no row time: the
+// whole exposure goes to the camera.
+TEST_F(DirectWrite, ZeroLineLengthMakesEveryExposureLong) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3008));
+    ASSERT_EQ(ZORVEXI2CTwoWrite(h, 0x300C, 0), 0u);
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+    EXPECT_EQ(usb2cam->reg(0x3012), 65000);
+    EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0, 5}));
+    size_t reads = 0;
+    for (const auto& e : controls(0xB7)) reads += e.index == 0x300C ? 1 : 0;
+    EXPECT_EQ(reads, 4u);
+}
+
+TEST_F(DirectWrite, SameSizeReadoutSkipsTheStartUp) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3008));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 600, 400), 0u);
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXResolution(h, 10, 10, 1000, 700), 0u);  // 1024 x 768
+    EXPECT_EQ(writesOf(0x305E, 255), 1u);
+    EXPECT_EQ(usb2cam->reg(0x300C), 1388);
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXResolution(h, 20, 12, 1000, 700), 0u);
+    EXPECT_EQ(writesOf(0x305E, 255), 0u);
+    EXPECT_EQ(usb2cam->reg(0x3004), 20 + 4);
+}
+
+TEST(PlanetaryCameraGain, CodesAndFineValues) {
+    ZRVG2R_C camera;
+    ASSERT_EQ(camera.SetChipGain(nullptr, 50), 0u);
+    EXPECT_EQ(camera.GainWord(16), 0x20D0);
+    const std::pair<double, int32_t> fines[] = {{20, 32}, {40, 63}, {39, 62}, {0, 0}, {-5, 0}};
+    for (const auto& f : fines) EXPECT_EQ(ZRVG2R_C::FineOf(f.first), f.second) << f.first;
+}
+
+// 8 bits, speed 0, line 469: 24 MHz, half a period a clock, 9.7708 us a row;
+// beyond 65000 rows the camera holds the rest less 65535 half periods.
+TEST_F(DirectWrite, PlanetaryCameraExposureAndItsRest) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3012));
+    EXPECT_EQ(usb2cam->reg(0x300C), 469);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e5), 0u);
+    EXPECT_EQ(usb2cam->reg(0x3012), 10234);
+    EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0, 0}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e6), 0u);
+    EXPECT_EQ(usb2cam->reg(0x3012), 65000);
+    EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0x01, 0x6B}));  // 363 ms
+    EXPECT_EQ(usb2cam->reg(0xC842), 0xFFFF);
+}
+
+TEST_F(DirectWrite, PlanetaryCameraKeepsItsOffsetAndGainCodes) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3012));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 10), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 10.0);
+    EXPECT_EQ(usb2cam->reg(0x301E), 10);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 20), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 50), 0u);
+    EXPECT_EQ(usb2cam->reg(0x305A), 0x2000 | 3 << 6 | 32);
+    EXPECT_EQ(usb2cam->reg(0x3056), 0x20D0);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// What the USB2 family does alike, through the C API: the guide port, the
+// sensor temperature from the frame ending, the camera-timed long exposure,
+// 16 bits in guide mode, bin-mode fall-back and the controls each type offers.
+#include <algorithm>
+
+#include "tests/usb2/Usb2Fixture.h"
+
+namespace {
+
+using namespace usb2test;
+
+class Usb2Family : public Usb2Fixture {};
+
+struct GuideRow {
+    uint32_t direction;
+    uint16_t value, line;
+};
+
+// Each pulse presses its line and releases it after the duration.
+TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
+    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}, {7, 0, 0}};
+    ASSERT_NO_FATAL_FAILURE(open(3002));
+    platform::clock::setScale(20);
+    for (const GuideRow& r : rows) {
+        SCOPED_TRACE(r.direction);
+        device->log().clear();
+        ASSERT_EQ(ControlZORVEXGuide(h, r.direction, 500), 0u);
+        const auto pulse = controls(0xC0);
+        ASSERT_EQ(pulse.size(), 2u);
+        EXPECT_EQ(pulse[0].value, r.value);
+        EXPECT_EQ(pulse[0].index, r.line);
+        EXPECT_EQ(pulse[1].value, r.value);
+        EXPECT_EQ(pulse[1].index, 0);
+        EXPECT_EQ(pulse[0].length, 2);
+        EXPECT_GE(pulse[1].timeMs - pulse[0].timeMs, 500);
+    }
+}
+
+// The byte after the frame ending's pattern, signed; 24 until a frame came.
+TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
+    ASSERT_NO_FATAL_FAILURE(open(3003));
+    platform::clock::setScale(20);
+    EXPECT_EQ(GetZORVEXParam(h, CAM_SENSORTEMP), 24.0);
+    usb2cam->setTemperature(-10);  // sent as 0xF6
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 64, 48}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CAM_SENSORTEMP), -10.0);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Past the sensor's longest exposure (the 320 x 240 read-out's faster
+// clock: 3150 / (12 x 65 / 42) us a row, 11.025 s) the camera holds the
+// frame open for the excess: the frame comes after it. (A live region of one transfer: a frame of
+// several transfers reaches the host only a frame period or more later.)
+TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
+    ASSERT_NO_FATAL_FAILURE(open(3002));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {10, 10, 64, 48}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20e6), 0u);
+    platform::clock::setScale(200);
+    const double start = platform::clock::nowMs();
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    EXPECT_EQ(usb2cam->longExposureMs(), 8975u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u) << usb2cam->framesMade() << " frames made";
+    EXPECT_GE(platform::clock::nowMs() - start, 8975);
+    significantBits = 8;
+    expectSensor(p, 1, 14, 14);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Guide mode in single-frame mode: the camera sends 8 bits, the picture
+// carries them in the high byte of 16; live frames stay 8 bits.
+TEST_F(Usb2Family, SixteenBitsInGuideModeWidenTheEightBitFrame) {
+    ASSERT_NO_FATAL_FAILURE(open(3002));
+    platform::clock::setScale(20);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {21, 13, 40, 30}));
+    EXPECT_FALSE(usb2cam->sixteenBit());
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(p.bpp, 16u);
+    const int64_t n = test::frameOf(p, usb2cam->framesMade(), [](uint32_t i, uint32_t j, uint32_t f) {
+        return uint32_t(sim::pixel8(21 + 4 + i, 13 + 4 + j, f)) << 8;
+    });
+    EXPECT_GE(n, 0);
+}
+
+TEST_F(Usb2Family, UnofferedBinModesFallBackToOneByOne) {
+    ASSERT_NO_FATAL_FAILURE(open(3002));
+    for (uint32_t bin : {3u, 4u}) {
+        ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+        EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        EXPECT_EQ(record().qcam.load()->camxbin, 1u) << bin;
+    }
+    EXPECT_TRUE(log.contains("the settings not support,using the defaut binmode 33"));
+}
+
+struct OfferRow {
+    uint32_t type;
+    uint32_t control;
+    bool offered;
+};
+
+TEST(Usb2Controls, EachTypeOffersItsControls) {
+    const OfferRow rows[] = {
+        {3002, CONTROL_OFFSET, true},     {3016, CONTROL_OFFSET, false},  {3016, CONTROL_BRIGHTNESS, false},
+        {3003, CONTROL_WBRED, true},      {3002, CONTROL_WBRED, false},   {3002, CAM_SENSORTEMP, true},
+        {3016, CAM_SENSORTEMP, false},    {3002, CAM_BITS16, true},       {3016, CAM_BITS16, false},
+        {3001, CONTROL_DEROWNOISE, true}, {3002, CONTROL_DEROWNOISE, false},
+    };
+    for (const OfferRow& r : rows) {
+        ZRVG2L_M camera;
+        camera.camtype = static_cast<int32_t>(r.type);
+        EXPECT_EQ(camera.IsChipHasFunction(r.control) == 0, r.offered) << r.type << " " << r.control;
+    }
+    ZRVG2L_C colour;
+    colour.camtype = 3003;
+    colour.bayerpattern = 2;
+    EXPECT_EQ(colour.IsChipHasFunction(CAM_BAYERTYPE), 2u);
+}
+
+struct RangeRow {
+    uint32_t type, control;
+    double min, max;
+};
+
+TEST(Usb2Controls, RangesByType) {
+    const RangeRow rows[] = {
+        {3002, CONTROL_GAIN, 1, 29},  {3003, CONTROL_GAIN, 1, 22},       {3014, CONTROL_GAIN, 0, 66},
+        {3001, CONTROL_GAIN, 0, 100}, {3015, CONTROL_WBRED, 50, 200},    {3012, CONTROL_OFFSET, 0, 255},
+        {3002, CONTROL_OFFSET, 1, 512}, {3011, CONTROL_USBTRAFFIC, 0, 60}, {3002, CONTROL_USBTRAFFIC, 0, 255},
+    };
+    for (const RangeRow& r : rows) {
+        ZRVG2L_M camera;
+        camera.camtype = static_cast<int32_t>(r.type);
+        double lo = -1, hi = -1, step = -1;
+        ASSERT_EQ(camera.GetControlMinMaxStepValue(r.control, &lo, &hi, &step), 0u) << r.type << " " << r.control;
+        EXPECT_EQ(lo, r.min) << r.type << " " << r.control;
+        EXPECT_EQ(hi, r.max) << r.type << " " << r.control;
+    }
+    // The bit mode answers without a range for the types that list it.
+    ZRVG2L_M camera;
+    camera.camtype = 3002;
+    double untouched = 7;
+    EXPECT_EQ(camera.GetControlMinMaxStepValue(CONTROL_BITSMODE, &untouched, &untouched, &untouched), 0u);
+    EXPECT_EQ(untouched, 7);
+    camera.camtype = 3014;
+    EXPECT_EQ(camera.GetControlMinMaxStepValue(CONTROL_BITSMODE, &untouched, &untouched, &untouched), 0xFFFFFFFFu);
+}
+
+}  // namespace
