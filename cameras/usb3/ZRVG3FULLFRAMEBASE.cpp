@@ -232,11 +232,20 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
 }
 
 // A new stream mode takes its own image size at once, so that regions are
-// checked against the readout the mode delivers; the caller sets the region.
+// checked against the readout the mode delivers. The region in force is
+// programmed for that readout (the two modes read different rows and cut at
+// different places); one that does not fit the new image gives way to the
+// whole image.
 uint32_t ZRVG3FULLFRAMEBASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
     const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
-    if (streammode != before) SetGeometry();
+    if (streammode == before) return result;
+    SetGeometry();
+    if (hmax_ref == 0 || unbinningxsize == 0 || unbinningysize == 0) return result;  // not initialised yet
+    if (SetChipResolution(handle, unbinningx / camxbin, unbinningy / camybin, unbinningxsize / camxbin,
+                          unbinningysize / camybin) != 0) {
+        SetChipResolution(handle, 0, 0, ccdimagew / camxbin, ccdimageh / camybin);
+    }
     return result;
 }
 

@@ -176,13 +176,17 @@ protected:
     // -1, and a failure, when none of the frames made so far matches.
     int64_t expectSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
                          const Overwritten& overwritten = nullptr) const {
+        return expectFrame(p, binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+    }
+
+    // The frame of the camera the one-channel picture is, by the rule.
+    int64_t expectFrame(const Picture& p, const SampleRule& rule, const Overwritten& overwritten = nullptr) const {
         if (simcam == nullptr) {
             ADD_FAILURE() << "the frame check needs a simulated USB3 camera";
             return -1;
         }
         EXPECT_EQ(p.channels, 1u);
-        const int64_t n =
-            frameOf(p, simcam->framesMade(), binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+        const int64_t n = frameOf(p, simcam->framesMade(), rule, overwritten);
         EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
         return n;
     }
