@@ -103,11 +103,18 @@ uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSSHR(void* handle, int32_t value) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSGain(void* handle, uint16_t firstReg, uint16_t mirror, int32_t value) {
+    if (profile_.gainLines) {
+        const char* colour = firstReg == RED.sensorReg ? "Red" : "Blue";
+        ZLOG("ZORVEX|%s|WriteCMOSAnalogGain%s| WriteCMOSAnalogGain%s   %d", profile_.logName, colour, colour, value);
+    }
     return WriteSensorMirrored(handle, SensorMirrorSlot{firstReg, 2, mirror}, static_cast<uint32_t>(value));
 }
 
 // All four sensor registers first, then their four mirror pairs.
 uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSGreenGain(void* handle, int32_t value) {
+    if (profile_.gainLines) {
+        ZLOG("ZORVEX|%s|WriteCMOSAnalogGainGreen| WriteCMOSAnalogGainGreen   %d", profile_.logName, value);
+    }
     uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     const uint16_t regs[4] = {GREEN_FIRST, GREEN_FIRST + 1, GREEN_SECOND, GREEN_SECOND + 1};
     for (int i = 0; i < 4; ++i) vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, regs[i], &bytes[i % 2], 1);
@@ -346,7 +353,11 @@ uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSOffset(void* handle) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::WriteFPGADigitalGain(void* handle) {
-    return SetFPGADigitalGain(handle, static_cast<uint16_t>(usb3shared::Truncate(camgain)));
+    const int32_t gain = usb3shared::Truncate(camgain);
+    if (profile_.gainLines) {
+        ZLOG("ZORVEX|%s|WriteFPGADigitalGain| WriteCMOSDigitalGain   %d", profile_.logName, gain);
+    }
+    return SetFPGADigitalGain(handle, static_cast<uint16_t>(gain));
 }
 
 void ZRVG3FULLFRAMEBASE::WriteColourGains(void* handle, int32_t red, int32_t green, int32_t blue) {
@@ -374,6 +385,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipOffset(void* handle, double offset) {
 // Single frames take the gain in the sensor's colour gains, live frames in
 // the FPGA's digital gain.
 uint32_t ZRVG3FULLFRAMEBASE::SetChipGain(void* handle, double gain) {
+    if (profile_.gainLines) ZLOG("ZORVEX|%s|SetChipGain| SetChipGain   %f", profile_.logName, gain);
     if (live()) {
         camgain = gain;
     } else {

@@ -28,6 +28,11 @@ const FullFrameProfile K45{
     true,                   // offset spread over 11 bits
     0,                      // pause after each colour gain (ms)
     false,                  // 31..33 again after the set-up
+    "BEGIN", true,          // single exposure's lines
+    "ZRVG3K45BASE BeginLiveExposure",
+    "ZRVG3K45BASE ",        // before the resolution's entry and refusal texts
+    false,                  // gain lines
+    true,                   // single frame's step lines
 };
 
 constexpr DWORD DDR_POLL_MS = 300;

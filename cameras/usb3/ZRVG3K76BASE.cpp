@@ -21,6 +21,11 @@ const FullFrameProfile K76{
     false,                  // offset spread over 11 bits
     50,                     // pause after each colour gain (ms)
     true,                   // 31..33 again after the set-up
+    "BeginSingleExposure", false,  // single exposure's lines
+    " BeginLiveExposure",
+    "",                     // before the resolution's entry and refusal texts
+    true,                   // gain lines
+    false,                  // single frame's step lines
 };
 
 }  // namespace
