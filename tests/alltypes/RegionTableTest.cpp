@@ -45,6 +45,10 @@ struct TypeRow {
     // 8-bit pictures made on the host from the high byte of 16-bit samples:
     // live frames bin the bytes, single frames the samples.
     bool hostEight = false;
+    // False for a second type code of a class whose single frames come out
+    // of the camera's DDR as those of its first code: the whole readouts are
+    // not read again (its id, regions, live frames and depth changes are).
+    bool singleFrames = true;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -52,7 +56,7 @@ void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 // Single frames read the whole readout, margins included; 8-bit pictures are
 // made on the host.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
-                  uint32_t effectiveCols, uint32_t effectiveRows) {
+                  uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 1, effectiveCols, effectiveRows,
               LEFT, TOP, 20};
@@ -60,6 +64,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
+    r.singleFrames = singleFrames;
     return r;
 }
 
@@ -100,10 +105,10 @@ const TypeRow TYPES[] = {
     // The stream's frame starts 54 columns before the image's first column.
     {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 6034, 0, 0, 0, 20},
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 1, 0, 0, 0, 0, 20},
-    fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908),
-    fullFrame("K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, 7380, 4908),
-    fullFrame("K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, 6036, 4036),
-    fullFrame("K76PROCLargeSensor", 4074, "ZRVK76PROC-", 6056, 4084, 6036, 4036),
+    fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908, true),
+    fullFrame("K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, 7380, 4908, false),
+    fullFrame("K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, 6036, 4036, true),
+    fullFrame("K76PROCLargeSensor", 4074, "ZRVK76PROC-", 6056, 4084, 6036, 4036, false),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -250,17 +255,18 @@ protected:
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    const bool read = framesRead() && row().singleFrames;
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
             for (const Region& r : regions(bin)) {
                 ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
-                if (framesRead()) {
+                if (read) {
                     ASSERT_NO_FATAL_FAILURE(single(bits, bin, r));
                 }
             }
             const Region last = regions(bin).back();
             ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last, false));
-            if (framesRead()) {
+            if (read) {
                 ASSERT_NO_FATAL_FAILURE(single(bits, bin, last));
             }
         }
