@@ -5,6 +5,8 @@
 // a DDR frame read. No instances of its own.
 #pragma once
 
+#include <mutex>
+
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 
@@ -31,6 +33,17 @@ public:
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
 
 protected:
+    // UpdateParameters runs on the frame-reading thread and on the setters';
+    // a class that sends its settings from there changes them, its targets
+    // and its "last sent" members under this lock only.
+    std::recursive_mutex update_;
+    // The setting stored and the settings sent (UpdateParameters), under the lock.
+    uint32_t StoreAndUpdate(void* handle, double& setting, double value);
+    // GetDDR and GetDDRBufferValue under the class's log word: the DDR
+    // switch, and the DDR level while live (0 in single mode).
+    uint16_t ReportDDR(const char* name) const;
+    double ReportDDRLevel(void* handle, const char* name);
+
     // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
     void AbortReaderTransfer(void* handle);
     // The start of a single frame read from the DDR: the region lies in the

@@ -489,13 +489,6 @@ uint32_t ZRVG3FULLFRAMEBASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uin
 
 uint32_t ZRVG3FULLFRAMEBASE::GetApproxDDRTarget(void*) { return profile_.ddrTarget; }
 
-uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", DDRLogName(), camddr);
-    return camddr;
-}
+uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) { return ReportDDR(DDRLogName()); }
 
-double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t value = live() ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", DDRLogName(), value);
-    return value;
-}
+double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, DDRLogName()); }

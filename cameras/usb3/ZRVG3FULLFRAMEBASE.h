@@ -45,6 +45,10 @@ struct FullFrameProfile {
     bool singleStepLines;         // GetSingleFrame's step lines, else one line with the bytes read
 };
 
+// Each class's numbers (FullFrameProfiles.cpp).
+extern const FullFrameProfile K45_PROFILE;
+extern const FullFrameProfile K76_PROFILE;
+
 class ZRVG3FULLFRAMEBASE : public ZRVG3COOLBASE {
 public:
     explicit ZRVG3FULLFRAMEBASE(const FullFrameProfile& profile);

@@ -291,13 +291,6 @@ uint32_t ZRVG3K96COOLBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-uint16_t ZRVG3K96COOLBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVG3K96COOLBASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVG3K96COOLBASE::GetDDR(void*) { return ReportDDR("ZRVG3K96COOLBASE"); }
 
-double ZRVG3K96COOLBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVG3K96COOLBASE|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
-}
+double ZRVG3K96COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K96COOLBASE"); }
