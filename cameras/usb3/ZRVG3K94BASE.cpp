@@ -38,11 +38,9 @@ constexpr DWORD DDR_SWITCH_PAUSE_MS = 300;
 const ControlTable& controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
-        SensorOffers(ColourControls::ColourModels,
-                     {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
-                      {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}, {CAM_GPSON, O::All},
-                      {CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}, {CONTROL_DDRBUFFERCAP, O::All},
-                      {CONTROL_DDRLIMIT, O::All}}),
+        CooledSensorOffers(ColourControls::ColourModels,
+                           {{CAM_GPSON, O::All}, {CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All},
+                            {CONTROL_DDRBUFFERCAP, O::All}, {CONTROL_DDRLIMIT, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 580, 1}, {CONTROL_OFFSET, 0, 511, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}},
                      CoolerRanges::Power),
         {{COLOUR_TYPE}, {}}, "ZORVEX|ZRVK94C|IsChipHasFunction|IsChipHasFunction",

@@ -65,10 +65,7 @@ constexpr uint32_t VMAX_OVER_ROWS = 32;
 const ControlTable& controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
-        SensorOffers(ColourControls::ColourModels,
-                     {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
-                      {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}, {CONTROL_CFWSLOTSNUM, O::All},
-                      {CONTROL_DDR, O::All}}),
+        CooledSensorOffers(ColourControls::ColourModels, {{CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 729, 3},
                       {CONTROL_OFFSET, 0, 511, 1},
                       {CONTROL_SPEED, 0, 1, 1},

@@ -9,8 +9,6 @@ namespace {
 
 using namespace k44test;
 
-constexpr double PATIENCE_MS = 120000;
-
 class K44AccessoriesLargeSensor : public K44Test {};
 
 // The camera regulates by itself once it has a target; a fixed power of 0
@@ -18,14 +16,7 @@ class K44AccessoriesLargeSensor : public K44Test {};
 TEST_F(K44AccessoriesLargeSensor, CoolerRegulatesTowardTheSetPoint) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
     const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-    platform::clock::setScale(1000);
-    ASSERT_EQ(ControlZORVEXTemp(h, -15.0), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -15.0);
-    Sleep(60000);
-    EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
-    Sleep(240000);
-    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -15.0, 0.3);
-    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+    ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(-15.0));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
     Sleep(300000);
     EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5);
@@ -35,15 +26,7 @@ TEST_F(K44AccessoriesLargeSensor, CoolerRegulatesTowardTheSetPoint) {
 // once it stands.
 TEST_F(K44AccessoriesLargeSensor, FilterWheelMove) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
-    platform::clock::setScale(20);
-    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-    char order[] = {'5', 0};
-    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
-    EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{'5'});
-    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
-    char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '5');
+    expectWheelMovesTo('5', false);
 }
 
 // 1 s in single mode is 6 frames of 3500 lines x 720 counts at 1/16.67 us:

@@ -12,20 +12,8 @@ class FullFrameAccessoriesLargeSensor : public FullFrame {};
 
 TEST_F(FullFrameAccessoriesLargeSensor, CoolerRegulatesAndWheelMoves) {
     ASSERT_NO_FATAL_FAILURE(openIn(K45, ZORVEX_STREAM_LIVE));
-    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-    platform::clock::setScale(1000);
-    ASSERT_EQ(ControlZORVEXTemp(h, -10.0), 0u);
-    Sleep(300000);
-    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -10.0, 0.3) << "from " << ambient;
-
-    platform::clock::setScale(20);
-    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-    char order[] = {'5', 0};
-    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
-    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
-    char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '5');
+    ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(-10.0));
+    expectWheelMovesTo('5', false);
 }
 
 // The camera has humidity and pressure sensors, but the model does not

@@ -191,6 +191,42 @@ protected:
         return n;
     }
 
+    // The camera regulates toward the target by itself, on a clock 1000
+    // times faster: cooling down within a minute, there within five, at a
+    // power above 100.
+    void expectCoolerReaches(double target) {
+        const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+        platform::clock::setScale(1000);
+        ASSERT_EQ(ControlZORVEXTemp(h, target), 0u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), target);
+        Sleep(60000);
+        EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
+        Sleep(240000);
+        EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), target, 0.3);
+        EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+    }
+
+    // The wheel on the camera's port moves to the slot when told (by the
+    // order control, or by a one-character order) and reports it once it
+    // stands.
+    void expectWheelMovesTo(char slot, bool byControl) {
+        platform::clock::setScale(20);
+        EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+        if (byControl) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, slot), 0u);
+        } else {
+            char order[] = {slot, 0};
+            ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+        }
+        const std::vector<sim::LogEntry> orders = controls(0xC1);
+        ASSERT_FALSE(orders.empty());
+        EXPECT_EQ(orders.back().data, std::vector<uint8_t>{static_cast<uint8_t>(slot)});
+        ASSERT_TRUE(waitFor([&] { return !simcam->wheelMoving(); }, CAMERA_PATIENCE_MS));
+        char status = 0;
+        ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+        EXPECT_EQ(status, slot);
+    }
+
     // Vendor requests of one code the camera received since the log was cleared.
     std::vector<sim::LogEntry> controls(uint8_t request) const { return device->log().controls(request); }
 
