@@ -58,8 +58,10 @@ void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                   uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
-    TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 1, effectiveCols, effectiveRows,
-              LEFT, TOP, 20};
+    // Single shots on a sped-up clock; live frames of up to 73 MB at the
+    // sensor's own rate, which a loaded (or sanitized) host keeps up with.
+    TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
+              LEFT, TOP, 1};
     r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
     r.leadCols = LEFT;
     r.leadRows = TOP;
