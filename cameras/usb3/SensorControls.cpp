@@ -24,6 +24,16 @@ std::vector<ControlTable::Offered> SensorOffers(ColourControls colour,
     return offers;
 }
 
+std::vector<ControlTable::Offered> CooledSensorOffers(ColourControls colour,
+                                                      std::initializer_list<ControlTable::Offered> more) {
+    using O = ControlTable::Offer;
+    std::vector<ControlTable::Offered> offers =
+        SensorOffers(colour, {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
+                              {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}});
+    offers.insert(offers.end(), more.begin(), more.end());
+    return offers;
+}
+
 std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler,
                                               double coolerMax) {
     std::vector<ControlTable::Range> ranges = {

@@ -1,5 +1,5 @@
-// The control rows the uncooled sensor-timed models share, so that each
-// class's table names only what is its own.
+// The control rows the sensor-timed models share, so that each class's
+// table names only what is its own.
 #pragma once
 
 #include <initializer_list>
@@ -18,6 +18,10 @@ enum class ColourControls {
 // rows as asked, then `more`.
 std::vector<ControlTable::Offered> SensorOffers(ColourControls colour,
                                                 std::initializer_list<ControlTable::Offered> more = {});
+// SensorOffers with the camera-side cooler and the filter wheel's orders
+// (temperature, power, power setting, wheel order, cooler switch) before `more`.
+std::vector<ControlTable::Offered> CooledSensorOffers(ColourControls colour,
+                                                      std::initializer_list<ControlTable::Offered> more);
 
 // The cooler rows a base keeps answering although no model offers them.
 enum class CoolerRanges {

@@ -220,3 +220,21 @@ uint32_t ZRVG3COOLBASE::StoreAndSend(double& setting, double value, const char* 
     send(value);
     return 0;
 }
+
+uint32_t ZRVG3COOLBASE::StoreAndUpdate(void* handle, double& setting, double value) {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    setting = value;
+    UpdateParameters(handle);
+    return 0;
+}
+
+uint16_t ZRVG3COOLBASE::ReportDDR(const char* name) const {
+    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", name, camddr);
+    return camddr;
+}
+
+double ZRVG3COOLBASE::ReportDDRLevel(void* handle, const char* name) {
+    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, value);
+    return value;
+}

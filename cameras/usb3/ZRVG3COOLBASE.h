@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3BASE.h"
@@ -37,6 +38,17 @@ protected:
     // then sent by `send` (which takes the value).
     uint32_t StoreAndSend(double& setting, double value, const char* logPrefix,
                           const std::function<void(double)>& send);
+    // UpdateParameters runs on the frame-reading thread and on the setters';
+    // a class that sends its settings from there changes them, its targets
+    // and its "last sent" members under this lock only.
+    std::recursive_mutex update_;
+    // The setting stored and the settings sent (UpdateParameters), under the lock.
+    uint32_t StoreAndUpdate(void* handle, double& setting, double value);
+    // GetDDR and GetDDRBufferValue under the class's log word: the DDR
+    // switch, and the DDR level while live (0 in single mode).
+    uint16_t ReportDDR(const char* name) const;
+    double ReportDDRLevel(void* handle, const char* name);
+
     // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
     void AbortReaderTransfer(void* handle);
     // The start of a single frame read from the DDR: the region lies in the

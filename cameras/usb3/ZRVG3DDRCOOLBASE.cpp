@@ -80,17 +80,6 @@ void ZRVG3DDRCOOLBASE::WriteLiveFrameTiming(void* handle, bool all41To44) {
     WriteFPGAReg(handle, REG_RUN, 1);
 }
 
-uint16_t ZRVG3DDRCOOLBASE::ReportDDR(const char* name) const {
-    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", name, camddr);
-    return camddr;
-}
-
-double ZRVG3DDRCOOLBASE::ReportDDRLevel(void* handle, const char* name) {
-    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, value);
-    return value;
-}
-
 uint32_t ZRVG3DDRCOOLBASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
     WriteFrameSize(handle);

@@ -31,10 +31,6 @@ protected:
     // the frame count (38: 3 up to 8000 lines, else 2), live mode, vmax and
     // hmax, and the run starts again.
     void WriteLiveFrameTiming(void* handle, bool all41To44);
-    // GetDDR and GetDDRBufferValue under the class's log word: the DDR
-    // switch, and the DDR level while live (0 in single mode).
-    uint16_t ReportDDR(const char* name) const;
-    double ReportDDRLevel(void* handle, const char* name);
 
 private:
     enum class Start { Live, Single };

@@ -103,11 +103,18 @@ uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSSHR(void* handle, int32_t value) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSGain(void* handle, uint16_t firstReg, uint16_t mirror, int32_t value) {
+    if (profile_.gainLines) {
+        const char* colour = firstReg == RED.sensorReg ? "Red" : "Blue";
+        ZLOG("ZORVEX|%s|WriteCMOSAnalogGain%s| WriteCMOSAnalogGain%s   %d", profile_.logName, colour, colour, value);
+    }
     return WriteSensorMirrored(handle, SensorMirrorSlot{firstReg, 2, mirror}, static_cast<uint32_t>(value));
 }
 
 // All four sensor registers first, then their four mirror pairs.
 uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSGreenGain(void* handle, int32_t value) {
+    if (profile_.gainLines) {
+        ZLOG("ZORVEX|%s|WriteCMOSAnalogGainGreen| WriteCMOSAnalogGainGreen   %d", profile_.logName, value);
+    }
     uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     const uint16_t regs[4] = {GREEN_FIRST, GREEN_FIRST + 1, GREEN_SECOND, GREEN_SECOND + 1};
     for (int i = 0; i < 4; ++i) vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, regs[i], &bytes[i % 2], 1);
@@ -232,11 +239,20 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
 }
 
 // A new stream mode takes its own image size at once, so that regions are
-// checked against the readout the mode delivers; the caller sets the region.
+// checked against the readout the mode delivers. The region in force is
+// programmed for that readout (the two modes read different rows and cut at
+// different places); one that does not fit the new image gives way to the
+// whole image.
 uint32_t ZRVG3FULLFRAMEBASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
     const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
-    if (streammode != before) SetGeometry();
+    if (streammode == before) return result;
+    SetGeometry();
+    if (hmax_ref == 0 || unbinningxsize == 0 || unbinningysize == 0) return result;  // not initialised yet
+    if (SetChipResolution(handle, unbinningx / camxbin, unbinningy / camybin, unbinningxsize / camxbin,
+                          unbinningysize / camybin) != 0) {
+        SetChipResolution(handle, 0, 0, ccdimagew / camxbin, ccdimageh / camybin);
+    }
     return result;
 }
 
@@ -337,7 +353,11 @@ uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSOffset(void* handle) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::WriteFPGADigitalGain(void* handle) {
-    return SetFPGADigitalGain(handle, static_cast<uint16_t>(usb3shared::Truncate(camgain)));
+    const int32_t gain = usb3shared::Truncate(camgain);
+    if (profile_.gainLines) {
+        ZLOG("ZORVEX|%s|WriteFPGADigitalGain| WriteCMOSDigitalGain   %d", profile_.logName, gain);
+    }
+    return SetFPGADigitalGain(handle, static_cast<uint16_t>(gain));
 }
 
 void ZRVG3FULLFRAMEBASE::WriteColourGains(void* handle, int32_t red, int32_t green, int32_t blue) {
@@ -365,6 +385,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipOffset(void* handle, double offset) {
 // Single frames take the gain in the sensor's colour gains, live frames in
 // the FPGA's digital gain.
 uint32_t ZRVG3FULLFRAMEBASE::SetChipGain(void* handle, double gain) {
+    if (profile_.gainLines) ZLOG("ZORVEX|%s|SetChipGain| SetChipGain   %f", profile_.logName, gain);
     if (live()) {
         camgain = gain;
     } else {
@@ -468,13 +489,6 @@ uint32_t ZRVG3FULLFRAMEBASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uin
 
 uint32_t ZRVG3FULLFRAMEBASE::GetApproxDDRTarget(void*) { return profile_.ddrTarget; }
 
-uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", DDRLogName(), camddr);
-    return camddr;
-}
+uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) { return ReportDDR(DDRLogName()); }
 
-double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t value = live() ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", DDRLogName(), value);
-    return value;
-}
+double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, DDRLogName()); }

@@ -36,7 +36,18 @@ struct FullFrameProfile {
     bool offsetScaled;          // 0..255 spread over the 11-bit code, else the value held at offsetMax
     DWORD gainPauseMs;          // after each colour gain of a single-frame gain change
     bool frameRegsAfterInit;    // 31..33 written again after the FPGA and sensor set-up
+    // Log lines the two classes word differently.
+    const char* beginSingleText;  // BeginSingleExposure's first line
+    bool beginSingleEndLine;      // and its closing "END" line
+    const char* beginLiveText;    // BeginLiveExposure's line
+    const char* resolutionText;   // before "SetChipResolution x=" and "unbinningx" of SetChipResolution's lines
+    bool gainLines;               // SetChipGain's entry line and one line for every gain written
+    bool singleStepLines;         // GetSingleFrame's step lines, else one line with the bytes read
 };
+
+// Each class's numbers (FullFrameProfiles.cpp).
+extern const FullFrameProfile K45_PROFILE;
+extern const FullFrameProfile K76_PROFILE;
 
 class ZRVG3FULLFRAMEBASE : public ZRVG3COOLBASE {
 public:

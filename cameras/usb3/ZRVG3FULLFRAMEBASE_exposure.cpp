@@ -78,14 +78,17 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipExposeTime(void* handle, double microseconds
 // starts on an odd row: the picture is exactly the region.
 uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     const char* name = profile_.logName;
-    ZLOG("ZORVEX|%s|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", name, x, y, xsize, ysize);
+    ZLOG("ZORVEX|%s|SetChipResolution|%sSetChipResolution x=%d y=%d xsize=%d ysize=%d", name,
+         profile_.resolutionText, x, y, xsize, ysize);
     const uint64_t ux = uint64_t(x) * camxbin, uxs = uint64_t(xsize) * camxbin;
     const uint64_t uy = uint64_t(y) * camybin, uys = uint64_t(ysize) * camybin;
     // Checked before anything changes, so a refused region keeps the one in force.
     if (ux + uxs > ccdimagew || uy + uys > ccdimageh || uxs == 0 || uys == 0) {
-        ZLOG("ZORVEX|%s|SetChipResolution| unbinningx %llu + unbinningxsize %llu > ccdimagew %d || unbinningy %llu + "
+        // A class without its own text keeps a space before "unbinningx".
+        const char* text = profile_.resolutionText[0] != '\0' ? profile_.resolutionText : " ";
+        ZLOG("ZORVEX|%s|SetChipResolution|%sunbinningx %llu + unbinningxsize %llu > ccdimagew %d || unbinningy %llu + "
              "unbinningysize %llu > ccdimageh %d",
-             name, static_cast<unsigned long long>(ux), static_cast<unsigned long long>(uxs), ccdimagew,
+             name, text, static_cast<unsigned long long>(ux), static_cast<unsigned long long>(uxs), ccdimagew,
              static_cast<unsigned long long>(uy), static_cast<unsigned long long>(uys), ccdimageh);
         return ZORVEX_ERROR;
     }
@@ -149,7 +152,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
 
 uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
-    ZLOG("ZORVEX|%s|BeginSingleExposure|BEGIN", profile_.logName);
+    ZLOG("ZORVEX|%s|BeginSingleExposure|%s", profile_.logName, profile_.beginSingleText);
     vmax = vmax_ref;
     hmax = hmax_ref + usbtraffic * LINE_UNIT;
     const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_LOWER_BOUND);
@@ -188,13 +191,13 @@ uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
     StartFPGARun(handle);
     AfterSingleStart(handle);
     exposurestate = EXPOSING;
-    ZLOG("ZORVEX|%s|BeginSingleExposure|END", profile_.logName);
+    if (profile_.beginSingleEndLine) ZLOG("ZORVEX|%s|BeginSingleExposure|END", profile_.logName);
     return 0;
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
-    ZLOG("ZORVEX|%s|BeginLiveExposure| BeginLiveExposure", profile_.logName);
+    ZLOG("ZORVEX|%s|BeginLiveExposure|%s", profile_.logName, profile_.beginLiveText);
     WriteWhiteBalance(handle);
     // The FPGA streams again after single shots.
     SetFPGALiveMode(handle);
@@ -249,6 +252,8 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
              static_cast<unsigned long long>(rawBytes));
         return ZORVEX_ERROR;
     }
+    const bool steps = profile_.singleStepLines;
+    if (steps) ZLOG("ZORVEX|%s|GetSingleFrame|getsingleframe   MID7", name);
     camchannels = debayeronoff != 0 ? 3 : 1;
     if (width != nullptr) *width = camxbin != 0 ? roixsize / camxbin : roixsize;
     if (height != nullptr) *height = camybin != 0 ? roiysize / camybin : roiysize;
@@ -261,10 +266,17 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
         isasylive = 0;
     }
     std::memset(rawarray, 0, rawBytes);
+    if (steps) ZLOG("ZORVEX|%s|GetSingleExposure|BEGIN", name);
     exposurestate = 2;
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, SINGLE_SHOT_FRAMES,
                                                 SINGLE_SHOT_KP1, profile_.ddrKP2, DDR_UNIT, 0, rawarray, 0);
     if (profile_.stopRunAfterRead) StopFPGARun(handle);
+    if (steps) {
+        ZLOG("ZORVEX|%s|GetSingleExposure|Finish Read", name);
+    } else {
+        ZLOG("ZORVEX|%s|GetSingleFrame|Finished Reading,chipoutputsizex * chipoutputsizey * chipoutputbits_t / 8=%d ",
+             name, static_cast<int>(rawBytes));
+    }
     // The DDR did not fill by the deadline: no frame, rather than zeros.
     if (read != 0) {
         ZLOG("ZORVEX|%s|GetSingleFrame|no frame in the DDR by the deadline", name);
@@ -298,6 +310,9 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
         *bpp = 16;
     }
     exposurestate = DELIVERED;
-    ZLOG("ZORVEX|%s|GetSingleFrame|  getsingleframe | ret = %d", name, 0);
+    if (steps) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|  getsingleframe | ret = %d", name, 0);
+        ZLOG("ZORVEX|%s|GetSingleExposure|END", name);
+    }
     return 0;
 }

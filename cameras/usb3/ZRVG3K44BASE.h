@@ -66,6 +66,9 @@ public:
     // The sensor table: the register image, then the register pairs.
     uint32_t InitCMOSRegs(void* handle);
 
+    // Starts the DDR-level thread unless one runs for this camera's record.
+    void ThreadCountExposureTimeStart(void* handle);
+
 protected:
     // The live readout window of the region: its first sensor row (even)
     // and the rows above the region inside it.
@@ -85,7 +88,6 @@ private:
     void StopReaderForSingle(void* handle);
 
     // ---- The DDR-level thread ----
-    void ThreadCountExposureTimeStart(void* handle);
     void ThreadCountExposureTime(void* handle, uint32_t index);
     // After a stop asked the thread to end: true when it has ended (and is
     // joined), false when it still runs.

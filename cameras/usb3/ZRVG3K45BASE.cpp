@@ -11,25 +11,6 @@
 
 namespace {
 
-const FullFrameProfile K45{
-    "ZRVG3K45BASE",         // log name
-    7400, 4956, 4956, 7400, 4976,  // readout columns, rows; single rows, crop rows, frame rows
-    309, 1652,              // frame size before the table
-    4.88,                   // pixel (um)
-    36.112, 24.18528,       // single-frame chip (mm)
-    36.0144, 23.95104,      // live chip (mm)
-    {348, 6, 3000, 20},     // single-frame overscan
-    2250, 5050, 5050,       // hmax_ref, vmax_ref at set-up and for single frames
-    48, 96,                 // line stretch on a slower link, 8 and 16 bits
-    35781,                  // DDR target
-    0,                      // KP2 of the DDR read
-    false,                  // run stopped after the DDR read
-    64.0, 255.0,            // live gain, offset maxima
-    true,                   // offset spread over 11 bits
-    0,                      // pause after each colour gain (ms)
-    false,                  // 31..33 again after the set-up
-};
-
 constexpr DWORD DDR_POLL_MS = 300;
 constexpr uint16_t DDR_LEVEL_INDEX = 4;
 constexpr uint16_t ITEM_HUMIDITY = 1, ITEM_HUMIDITY_PRESENT = 2;
@@ -38,7 +19,7 @@ constexpr size_t INFO_ITEM_BYTES = 64;
 
 }  // namespace
 
-ZRVG3K45BASE::ZRVG3K45BASE() : ZRVG3FULLFRAMEBASE(K45) {}
+ZRVG3K45BASE::ZRVG3K45BASE() : ZRVG3FULLFRAMEBASE(K45_PROFILE) {}
 
 // The creator claims the record's thread flag before the thread exists, so
 // two quick begins cannot start two threads; a failed start gives it back.

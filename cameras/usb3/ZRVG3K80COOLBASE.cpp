@@ -34,10 +34,8 @@ constexpr uint32_t FPGAREG4344 = 4290;
 const ControlTable& controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
-        SensorOffers(ColourControls::ColourModels,
-                     {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
-                      {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}, {CONTROL_CFWSLOTSNUM, O::All},
-                      {CONTROL_DDR, O::All}, {CONTROL_LPMODE, O::All}}),
+        CooledSensorOffers(ColourControls::ColourModels,
+                           {{CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}, {CONTROL_LPMODE, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 51, 1},
                       {CONTROL_OFFSET, 0, 1023, 1},
                       {CONTROL_USBTRAFFIC, 0, 60, 1},

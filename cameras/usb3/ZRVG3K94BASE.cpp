@@ -38,11 +38,9 @@ constexpr DWORD DDR_SWITCH_PAUSE_MS = 300;
 const ControlTable& controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
-        SensorOffers(ColourControls::ColourModels,
-                     {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
-                      {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}, {CAM_GPSON, O::All},
-                      {CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}, {CONTROL_DDRBUFFERCAP, O::All},
-                      {CONTROL_DDRLIMIT, O::All}}),
+        CooledSensorOffers(ColourControls::ColourModels,
+                           {{CAM_GPSON, O::All}, {CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All},
+                            {CONTROL_DDRBUFFERCAP, O::All}, {CONTROL_DDRLIMIT, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 580, 1}, {CONTROL_OFFSET, 0, 511, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}},
                      CoolerRanges::Power),
         {{COLOUR_TYPE}, {}}, "ZORVEX|ZRVK94C|IsChipHasFunction|IsChipHasFunction",
@@ -107,19 +105,13 @@ uint32_t ZRVG3K94BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min
 }
 
 uint32_t ZRVG3K94BASE::SetChipOffset(void* handle, double offset) {
-    std::lock_guard<std::recursive_mutex> lock(update_);
-    camoffset = offset;
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipOffset| SetChipOffset %f", offset);
-    UpdateParameters(handle);
-    return 0;
+    return StoreAndUpdate(handle, camoffset, offset);
 }
 
 uint32_t ZRVG3K94BASE::SetChipGain(void* handle, double gain) {
-    std::lock_guard<std::recursive_mutex> lock(update_);
-    camgain = gain;
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipGain|SetChipGain %f", gain);
-    UpdateParameters(handle);
-    return 0;
+    return StoreAndUpdate(handle, camgain, gain);
 }
 
 // This camera takes red on the request the others take blue on, and the
@@ -217,16 +209,9 @@ uint32_t ZRVG3K94BASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-uint16_t ZRVG3K94BASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVG3K94BASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVG3K94BASE::GetDDR(void*) { return ReportDDR("ZRVG3K94BASE"); }
 
-double ZRVG3K94BASE::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVG3K94BASE|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
-}
+double ZRVG3K94BASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K94BASE"); }
 
 // The level the DDR reader awaits for a single shot of the current output.
 uint32_t ZRVG3K94BASE::GetApproxDDRTarget(void*) {

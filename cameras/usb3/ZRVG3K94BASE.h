@@ -80,7 +80,4 @@ private:
     uint32_t Cancel(void* handle, const char* line);
 
     Sent sent_;
-    // UpdateParameters runs on the frame-reading thread and on the setters';
-    // the settings, targets and sent copies change under this lock.
-    std::recursive_mutex update_;
 };

@@ -40,19 +40,13 @@ ZRVG3K96BASE::ZRVG3K96BASE() : ZRVG3SENSORBASE({"ZRVG3K96BASE", WIDE_SAMPLE_BITS
 }
 
 uint32_t ZRVG3K96BASE::SetChipOffset(void* handle, double offset) {
-    std::lock_guard<std::recursive_mutex> lock(update_);
-    camoffset = offset;
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipOffset|camoffset %f", offset);
-    UpdateParameters(handle);
-    return 0;
+    return StoreAndUpdate(handle, camoffset, offset);
 }
 
 uint32_t ZRVG3K96BASE::SetChipGain(void* handle, double gain) {
-    std::lock_guard<std::recursive_mutex> lock(update_);
-    camgain = gain;
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipGain|camgain %f", gain);
-    UpdateParameters(handle);
-    return 0;
+    return StoreAndUpdate(handle, camgain, gain);
 }
 
 // Targets only: frame length, line length, shutter line, and for the long

@@ -46,10 +46,4 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     void UpdateParameters(void* handle) override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
-
-private:
-    // UpdateParameters runs on the frame-reading thread and on the setters'
-    // thread; settings it reads, targets and "last" members change under
-    // this lock only.
-    std::recursive_mutex update_;
 };

@@ -65,10 +65,7 @@ constexpr uint32_t VMAX_OVER_ROWS = 32;
 const ControlTable& controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
-        SensorOffers(ColourControls::ColourModels,
-                     {{CONTROL_COOLTEMP, O::All}, {CONTROL_COOLPWM, O::All}, {CONTROL_COOLPWMSET, O::All},
-                      {CONTROL_CFWORDER, O::All}, {CONTROL_COOLER, O::All}, {CONTROL_CFWSLOTSNUM, O::All},
-                      {CONTROL_DDR, O::All}}),
+        CooledSensorOffers(ColourControls::ColourModels, {{CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 729, 3},
                       {CONTROL_OFFSET, 0, 511, 1},
                       {CONTROL_SPEED, 0, 1, 1},
@@ -291,13 +288,6 @@ uint32_t ZRVG3K96COOLBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-uint16_t ZRVG3K96COOLBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVG3K96COOLBASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVG3K96COOLBASE::GetDDR(void*) { return ReportDDR("ZRVG3K96COOLBASE"); }
 
-double ZRVG3K96COOLBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVG3K96COOLBASE|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
-}
+double ZRVG3K96COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K96COOLBASE"); }

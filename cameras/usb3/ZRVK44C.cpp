@@ -31,8 +31,4 @@ uint16_t ZRVK44C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK44C::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVK44C|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
-}
+double ZRVK44C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK44C"); }

@@ -48,9 +48,25 @@ struct Model {
     uint32_t type;
     uint16_t product;
     uint32_t singleRows;
+    bool climate;  // humidity and pressure sensors
 };
 
-const Model kModels[] = {{4043, 0xC368, 4956}, {4068, 0xC36A, 4956}, {4053, 0xC129, 4134}, {4074, 0xC12B, 4134}};
+const Model kModels[] = {{4043, 0xC368, 4956, true},
+                         {4068, 0xC36A, 4956, true},
+                         {4053, 0xC129, 4134, false},
+                         {4074, 0xC12B, 4134, false}};
+
+// Items of the information request 0xD5: a presence flag in byte 0, a
+// reading as a big-endian 16-bit count (humidity in 0.01 %, pressure in 0.1 hPa).
+constexpr uint8_t kInfoRequest = 0xD5;
+constexpr uint16_t kHumidityItem = 1, kHumidityPresentItem = 2, kPressurePresentItem = 7, kPressureItem = 8;
+
+void answerClimate(Usb3Camera& camera) {
+    camera.setVendorAnswer(kInfoRequest, 0, kHumidityPresentItem, {1});
+    camera.setVendorAnswer(kInfoRequest, 0, kHumidityItem, {0x12, 0x34});
+    camera.setVendorAnswer(kInfoRequest, 0, kPressurePresentItem, {1});
+    camera.setVendorAnswer(kInfoRequest, 0, kPressureItem, {0x27, 0x95});
+}
 
 }  // namespace
 
@@ -65,6 +81,7 @@ std::shared_ptr<Usb3Camera> makeFullFrameCamera(uint32_t typeCode) {
         config.family = std::make_shared<const FullFrameFamily>(m.singleRows);
         auto camera = std::make_shared<Usb3Camera>(std::move(config));
         camera->setDescriptors(UsbDescriptors::usb3().bulkIn(Usb3Camera::kStreamEndpoint).bulkOut(0x01));
+        if (m.climate) answerClimate(*camera);
         return camera;
     }
     return nullptr;

@@ -7,7 +7,10 @@
 // FPGA registers 47/48 (16-byte units); the first 4 columns and 48 rows of
 // every readout are overscan (zeros). Live frames have the rows of 45/46 and
 // start at the sensor's crop start row (sensor registers 8/9, wValue 2);
-// single shots read the family's whole readout into the DDR memory.
+// single shots read the family's whole readout into the DDR memory. The
+// 7400-column cameras have humidity and pressure sensors (information
+// request 0xD5: items 2 and 7 present, readings 46.60 % and 1013.3 hPa in
+// items 1 and 8).
 #pragma once
 
 #include <cstdint>

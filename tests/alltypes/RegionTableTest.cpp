@@ -48,9 +48,39 @@ struct TypeRow {
     // Live samples carrying the stream's end marker (null: none), by the
     // unbinned column, the row within the region and the region's height.
     bool (*liveMarker)(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) = nullptr;
+    // The effective area at 1x1 where it is the sensor's, fixed by its
+    // margins (size 0: the region in force).
+    Region effective{};
+    // Zero columns and rows that lead the single-frame image (a readout's
+    // margins): the sensor's pattern starts after them.
+    uint32_t leadCols = 0, leadRows = 0;
+    // 8-bit pictures made on the host from the high byte of 16-bit samples:
+    // live frames bin the bytes, single frames the samples.
+    bool hostEight = false;
+    // False for a second type code of a class whose single frames come out
+    // of the camera's DDR as those of its first code: the whole readouts are
+    // not read again (its id, regions, live frames and depth changes are).
+    bool singleFrames = true;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
+
+// Single frames read the whole readout, margins included; 8-bit pictures are
+// made on the host.
+TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                  uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
+    constexpr uint32_t LEFT = 4, TOP = 48;
+    // Single shots on a sped-up clock; live frames of up to 73 MB at the
+    // sensor's own rate, which a loaded (or sanitized) host keeps up with.
+    TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
+              LEFT, TOP, 1};
+    r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
+    r.leadCols = LEFT;
+    r.leadRows = TOP;
+    r.hostEight = true;
+    r.singleFrames = singleFrames;
+    return r;
+}
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
@@ -128,6 +158,10 @@ const TypeRow TYPES[] = {
     // (its own tests read them), 8 bits only.
     {"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::None, 1, 0, 0, 0, 0, 50},
     {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
+    fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908, true),
+    fullFrame("K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, 7380, 4908, false),
+    fullFrame("K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, 6036, 4036, true),
+    fullFrame("K76PROCLargeSensor", 4074, "ZRVK76PROC-", 6056, 4084, 6036, 4036, false),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -160,11 +194,14 @@ protected:
         return r;
     }
 
-    void expectArea(const Region& r) const {
+    void expectArea(const Region& r, uint32_t bin) const {
         const Region a = effectiveArea();
+        const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
-        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
-                  std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize}));
+        const std::vector<uint32_t> expected =
+            e.xsize != 0 ? std::vector<uint32_t>({e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin})
+                         : std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize});
+        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), expected);
     }
 
     uint32_t imageWidth(bool live) const { return live && row().liveWidth != 0 ? row().liveWidth : row().width; }
@@ -196,7 +233,7 @@ protected:
         }
         ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
-        expectArea(r);
+        expectArea(r, bin);
     }
 
     // Each refused region leaves the region in force.
@@ -205,7 +242,7 @@ protected:
             EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR)
                 << "bin " << bin << ": " << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize;
         }
-        expectArea(inForce);
+        expectArea(inForce, bin);
     }
 
     // The picture is the region at its size, from the image at its origin.
@@ -226,7 +263,31 @@ protected:
         };
         uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
-        expectSensor(p, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, marked);
+        expectFrame(p, rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
+    }
+
+    // Sample (i, j) of frame n in a picture binned bin x bin from pixel
+    // (x0, y0) of the single-frame image.
+    test::SampleRule rule(uint32_t bits, uint32_t bin, uint32_t x0, uint32_t y0, bool live) const {
+        const TypeRow& t = row();
+        if (t.leadCols == 0 && t.leadRows == 0 && !t.hostEight) {
+            return test::binnedSensor(bits, t.significant, bin, x0, y0);
+        }
+        return [&t, bits, bin, x0, y0, live](uint32_t i, uint32_t j, uint32_t n) {
+            uint32_t sum = 0, bytes = 0;
+            for (uint32_t b = 0; b < bin; ++b) {
+                for (uint32_t a = 0; a < bin; ++a) {
+                    const uint32_t x = x0 + i * bin + a, y = y0 + j * bin + b;
+                    if (x < t.leadCols || y < t.leadRows) continue;
+                    const uint32_t v =
+                        test::sensorSample(x - t.leadCols, y - t.leadRows, n, t.hostEight ? 16 : bits, t.significant);
+                    sum += v;
+                    bytes += v >> 8;
+                }
+            }
+            if (bits == 16 || !t.hostEight) return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+            return live ? std::min(bytes, 0xFFu) : std::min(sum, 0xFFFFu) >> 8;
+        };
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
@@ -261,17 +322,18 @@ protected:
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    const bool read = framesRead() && row().singleFrames;
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
             for (const Region& r : regions(bin)) {
                 ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, bin, r));
-                if (framesRead()) {
+                if (read) {
                     ASSERT_NO_FATAL_FAILURE(single(bits, bin, r));
                 }
             }
             const Region last = regions(bin).back();
             ASSERT_NO_FATAL_FAILURE(expectRefusals(bin, last, false));
-            if (framesRead()) {
+            if (read) {
                 ASSERT_NO_FATAL_FAILURE(single(bits, bin, last));
             }
         }
@@ -318,7 +380,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     }
     ASSERT_EQ(StopZORVEXLive(h), 0u);
     SetZORVEXBitsMode(h, narrow);
-    expectArea(r);
+    expectArea(r, bin);
     if (framesRead()) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         ASSERT_NO_FATAL_FAILURE(live(narrow, bin, r));
@@ -327,13 +389,13 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     // Leaving live mode stops it too; then a single frame and a cancel.
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     SetZORVEXBitsMode(h, wide);
-    expectArea(r);
+    expectArea(r, bin);
     if (framesRead()) {
         ASSERT_NO_FATAL_FAILURE(single(wide, bin, r));
     }
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     SetZORVEXBitsMode(h, narrow);
-    expectArea(r);
+    expectArea(r, bin);
     if (framesRead()) {
         ASSERT_NO_FATAL_FAILURE(single(narrow, bin, r));
     }

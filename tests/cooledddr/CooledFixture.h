@@ -15,8 +15,6 @@ using test::Picture;
 using test::Region;
 using Writes = std::vector<std::pair<uint16_t, uint16_t>>;  // (register, value)
 
-constexpr double PATIENCE_MS = test::CAMERA_PATIENCE_MS;
-
 class CooledCamera : public test::CameraApiFixture {
 protected:
     // Opens the one plugged camera of the type; its id must begin with `prefix`.

@@ -183,27 +183,12 @@ TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
 
 TEST_F(K80CoolLargeSensor, CoolerRegulatesTowardTheSetPoint) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
-    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-    platform::clock::setScale(1000);
-    ASSERT_EQ(ControlZORVEXTemp(h, -20.0), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -20.0);
-    Sleep(60000);
-    EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
-    Sleep(240000);
-    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -20.0, 0.3);
-    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+    expectCoolerReaches(-20.0);
 }
 
 TEST_F(K80CoolLargeSensor, FilterWheelMove) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
-    platform::clock::setScale(20);
-    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '4'), 0u);
-    EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{'4'});
-    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, PATIENCE_MS));
-    char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '4');
+    expectWheelMovesTo('4', true);
 }
 
 // What the models tell apart by their type code, on the classes alone.

@@ -19,7 +19,7 @@ TEST_F(K44AccessoriesLargeSensor, CoolerRegulatesTowardTheSetPoint) {
 // once it stands.
 TEST_F(K44AccessoriesLargeSensor, FilterWheelMove) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
-    expectWheelMovesTo('5');
+    expectWheelMovesTo('5', false);
 }
 
 // 1 s in single mode is 6 frames of 3500 lines x 720 counts at 1/16.67 us:

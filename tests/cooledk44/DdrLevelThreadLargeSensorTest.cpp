@@ -57,6 +57,23 @@ TEST_F(K44DdrLevelThreadLargeSensor, LevelReadEvery30MsUntilClose) {
     EXPECT_EQ(pollTimes().size(), atClose);
 }
 
+// A thread that begins with flagquit already set was asked to stop before
+// it started: it ends at once, polls nothing and frees its running flag, so
+// the next exposure starts a thread of its own.
+TEST_F(K44DdrLevelThreadLargeSensor, ThreadAskedToQuitBeforeItsStartEndsAtOnce) {
+    camera().flagquit = 1;
+    camera().ThreadCountExposureTimeStart(record().handle.load());
+    ASSERT_TRUE(test::waitFor([&] { return !threadRuns(); }, LEVEL_PATIENCE_MS));
+    Sleep(static_cast<DWORD>(3 * POLL_MS));
+    EXPECT_TRUE(pollTimes().empty());
+
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 300000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    EXPECT_TRUE(threadRuns());
+    ASSERT_TRUE(test::waitFor([&] { return !pollTimes().empty(); }, LEVEL_PATIENCE_MS));
+    EXPECT_EQ(log.count("ThreadCountExposureTimeStart|\n Thread created successfully"), 2u);
+}
+
 // A later start finds the thread running and starts no second one; the
 // camera is closed and released in the middle of an exposure.
 TEST_F(K44DdrLevelThreadLargeSensor, OneThreadForManyStartsAndCloseMidExposure) {

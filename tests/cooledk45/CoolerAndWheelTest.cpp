@@ -1,6 +1,8 @@
-// The camera-side cooler and filter wheel of the full-frame cameras, and a
-// long exposure on a sped-up clock delivering its frame.
+// The camera-side cooler and filter wheel of the full-frame cameras, the
+// K45's climate readings, and a long exposure on a sped-up clock delivering
+// its frame.
 #include "FullFrameFixture.h"
+#include "cameras/usb3/ZRVG3K45BASE.h"
 
 namespace {
 
@@ -10,20 +12,33 @@ class FullFrameAccessoriesLargeSensor : public FullFrame {};
 
 TEST_F(FullFrameAccessoriesLargeSensor, CoolerRegulatesAndWheelMoves) {
     ASSERT_NO_FATAL_FAILURE(openIn(K45, ZORVEX_STREAM_LIVE));
-    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-    platform::clock::setScale(1000);
-    ASSERT_EQ(ControlZORVEXTemp(h, -10.0), 0u);
-    Sleep(300000);
-    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -10.0, 0.3) << "from " << ambient;
+    ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(-10.0));
+    expectWheelMovesTo('5', false);
+}
 
-    platform::clock::setScale(20);
-    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-    char order[] = {'5', 0};
-    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
-    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
-    char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '5');
+// The camera has humidity and pressure sensors, but the model does not
+// report them: nothing asks for them and both readings fail with 0.0. Once
+// the sensors are known (as for a model that reports them) the readings
+// come from the camera.
+TEST_F(FullFrameAccessoriesLargeSensor, HumidityAndPressureOnlyFromKnownSensors) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K45.type));
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    for (const sim::LogEntry& e : controls(0xD5)) {
+        EXPECT_TRUE(e.index != 1 && e.index != 2 && e.index != 7 && e.index != 8) << "item " << e.index;
+    }
+    double humidity = 55, pressure = 1000;
+    EXPECT_EQ(GetZORVEXHumidity(h, &humidity), ZORVEX_ERROR);
+    EXPECT_EQ(GetZORVEXPressure(h, &pressure), ZORVEX_ERROR);
+    EXPECT_EQ(humidity, 0.0);
+    EXPECT_EQ(pressure, 0.0);
+
+    auto& camera = dynamic_cast<ZRVG3K45BASE&>(*record().qcam.load());
+    camera.hasHumiditySensor = camera.hasPressureSensor = 1;
+    EXPECT_EQ(GetZORVEXHumidity(h, &humidity), 0u);
+    EXPECT_EQ(GetZORVEXPressure(h, &pressure), 0u);
+    EXPECT_DOUBLE_EQ(humidity, 46.6);
+    EXPECT_DOUBLE_EQ(pressure, 1013.3);
+    EXPECT_TRUE(log.contains("ZORVEX|ZRVG3K45BASE|GetChipPressure|has sensor|pressure is"));
 }
 
 // Ten seconds: whole frame periods pass in the FPGA (sleep frames, long

@@ -188,20 +188,8 @@ TEST_P(K96CoolEachModel, ColourAndDdrControls) {
 // The camera regulates by itself toward the target (clock sped up); the
 // wheel on its port moves when told and reports where it stands.
 TEST_P(K96Cool, CoolerAndFilterWheel) {
-    const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-    platform::clock::setScale(1000);
-    ASSERT_EQ(ControlZORVEXTemp(h, -10.0), 0u);
-    Sleep(300000);
-    EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), -10.0, 0.3) << "from " << ambient;
-    EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
-
-    platform::clock::setScale(20);
-    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '4'), 0u);
-    ASSERT_TRUE(test::waitFor([&] { return !simcam->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
-    char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '4');
+    ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(-10.0));
+    expectWheelMovesTo('4', true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colour, K96Cool, testing::Values(4029u), typeName);

@@ -216,7 +216,7 @@ TEST_F(K29LargeSensorAccessories, CoolerRegulatesTowardTheSetPoint) {
 
 TEST_F(K29LargeSensorAccessories, FilterWheelMove) {
     ASSERT_NO_FATAL_FAILURE(open(4051));
-    expectWheelMovesTo('5');
+    expectWheelMovesTo('5', false);
 }
 
 }  // namespace

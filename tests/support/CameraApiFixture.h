@@ -185,21 +185,26 @@ protected:
     // -1, and a failure, when none of the frames made so far matches.
     int64_t expectSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
                          const Overwritten& overwritten = nullptr) const {
+        return expectFrame(p, binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+    }
+
+    // The frame of the camera the one-channel picture is, by the rule.
+    int64_t expectFrame(const Picture& p, const SampleRule& rule, const Overwritten& overwritten = nullptr) const {
         if (simcam == nullptr && usb2cam == nullptr) {
             ADD_FAILURE() << "the frame check needs a simulated USB3 or USB2 camera";
             return -1;
         }
         EXPECT_EQ(p.channels, 1u);
         const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
-        const int64_t n = frameOf(p, made, binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+        const int64_t n = frameOf(p, made, rule, overwritten);
         EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
         return n;
     }
 
-    // A camera whose firmware runs the cooler: it regulates by itself toward
-    // `target` once it has one; a fixed power of 0 lets it drift back toward
-    // ambient. Runs the clock 1000 times faster.
-    void expectCoolerRegulatesToward(double target) {
+    // The camera regulates toward the target by itself, on a clock 1000
+    // times faster: cooling down within a minute, there within five, at a
+    // power above 100.
+    void expectCoolerReaches(double target) {
         const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
         platform::clock::setScale(1000);
         ASSERT_EQ(ControlZORVEXTemp(h, target), 0u);
@@ -209,20 +214,33 @@ protected:
         Sleep(240000);
         EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), target, 0.3);
         EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+    }
+
+    // As expectCoolerReaches; then a fixed power of 0 lets it drift back
+    // toward ambient.
+    void expectCoolerRegulatesToward(double target) {
+        const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
+        ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(target));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
         Sleep(300000);
         EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5);
     }
 
-    // The wheel on the camera's port moves to `slot` when told (request
-    // 0xC1) and reports its position once it stands. Runs the clock 20
-    // times faster.
-    void expectWheelMovesTo(char slot) {
+    // The wheel on the camera's port moves to the slot when told (by the
+    // order control, or by a one-character order) and reports it once it
+    // stands.
+    void expectWheelMovesTo(char slot, bool byControl) {
         platform::clock::setScale(20);
         EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
-        char order[] = {slot, 0};
-        ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
-        EXPECT_EQ(controls(0xC1).back().data, std::vector<uint8_t>{static_cast<uint8_t>(slot)});
+        if (byControl) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, slot), 0u);
+        } else {
+            char order[] = {slot, 0};
+            ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+        }
+        const std::vector<sim::LogEntry> orders = controls(0xC1);
+        ASSERT_FALSE(orders.empty());
+        EXPECT_EQ(orders.back().data, std::vector<uint8_t>{static_cast<uint8_t>(slot)});
         ASSERT_TRUE(waitFor([&] { return simcam != nullptr && !simcam->wheelMoving(); }, CAMERA_PATIENCE_MS));
         char status = 0;
         ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
