@@ -3,7 +3,7 @@
 // the four margins, the sensor flags) and:
 //   static const cooled::CooledProfile& Profile();
 //   void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);  // on rawarray
-//   void ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);  // DDR into rawarray
+//   uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);  // DDR into rawarray; non-zero at the deadline
 #pragma once
 
 #include <algorithm>
@@ -154,8 +154,12 @@ uint32_t GetSingleFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint3
         return FAILED;
     }
     std::memset(c.rawarray, 0, RawBytes(c));
-    c.ReadSingleRaw(handle, x, y, b);
-    // A cancelled read is no frame, whatever the buffer holds.
+    // A DDR that did not fill by the deadline, or a cancelled read, is no
+    // frame, whatever the buffer holds.
+    if (c.ReadSingleRaw(handle, x, y, b) != 0) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|no frame in the DDR by the deadline", p.name);
+        return FAILED;
+    }
     if (c.flagquit == 1) {
         ZLOG("ZORVEX|%s|GetSingleFrame|read cancelled", p.name);
         return FAILED;

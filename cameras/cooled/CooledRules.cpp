@@ -65,8 +65,10 @@ uint32_t SendDDR(ZRVBASE& c, void* handle, double on) {
     return 0;
 }
 
+// A live frame read after a gain change is dropped (the change flag).
 uint32_t SendGain(ZRVBASE& c, void* handle, const GainBlock& block) {
     c.LowLevelA4Ex(handle, block.data());
+    c.isgainupdate = 1;
     return 0;
 }
 

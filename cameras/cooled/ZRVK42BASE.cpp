@@ -57,10 +57,10 @@ void ZRVK42BASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK42BasePixelReAlignment(rawarray, x, y, bits, gpson, osdmode);
 }
 
-void ZRVK42BASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
+uint32_t ZRVK42BASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD) cydev[index].frameLen = static_cast<int32_t>(uint64_t(x) * y * bits / 8);
-    ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
 }
 
 uint32_t ZRVK42BASE::ResetParameters(void* handle) {

@@ -57,8 +57,8 @@ void ZRVK58TALOBASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
 
 // The library's DDR reader takes the USB road or, on PCIe, polls the card's
 // DDR count up to the frameLen the exposure start prepared.
-void ZRVK58TALOBASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+uint32_t ZRVK58TALOBASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
 }
 
 uint32_t ZRVK58TALOBASE::ResetParameters(void* handle) {

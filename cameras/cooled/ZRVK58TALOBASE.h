@@ -21,7 +21,7 @@ public:
 
     static const cooled::CooledProfile& Profile();
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
-    void ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
+    uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ResetParameters(void* handle);
 
     uint32_t InitChipRegs(void* handle) override;
