@@ -124,6 +124,22 @@ TEST_F(CooledCaptureLargeSensor, CancelDuringTheDDRWait) {
     expectSensor(p, 1, 40, firstRow(K42M, 40) + K42M.top);
 }
 
+// A camera whose DDR reports far more than a frame: the reader keeps every
+// block inside rawarray and the frame still comes out right.
+TEST_F(CooledCaptureLargeSensor, DDRHoldingMoreThanAFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    const Region r{9600 - 24 - 40, 6422 - 20, 40, 20};
+    ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, 1), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    sim::Usb3Camera::DdrFaults faults;
+    faults.extraBytes = 3 * 81920;
+    faults.levelCap = -1;
+    simcam->setDdrFaults(faults);
+    Picture p;
+    ASSERT_EQ(single(&p), 0u);
+    expectSensor(p, 1, r.x + K42M.left, firstRow(K42M, r.y) + K42M.top);
+}
+
 // A DDR that never fills ends the read at the deadline: the exposure plus
 // the single-frame time-out.
 TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
