@@ -3,7 +3,8 @@
 // the four margins, the sensor flags) and:
 //   static const cooled::CooledProfile& Profile();
 //   void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);  // on rawarray
-//   uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);  // DDR into rawarray; non-zero at the deadline
+//   uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);  // DDR into rawarray,
+//                                                                   // non-zero at the deadline
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 namespace {
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, 4096, 2048, true, 6.5, 13.3, 13.3, 0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, 4096, 2048, true, 6.5, 13.3, 13.3, 0, 1, -1,
+    false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 }  // namespace
 

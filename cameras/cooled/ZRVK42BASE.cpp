@@ -4,6 +4,7 @@
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledOverlay.h"
 #include "cameras/cooled/CooledRules.h"
+#include "cameras/cooled/CooledShape.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
@@ -21,37 +22,18 @@ const char* const READ_MODE_NAMES[] = {"PhotoGraphic DSO 16BIT", "High Gain Mode
                                        "Extend Fullwell 2CMS"};
 const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 4, WIDTH, HEIGHT};
 
+const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, WIDTH, HEIGHT, true, 3.76,
+                                36.096, 24.14672, 50, 0, -1, true, {24, 34, 9576, 6388}, {0, 0, 0, 0}, 0, 0};
+
 }  // namespace
 
 const cooled::CooledProfile& ZRVK42BASE::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK42BASE", WIDTH, 34, 25, true, false, 1, true, {2000, 414, true, true}};
+    static const cooled::CooledProfile profile{"ZRVK42BASE", WIDTH, 34,   25, true,
+                                               false,        1,     true, {2000, 414, true, true}};
     return profile;
 }
 
-ZRVK42BASE::ZRVK42BASE() {
-    bulkinep = 0x81;
-    camtime = 20000;
-    cambits = 16;
-    camgain = 30;
-    camoffset = 255;
-    camx = ccdimagew = WIDTH;
-    camy = ccdimageh = HEIGHT;
-    ccdpixelw = ccdpixelh = 3.76;
-    ccdchipw = 36.096;
-    ccdchiph = 24.14672;
-    camchannels = 1;
-    usbtraffic = 50;
-    camspeed = 0;
-    onlyStartX = 24;
-    onlyStartY = 34;
-    onlySizeX = 9576;
-    onlySizeY = 6388;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    streammode = 0;
-    skipframes = 1;
-    flagquit = 1;
-    isautotemp = 0;
-}
+ZRVK42BASE::ZRVK42BASE() { cooled::Construct(*this, SHAPE); }
 
 void ZRVK42BASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK42BasePixelReAlignment(rawarray, x, y, bits, gpson, osdmode);
@@ -122,7 +104,9 @@ uint32_t ZRVK42BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     return cooled::SendUSBTraffic(*this, handle, traffic);
 }
 
-uint32_t ZRVK42BASE::SetChipBitsMode(void* handle, uint32_t bits) { return cooled::SetChipBitsMode(*this, handle, bits); }
+uint32_t ZRVK42BASE::SetChipBitsMode(void* handle, uint32_t bits) {
+    return cooled::SetChipBitsMode(*this, handle, bits);
+}
 
 uint32_t ZRVK42BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const uint32_t answer = cooled::ChooseBins(*this, xbin, ybin);

@@ -4,7 +4,8 @@
 
 namespace {
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, 14304, 10748, true, 3.76, 53.78304, 40.41248, 50, 0, -1, true, {0, 0, 14304, 10748}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, 14304, 10748, true, 3.76, 53.78304,
+    40.41248, 50, 0, -1, true, {0, 0, 14304, 10748}, {0, 0, 0, 0}, 0, 0};
 
 }  // namespace
 

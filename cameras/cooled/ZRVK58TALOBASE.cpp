@@ -4,6 +4,7 @@
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledOverlay.h"
 #include "cameras/cooled/CooledRules.h"
+#include "cameras/cooled/CooledShape.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
@@ -18,6 +19,9 @@ const char* const READ_MODE_NAMES[] = {"Full Frame Read Mode #0", "Full Frame Re
                                        "Full Frame Read Mode #6", "Full Frame Read Mode #7"};
 const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 8, WIDTH, HEIGHT};
 
+const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, WIDTH, HEIGHT, true, 3.76,
+                                53.78304, 40.41248, 50, 0, -1, true, {58, 92, 14246, 10656}, {0, 0, 0, 0}, 0, 0};
+
 }  // namespace
 
 const cooled::CooledProfile& ZRVK58TALOBASE::Profile() {
@@ -26,30 +30,7 @@ const cooled::CooledProfile& ZRVK58TALOBASE::Profile() {
     return profile;
 }
 
-ZRVK58TALOBASE::ZRVK58TALOBASE() {
-    bulkinep = 0x81;
-    camtime = 20000;
-    cambits = 16;
-    camgain = 30;
-    camoffset = 255;
-    camx = ccdimagew = WIDTH;
-    camy = ccdimageh = HEIGHT;
-    ccdpixelw = ccdpixelh = 3.76;
-    ccdchipw = 53.78304;
-    ccdchiph = 40.41248;
-    camchannels = 1;
-    usbtraffic = 50;
-    camspeed = 0;
-    onlyStartX = 58;
-    onlyStartY = 92;
-    onlySizeX = 14246;
-    onlySizeY = 10656;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    streammode = 0;
-    skipframes = 1;
-    flagquit = 1;
-    isautotemp = 0;
-}
+ZRVK58TALOBASE::ZRVK58TALOBASE() { cooled::Construct(*this, SHAPE); }
 
 void ZRVK58TALOBASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK58TALOBasePixelReAlignment(rawarray, x, y, bits, osdmode);
