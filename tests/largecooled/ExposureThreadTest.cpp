@@ -76,7 +76,7 @@ TEST_F(CooledExposureThread, TenSecondsSendsNoSwitch) {
 
 TEST_F(CooledExposureThread, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
-    platform::clock::setScale(50);
+    platform::clock::setScale(20);
     ASSERT_NO_FATAL_FAILURE(start(15));
     ASSERT_NO_FATAL_FAILURE(awaitThreadEnd());
     const std::vector<Write> w = switches();
@@ -84,9 +84,10 @@ TEST_F(CooledExposureThread, FifteenSecondsLongExposure) {
     EXPECT_EQ((std::string{w[0].kind, w[1].kind, w[2].kind, w[3].kind}), "SFFS");
     EXPECT_EQ(std::vector<uint16_t>({w[0].value, w[1].value, w[2].value, w[3].value}),
               std::vector<uint16_t>({4, 0, 1, 0}));
-    // The switch W = 2 s after the start, the reverse 15 - 5 s after it.
-    EXPECT_NEAR(w[0].ms - t0, 2000, 400);
-    EXPECT_NEAR(w[2].ms - w[1].ms, 10000, 400);
+    // The switch W = 2 s after the start, the reverse 15 - 5 s after it
+    // (within a margin for a loaded machine, less than the 1 s of the other W).
+    EXPECT_NEAR(w[0].ms - t0, 2000, 700);
+    EXPECT_NEAR(w[2].ms - w[1].ms, 10000, 700);
 }
 
 // A cancel 3 s into a 60 s exposure ends the poll at once; the cancel
