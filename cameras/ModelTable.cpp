@@ -4,6 +4,10 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/cooled/ZRVK42C.h"
+#include "cameras/cooled/ZRVK42M.h"
+#include "cameras/cooled/ZRVK58CTALO.h"
+#include "cameras/cooled/ZRVK58MTALO.h"
 #include "cameras/usb2/PICOCAMK26BASE.h"
 #include "cameras/usb2/VISK14E.h"
 #include "cameras/usb2/ZRVG2.h"
@@ -130,11 +134,11 @@ constexpr ModelRow TABLE[] = {
     {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},
     {4059, X, "ZRVK83", nullptr, "ZRVK83-", NONE, F},
     {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
-    {4062, X, "ZRVK42C", nullptr, "ZRVK42C-", A(19, 12, 3), F},
-    {4063, X, "ZRVK42M", nullptr, "ZRVK42M-", A(19, 12, 3), F},
+    {4062, X, "ZRVK42C", build<ZRVK42C>, "ZRVK42C-", A(19, 12, 3), F},
+    {4063, X, "ZRVK42M", build<ZRVK42M>, "ZRVK42M-", A(19, 12, 3), F},
     {4064, X, "ZRVK36", nullptr, "ZRVG3K36-", NONE, F},
-    {4066, X, "ZRVK58MTALO", nullptr, "ZRVK58M-", NONE, F},
-    {4067, X, "ZRVK58CTALO", nullptr, "ZRVK58C-", NONE, F},
+    {4066, X, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58M-", NONE, F},
+    {4067, X, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58C-", NONE, F},
     {4068, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45PROC-", A(19, 10, 21), F},
     {4069, X, "ZRVK23C", nullptr, "ZRVK23C-", A(19, 11, 11), F},
     {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
@@ -147,10 +151,10 @@ constexpr ModelRow TABLE[] = {
     {4079, X, "ZRVK99M", nullptr, "ZRVK99M-", NONE, F},
     // PCIe models: vendor id << 16 | product id; two choose by the colour flag.
     {0x66184043, X, "ZRVK93PRO", nullptr, "ZRVK93PPCIE-", NONE, 0},
-    {0x6618C414, 1, "ZRVK58CTALO", nullptr, "ZRVK58CTALO-", NONE, 0},
-    {0x6618C414, 0, "ZRVK58MTALO", nullptr, "ZRVK58MTALO-", NONE, 0},
-    {0x6618C603, 1, "ZRVK42C", nullptr, "ZRVK42CPCIE-", NONE, 0},
-    {0x6618C603, 0, "ZRVK42M", nullptr, "ZRVK42MPCIE-", NONE, 0},
+    {0x6618C414, 1, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58CTALO-", NONE, 0},
+    {0x6618C414, 0, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58MTALO-", NONE, 0},
+    {0x6618C603, 1, "ZRVK42C", build<ZRVK42C>, "ZRVK42CPCIE-", NONE, 0},
+    {0x6618C603, 0, "ZRVK42M", build<ZRVK42M>, "ZRVK42MPCIE-", NONE, 0},
 };
 
 }  // namespace

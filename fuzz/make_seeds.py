@@ -272,6 +272,15 @@ def k29_seeds():
           + b''.join(k29_block(pattern(2048, i)) for i in range(4)))
 
 
+# ---- cooled_frame_head: width, height (u16), depth selector, GPS on, OSD
+# mode (u8), then the frame's head: counter, GPS fields.
+def cooled_seeds():
+    head = be(7, 4) + gps_fields(7) + pattern(600, 5)
+    write('cooled_frame_head', 'gps_16bit', u16(600) + u16(300) + u8(1) + u8(1) + u8(0) + head)
+    write('cooled_frame_head', 'gps_lines_8bit', u16(640) + u16(240) + u8(0) + u8(1) + u8(2) + head)
+    write('cooled_frame_head', 'frame_number_small', u16(20) + u16(10) + u8(1) + u8(0) + u8(1) + head[:40])
+
+
 usb_seeds()
 pcie_seeds()
 descriptor_seeds()
@@ -280,3 +289,4 @@ queue_seeds()
 gps_seeds()
 ddr_seeds()
 k29_seeds()
+cooled_seeds()

@@ -3,6 +3,7 @@
 // shared behaviour live in ZRVBASE_shared.cpp.
 #include "sdk/ZRVBASE.h"
 
+#include <cstdlib>
 #include <numeric>
 
 #include "core/Log.h"
@@ -14,9 +15,9 @@
 ZRVBASE::ZRVBASE() { std::iota(imagelut, imagelut + IMAGE_LUT_SIZE, 0u); }
 
 ZRVBASE::~ZRVBASE() {
-    delete[] rawarray;
+    std::free(rawarray);
     rawarray = nullptr;
-    delete[] roiarray;
+    std::free(roiarray);
     roiarray = nullptr;
 }
 

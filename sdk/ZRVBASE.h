@@ -224,6 +224,10 @@ public:
     virtual double GetDDRBufferValue(void* handle);
     virtual uint32_t SetDDR(void* handle, double on);
 
+    // After the fixed slots: one zeroed image buffer for AllocImageBuffers
+    // (released with free), null when the memory is not there.
+    virtual uint8_t* NewImageBuffer(uint32_t size);
+
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();
     double GetContrast();

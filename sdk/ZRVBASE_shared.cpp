@@ -2,10 +2,10 @@
 // buffers, the first register set-up, streaming through the asynchronous
 // reader, the exposure-remaining counter, binning, the firmware date, read
 // modes, reading progress and the raw vendor requests.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <new>
 
 #include "platform/win32.h"
 #include "core/CYDEV.h"
@@ -101,13 +101,16 @@ uint32_t ZRVBASE::GetChipMemoryLength() {
     return static_cast<uint32_t>(total);
 }
 
+// Zeroed pages from the allocator, untouched until written: a large sensor's
+// buffers are hundreds of MiB, of which a frame writes only its own bytes.
+uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) { return static_cast<uint8_t*>(std::calloc(size, 1)); }
+
 uint32_t ZRVBASE::AllocImageBuffers() {
     uint32_t result = 0;
     for (uint8_t** buffer : {&rawarray, &roiarray}) {
         if (*buffer != nullptr) continue;  // kept whatever its size
         const uint32_t size = GetChipMemoryLength();
-        if (size != 0) *buffer = new (std::nothrow) uint8_t[size];
-        if (*buffer != nullptr) std::memset(*buffer, 0, size);  // one call, not a byte loop in unoptimised builds
+        if (size != 0) *buffer = NewImageBuffer(size);
         if (*buffer == nullptr) {
             ZLOG("ZORVEX|ZRVBASE|AllocImageBuffers|cannot allocate %u bytes", size);
             result = ZORVEX_ERROR;

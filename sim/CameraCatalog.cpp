@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/usb2/Usb2Cameras.h"
+#include "sim/cooled/CooledCamera.h"
 #include "sim/usb3/CommonCamera.h"
 #include "sim/usb3/CooledSensorCameras.h"
 #include "sim/usb3/FullFrameFamily.h"
@@ -124,6 +125,11 @@ CyUsbCameraFactory usb2Camera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUsb2Camera(typeCode)); };
 }
 
+// The simulated large cooled cameras.
+CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
+}
+
 // One row per simulated type code. A camera family replaces the generic
 // camera of its models (the factory at the end of a row), or adds the row of
 // a model on another driver. Types that are both an older WinUSB model and a
@@ -212,11 +218,11 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4058, 0x4203, 0, 0),
         usb3Model(4059, 0x6061, 0, 0),
         usb3Model(4060, 0xC412, 0, 0),
-        usb3Model(4062, 0xC601, 0, 1),
-        usb3Model(4063, 0xC601, 0, 0),
+        usb3Model(4062, 0xC601, 0, 1, largeCooledCamera(4062)),
+        usb3Model(4063, 0xC601, 0, 0, largeCooledCamera(4063)),
         usb3Model(4064, 0x0205, 0, 0),
-        usb3Model(4066, 0xC414, 0, 0),
-        usb3Model(4067, 0xC414, 0, 1),
+        usb3Model(4066, 0xC414, 0, 0, largeCooledCamera(4066)),
+        usb3Model(4067, 0xC414, 0, 1, largeCooledCamera(4067)),
         usb3Model(4068, 0xC36A, 0, 1, fullFrameCamera(4068)),
         usb3Model(4069, 0xC269, 0, 1),
         usb3Model(4070, 0x0411, 0, 1),

@@ -142,7 +142,12 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
             case kSensorBurst: config_.family->sensorBurst(regs_, setup, data); break;
             case kDepth:
                 if (config_.family->takesCommandBlocks()) {
-                    if (setup.length > 0) regs_.commands[first].assign(data, data + setup.length);
+                    // A shot's trigger discards what the DDR still holds.
+                    if (config_.family->commandBlock(regs_, data, setup.length)) {
+                        shotPending_ = true;
+                        restart_ = true;
+                        discard = true;
+                    }
                 } else {
                     regs_.depthFlag = first;
                 }
@@ -177,10 +182,7 @@ ControlResult Usb3Camera::inRequest(const SetupPacket& setup, uint8_t* data) {
     switch (setup.request) {
         case kFpgaRead:
             if (setup.index == kDdrLevelIndex && setup.length >= kDdrLevelLength) {
-                const uint32_t level = ddrLevelLocked();
-                data[0] = static_cast<uint8_t>(level >> 16);
-                data[1] = static_cast<uint8_t>(level >> 8);
-                data[2] = static_cast<uint8_t>(level);
+                config_.family->putDdrLevel(ddrLevelLocked(), data, setup.length);
                 break;
             }
             if (setup.length >= 1 && setup.index < regs_.fpga.size()) {

@@ -113,9 +113,14 @@ private:
     // `generation`: the discards counted when the frame began; a frame begun
     // before a discard is dropped, as the output it was made for is gone.
     void emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation);
+    // The frame number and the GPS header over a built frame of `room`
+    // bytes, as the layout asks and, when `configured`, as the camera's
+    // configuration does.
+    void stampHead(const Usb3FrameLayout& layout, uint32_t n, uint8_t* frame, size_t room, double startMs,
+                   double endMs, bool configured) const;
     // Leaves the shot's `frames` records, from frame `n` on, in the DDR.
     void storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
-                   uint32_t generation);
+                   double startMs, double endMs, uint32_t generation);
     // Queues a built run or shot unless a discard came after `generation`.
     void pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector<uint8_t>> unit, uint32_t generation);
     // The run and DDR model (callers hold mutex_).

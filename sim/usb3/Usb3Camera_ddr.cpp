@@ -9,24 +9,23 @@ namespace {
 
 constexpr uint16_t kRegReset = 0;
 constexpr uint16_t kRegPulse = 1;
-constexpr uint16_t kRegDdr = 30;
 constexpr uint16_t kRegRun = 35;
-constexpr uint16_t kRegMode = 36;
 
 }  // namespace
 
-bool Usb3Camera::singleMode() const { return config_.family->fpgaTimed() && regs_.fpga[kRegMode] == 1; }
+bool Usb3Camera::singleMode() const { return config_.family->fpgaTimed() && config_.family->singleMode(regs_); }
 
-bool Usb3Camera::ddrBuffering() const { return config_.family->ddr().present && regs_.fpga[kRegDdr] == 1; }
+bool Usb3Camera::ddrBuffering() const { return config_.family->ddr().present && config_.family->ddrBuffering(regs_); }
 
 bool Usb3Camera::producing() const {
     if (regs_.standby || !config_.family->running(regs_)) return false;
     if (!config_.family->fpgaTimed()) return true;
-    return regs_.fpga[kRegRun] == 1 && (!singleMode() || shotPending_);
+    return config_.family->runOn(regs_) && (!singleMode() || shotPending_);
 }
 
 bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
-    if (!config_.family->fpgaTimed()) return false;
+    // A family whose shots start by command leaves its run to the firmware.
+    if (!config_.family->fpgaTimed() || !config_.family->shotOnRunStart()) return false;
     const uint8_t now = regs_.fpga[reg];
     const bool rising = before == 0 && now != 0;
     switch (reg) {

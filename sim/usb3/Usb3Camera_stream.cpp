@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t kEnding[4] = {0xEE, 0x11, 0xDD, 0x22};
 // Products whose frame starts at the run's first byte; every other product
 // sends a 4-byte frame counter first.
-constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463};
+constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463, 0xC601, 0xC414};
 constexpr size_t kCounterBytes = 4;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr double kShortestPeriodMs = 0.01;
@@ -23,6 +23,7 @@ constexpr size_t kLargestFrame = size_t(1) << 30;  // a geometry beyond this mak
 constexpr size_t kDdrBlock = 81920;
 constexpr size_t kDdrTailPadding = 4096;
 constexpr uint8_t kExtraByte = 0xA5;
+constexpr size_t kGpsHeaderBytes = 512;
 
 bool counterFirst(uint16_t product) {
     return std::find(std::begin(kOffsetProducts), std::end(kOffsetProducts), product) == std::end(kOffsetProducts);
@@ -87,8 +88,9 @@ size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Us
     return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
 }
 
-void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
-                  const Usb3Camera::DdrFaults& faults) {
+// Answers where the frame starts in `ddr`.
+size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
+                    const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
     const size_t head = recordHead(faults);
     const size_t start = ddr.size();
@@ -97,6 +99,7 @@ void appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint
     if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
     writeFrame(layout, n, record + head, frameLength);
     std::memset(record + head + frameLength, kExtraByte, extraBytes);
+    return start + head;
 }
 
 }  // namespace
@@ -109,14 +112,17 @@ void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector
 }
 
 void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
-                           uint32_t generation) {
+                           double startMs, double endMs, uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
     // One allocation for the shot: a record appended to a full vector would
     // move the ones before it.
     ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
-    for (uint32_t i = 0; i < frames; ++i) appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const size_t at = appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+        stampHead(layout, n + i, ddr->data() + at, frameBytes(layout), startMs, endMs, false);
+    }
     pushIfCurrent(endpoint, std::move(ddr), generation);
 }
 
@@ -161,7 +167,7 @@ void Usb3Camera::run() {
             const uint32_t generation = discards_;
             lock.unlock();
             if (buffered) {
-                if (kept) storeShot(layout, n, frames, faults, generation);
+                if (kept) storeShot(layout, n, frames, faults, startMs, endMs, generation);
             } else {
                 for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs, generation);
             }
@@ -204,21 +210,32 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     } else {
         writeFrame(layout, n, frame, room);
     }
-    if (config_.stampFrameNumber) putCounter(frame, n);
-    if (config_.gps) {
-        GpsStamp stamp;
-        stamp.sequence = n;
-        stamp.temperature = config_.sensorTemperature;
-        stamp.width = static_cast<uint16_t>(layout.cols);
-        stamp.height = static_cast<uint16_t>(layout.rows);
-        stamp.startMs = startMs;
-        stamp.endMs = endMs;
-        stamp.nowMs = platform::clock::nowMs();
-        const size_t leadArea = std::min(room, size_t(layout.cols) * layout.leadRows * (layout.depth == 16 ? 2 : 1));
-        GpsHeader::write(stamp, frame, leadArea);
-    }
+    stampHead(layout, n, frame, room, startMs, endMs, true);
     std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
     pushIfCurrent(endpoint, std::move(run), generation);
+}
+
+void Usb3Camera::stampHead(const Usb3FrameLayout& layout, uint32_t n, uint8_t* frame, size_t room, double startMs,
+                           double endMs, bool configured) const {
+    const bool counter = layout.counterHead || (configured && config_.stampFrameNumber);
+    if (counter && room >= kCounterBytes) putCounter(frame, n);
+    if (!(configured && config_.gps) && !layout.gps) return;
+    GpsStamp stamp;
+    stamp.sequence = n;
+    stamp.temperature = config_.sensorTemperature;
+    stamp.width = static_cast<uint16_t>(layout.cols);
+    stamp.height = static_cast<uint16_t>(layout.rows);
+    stamp.startMs = startMs;
+    stamp.endMs = endMs;
+    stamp.nowMs = platform::clock::nowMs();
+    if (layout.gps) {
+        if (room > layout.gpsOffset) {
+            GpsHeader::write(stamp, frame + layout.gpsOffset, std::min(room - layout.gpsOffset, kGpsHeaderBytes));
+        }
+        return;
+    }
+    const size_t leadArea = std::min(room, size_t(layout.cols) * layout.leadRows * (layout.depth == 16 ? 2 : 1));
+    GpsHeader::write(stamp, frame, leadArea);
 }
 
 }  // namespace sim

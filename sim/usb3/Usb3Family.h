@@ -5,6 +5,7 @@
 // requests, stream framing, pixels, cooler, filter wheel, GPS header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/bus/UsbFunction.h"
@@ -21,6 +22,11 @@ struct Usb3FrameLayout {
     uint32_t leadCols = 0;         // zero columns before the first image column of each row
     uint32_t originX = 0;          // sensor position of the first image sample
     uint32_t originY = 0;
+    // The GPS header at this byte of the frame (besides a camera configured
+    // with GPS, whose header covers the lead rows).
+    bool gps = false;
+    uint32_t gpsOffset = 0;
+    bool counterHead = false;  // the 32-bit frame counter, big-endian, over bytes 0..3
 };
 
 // The DDR memory of a camera that buffers its single shots there.
@@ -61,6 +67,26 @@ public:
     // Stopping the FPGA's run while streaming resets its output: runs not
     // yet sent are gone.
     virtual bool runStopClearsOutput() const { return false; }
+
+    // The mode, DDR and run state of an FPGA-timed family: FPGA 36 = 1 single
+    // mode, 30 = 1 DDR buffering, 35 = 1 running, a rising 35 takes the shot.
+    virtual bool singleMode(const Usb3Registers& regs) const { return regs.fpga[36] == 1; }
+    virtual bool ddrBuffering(const Usb3Registers& regs) const { return regs.fpga[30] == 1; }
+    virtual bool runOn(const Usb3Registers& regs) const { return regs.fpga[35] == 1; }
+    virtual bool shotOnRunStart() const { return true; }
+    // A firmware command block (request 0xD1 of a family that takes them),
+    // kept as the last of its kind; true when it starts a single shot.
+    virtual bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const {
+        if (n > 0) regs.commands[data[0]].assign(data, data + n);
+        return false;
+    }
+    // The DDR level as a read of `length` bytes (at least 3) answers it:
+    // three bytes, most significant first.
+    virtual void putDdrLevel(uint32_t level, uint8_t* data, size_t) const {
+        data[0] = static_cast<uint8_t>(level >> 16);
+        data[1] = static_cast<uint8_t>(level >> 8);
+        data[2] = static_cast<uint8_t>(level);
+    }
 };
 
 }  // namespace sim

@@ -51,11 +51,12 @@ const Rule* ruleFor(const std::string& file) {
 }
 
 // The simulated camera families (sim/<family>/) sit above the bus and the
-// shared parts, below the catalogue at sim/'s top.
+// shared parts, below the catalogue at sim/'s top; the large cooled cameras
+// are USB3 cameras of a family of their own.
 bool familyMayInclude(const std::string& file, const std::string& target) {
     const std::string family = file.substr(0, file.find('/', 4) + 1);  // "sim/<family>/"
     return startsWith(target, "platform/") || startsWith(target, "sim/bus/") || startsWith(target, "sim/camera/") ||
-           startsWith(target, family);
+           startsWith(target, family) || (family == "sim/cooled/" && startsWith(target, "sim/usb3/"));
 }
 
 bool isTopFolder(const fs::path& root, const std::string& name) {

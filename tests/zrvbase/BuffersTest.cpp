@@ -1,12 +1,12 @@
 // Frame buffer sizes and their allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 #include "tests/support/LogCapture.h"
-#include "tests/zrvbase/AllocationFault.h"
 
 namespace {
 
@@ -48,11 +48,20 @@ TEST(FrameBuffers, SizeByColourAndBus) {
     }
 }
 
-// Buffers of the virtual size; a model's own size applies.
+// Buffers of the virtual size; a model's own size applies. The next
+// `failing` buffers are not there.
 class SizedCamera : public ZRVBASE {
 public:
     uint32_t size = 64;
+    int failing = 0;
     uint32_t GetChipMemoryLength() override { return size; }
+    uint8_t* NewImageBuffer(uint32_t bytes) override {
+        if (failing > 0) {
+            --failing;
+            return nullptr;
+        }
+        return ZRVBASE::NewImageBuffer(bytes);
+    }
 };
 
 TEST(FrameBuffers, AllocatedOnceAndKept) {
@@ -61,6 +70,8 @@ TEST(FrameBuffers, AllocatedOnceAndKept) {
     ASSERT_NE(cam->rawarray, nullptr);
     ASSERT_NE(cam->roiarray, nullptr);
     EXPECT_NE(cam->rawarray, cam->roiarray);
+    EXPECT_EQ(std::count(cam->rawarray, cam->rawarray + 64, 0), 64) << "zeroed";
+    EXPECT_EQ(std::count(cam->roiarray, cam->roiarray + 64, 0), 64) << "zeroed";
     cam->rawarray[63] = 1;  // whole size usable (ASan checks the bound)
     cam->roiarray[63] = 1;
     uint8_t* const raw = cam->rawarray;
@@ -72,7 +83,7 @@ TEST(FrameBuffers, AllocatedOnceAndKept) {
 TEST(FrameBuffers, AllocationFailureIsReported) {
     auto cam = std::make_unique<SizedCamera>();
     test::LogCapture log;
-    zrvbasetest::failNextArrayAllocations(1);
+    cam->failing = 1;
     EXPECT_EQ(cam->AllocImageBuffers(), ZORVEX_ERROR);
     EXPECT_EQ(cam->rawarray, nullptr);
     EXPECT_NE(cam->roiarray, nullptr);

@@ -1,0 +1,85 @@
+#include "cameras/cooled/CooledFrames.h"
+
+#include "sdk/ZRVBASE.h"
+
+namespace cooled {
+
+void SwapRawFrame(ZRVBASE& c, bool log, const char* name) {
+    switch (c.chipoutputbits) {
+        case 12:
+            if (log) ZLOG("ZORVEX|%s|GetSingleFrame|call SWIFT_MSBLSB12BITS", name);
+            ZRVCAM::SWIFT_MSBLSB(c.rawarray, c.chipoutputsizex, c.chipoutputsizey);
+            break;
+        case 14:
+            if (log) ZLOG("ZORVEX|%s|GetSingleFrame|call SWIFT_MSBLSB14BITS", name);
+            ZRVCAM::SWIFT_MSBLSB(c.rawarray, c.chipoutputsizex, c.chipoutputsizey);
+            break;
+        case 16:
+            if (log) ZLOG("ZORVEX|%s|GetSingleFrame|call SWIFT_MSBLSB16BITS", name);
+            ZRVCAM::SWIFT_MSBLSB16BITS(c.rawarray, c.chipoutputsizex, c.chipoutputsizey);
+            break;
+        default:
+            break;
+    }
+}
+
+void ReportPicture(ZRVBASE& c, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels) {
+    c.camchannels = c.debayeronoff != 0 ? 3 : 1;
+    const bool binned = c.camxbin != 0 && c.camybin != 0;
+    if (w != nullptr) *w = binned ? c.roixsize / c.camxbin : c.roixsize;
+    if (h != nullptr) *h = binned ? c.roiysize / c.camybin : c.roiysize;
+    if (bpp != nullptr) *bpp = c.cambits;
+    if (channels != nullptr) *channels = c.camchannels;
+}
+
+void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live) {
+    ZRVBASE::ZORVEXImageROI(c.rawarray, c.chipoutputsizex, c.chipoutputsizey, c.cambits, c.roiarray, c.roixstart,
+                            c.roiystart, c.roixsize, c.roiysize);
+    if (live && (c.brightness != 0 || c.contrast != 0 || c.gamma != 1)) {
+        ImgProcess_Contrast_Brightness_Gamma(&c, c.roiarray, c.roixsize, c.roiysize, c.cambits);
+    }
+    if (c.debayeronoff != 0) {
+        if (!live) ZLOG("ZORVEX|cooled|GetSingleFrame|debayer");
+        ZRVBASE::PixelDataDebayer(c.roiarray, c.roixsize, c.roiysize, c.cambits, data,
+                                  static_cast<uint8_t>(c.bayerpattern));
+        return;
+    }
+    if (!live) ZLOG("ZORVEX|cooled|GetSingleFrame|no debayer");
+    if (c.camxbin > 1 || c.camybin > 1) {
+        if (!live) ZLOG("ZORVEX|cooled|GetSingleFrame|call PixelDataSoftBin");
+        ZRVBASE::PixelDataSoftBin(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
+    } else {
+        std::memcpy(data, c.roiarray, uint64_t(c.roiysize) * c.roixsize * c.cambits / 8);
+    }
+}
+
+uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits) {
+    if (bits == 8 || bits == 16) {
+        c.chipoutputbits = c.cambits = bits;
+        c.LowLevelA7(handle, bits == 16 ? 1 : 0);
+    }
+    return 0;
+}
+
+// The queue is emptied from the consumer's side: the start records the put
+// count and the first read drops what was put before.
+uint32_t BeginLiveExposure(ZRVBASE& c, void* handle) {
+    c.flagquit = 0;
+    EmptyAsyQCamQueue(handle);
+    const uint64_t bytes = RawBytes(c);
+    InitAsyQCamLive(handle, static_cast<int32_t>(c.chipoutputsizex), static_cast<int32_t>(c.chipoutputsizey),
+                    static_cast<int32_t>(WireBits(c)), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
+    BeginAsyQCamLive(handle);
+    c.isasylive = 1;
+    return 0;
+}
+
+uint32_t StopLiveExposure(ZRVBASE& c, void* handle) {
+    StopAsyQCamLive(handle);
+    c.isasylive = 0;
+    c.lastx = c.lasty = c.lastxsize = c.lastysize = c.lastcambits = 0;
+    c.flagquit = 1;
+    return 0;
+}
+
+}  // namespace cooled

@@ -1,0 +1,31 @@
+// What tells the large cooled classes apart where they share a body: the
+// class word of the log lines, the sensor output, the window programming,
+// the GPS head the live path keeps and the exposure-time thread's variant.
+#pragma once
+
+#include <cstdint>
+
+namespace cooled {
+
+// The low-dark-current switch of long exposures (sensor register R := 4,
+// FPGA 49 := 0) and its reverse.
+struct ExposureThreadVariant {
+    uint32_t firstWaitMs = 1000;
+    uint16_t sensorRegister = 0;  // 0: the class sends no switch
+    bool reverseAlways = true;    // else only after a switch
+    bool startLogs = true;        // "begin" and "setup timer event"
+};
+
+struct CooledProfile {
+    const char* name;            // class word of the log lines
+    uint32_t outputWidth;        // fixed sensor output width
+    uint32_t liveTopRow;         // roiystart in live mode
+    uint32_t ystartOffset;       // YSTART = unbinned y + this
+    bool ystartOdd;              // YSTART with bit 0 set
+    bool clampToWholeWidth;      // a region past the right edge becomes the whole width
+    uint32_t gpsHeadRows;        // the live GPS head is this many output rows (bytes = x * rows)
+    bool beepAfterRead;          // 2000 Hz tone after the single-frame read
+    ExposureThreadVariant thread;
+};
+
+}  // namespace cooled

@@ -1,0 +1,35 @@
+// Setters, limits and availability lists the large cooled classes share.
+#pragma once
+
+#include <cstdint>
+
+#include "cameras/cooled/CooledGain.h"
+#include "cameras/usb3/ControlTable.h"
+
+class ZRVBASE;
+
+namespace cooled {
+
+// camoffset, then block A8 with the offset times 16.
+uint32_t SendOffset(ZRVBASE& camera, void* handle, double offset);
+// camtime, then block A3 with the microseconds; marks the exposure changed.
+uint32_t SendExposure(ZRVBASE& camera, void* handle, double microseconds);
+// Refused (-1) when the class does not offer the control; else block A5.
+uint32_t SendUSBTraffic(ZRVBASE& camera, void* handle, uint32_t traffic);
+// Block A9: 255 when on, else 0.
+uint32_t SendDDR(ZRVBASE& camera, void* handle, double on);
+// Block A4Ex of a gain; 0 whatever the transfer answers.
+uint32_t SendGain(ZRVBASE& camera, void* handle, const GainBlock& block);
+// Bins 2, 3, 4 (same in both directions) or 1 for any other pair, when the
+// class offers the mode; the bins stay otherwise. The availability answer.
+uint32_t ChooseBins(ZRVBASE& camera, uint32_t xbin, uint32_t ybin);
+
+const ControlTable& LimitsA();      // ZRVK42BASE, ZRVK42M
+const ControlTable& LimitsB();      // ZRVK42C, ZRVK58CTALO
+const ControlTable& TaloMonoLimits();
+const ControlTable& ListC();
+const ControlTable& ListM();
+const ControlTable& ListTaloC();
+const ControlTable& ListTaloM();
+
+}  // namespace cooled

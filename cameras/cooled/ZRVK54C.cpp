@@ -1,0 +1,14 @@
+#include "cameras/cooled/ZRVK54C.h"
+
+#include "cameras/cooled/CooledShape.h"
+
+namespace {
+
+const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 3016, 3028, true, 3.76, 11.34016,
+    11.38528, 0, 0, 1, true, {0, 60, 3008, 2952}, {0, 0, 10, 2952}, 1, 3016};
+
+}  // namespace
+
+ZRVK54C::ZRVK54C() {
+    cooled::Construct(*this, SHAPE);
+}

@@ -1,0 +1,14 @@
+#include "cameras/cooled/ZRVK82C.h"
+
+#include "cameras/cooled/CooledShape.h"
+
+namespace {
+
+const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6112, 4120, true, 5.96, 36.42752, 24.5552,
+    0, 0, 4, true, {4, 60, 6072, 4044}, {0, 0, 10, 4044}, 1, 6112};
+
+}  // namespace
+
+ZRVK82C::ZRVK82C() {
+    cooled::Construct(*this, SHAPE);
+}

@@ -1,0 +1,137 @@
+#include "sim/cooled/CooledCamera.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6;
+constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
+constexpr uint16_t kRegGps = 142;
+constexpr uint32_t kGpsOffset = 4;
+constexpr double kShortestFrameUs = 1000;
+constexpr uint8_t kInfo = 0xD5;
+constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoPressureSensor = 7, kInfoPressure = 8;
+
+const CooledModel kModels[] = {
+    {4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true},
+    {4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true},
+    {4066, 0xC414, 0, 14304, 10748, DdrLevelCode::Talo, true, false},
+    {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
+};
+
+uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v = v << 8 | (at + i < block.size() ? block[at + i] : 0);
+    return v;
+}
+
+class CooledFamily : public Usb3Family {
+public:
+    explicit CooledFamily(const CooledModel& model) : model_(model) {}
+
+    void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override {
+        if (setup.length > 0) regs.setSensor(setup.value, setup.index, data[0]);
+    }
+    bool running(const Usb3Registers&) const override { return true; }
+    double framePeriodUs(const Usb3Registers& regs) const override {
+        const std::vector<uint8_t>* a3 = block(regs, kExposureBlock);
+        return std::max(a3 != nullptr ? double(bigEndian(*a3, 1, 4)) : 0, kShortestFrameUs);
+    }
+    Usb3FrameLayout layout(const Usb3Registers& regs) const override {
+        Usb3FrameLayout l;
+        l.cols = model_.width;
+        const std::vector<uint8_t>* a2 = block(regs, kRowsBlock);
+        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : 0;
+        l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
+        const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
+        l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
+        l.significantBits = l.depth;
+        l.gps = regs.fpga[kRegGps] == 1;
+        l.gpsOffset = kGpsOffset;
+        l.counterHead = true;
+        return l;
+    }
+    bool fpgaTimed() const override { return true; }
+    bool takesCommandBlocks() const override { return true; }
+    Usb3DdrSettings ddr() const override { return {true, unit(), 1}; }
+    bool singleMode(const Usb3Registers& regs) const override {
+        const std::vector<uint8_t>* a0 = block(regs, kModeBlock);
+        return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
+    }
+    bool ddrBuffering(const Usb3Registers& regs) const override {
+        const std::vector<uint8_t>* a9 = block(regs, kDdrBlock);
+        return a9 != nullptr && a9->size() > 1 && (*a9)[1] != 0;
+    }
+    // The sensor runs once its mode and window are programmed.
+    bool runOn(const Usb3Registers& regs) const override {
+        return block(regs, kModeBlock) != nullptr && block(regs, kRowsBlock) != nullptr;
+    }
+    bool shotOnRunStart() const override { return false; }
+    bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {
+        if (n == 0) return false;
+        regs.commands[data[0]].assign(data, data + n);
+        // A mode change sets its own depth; a later A7 overrides it.
+        if (data[0] == kModeBlock) regs.commands.erase(kDepthBlock);
+        return data[0] == kStartBlock;
+    }
+    void putDdrLevel(uint32_t level, uint8_t* data, size_t length) const override {
+        switch (model_.level) {
+            case DdrLevelCode::BigEndian3: Usb3Family::putDdrLevel(level, data, length); return;
+            case DdrLevelCode::LittleEndian3:
+                for (size_t i = 0; i < 3; ++i) data[i] = static_cast<uint8_t>(level >> (8 * i));
+                return;
+            case DdrLevelCode::Talo:
+            case DdrLevelCode::Raw: {
+                const uint32_t v = model_.level == DdrLevelCode::Talo ? level << 6 : level;
+                for (size_t i = 0; i < std::min<size_t>(length, 4); ++i) data[i] = static_cast<uint8_t>(v >> (8 * i));
+                return;
+            }
+        }
+    }
+
+private:
+    static const std::vector<uint8_t>* block(const Usb3Registers& regs, uint8_t kind) {
+        auto it = regs.commands.find(kind);
+        return it != regs.commands.end() ? &it->second : nullptr;
+    }
+    uint32_t unit() const {
+        switch (model_.level) {
+            case DdrLevelCode::Raw: return 4;
+            case DdrLevelCode::LittleEndian3: return 512;
+            default: return 2048;
+        }
+    }
+
+    const CooledModel model_;
+};
+
+std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
+
+}  // namespace
+
+const CooledModel* findCooledModel(uint32_t typeCode) {
+    for (const CooledModel& m : kModels) {
+        if (m.type == typeCode) return &m;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {
+    const CooledModel* m = findCooledModel(typeCode);
+    if (m == nullptr) return nullptr;
+    Usb3CameraConfig config;
+    config.productId = m->product;
+    config.colour = m->colour;
+    config.cooler = true;
+    config.filterWheel = true;
+    config.family = std::make_shared<const CooledFamily>(*m);
+    auto camera = Usb3Camera::make(std::move(config));
+    camera->setVendorAnswer(kInfo, 0, kInfoHumiditySensor, {uint8_t(m->humiditySensor ? 1 : 0)});
+    camera->setVendorAnswer(kInfo, 0, kInfoPressureSensor, {uint8_t(m->pressureSensor ? 1 : 0)});
+    camera->setVendorAnswer(kInfo, 0, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
+    camera->setVendorAnswer(kInfo, 0, kInfoPressure, twoBytes(kCooledPressureTenths));
+    return camera;
+}
+
+}  // namespace sim

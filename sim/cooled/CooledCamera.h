@@ -1,0 +1,48 @@
+// The simulated large cooled cameras: USB3 cameras whose firmware takes
+// command blocks on request 0xD1 (A0 mode, A2 rows and first row, A3
+// exposure in us, A6 exposure start, A7 depth, A9 DDR buffering, the rest
+// recorded). In single-frame mode (A0 p = 1) an A6 empties the DDR and, one
+// exposure later, leaves one record there: the marker ending the first
+// 80 KiB block, the frame, zero padding. In live mode (A0 p = 0) a frame
+// goes out every exposure time. Every frame carries its counter, big-endian,
+// in bytes 0..3 and, while FPGA register 142 is 1, the GPS header at byte 4.
+// The width is the model's output width, the height the last A2 rows (the
+// full height before any), the depth 16 bits in single-frame and 8 in live
+// mode unless an A7 after the A0 says otherwise; row r shows sensor row
+// (A2 first row) + r.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/usb3/Usb3Camera.h"
+
+namespace sim {
+
+// How a model answers the DDR level read (request 0xBC, index 4).
+enum class DdrLevelCode : uint8_t {
+    BigEndian3,     // 3 bytes, most significant first, 2048-byte units
+    Talo,           // 4 bytes little-endian, the level in bits 6..26, 2048-byte units
+    Raw,            // 4 bytes little-endian, 4-byte units
+    LittleEndian3,  // 3 bytes, least significant first, 512-byte units
+};
+
+struct CooledModel {
+    uint32_t type;
+    uint16_t product;
+    uint8_t colour;
+    uint32_t width, height;
+    DdrLevelCode level;
+    bool humiditySensor;
+    bool pressureSensor;
+};
+
+// Null for a type code of no simulated cooled model.
+const CooledModel* findCooledModel(uint32_t typeCode);
+std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode);
+
+// The answers of the info request 0xD5 of the simulated cooled cameras.
+constexpr uint16_t kCooledHumidityHundredths = 4567;
+constexpr uint16_t kCooledPressureTenths = 10132;
+
+}  // namespace sim

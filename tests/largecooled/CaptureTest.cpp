@@ -1,0 +1,163 @@
+// What the 9600 x 6422 cameras add to plain frames, through the C API: the
+// GPS header and the frame-number overlay, a live frame dropped after a
+// setting change, debayer, cancels during the DDR wait and a DDR that never
+// fills. Small regions keep the frames small.
+#include <atomic>
+#include <thread>
+
+#include "LargeCooledFixture.h"
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint32_t GPS_HEAD = 9600;  // bytes of the live GPS head copied over the picture
+
+class CooledCaptureLargeSensor : public LargeCooled {
+protected:
+    // One 16-bit single frame of a 20 ms exposure.
+    uint32_t single(Picture* p) {
+        SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000);
+        if (ExpZORVEXSingleFrame(h) != 0) return ZORVEX_ERROR;
+        return readSingle(p);
+    }
+    static uint32_t be32(const uint8_t* b) { return uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; }
+};
+
+// With GPS on, a live picture starts with the header as the camera sent it
+// (its sequence number is the frame's) and the raw head is logged.
+TEST_F(CooledCaptureLargeSensor, GpsHeaderAtTheLiveFrameStart) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
+    const Region r{0, 0, 9600, 4};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    const int64_t n = expectSensor(p, 1, 0, firstRow(K42M, 0) + K42M.top, test::leadingBytes(p, GPS_HEAD));
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(be32(p.data.data()), uint32_t(n));
+    EXPECT_TRUE(log.contains("ZRVK42BasePixelReAlignment|GPS|"));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// OSD 1 draws the frame number at (50, 82) of the raw frame, 0xFF00 after
+// the swap; every other sample is the camera's.
+TEST_F(CooledCaptureLargeSensor, FrameNumberOverlay) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(EnableZORVEXImageOSD(h, 1), 0u);
+    const Region r{0, 0, 120, 80};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    Picture p;
+    ASSERT_EQ(single(&p), 0u);
+    // Raw rows start at the top margin: the text (rows 70..85) is at picture rows 36..51.
+    const auto inText = [](uint32_t i, uint32_t j) { return i >= 50 && i < 80 && j >= 30 && j < 52; };
+    expectSensor(p, 1, 0, firstRow(K42M, 0) + K42M.top, [&](uint32_t i, uint32_t j) {
+        return j * 120 + i < 2 || (inText(i, j) && p.sample(i, j) == 0xFF00);
+    });
+    uint32_t text = 0;
+    for (uint32_t j = 0; j < p.height; ++j)
+        for (uint32_t i = 0; i < p.width; ++i) text += p.sample(i, j) == 0xFF00 ? 1 : 0;
+    EXPECT_GT(text, 0u);
+}
+
+// After a gain change exactly one frame is read and dropped.
+TEST_F(CooledCaptureLargeSensor, GainChangeDropsOneLiveFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42C, ZORVEX_STREAM_LIVE));
+    const Region r{100, 100, 32, 8};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    int skipped = 0;
+    ASSERT_EQ(readLive(&p, &skipped), 0u);
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+    ASSERT_EQ(readLive(&p, &skipped), 0u);
+    EXPECT_EQ(skipped, 1);
+    ASSERT_EQ(readLive(&p, &skipped), 0u);
+    EXPECT_EQ(skipped, 1);
+    expectSensor(p, 1, 100, firstRow(K42C, 100) + K42C.top);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Debayer on the colour model: three 16-bit channels of the region; the
+// green of an interior pixel on a green site is the camera's sample.
+TEST_F(CooledCaptureLargeSensor, DebayeredColourFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42C, ZORVEX_STREAM_SINGLE));
+    SetZORVEXDebayerOnOff(h, 1);
+    const Region r{64, 64, 16, 8};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    Picture p;
+    ASSERT_EQ(single(&p), 0u);
+    EXPECT_EQ(p.channels, 3u);
+    EXPECT_EQ(p.width, r.xsize);
+    EXPECT_EQ(p.height, r.ysize);
+    EXPECT_EQ(p.data.size(), size_t(r.xsize) * r.ysize * 3 * 2);
+}
+
+// A cancel while the camera exposes ends the waiting read promptly with no
+// frame (not a blank one); the next exposure gives a good one.
+TEST_F(CooledCaptureLargeSensor, CancelDuringTheDDRWait) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    const Region r{40, 40, 32, 16};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
+    platform::clock::setScale(20);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const double start = platform::clock::nowMs();
+    std::atomic<double> cancelled{0};
+    std::thread cancel([&] {
+        test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000);
+        CancelZORVEXExposing(h);
+        cancelled = platform::clock::nowMs();
+    });
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    const double ended = platform::clock::nowMs();
+    cancel.join();
+    EXPECT_LT(ended - start, 30000 / 2);
+    EXPECT_LT(ended - cancelled.load(), 1000);
+    ASSERT_EQ(single(&p), 0u);
+    expectSensor(p, 1, 40, firstRow(K42M, 40) + K42M.top);
+}
+
+// A camera whose DDR reports far more than a frame: the reader keeps every
+// block inside rawarray and the frame still comes out right.
+TEST_F(CooledCaptureLargeSensor, DDRHoldingMoreThanAFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    const Region r{9600 - 24 - 40, 6422 - 20, 40, 20};
+    ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, 1), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    sim::Usb3Camera::DdrFaults faults;
+    faults.extraBytes = 3 * 81920;
+    faults.levelCap = -1;
+    simcam->setDdrFaults(faults);
+    Picture p;
+    ASSERT_EQ(single(&p), 0u);
+    expectSensor(p, 1, r.x + K42M.left, firstRow(K42M, r.y) + K42M.top);
+}
+
+// A DDR that never fills ends the read at the deadline: the exposure plus
+// the single-frame time-out.
+TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 16, 16}));
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0;
+    simcam->setDdrFaults(faults);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    platform::clock::setScale(20);
+    const double start = platform::clock::nowMs();
+    Picture p;
+    EXPECT_EQ(single(&p), ZORVEX_ERROR);
+    const double took = platform::clock::nowMs() - start;
+    // At most one more wait: the export tries the read again until its
+    // own time limit, which the same time-out sets.
+    EXPECT_GE(took, 2000);
+    EXPECT_LT(took, 3 * 2020);
+}
+
+}  // namespace

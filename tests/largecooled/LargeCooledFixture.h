@@ -1,0 +1,51 @@
+// A large cooled camera (9600 x 6422 or 14304 x 10748) through the C API:
+// plugged, found, opened, put in its stream mode and initialised. The
+// simulated camera shows sensor row (the window's first row as sent) + r in
+// raw row r, so a region's first sample is at the unbinned column (plus the
+// left margin with the overscan ignored) and at the sent first row plus the
+// top margin. Raw bytes 0..3 carry the frame counter, 4..515 the GPS header.
+#pragma once
+
+#include <string>
+
+#include "tests/support/CameraApiFixture.h"
+
+namespace largecooled {
+
+using test::Picture;
+using test::Region;
+
+struct Model {
+    uint32_t type;
+    const char* prefix;
+    uint32_t width, height;
+    uint32_t left, top;
+    uint32_t ystartOffset;
+    bool ystartOdd;
+};
+
+constexpr Model K42C{4062, "ZRVK42C-", 9600, 6422, 24, 34, 25, true};
+constexpr Model K42M{4063, "ZRVK42M-", 9600, 6422, 24, 34, 25, true};
+constexpr Model TALOM{4066, "ZRVK58M-", 14304, 10748, 58, 92, 81, false};
+constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
+
+// The first row the camera reads for a window starting at unbinned row y.
+inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
+
+class LargeCooled : public test::CameraApiFixture {
+protected:
+    void openIn(const Model& m, uint32_t mode) {
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(m.type, "0123"));
+        ASSERT_EQ(std::string(id).rfind(m.prefix, 0), 0u) << id;
+        ASSERT_EQ(SetZORVEXStreamMode(h, static_cast<uint8_t>(mode)), 0u);
+        // The single-frame set-up presets a 5 s exposure.
+        platform::clock::setScale(50);
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        platform::clock::setScale(1);
+        // Made now, so that timed reads do not pay for it.
+        frameBuffer();
+        device->log().clear();
+    }
+};
+
+}  // namespace largecooled
