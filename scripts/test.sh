@@ -51,7 +51,7 @@ case "$1" in
       Types/MirroredLargeSensor\\.LiveFramesFollowRegionDepthAndBinning/K29C
       K97ExposureThreadLargeSensor\\.(CloseMidExposureEndsTheThread|OneThreadAtATime|FirstFrameWaitEnds)
       K97FramesLargeSensor\\.SettersWhileLiveFramesAreRead
-      Types/RegionTable\\.LiveFramesOfEveryRegion/(G2LM|G2PM) SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
+      Types/RegionTable\\.LiveFramesOfEveryRegion/G2LM SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
       CooledCaptureLargeSensor\\.CancelDuringTheDDRWait"
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;

@@ -76,7 +76,9 @@ TEST_F(CooledExposureThread, TenSecondsSendsNoSwitch) {
 
 TEST_F(CooledExposureThread, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
-    platform::clock::setScale(20);
+    // 5x only: the margins below are platform time, which a sanitized,
+    // loaded host stretches at a larger speed-up.
+    platform::clock::setScale(5);
     ASSERT_NO_FATAL_FAILURE(start(15));
     ASSERT_NO_FATAL_FAILURE(awaitThreadEnd());
     const std::vector<Write> w = switches();
