@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint16_t MAX_SENSOR_ROWS = 15000;
-constexpr uint16_t REG_HEIGHT = 3, REG_WIDTH = 4, REG_BLANKING = 5, REG_VBLANK = 6, REG_INTEGRATION = 9;
+constexpr uint16_t REG_WIDTH = 4, REG_BLANKING = 5, REG_VBLANK = 6, REG_INTEGRATION = 9;
 constexpr uint16_t REG_SHUTTER_DELAY = 12, REG_ROW_MODE = 34, REG_COLUMN_MODE = 35;
 constexpr uint16_t REG_GREEN1 = 43, REG_BLUE = 44, REG_RED = 45, REG_GREEN2 = 46;
 
