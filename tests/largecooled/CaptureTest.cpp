@@ -149,10 +149,14 @@ TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     faults.levelFixed = 0;
     simcam->setDdrFaults(faults);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
-    platform::clock::setScale(20);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    // Timed from the exposure's start on, at a speed whose margin a loaded
+    // host keeps: the command blocks before it are no part of the wait.
+    platform::clock::setScale(5);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
     Picture p;
-    EXPECT_EQ(single(&p), ZORVEX_ERROR);
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     const double took = platform::clock::nowMs() - start;
     // At most one more wait: the export tries the read again until its
     // own time limit, which the same time-out sets.

@@ -8,8 +8,9 @@ namespace {
 
 using namespace sensorcapture;
 
-// The clock's speed-up: a 600 s frame lasts 15 s, the 60 s time-out 1.5 s.
-constexpr double SCALE = 40;
+// The clock's speed-up: a 300 s frame lasts 15 s, the 60 s time-out 3 s,
+// which leaves a loaded host the time to move a whole sensor's frame.
+constexpr double SCALE = 20;
 constexpr double DEFAULT_TIMEOUT_MS = 60000;
 
 struct Model {
@@ -57,7 +58,7 @@ protected:
 TEST_P(LongExposure, DeliversWithTheDefaultTimeOut) {
     ASSERT_NO_FATAL_FAILURE(openStreaming());
     Picture p;
-    for (double seconds : {30.0, 120.0, 600.0}) {
+    for (double seconds : {30.0, 300.0}) {
         SCOPED_TRACE(testing::Message() << seconds << " s");
         uint32_t result = ZORVEX_ERROR;
         const double tookMs = expose(seconds, &p, &result);

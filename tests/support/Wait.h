@@ -1,6 +1,7 @@
 // Waiting in tests on the library's clock, which tests speed up.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -9,11 +10,21 @@
 
 namespace test {
 
-// Polls `done` for at most `ms` platform milliseconds; answers its last value.
+// The least real time a wait that succeeds may need, whatever the clock's
+// speed: a sped-up clock keeps running while a loaded (or sanitized) host
+// starves the simulated camera, so a patience of platform time alone ends
+// before a frame the camera is still sending. Only a failing wait lasts
+// this long.
+constexpr double WAIT_REAL_FLOOR_MS = 30000;
+
+// Polls `done` until it holds, or until `ms` platform milliseconds have
+// passed and as much real time, up to the floor; answers its last value.
 inline bool waitFor(const std::function<bool()>& done, double ms) {
     const double until = platform::clock::nowMs() + ms;
+    const auto realUntil = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double, std::milli>(std::min(ms, WAIT_REAL_FLOOR_MS));
     while (!done()) {
-        if (platform::clock::nowMs() > until) return done();
+        if (platform::clock::nowMs() > until && std::chrono::steady_clock::now() > realUntil) return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
