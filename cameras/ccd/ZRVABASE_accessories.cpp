@@ -59,6 +59,7 @@ uint32_t ZRVABASE::AutoTempControl(void* handle, double target) {
         return 0;
     }
     uint32_t r = 0;
+    if (std::isfinite(target)) targetTEMP = target;
     if (std::isfinite(target) && target != lasttargetTEMP) {
         const double mv = degreeToMV(target);
         const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(mv / MV_PER_COUNT));
