@@ -146,3 +146,34 @@ TEST_F(CcdExposure, DefectColumnsFromCameraMemoryAreRepaired) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus window: 200 lines of 5120 samples around row 4y, sent at once
+// and read as a whole-patch frame.
+TEST_F(CcdExposure, FocusWindowSkipsAndFrame) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(902));
+    const struct {
+        uint32_t y;
+        uint16_t top, bottom;
+    } cases[] = {{24, 0, 3132}, {25, 0, 2932}, {500, 1900, 1032}, {758, 2932, 0}, {759, 3132, 0}};
+    for (const auto& c : cases) {
+        const uint32_t blocks = ccdcam->blocksReceived();
+        ASSERT_EQ(SetZORVEXFocusSetting(h, 0, c.y), 0u);
+        EXPECT_EQ(ccdcam->blocksReceived(), blocks + 3) << "sent at once";
+        const sim::CcdBlock b = ccdcam->block();
+        EXPECT_EQ(b.skipTop, c.top) << c.y;
+        EXPECT_EQ(b.skipBottom, c.bottom) << c.y;
+        EXPECT_EQ(b.lineSize, 5120);
+        EXPECT_EQ(b.lines, 200);
+        EXPECT_EQ(b.frameMode, 0);
+        EXPECT_EQ((uint64_t(b.lineSize) * b.lines * 2 + b.fill) % sim::CcdCamera::kPatch, 0u);
+    }
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 5120u);
+    ASSERT_EQ(p.height, 200u);
+    expectReadout(p, 16, 1, 0, 0);
+}
+
+}  // namespace
