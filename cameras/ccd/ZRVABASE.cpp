@@ -2,6 +2,8 @@
 // and the defect-column list.
 #include "cameras/ccd/ZRVABASE.h"
 
+#include "cameras/ccd/CcdRequests.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +17,6 @@ constexpr uint32_t PATCH = 0x80000;
 constexpr uint32_t EXTRA_LINES = 24;  // read above the region; the first 24 / ybin are dropped
 constexpr uint16_t MEMORY_OFFSETS[] = {64, 128, 192};
 constexpr uint16_t MEMORY_CHUNK = 64;
-constexpr uint8_t VREQ_READ_MEMORY = 0xCA;
 constexpr uint32_t FOCUS_LINE = 5120, FOCUS_LINES = 200;
 
 void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
@@ -191,7 +192,7 @@ uint32_t ZRVABASE::InitChipRegs(void* handle) {
 void ZRVABASE::ReadDefectColumnList(void* handle) {
     uint8_t memory[sizeof MEMORY_OFFSETS / sizeof MEMORY_OFFSETS[0] * MEMORY_CHUNK] = {};
     for (size_t i = 0; i < sizeof MEMORY_OFFSETS / sizeof MEMORY_OFFSETS[0]; ++i) {
-        vendRXD_Ex(handle, VREQ_READ_MEMORY, 0, MEMORY_OFFSETS[i], memory + i * MEMORY_CHUNK, MEMORY_CHUNK);
+        vendRXD_Ex(handle, ccd::VREQ_READ_MEMORY, 0, MEMORY_OFFSETS[i], memory + i * MEMORY_CHUNK, MEMORY_CHUNK);
     }
     DefectColumnList = ccd::ParseDefectColumns(memory, sizeof memory, ccdimagew, ccdimageh);
     ZLOG("ZORVEX|%s|ReadDefectColumnList|%d defect columns", model.name, DefectColumnList.count);

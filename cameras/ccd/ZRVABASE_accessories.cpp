@@ -6,30 +6,24 @@
 #include <cstring>
 
 #include "cameras/OlderCcdBodies.h"
+#include "cameras/ccd/CcdRequests.h"
 #include "cameras/ccd/OledFrame.h"
 #include "cameras/ccd/ZRVABASE.h"
 #include "core/Log.h"
 
 namespace {
 
+using namespace ccd;
+
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double MV_PER_COUNT = 1.024;
 constexpr double NOTHING_SENT = -100;
-constexpr uint8_t CCDCMD_SET_TARGET_MV = 0x02;
-constexpr uint8_t CCDCMD_TRIGGER = 0xFE;
-constexpr uint8_t CCDCMD_SERIAL_PARAM = 0x31;
-constexpr uint8_t VREQ_CFW_ORDER_ASCII = 0xD0;
-constexpr uint8_t VREQ_CFW_ORDER = 0xC1;
-constexpr uint8_t VREQ_OLED_I2C = 0xBB;
-constexpr uint16_t OLED_ADDRESS = 0x78;
-constexpr uint8_t OLED_ON = 0xAF, OLED_OFF = 0xAE;
 constexpr uint8_t SERIAL_PARAM_ENDPOINT = 0x01;
 constexpr uint8_t SERIAL_TX_ENDPOINT = 0x08;
 constexpr uint8_t SERIAL_RX_ENDPOINT = 0x86;
 constexpr uint32_t SERIAL_TX_MAX = 500;
 constexpr uint32_t SERIAL_BLOCK = 512;
 constexpr uint32_t SERIAL_DATA_MAX = SERIAL_BLOCK - 2;
-constexpr uint8_t SERIAL_TRAILER[5] = {0xEE, 0x44, 0x88, 0x00, 0x33};
 constexpr uint32_t STATUS_BYTES = 64;
 constexpr size_t SHUTTER_BYTE = 11;
 

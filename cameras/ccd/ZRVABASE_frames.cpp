@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cameras/ccd/CcdConvert.h"
+#include "cameras/ccd/CcdRequests.h"
 #include "cameras/ccd/ZRVABASE.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint8_t CCDCMD_STOP_EXPOSURE = 0x00;
-constexpr uint8_t CCDCMD_ABORT_READOUT = 0xFF;
 constexpr double THREAD_FROM_MS = 3000;
 constexpr DWORD THREAD_POLL_MS = 5;
 // Bounded waits (platform time): the exposure thread notices the quit flag
@@ -108,7 +107,7 @@ uint32_t ZRVABASE::DisConnectCamera(void* handle) {
 
 uint32_t ZRVABASE::CancelExposing(void* handle) {
     ZLOG("ZORVEX|%s|CancelExposing|CancelExposing", model.name);
-    uint8_t command = CCDCMD_STOP_EXPOSURE;
+    uint8_t command = ccd::CCDCMD_STOP_EXPOSURE;
     return sendBulkCommand(handle, 1, &command);
 }
 
@@ -116,7 +115,7 @@ uint32_t ZRVABASE::CancelExposing(void* handle) {
 uint32_t ZRVABASE::CancelExposingAndReadout(void* handle) {
     ZLOG("ZORVEX|%s|CancelExposingAndReadout|CancelExposingAndReadout", model.name);
     flagquit = 1;
-    uint8_t command = CCDCMD_ABORT_READOUT;
+    uint8_t command = ccd::CCDCMD_ABORT_READOUT;
     const uint32_t result = sendBulkCommand(handle, 1, &command);
     isreadingout = 0;
     const uint32_t index = ZORVEX_handle2index(handle);
