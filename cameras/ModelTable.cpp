@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cameras/ccd/ZRVABASEModels.h"
+#include "cameras/ccd/ZRVK27.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -52,7 +53,7 @@ constexpr ModelRow TABLE[] = {
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
-    {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
+    {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
     {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
     {613, X, "ZRVK64", nullptr, "ZRVK64-C-", NONE, 0},
@@ -82,7 +83,7 @@ constexpr ModelRow TABLE[] = {
     {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
     {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
     {9008, X, "ZRVK27G", nullptr, "ZRVK27G-M-", NONE, U0},
-    {9009, X, "ZRVK47AD", nullptr, "ZRVK47AD-M-", NONE, 0},
+    {9009, X, "ZRVK47AD", build<ZRVK47AD>, "ZRVK47AD-M-", NONE, 0},
     {9010, X, "ZRVK91G", nullptr, "ZRVK91G-", NONE, U0},
     {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
     {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},

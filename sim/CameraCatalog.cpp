@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/ccd/ByteRegisterCamera.h"
 #include "sim/ccd/CcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
@@ -131,6 +132,13 @@ CyUsbCameraFactory ccdCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCcdCamera(typeCode)); };
 }
 
+// The simulated byte-register CCD cameras (the second reads its rows folded).
+CyUsbCameraFactory byteRegisterCamera(bool folded) {
+    return [folded](uint16_t vendorId, uint16_t productId) {
+        return std::shared_ptr<UsbCamera>(std::make_shared<ByteRegisterCamera>(vendorId, productId, folded));
+    };
+}
+
 // The simulated large cooled cameras.
 CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
@@ -161,7 +169,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(60, 0x025A),
         usb2Model(70, 0x4023),
         usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
-        usb2Model(361, 0x1611),
+        usb2Model(361, 0x1611, 0, 0, kVendorId, byteRegisterCamera(false)),
         usb2Model(890, 0x8311, 0, 0, kVendorId, ccdCamera(890)),
         usb2Model(898, 0x1501),
         usb2Model(899, 0x1651, 0, 0, kVendorId, ccdCamera(899)),
@@ -174,7 +182,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(916, 0x6953, 0, 0, kVendorId, ccdCamera(916)),
         usb2Model(930, 0x9001, 0, 0, kVendorId, ccdCamera(930)),
         usb2Model(1001, 0xA618),
-        usb2Model(9009, 0x8614, 0, 0, kCypressVendorId),
+        usb2Model(9009, 0x8614, 0, 0, kCypressVendorId, byteRegisterCamera(true)),
         // USB 2 CMOS models: product id, sub-model, colour.
         usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),
         usb2Model(3002, 0x0921, 6, 0, kVendorId, usb2Camera(3002)),
