@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/ccd/GeometryModels.h"
 #include "cameras/ccd/ZRVABASEModels.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/cooled/ZRVK42C.h"
@@ -80,13 +81,13 @@ constexpr ModelRow TABLE[] = {
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
     {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
     {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
-    {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
-    {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
-    {9008, X, "ZRVK27G", nullptr, "ZRVK27G-M-", NONE, U0},
+    {9001, X, "HELIOK49G", build<HELIOK49G>, "HELIOK49G-M-", NONE, U0},
+    {9004, X, "ZRVK84G", build<ZRVK84G>, "ZRVK84G-M-", NONE, U0},
+    {9008, X, "ZRVK27G", build<ZRVK27G>, "ZRVK27G-M-", NONE, U0},
     {9009, X, "ZRVK47AD", build<ZRVK47AD>, "ZRVK47AD-M-", NONE, 0},
-    {9010, X, "ZRVK91G", nullptr, "ZRVK91G-", NONE, U0},
-    {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
-    {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
+    {9010, X, "ZRVK91G", build<ZRVK91G>, "ZRVK91G-", NONE, U0},
+    {9011, X, "ZRVK60GX", build<ZRVK60GX>, "ZRVK60GX-", NONE, U0},
+    {9013, X, "ZRVK62GX", build<ZRVK62GX>, "ZRVK62GX-", NONE, U0},
     // USB 2 CMOS models.
     {3001, X, "ZRVG2", build<ZRVG2>, "ZRVG2-M-", NONE, 0},
     {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},

@@ -22,7 +22,7 @@ using test::Region;
 
 constexpr uint32_t EXTRA_LINES = 24;
 
-struct ModelRow {
+struct CcdModelRow {
     const char* name;
     uint32_t type;
     const char* prefix;
@@ -32,9 +32,9 @@ struct ModelRow {
     bool numeric;
 };
 
-inline void PrintTo(const ModelRow& r, std::ostream* os) { *os << r.name; }
+inline void PrintTo(const CcdModelRow& r, std::ostream* os) { *os << r.name; }
 
-const ModelRow MODELS[] = {
+const CcdModelRow MODELS[] = {
     {"DXK40", 890, "DXK40-M-", 3584, 2576, 2576, 1288, 644, 9, true},
     {"ZRVK59", 899, "ZRVK59-M-", 5120, 3332, 3332, 1666, 833, 9, true},
     {"ZRVK71A", 900, "K71A-Series-M-", 3584, 2576, 2576, 1288, 644, 7, false},

@@ -11,9 +11,9 @@ namespace {
 
 using namespace ccdtest;
 
-class CcdModels : public CcdFixture, public ::testing::WithParamInterface<ModelRow> {
+class CcdModels : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {
 protected:
-    const ModelRow& row() const { return GetParam(); }
+    const CcdModelRow& row() const { return GetParam(); }
     bool strip() const { return row().type == 902; }
     // Readout lines above the region's first delivered line.
     uint32_t dropped(uint32_t bin) const { return strip() ? 0 : EXTRA_LINES / bin; }
@@ -122,6 +122,6 @@ TEST_P(CcdModels, ThreeByThreeResizesTheTwoByTwoFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CcdModels, ::testing::ValuesIn(MODELS),
-                         [](const ::testing::TestParamInfo<ModelRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CcdModelRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
