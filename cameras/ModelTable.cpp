@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cameras/ccd/GeometryModels.h"
+#include "cameras/ccd/HELIOK17.h"
 #include "cameras/ccd/ZRVABASEModels.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/cooled/ZRVK42C.h"
@@ -75,7 +76,7 @@ constexpr ModelRow TABLE[] = {
     {905, X, "ZRVK16T", nullptr, "ZRVK16T-M-", NONE, 0},
     {906, X, "ZRVK85A", build<ZRVK85A>, "K85-M-", NONE, 0},
     {907, X, "ZRVK19", build<ZRVK19>, "ZRVK19M-", B(16, 6, 2), 0},
-    {908, X, "HELIOK17", nullptr, "HELIOK17-M-", NONE, U0},
+    {908, X, "HELIOK17", build<HELIOK17>, "HELIOK17-M-", NONE, U0},
     {916, X, "ZRVK57A", build<ZRVK57A>, "K57A-M-", B(16, 9, 19), 0},
     {930, X, "ZRVK38A", build<ZRVK38A>, "K38-M-", NONE, 0},
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
