@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
 namespace {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double US_PER_MS = 1000.0;
-
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
 
 }  // namespace
 
@@ -141,7 +136,7 @@ uint32_t GeometryOnlyCamera::IsChipHasFunction(uint32_t controlId) {
 uint32_t GeometryOnlyCamera::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     for (const GeometryModel::Range& r : model.ranges) {
         if (r.control == controlId && r.max >= r.min) {
-            setRange(min, max, step, r.min, r.max, r.step);
+            ccd::SetRange(min, max, step, r.min, r.max, r.step);
             return 0;
         }
     }

@@ -5,16 +5,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <utility>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
 namespace {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr size_t FRAME_BYTES = size_t(HELIOK17::WIDTH) * HELIOK17::HEIGHT;
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
 
 }  // namespace
 
@@ -58,9 +55,7 @@ uint32_t HELIOK17::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
     } else {
         return FAILED;
     }
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
+    ccd::SetRange(min, max, step, lo, hi, by);
     return 0;
 }
 
@@ -111,10 +106,10 @@ uint32_t HELIOK17::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t
 // picture other than 4928 x 3264 8-bit grey; copies at most that picture.
 uint32_t HELIOK17::GetSingleFrame(void*, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                   uint8_t* data) {
-    put(channels, 1);
-    put(width, WIDTH);
-    put(height, HEIGHT);
-    put(bpp, 8);
+    ccd::Put(channels, 1);
+    ccd::Put(width, WIDTH);
+    ccd::Put(height, HEIGHT);
+    ccd::Put(bpp, 8);
     std::shared_ptr<EncodedFrameSource> from;
     {
         std::lock_guard<std::mutex> hold(sourceLock);

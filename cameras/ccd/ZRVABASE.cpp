@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
 namespace {
@@ -18,12 +19,6 @@ constexpr uint32_t EXTRA_LINES = 24;  // read above the region; the first 24 / y
 constexpr uint16_t MEMORY_OFFSETS[] = {64, 128, 192};
 constexpr uint16_t MEMORY_CHUNK = 64;
 constexpr uint32_t FOCUS_LINE = 5120, FOCUS_LINES = 200;
-
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
 
 // A setting from a double, clamped to what its register byte holds.
 uint8_t registerByte(double value) {
@@ -141,27 +136,27 @@ uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
 uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_GAIN:
-            setRange(min, max, step, 0, 63, 1);
+            ccd::SetRange(min, max, step, 0, 63, 1);
             return 0;
         case CONTROL_OFFSET:
-            setRange(min, max, step, 0, 255, 1);
+            ccd::SetRange(min, max, step, 0, 255, 1);
             return 0;
         case CONTROL_EXPOSETIME:
-            setRange(min, max, step, 1000, 3.6e9, 1000);
+            ccd::SetRange(min, max, step, 1000, 3.6e9, 1000);
             return 0;
         case CONTROL_SPEED:
-            setRange(min, max, step, 0, 1, 1);
+            ccd::SetRange(min, max, step, 0, 1, 1);
             return 0;
         case CONTROL_COOLTEMP:
         case CONTROL_COOLER:
-            setRange(min, max, step, -50, 50, 0.5);
+            ccd::SetRange(min, max, step, -50, 50, 0.5);
             return 0;
         case CONTROL_COOLPWM:
         case CONTROL_COOLPWMSET:
-            setRange(min, max, step, 0, 255, 1);
+            ccd::SetRange(min, max, step, 0, 255, 1);
             return 0;
         case CONTROL_CFWSLOTSNUM:
-            setRange(min, max, step, 0, 9, 1);
+            ccd::SetRange(min, max, step, 0, 9, 1);
             return 0;
         default:
             return FAILED;

@@ -9,6 +9,7 @@
 #include "cameras/ccd/CcdRequests.h"
 #include "cameras/ccd/ZRVABASE.h"
 #include "core/CYDEV.h"
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "transport/CMOSDLL.h"
@@ -25,38 +26,37 @@ constexpr double THREAD_END_WAIT_MS = 10000;
 constexpr double CANCEL_WAIT_MS = 5000;
 constexpr double POLL_PAUSE_FROM_US = 10000;
 
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
-
 }  // namespace
 
 // ---- Exposure ----
 
+// A new geometry (re)starts the reader before the camera is told to expose,
+// so no transfer of the new frame reaches a reader set up for the old one.
 uint32_t ZRVABASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|%s|BeginSingleExposure|BeginSingleExposure", model.name);
     EmptyAsyQCamQueue(handle);
     RequestResync(handle);
     isreadingout = 0;
+    const bool starting = flagquit != 0;
+    if (starting) {
+        const uint64_t frame = (uint64_t(ccdreg.LineSize) * ccdreg.VericalSize * 2 + psize - 1) / psize * psize;
+        const int32_t prepared = InitAsyQCamLive(handle, ccdreg.LineSize, ccdreg.VericalSize,
+                                                 static_cast<int32_t>(chipoutputbits),
+                                                 frame <= INT32_MAX ? static_cast<int32_t>(frame) : -1);
+        if (prepared != 0 || !BeginAsyQCamLive(handle)) {
+            // A product without a stream format: no frame can come.
+            ZLOG("ZORVEX|%s|BeginSingleExposure|the stream reader did not start", model.name);
+            return FAILED;
+        }
+        flagquit = 0;
+        isasylive = 1;
+    }
     const uint32_t sent = sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
     const uint32_t begun = beginVideo(handle);
     if (ccdreg.Exptime > THREAD_FROM_MS) ThreadCountExposureTimeStart(handle);
     readp = 0;
-    if (flagquit == 0) return ZORVEX_READ_DIRECTLY;
-    flagquit = 0;
-    const uint64_t frame = uint64_t(psize) * totalp;
-    const int32_t prepared = InitAsyQCamLive(handle, ccdreg.LineSize, ccdreg.VericalSize,
-                                             static_cast<int32_t>(chipoutputbits),
-                                             frame <= INT32_MAX ? static_cast<int32_t>(frame) : -1);
-    if (prepared != 0 || !BeginAsyQCamLive(handle)) {
-        // A product without a stream format: no frame can come.
-        ZLOG("ZORVEX|%s|BeginSingleExposure|the stream reader did not start", model.name);
-        flagquit = 1;
-        return FAILED;
-    }
-    isasylive = 1;
     const uint32_t result = sent | begun;
-    return result != 0 ? result : ZORVEX_READ_DIRECTLY;
+    return starting && result != 0 ? result : ZORVEX_READ_DIRECTLY;
 }
 
 void ZRVABASE::ThreadCountExposureTimeStart(void* handle) {
@@ -174,9 +174,9 @@ void ZRVABASE::ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, 
 
 uint32_t ZRVABASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                   uint8_t* data) {
-    put(width, isbin3x3 ? static_cast<uint32_t>(wantedWidth) : roixsize);
-    put(height, isbin3x3 ? static_cast<uint32_t>(wantedHeight) : roiysize);
-    put(channels, camchannels);
+    ccd::Put(width, isbin3x3 ? static_cast<uint32_t>(wantedWidth) : roixsize);
+    ccd::Put(height, isbin3x3 ? static_cast<uint32_t>(wantedHeight) : roiysize);
+    ccd::Put(channels, camchannels);
     const uint64_t frame = uint64_t(psize) * totalp;
     const uint64_t memory = GetChipMemoryLength();
     if (data == nullptr || rawarray == nullptr || roiarray == nullptr || frame == 0 || frame > memory) {
@@ -197,7 +197,7 @@ uint32_t ZRVABASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
     if (converted != 0) return converted;
     DeliverRegion(data);
     if (cambits != 8 && cambits != 16) ZLOG("ZORVEX|%s|GetSingleFrame|cambits=%d. NOT SUPPORT!!", model.name, cambits);
-    put(bpp, cambits == 8 ? 8 : 16);
+    ccd::Put(bpp, cambits == 8 ? 8 : 16);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
 namespace {
@@ -14,16 +15,6 @@ constexpr uint16_t REGISTER_VALUE = 2, WIDE_REGISTER_VALUE = 3, REGISTER_INDEX =
 constexpr uint32_t ROW = 5120;
 constexpr double LONGEST_US = 65535000.0;
 constexpr uint8_t STOP_READ = 0xFF;
-
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
 
 uint32_t offered(uint32_t controlId, bool extra) {
     switch (controlId) {
@@ -60,11 +51,11 @@ ByteRegisterCcd::ByteRegisterCcd() {
 
 uint32_t ByteRegisterCcd::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     if (controlId == CONTROL_GAIN) {
-        setRange(min, max, step, 0, 511, 1);
+        ccd::SetRange(min, max, step, 0, 511, 1);
         return 0;
     }
     if (controlId == CONTROL_EXPOSETIME) {
-        setRange(min, max, step, 1000, LONGEST_US, 1000);
+        ccd::SetRange(min, max, step, 1000, LONGEST_US, 1000);
         return 0;
     }
     return FAILED;
@@ -96,9 +87,26 @@ uint32_t ByteRegisterCcd::WriteWideRegister(void* handle, uint8_t reg, uint16_t 
     return vendTXD_Ex(handle, REQ_WIDE_REGISTER, WIDE_REGISTER_VALUE, REGISTER_INDEX, data, sizeof data);
 }
 
-uint32_t ByteRegisterCcd::WriteGain(void* handle, uint8_t reg, uint8_t value) {
-    uint8_t data[2] = {reg, value};
-    return vendTXD(handle, REQ_GAIN, data, sizeof data);
+uint32_t ByteRegisterCcd::WriteGains(void* handle, uint8_t first, const uint8_t values[4]) {
+    for (uint8_t i = 0; i < 4; ++i) {
+        uint8_t data[2] = {static_cast<uint8_t>(first + i), values[i]};
+        vendTXD(handle, REQ_GAIN, data, sizeof data);
+    }
+    return 0;
+}
+
+int64_t ByteRegisterCcd::StoreGain(double gain) {
+    camgain = gain;
+    return std::isfinite(gain) ? static_cast<int64_t>(std::clamp(gain, -9e18, 9e18)) : 0;
+}
+
+uint32_t ByteRegisterCcd::Initialise(void* handle, uint8_t startRegister) {
+    uint32_t r = SetChipExposeTime(handle, camtime);
+    if (r == 0) r = SetChipGain(handle, camgain);
+    if (r == 0) r = SetChipBinMode(handle, camxbin, camybin);
+    if (r != 0) return r;
+    WriteRegister(handle, startRegister, 1);
+    return 0;
 }
 
 uint16_t ByteRegisterCcd::ExposureMs(double microseconds, const char* name) {
@@ -129,13 +137,10 @@ ZRVK27::ZRVK27() {
 uint32_t ZRVK27::IsChipHasFunction(uint32_t controlId) { return offered(controlId, false); }
 
 uint32_t ZRVK27::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    const int64_t n = std::isfinite(gain) ? static_cast<int64_t>(std::clamp(gain, -9e18, 9e18)) : 0;
-    WriteGain(handle, 4, static_cast<uint8_t>(n >> 24));
-    WriteGain(handle, 5, static_cast<uint8_t>(n >> 16));
-    WriteGain(handle, 6, static_cast<uint8_t>(n >> 8));
-    WriteGain(handle, 7, static_cast<uint8_t>(n));
-    return 0;
+    const int64_t n = StoreGain(gain);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                              static_cast<uint8_t>(n)};
+    return WriteGains(handle, 4, bytes);
 }
 
 uint32_t ZRVK27::SetChipExposeTime(void* handle, double microseconds) {
@@ -160,14 +165,7 @@ uint32_t ZRVK27::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     return 0;
 }
 
-uint32_t ZRVK27::InitChipRegs(void* handle) {
-    uint32_t r = SetChipExposeTime(handle, camtime);
-    if (r == 0) r = SetChipGain(handle, camgain);
-    if (r == 0) r = SetChipBinMode(handle, camxbin, camybin);
-    if (r != 0) return r;
-    WriteRegister(handle, 0, 1);
-    return 0;
-}
+uint32_t ZRVK27::InitChipRegs(void* handle) { return Initialise(handle, 0); }
 
 uint32_t ZRVK27::BeginSingleExposure(void* handle) {
     flagquit = 0;
@@ -187,10 +185,10 @@ uint32_t ZRVK27::DisConnectCamera(void* handle) {
 // cleared, so no earlier frame's bytes are delivered.
 uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                 uint8_t* data) {
-    put(width, camx);
-    put(height, camy);
-    put(bpp, cambits);
-    put(channels, camchannels);
+    ccd::Put(width, camx);
+    ccd::Put(height, camy);
+    ccd::Put(bpp, cambits);
+    ccd::Put(channels, camchannels);
     const uint64_t samples = uint64_t(camx) * camy;
     const uint64_t read = uint64_t(psize) * totalp;
     if (data == nullptr || read > samples || !BuffersHold(samples * 2)) return FAILED;
@@ -229,13 +227,9 @@ ZRVK47AD::ZRVK47AD() {
 uint32_t ZRVK47AD::IsChipHasFunction(uint32_t controlId) { return offered(controlId, true); }
 
 uint32_t ZRVK47AD::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    const int64_t n = std::isfinite(gain) ? static_cast<int64_t>(std::clamp(gain, -9e18, 9e18)) : 0;
-    WriteGain(handle, 7, 0);
-    WriteGain(handle, 8, 0);
-    WriteGain(handle, 9, static_cast<uint8_t>(n >> 8));
-    WriteGain(handle, 10, static_cast<uint8_t>(n));
-    return 0;
+    const int64_t n = StoreGain(gain);
+    const uint8_t bytes[4] = {0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    return WriteGains(handle, 7, bytes);
 }
 
 uint32_t ZRVK47AD::SetChipExposeTime(void* handle, double microseconds) {
@@ -262,14 +256,7 @@ uint32_t ZRVK47AD::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     return 0;
 }
 
-uint32_t ZRVK47AD::InitChipRegs(void* handle) {
-    uint32_t r = SetChipExposeTime(handle, camtime);
-    if (r == 0) r = SetChipGain(handle, camgain);
-    if (r == 0) r = SetChipBinMode(handle, camxbin, camybin);
-    if (r != 0) return r;
-    WriteRegister(handle, 1, 1);
-    return 0;
-}
+uint32_t ZRVK47AD::InitChipRegs(void* handle) { return Initialise(handle, 1); }
 
 uint32_t ZRVK47AD::ReSetParams2cam(void* handle) {
     const uint32_t r = SetChipExposeTime(handle, camtime);
@@ -343,10 +330,10 @@ uint32_t ZRVK47AD::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
         } else {
             std::memcpy(roiarray, rawarray, size_t(joined) * camy);
         }
-        put(width, out);
-        put(height, camy);
-        put(bpp, cambits);
-        put(channels, 1);
+        ccd::Put(width, out);
+        ccd::Put(height, camy);
+        ccd::Put(bpp, cambits);
+        ccd::Put(channels, 1);
         std::memcpy(data, roiarray, size_t(out) * camy);
     }
     WriteRegister(handle, 0, STOP_READ);

@@ -23,7 +23,12 @@ public:
 protected:
     uint32_t WriteRegister(void* handle, uint8_t reg, uint8_t value);
     uint32_t WriteWideRegister(void* handle, uint8_t reg, uint16_t value);
-    uint32_t WriteGain(void* handle, uint8_t reg, uint8_t value);
+    // Four gain registers from `first` on; the setters ignore the results.
+    uint32_t WriteGains(void* handle, uint8_t first, const uint8_t values[4]);
+    // Stores the gain and answers its integer part.
+    int64_t StoreGain(double gain);
+    // Exposure, gain and bin set-up, then the start register := 1.
+    uint32_t Initialise(void* handle, uint8_t startRegister);
     // The camera counts 16 bits of milliseconds: longer exposures are
     // clamped (with a log line) rather than wrapped.
     uint16_t ExposureMs(double microseconds, const char* name);

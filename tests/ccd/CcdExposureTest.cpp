@@ -177,3 +177,28 @@ TEST_F(CcdExposure, FocusWindowSkipsAndFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A product id without a stream format: the reader cannot start, and the
+// exposure says so every time rather than reporting a start.
+TEST_F(CcdExposure, ExposureWithoutAStreamFormatFails) {
+    const sim::CyUsbIdentity identity{0x1618, 0x8321, 0, 0, false};
+    device = sim::plugCyUsbCamera(identity, {0x0A, 0x1B}, [](uint16_t, uint16_t) {
+        sim::CcdCameraConfig config;
+        config.productId = 0x8321;
+        config.wheelSlots = 7;
+        return std::shared_ptr<sim::UsbCamera>(std::make_shared<sim::CcdCamera>(config));
+    });
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    ASSERT_EQ(ScanZORVEX(), 1u);
+    ASSERT_EQ(GetZORVEXId(0, id), 0u);
+    h = OpenZORVEX(id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR) << "still no reader";
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/Identification.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sdk/ZRVBASE.h"
 #include "sim/ccd/CcdCamera.h"
