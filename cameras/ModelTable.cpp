@@ -4,6 +4,10 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/ccd/GeometryModels.h"
+#include "cameras/ccd/HELIOK17.h"
+#include "cameras/ccd/ZRVABASEModels.h"
+#include "cameras/ccd/ZRVK27.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -51,11 +55,11 @@ constexpr ModelRow TABLE[] = {
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
-    {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
+    {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
     {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
     {613, X, "ZRVK64", nullptr, "ZRVK64-C-", NONE, 0},
-    {890, X, "DXK40", nullptr, "DXK40-M-", B(16, 7, 5), 0},
+    {890, X, "DXK40", build<DXK40>, "DXK40-M-", B(16, 7, 5), 0},
     {891, X, "ZRVK15L", nullptr, "ZRVK15L-C-", NONE, 0},
     {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
     {893, X, "ZRVK24", nullptr, "ZRVK24-C-", NONE, 0},
@@ -64,27 +68,27 @@ constexpr ModelRow TABLE[] = {
     {896, X, "ZRVK21", nullptr, "ZRVK21-M-", NONE, 0},
     {897, X, "ZRVK55", nullptr, "ZRVK55-M-", NONE, 0},
     {898, X, "ZRVK13", nullptr, "ZRVK13-M-", NONE, 0},
-    {899, X, "ZRVK59", nullptr, "ZRVK59-M-", NONE, 0},
-    {900, X, "ZRVK71A", nullptr, "K71A-Series-M-", B(16, 9, 20), 0},
-    {901, X, "ZRVK52A", nullptr, "K52A-M-", B(16, 9, 20), 0},
-    {902, X, "ZRVK31", nullptr, "ZRVK31-M-", NONE, 0},
-    {903, X, "ZRVK91A", nullptr, "K91A-Series-M-", B(16, 9, 20), 0},
+    {899, X, "ZRVK59", build<ZRVK59>, "ZRVK59-M-", NONE, 0},
+    {900, X, "ZRVK71A", build<ZRVK71A>, "K71A-Series-M-", B(16, 9, 20), 0},
+    {901, X, "ZRVK52A", build<ZRVK52A>, "K52A-M-", B(16, 9, 20), 0},
+    {902, X, "ZRVK31", build<ZRVK31>, "ZRVK31-M-", NONE, 0},
+    {903, X, "ZRVK91A", build<ZRVK91A>, "K91A-Series-M-", B(16, 9, 20), 0},
     {905, X, "ZRVK16T", nullptr, "ZRVK16T-M-", NONE, 0},
-    {906, X, "ZRVK85A", nullptr, "K85-M-", NONE, 0},
-    {907, X, "ZRVK19", nullptr, "ZRVK19M-", B(16, 6, 2), 0},
-    {908, X, "HELIOK17", nullptr, "HELIOK17-M-", NONE, U0},
-    {916, X, "ZRVK57A", nullptr, "K57A-M-", B(16, 9, 19), 0},
-    {930, X, "ZRVK38A", nullptr, "K38-M-", NONE, 0},
+    {906, X, "ZRVK85A", build<ZRVK85A>, "K85-M-", NONE, 0},
+    {907, X, "ZRVK19", build<ZRVK19>, "ZRVK19M-", B(16, 6, 2), 0},
+    {908, X, "HELIOK17", build<HELIOK17>, "HELIOK17-M-", NONE, U0},
+    {916, X, "ZRVK57A", build<ZRVK57A>, "K57A-M-", B(16, 9, 19), 0},
+    {930, X, "ZRVK38A", build<ZRVK38A>, "K38-M-", NONE, 0},
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
     {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
     {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
-    {9001, X, "HELIOK49G", nullptr, "HELIOK49G-M-", NONE, U0},
-    {9004, X, "ZRVK84G", nullptr, "ZRVK84G-M-", NONE, U0},
-    {9008, X, "ZRVK27G", nullptr, "ZRVK27G-M-", NONE, U0},
-    {9009, X, "ZRVK47AD", nullptr, "ZRVK47AD-M-", NONE, 0},
-    {9010, X, "ZRVK91G", nullptr, "ZRVK91G-", NONE, U0},
-    {9011, X, "ZRVK60GX", nullptr, "ZRVK60GX-", NONE, U0},
-    {9013, X, "ZRVK62GX", nullptr, "ZRVK62GX-", NONE, U0},
+    {9001, X, "HELIOK49G", build<HELIOK49G>, "HELIOK49G-M-", NONE, U0},
+    {9004, X, "ZRVK84G", build<ZRVK84G>, "ZRVK84G-M-", NONE, U0},
+    {9008, X, "ZRVK27G", build<ZRVK27G>, "ZRVK27G-M-", NONE, U0},
+    {9009, X, "ZRVK47AD", build<ZRVK47AD>, "ZRVK47AD-M-", NONE, 0},
+    {9010, X, "ZRVK91G", build<ZRVK91G>, "ZRVK91G-", NONE, U0},
+    {9011, X, "ZRVK60GX", build<ZRVK60GX>, "ZRVK60GX-", NONE, U0},
+    {9013, X, "ZRVK62GX", build<ZRVK62GX>, "ZRVK62GX-", NONE, U0},
     // USB 2 CMOS models.
     {3001, X, "ZRVG2", build<ZRVG2>, "ZRVG2-M-", NONE, 0},
     {3002, X, "ZRVG2L_M", build<ZRVG2L_M>, "ZRVG2L-M-", NONE, 0},

@@ -95,6 +95,9 @@ struct CYDEV {
     std::atomic<int64_t> RawDataLen{0};  // -1 = stream not synchronised
     std::atomic<uint32_t> lostruns{0};   // runs the USB parser saw end but could not queue
     std::atomic<uint8_t> sensortemp{0};
+    // Set by the API thread: the I/O thread drops a partly assembled frame
+    // at its next transfer (the reader's fields stay the I/O thread's own).
+    std::atomic<uint8_t> resyncrequest{0};
     std::atomic<uint8_t> expThreadRunning{0};
     std::atomic<int32_t> liveX{0};
     std::atomic<int32_t> liveY{0};

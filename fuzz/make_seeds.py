@@ -281,6 +281,16 @@ def cooled_seeds():
     write('cooled_frame_head', 'frame_number_small', u16(20) + u16(10) + u8(1) + u8(0) + u8(1) + head[:40])
 
 
+# ---- defect_columns: image width - 1, height - 1 (u8 each), then camera memory.
+def defect_seeds():
+    entry = be(20, 2) + be(2, 2) + u8(1) + be(30, 2)
+    record = b'#DFC' + u8(2) + entry + be(40, 2) + be(0, 2) + u8(2) + be(60, 2)
+    write('defect_columns', 'two_entries', u8(127) + u8(99) + pattern(10, 1) + record + pattern(40, 2))
+    write('defect_columns', 'count_past_end', u8(255) + u8(255) + pattern(180, 3) + b'#DFC' + u8(200) + entry)
+    write('defect_columns', 'edges', u8(40) + u8(30) + b'#DFC' + u8(3) + be(0, 2) + be(0, 2) + u8(1) + be(9, 2)
+          + be(40, 2) + be(0, 2) + u8(2) + be(31, 2) + be(39, 2) + be(5, 2) + u8(1) + be(31, 2))
+
+
 usb_seeds()
 pcie_seeds()
 descriptor_seeds()
@@ -290,3 +300,4 @@ gps_seeds()
 ddr_seeds()
 k29_seeds()
 cooled_seeds()
+defect_seeds()

@@ -65,7 +65,7 @@ ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* start
 ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y);
 ZORVEX_API uint32_t SetZORVEXInterCamSerialParam(zorvex_handle* handle, uint32_t option);
 ZORVEX_API uint32_t ZORVEXInterCamSerialTX(zorvex_handle* handle, char* buffer, uint32_t length);
-/* The number of bytes received. */
+/* The number of bytes received (at most 510); `buffer` holds 511 bytes: the data and a 0. */
 ZORVEX_API uint32_t ZORVEXInterCamSerialRX(zorvex_handle* handle, char* buffer);
 ZORVEX_API uint32_t ZORVEXInterCamOledOnOff(zorvex_handle* handle, uint8_t on);
 ZORVEX_API uint32_t SetZORVEXInterCamOledBrightness(zorvex_handle* handle, uint8_t brightness);

@@ -52,7 +52,8 @@ case "$1" in
       K97ExposureThreadLargeSensor\\.(CloseMidExposureEndsTheThread|OneThreadAtATime|FirstFrameWaitEnds)
       K97FramesLargeSensor\\.SettersWhileLiveFramesAreRead
       Types/RegionTable\\.LiveFramesOfEveryRegion/G2LM SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
-      CooledCaptureLargeSensor\\.CancelDuringTheDDRWait"
+      CooledCaptureLargeSensor\\.CancelDuringTheDDRWait
+      CcdExposure\\.(AbortDuringReadoutEndsTheReadAndTheCoolerLockOut|LongExposureCloseEndsTheCountdownThread)"
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "sim/ccd/ByteRegisterCamera.h"
+#include "sim/ccd/CcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/usb3/CommonCamera.h"
@@ -125,6 +127,18 @@ CyUsbCameraFactory usb2Camera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUsb2Camera(typeCode)); };
 }
 
+// The simulated streamed CCD cameras.
+CyUsbCameraFactory ccdCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCcdCamera(typeCode)); };
+}
+
+// The simulated byte-register CCD cameras (the second reads its rows folded).
+CyUsbCameraFactory byteRegisterCamera(bool folded) {
+    return [folded](uint16_t vendorId, uint16_t productId) {
+        return std::shared_ptr<UsbCamera>(std::make_shared<ByteRegisterCamera>(vendorId, productId, folded));
+    };
+}
+
 // The simulated large cooled cameras.
 CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
@@ -155,20 +169,20 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(60, 0x025A),
         usb2Model(70, 0x4023),
         usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
-        usb2Model(361, 0x1611),
-        usb2Model(890, 0x8311),
+        usb2Model(361, 0x1611, 0, 0, kVendorId, byteRegisterCamera(false)),
+        usb2Model(890, 0x8311, 0, 0, kVendorId, ccdCamera(890)),
         usb2Model(898, 0x1501),
-        usb2Model(899, 0x1651),
-        usb2Model(900, 0x8321),
-        usb2Model(901, 0x1621),
-        usb2Model(902, 0x1671),
-        usb2Model(903, 0xA815),
-        usb2Model(906, 0x1631),
-        usb2Model(907, 0x2951),
-        usb2Model(916, 0x6953),
-        usb2Model(930, 0x9001),
+        usb2Model(899, 0x1651, 0, 0, kVendorId, ccdCamera(899)),
+        usb2Model(900, 0x8323, 0, 0, kVendorId, ccdCamera(900)),
+        usb2Model(901, 0x1623, 0, 0, kVendorId, ccdCamera(901)),
+        usb2Model(902, 0x1671, 0, 0, kVendorId, ccdCamera(902)),
+        usb2Model(903, 0xA815, 0, 0, kVendorId, ccdCamera(903)),
+        usb2Model(906, 0x1633, 0, 0, kVendorId, ccdCamera(906)),
+        usb2Model(907, 0x2951, 0, 0, kVendorId, ccdCamera(907)),
+        usb2Model(916, 0x6953, 0, 0, kVendorId, ccdCamera(916)),
+        usb2Model(930, 0x9001, 0, 0, kVendorId, ccdCamera(930)),
         usb2Model(1001, 0xA618),
-        usb2Model(9009, 0x8614, 0, 0, kCypressVendorId),
+        usb2Model(9009, 0x8614, 0, 0, kCypressVendorId, byteRegisterCamera(true)),
         // USB 2 CMOS models: product id, sub-model, colour.
         usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),
         usb2Model(3002, 0x0921, 6, 0, kVendorId, usb2Camera(3002)),

@@ -43,6 +43,10 @@ void QCamImageParsing(uint32_t index, const uint8_t* data, uint32_t length) {
     const bool sig = syncLen > 0 && syncLen <= endinglen && syncLen <= int64_t(sizeof d.syncHead) &&
                      length >= endinglen && std::memcmp(data + length - endinglen, d.syncHead, syncLen) == 0;
     int64_t raw = d.RawDataLen.load();
+    if (d.resyncrequest.exchange(0) != 0 && raw > 0) {
+        ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|resync: %d bytes dropped", static_cast<int>(raw));
+        raw = 0;
+    }
     if (sig) {
         ZLOG("ZORVEXRD|CMOSDLL|QCamImageParsing|sigDetected = true the usb pack length =%d", length);
         if (raw == -1) raw = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
+#include "sim/camera/CoolerStatus.h"
 #include "sim/camera/Thermistor.h"
 #include "sim/usb2/Usb2Wire.h"
 
@@ -151,12 +152,7 @@ void Usb2Camera::pushStatus(InEndpoint& endpoint) {
     std::vector<uint8_t> status(kStatusBytes, 0);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const double now = platform::clock::nowMs();
-        const int16_t counts = thermistor::countsFromDegrees(cooler_.temperature(now));
-        status[1] = static_cast<uint8_t>(static_cast<uint16_t>(counts) >> 8);
-        status[2] = static_cast<uint8_t>(counts);
-        status[3] = static_cast<uint8_t>(127 - static_cast<int>(cooler_.power(now) / 2));
-        status[9] = wheel_.moving(now) ? 0 : static_cast<uint8_t>(wheel_.position() - '0');
+        putCoolerStatus(status, cooler_, wheel_, platform::clock::nowMs());
     }
     endpoint.pushTransfer(std::move(status));
 }

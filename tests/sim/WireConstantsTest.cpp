@@ -5,10 +5,12 @@
 
 #include <cstddef>
 
+#include "cameras/ccd/CcdRequests.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
+#include "sim/ccd/CcdWire.h"
 #include "sim/usb2/Usb2Wire.h"
 #include "sim/usb3/Usb3Wire.h"
 #include "transport/cyapi/CyRequestHeader.h"
@@ -119,6 +121,29 @@ TEST(WireConstants, Usb2CameraRequests) {
         {"filter order", usb2::REQ_FILTER_ORDER, sim::usb2wire::kFilterOrder},
     };
     for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WireConstants, CcdCameraRequests) {
+    const Row rows[] = {
+        {"read memory", ccd::VREQ_READ_MEMORY, sim::ccdwire::kReadMemory},
+        {"wheel character", ccd::VREQ_CFW_ORDER_ASCII, sim::ccdwire::kWheelAscii},
+        {"wheel number", ccd::VREQ_CFW_ORDER, sim::ccdwire::kWheelNumeric},
+        {"display", ccd::VREQ_OLED_I2C, sim::ccdwire::kDisplay},
+        {"stop", ccd::CCDCMD_STOP_EXPOSURE, sim::ccdwire::kStop},
+        {"manual drive", ccd::CCDCMD_SET_PWM, sim::ccdwire::kManualDrive},
+        {"target", ccd::CCDCMD_SET_TARGET_MV, sim::ccdwire::kTarget},
+        {"serial parameters", ccd::CCDCMD_SERIAL_PARAM, sim::ccdwire::kSerialParam},
+        {"trigger", ccd::CCDCMD_TRIGGER, sim::ccdwire::kTrigger},
+        {"abort", ccd::CCDCMD_ABORT_READOUT, sim::ccdwire::kAbort},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
+    for (size_t i = 0; i < sizeof ccd::SERIAL_TRAILER; ++i) {
+        EXPECT_EQ(ccd::SERIAL_TRAILER[i], sim::ccdwire::kSerialTrailer[i]) << i;
+    }
 }
 
 }  // namespace

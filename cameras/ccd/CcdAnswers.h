@@ -1,0 +1,19 @@
+// How the CCD classes answer through their out-parameters: a control's
+// range, a frame's size; a null destination is skipped.
+#pragma once
+
+#include <cstdint>
+
+namespace ccd {
+
+inline void SetRange(double* min, double* max, double* step, double lo, double hi, double by) {
+    if (min != nullptr) *min = lo;
+    if (max != nullptr) *max = hi;
+    if (step != nullptr) *step = by;
+}
+
+inline void Put(uint32_t* destination, uint32_t value) {
+    if (destination != nullptr) *destination = value;
+}
+
+}  // namespace ccd

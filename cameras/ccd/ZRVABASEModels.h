@@ -1,0 +1,28 @@
+// The ten streamed CCD models: each is its constant table (CcdModel).
+#pragma once
+
+#include "cameras/ccd/ZRVABASE.h"
+
+namespace ccd {
+extern const CcdModel DXK40_MODEL, ZRVK59_MODEL, ZRVK71A_MODEL, ZRVK38A_MODEL, ZRVK52A_MODEL, ZRVK31_MODEL,
+    ZRVK19_MODEL, ZRVK57A_MODEL, ZRVK91A_MODEL, ZRVK85A_MODEL;
+}  // namespace ccd
+
+#define ZORVEX_CCD_MODEL(Class, Table)                  \
+    class Class : public ZRVABASE {                     \
+    public:                                             \
+        Class() : ZRVABASE(ccd::Table) {}               \
+    };
+
+ZORVEX_CCD_MODEL(DXK40, DXK40_MODEL)
+ZORVEX_CCD_MODEL(ZRVK59, ZRVK59_MODEL)
+ZORVEX_CCD_MODEL(ZRVK71A, ZRVK71A_MODEL)
+ZORVEX_CCD_MODEL(ZRVK38A, ZRVK38A_MODEL)
+ZORVEX_CCD_MODEL(ZRVK52A, ZRVK52A_MODEL)
+ZORVEX_CCD_MODEL(ZRVK31, ZRVK31_MODEL)
+ZORVEX_CCD_MODEL(ZRVK19, ZRVK19_MODEL)
+ZORVEX_CCD_MODEL(ZRVK57A, ZRVK57A_MODEL)
+ZORVEX_CCD_MODEL(ZRVK91A, ZRVK91A_MODEL)
+ZORVEX_CCD_MODEL(ZRVK85A, ZRVK85A_MODEL)
+
+#undef ZORVEX_CCD_MODEL

@@ -1,0 +1,341 @@
+#include "cameras/ccd/ZRVK27.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cameras/ccd/CcdAnswers.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint8_t REQ_REGISTER = 0xB5, REQ_WIDE_REGISTER = 0xB6, REQ_GAIN = 0xB4, REQ_FINE_TONE = 0x14;
+constexpr uint16_t REGISTER_VALUE = 2, WIDE_REGISTER_VALUE = 3, REGISTER_INDEX = 0x78;
+constexpr uint32_t ROW = 5120;
+constexpr double LONGEST_US = 65535000.0;
+constexpr uint8_t STOP_READ = 0xFF;
+
+uint32_t offered(uint32_t controlId, bool extra) {
+    switch (controlId) {
+        case CONTROL_GAIN:
+        case CONTROL_EXPOSETIME:
+        case CAM_BIN1X1MODE:
+        case CAM_BIN4X4MODE:
+        case CAM_SINGLEFRAME:
+            return 0;
+        case CONTROL_CFWORDER:
+        case CAM_FINETONE:
+            return extra ? 0 : FAILED;
+        default:
+            return FAILED;
+    }
+}
+
+}  // namespace
+
+// ---- Shared ----
+
+ByteRegisterCcd::ByteRegisterCcd() {
+    camtime = 1.0;
+    ccdchipw = 36.1;
+    ccdchiph = 24.0;
+    ccdpixelw = ccdpixelh = 7.4;
+    bulkinep = 0x86;
+    IsColor = 0;
+    camchannels = 1;
+    camspeed = 1;
+    camgain = 0;
+    camxbin = camybin = 1;
+}
+
+uint32_t ByteRegisterCcd::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    if (controlId == CONTROL_GAIN) {
+        ccd::SetRange(min, max, step, 0, 511, 1);
+        return 0;
+    }
+    if (controlId == CONTROL_EXPOSETIME) {
+        ccd::SetRange(min, max, step, 1000, LONGEST_US, 1000);
+        return 0;
+    }
+    return FAILED;
+}
+
+uint32_t ByteRegisterCcd::SetFocusSetting(void*, uint32_t, uint32_t) {
+    camxbin = camybin = 1;
+    camx = 3584;
+    camy = 200;
+    psize = 7168;
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = 3584;
+    onlySizeY = 200;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    return 0;
+}
+
+uint32_t ByteRegisterCcd::BeginLiveExposure(void*) { return FAILED; }
+uint32_t ByteRegisterCcd::StopLiveExposure(void*) { return FAILED; }
+uint32_t ByteRegisterCcd::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return FAILED; }
+
+uint32_t ByteRegisterCcd::WriteRegister(void* handle, uint8_t reg, uint8_t value) {
+    uint8_t data[2] = {reg, value};
+    return vendTXD_Ex(handle, REQ_REGISTER, REGISTER_VALUE, REGISTER_INDEX, data, sizeof data);
+}
+
+uint32_t ByteRegisterCcd::WriteWideRegister(void* handle, uint8_t reg, uint16_t value) {
+    uint8_t data[3] = {reg, MSB(value), LSB(value)};
+    return vendTXD_Ex(handle, REQ_WIDE_REGISTER, WIDE_REGISTER_VALUE, REGISTER_INDEX, data, sizeof data);
+}
+
+uint32_t ByteRegisterCcd::WriteGains(void* handle, uint8_t first, const uint8_t values[4]) {
+    for (uint8_t i = 0; i < 4; ++i) {
+        uint8_t data[2] = {static_cast<uint8_t>(first + i), values[i]};
+        vendTXD(handle, REQ_GAIN, data, sizeof data);
+    }
+    return 0;
+}
+
+int64_t ByteRegisterCcd::StoreGain(double gain) {
+    camgain = gain;
+    return std::isfinite(gain) ? static_cast<int64_t>(std::clamp(gain, -9e18, 9e18)) : 0;
+}
+
+uint32_t ByteRegisterCcd::Initialise(void* handle, uint8_t startRegister) {
+    uint32_t r = SetChipExposeTime(handle, camtime);
+    if (r == 0) r = SetChipGain(handle, camgain);
+    if (r == 0) r = SetChipBinMode(handle, camxbin, camybin);
+    if (r != 0) return r;
+    WriteRegister(handle, startRegister, 1);
+    return 0;
+}
+
+uint16_t ByteRegisterCcd::ExposureMs(double microseconds, const char* name) {
+    double us = std::isfinite(microseconds) ? std::max(microseconds, 0.0) : 0.0;
+    if (us > LONGEST_US) {
+        ZLOG("ZORVEX|%s|SetChipExposeTime|%f us clamped to %f us", name, us, LONGEST_US);
+        us = LONGEST_US;
+    }
+    camtime = us;
+    return static_cast<uint16_t>(us / 1000);
+}
+
+bool ByteRegisterCcd::BuffersHold(uint64_t output) const {
+    const uint64_t memory = const_cast<ByteRegisterCcd*>(this)->GetChipMemoryLength();
+    return rawarray != nullptr && roiarray != nullptr && uint64_t(psize) * totalp <= memory && output <= memory;
+}
+
+// ---- ZRVK27 ----
+
+ZRVK27::ZRVK27() {
+    cambits = 16;
+    camx = ccdimagew = 4960;
+    camy = ccdimageh = 3328;
+    psize = 27648;
+    totalp = 597;
+}
+
+uint32_t ZRVK27::IsChipHasFunction(uint32_t controlId) { return offered(controlId, false); }
+
+uint32_t ZRVK27::SetChipGain(void* handle, double gain) {
+    const int64_t n = StoreGain(gain);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                              static_cast<uint8_t>(n)};
+    return WriteGains(handle, 4, bytes);
+}
+
+uint32_t ZRVK27::SetChipExposeTime(void* handle, double microseconds) {
+    const uint16_t t = ExposureMs(microseconds, "ZRVK27");
+    WriteRegister(handle, 25, LSB(t));
+    WriteRegister(handle, 24, MSB(t));
+    return 0;
+}
+
+uint32_t ZRVK27::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
+    const bool one = xbin == 1 && ybin == 1;
+    WriteRegister(handle, 19, 0);
+    WriteWideRegister(handle, 28, 0);
+    WriteWideRegister(handle, 30, 1024);
+    camxbin = camybin = one ? 1 : 4;
+    camx = onlySizeX = 4960;
+    camy = onlySizeY = one ? 3328 : 560;
+    onlyStartX = onlyStartY = 0;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    psize = one ? 27648 : 2776576;
+    totalp = one ? 597 : 1;
+    return 0;
+}
+
+uint32_t ZRVK27::InitChipRegs(void* handle) { return Initialise(handle, 0); }
+
+uint32_t ZRVK27::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    beginVideo(handle);
+    if (camxbin == 1 && camybin == 1) WriteRegister(handle, 0, 0);
+    if (camxbin == 4 && camybin == 4) WriteRegister(handle, 0, 1);
+    return 0;
+}
+
+uint32_t ZRVK27::DisConnectCamera(void* handle) {
+    SetChipExposeTime(handle, 2000);
+    ZLOG("ZORVEX|ZRVK27|DisConnectCamera|DisConnectCamera");
+    return 0;
+}
+
+// The read covers all but the last 1024 bytes of the frame: those are
+// cleared, so no earlier frame's bytes are delivered.
+uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                uint8_t* data) {
+    ccd::Put(width, camx);
+    ccd::Put(height, camy);
+    ccd::Put(bpp, cambits);
+    ccd::Put(channels, camchannels);
+    const uint64_t samples = uint64_t(camx) * camy;
+    const uint64_t read = uint64_t(psize) * totalp;
+    if (data == nullptr || read > samples || !BuffersHold(samples * 2)) return FAILED;
+    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+    if (r != 0) {
+        ZLOG("ZORVEX|ZRVK27|GetSingleFrame|read usb failed");
+        return r;
+    }
+    std::memset(rawarray + read, 0, samples - read);
+    if (cambits == 16) {
+        for (size_t i = 0; i < samples; ++i) {
+            data[2 * i] = 0;
+            data[2 * i + 1] = rawarray[i];
+        }
+    } else {
+        std::memcpy(data, rawarray, samples);
+    }
+    return 0;
+}
+
+// ---- ZRVK47AD ----
+
+ZRVK47AD::ZRVK47AD() {
+    cambits = 8;
+    camx = 5120;
+    camy = 3328;
+    ccdimagew = 4980;
+    ccdimageh = 3328;
+    chipoutputbits = 8;
+    chipoutputsizex = 5120;
+    chipoutputsizey = 3328;
+    psize = 17034240;
+    totalp = 1;
+}
+
+uint32_t ZRVK47AD::IsChipHasFunction(uint32_t controlId) { return offered(controlId, true); }
+
+uint32_t ZRVK47AD::SetChipGain(void* handle, double gain) {
+    const int64_t n = StoreGain(gain);
+    const uint8_t bytes[4] = {0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    return WriteGains(handle, 7, bytes);
+}
+
+uint32_t ZRVK47AD::SetChipExposeTime(void* handle, double microseconds) {
+    const uint16_t t = ExposureMs(microseconds, "ZRVK47AD");
+    WriteRegister(handle, 21, LSB(t));
+    WriteRegister(handle, 20, MSB(t));
+    return 0;
+}
+
+uint32_t ZRVK47AD::SetChipResolution(void*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
+uint32_t ZRVK47AD::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
+    const bool one = xbin == 1 && ybin == 1;
+    camxbin = camybin = one ? 1 : 4;
+    onlyStartX = onlyStartY = 0;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    chipoutputbits = 8;
+    totalp = 1;
+    splitColumn = 2489;
+    chipoutputsizex = onlySizeX = 5120;
+    chipoutputsizey = onlySizeY = one ? 3328 : 832;
+    psize = one ? 17034240 : 4258816;
+    gapWidth = one ? 141 : 144;
+    return 0;
+}
+
+uint32_t ZRVK47AD::InitChipRegs(void* handle) { return Initialise(handle, 1); }
+
+uint32_t ZRVK47AD::ReSetParams2cam(void* handle) {
+    const uint32_t r = SetChipExposeTime(handle, camtime);
+    return r != 0 ? r : SetChipGain(handle, camgain);
+}
+
+uint32_t ZRVK47AD::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    if (camxbin == 1 && camybin == 1) WriteRegister(handle, 1, 1);
+    if (camxbin == 4 && camybin == 4) WriteRegister(handle, 1, 4);
+    beginVideo(handle);
+    WriteRegister(handle, 0, 1);
+    return 0;
+}
+
+uint32_t ZRVK47AD::Cancel(void* handle, const char* name) {
+    if (streammode != 0) return FAILED;
+    ZLOG("ZORVEX|ZRVK47AD|%s|%s", name, name);
+    flagquit = 1;
+    sendBulkZeroByte(handle);
+    uint8_t abort = 0xFF;
+    sendBulkCommand(handle, 1, &abort);
+    return 0;
+}
+
+uint32_t ZRVK47AD::CancelExposing(void* handle) { return Cancel(handle, "CancelExposing"); }
+uint32_t ZRVK47AD::CancelExposingAndReadout(void* handle) { return Cancel(handle, "CancelExposingAndReadout"); }
+
+uint32_t ZRVK47AD::SetFineTone(void* handle, uint8_t, uint8_t b, uint8_t c, uint8_t d) {
+    const uint32_t v = uint32_t(d) << 12 | uint32_t(c) << 6 | b;
+    uint8_t data[5] = {0x0F, Byte3Of32(v), Byte2Of32(v), Byte1Of32(v), LSB(v)};
+    return vendTXD(handle, REQ_FINE_TONE, data, sizeof data);
+}
+
+void ZRVK47AD::UnfoldRows(const uint8_t* raw, uint8_t* out, uint32_t width, uint32_t rows) {
+    const uint32_t half = std::min(width, ROW) / 2;
+    for (size_t i = 0; i < rows; ++i) {
+        const uint8_t* in = raw + i * ROW;
+        uint8_t* row = out + i * ROW;
+        for (uint32_t k = 0; k < half; ++k) {
+            row[k] = in[2 * k + 1];
+            row[ROW - 1 - k] = in[2 * k];
+        }
+    }
+}
+
+// Unfolded into the object's own scratch buffer; the rows the read does not
+// cover are cleared first.
+uint32_t ZRVK47AD::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                  uint8_t* data) {
+    const uint64_t frame = uint64_t(ROW) * chipoutputsizey;
+    const uint64_t read = uint64_t(psize) * totalp;
+    uint32_t r = FAILED;
+    if (data != nullptr && chipoutputsizex <= ROW && read <= frame && gapWidth < chipoutputsizex &&
+        BuffersHold(frame)) {
+        r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+    }
+    if (r == 0) {
+        std::memset(rawarray + read, 0, frame - read);
+        UnfoldRows(rawarray, roiarray, chipoutputsizex, chipoutputsizey);
+        std::memcpy(rawarray, roiarray, frame);
+        camx = chipoutputsizex;
+        camy = chipoutputsizey;
+        cambits = chipoutputbits;
+        camchannels = 1;
+        if (gapWidth != 0) JoinImageHalves(camx, camy, cambits, splitColumn, 0, gapWidth, 0, rawarray);
+        const uint32_t joined = camx - gapWidth;
+        const uint32_t out = camxbin == 4 ? joined / 4 : joined;
+        if (camxbin == 4) {
+            PixelDataSoftBin(rawarray, roiarray, joined, camy, 8, 4, 1);
+        } else {
+            std::memcpy(roiarray, rawarray, size_t(joined) * camy);
+        }
+        ccd::Put(width, out);
+        ccd::Put(height, camy);
+        ccd::Put(bpp, cambits);
+        ccd::Put(channels, 1);
+        std::memcpy(data, roiarray, size_t(out) * camy);
+    }
+    WriteRegister(handle, 0, STOP_READ);
+    return r;
+}

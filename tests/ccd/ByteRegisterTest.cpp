@@ -1,0 +1,116 @@
+// The byte-register CCD cameras through the C API: register writes as the
+// camera decodes them, single frames in 1 x 1 and 4 x 4 (ZRVK27 widened to
+// 16 bits; ZRVK47AD unfolded, joined across its dead columns and binned).
+#include <algorithm>
+
+#include "cameras/ccd/ZRVK27.h"
+#include "sim/ccd/ByteRegisterCamera.h"
+#include "tests/ccd/CcdFixture.h"
+
+namespace {
+
+using namespace ccdtest;
+
+constexpr uint32_t K27 = 361, K47AD = 9009;
+
+class ByteRegister : public test::CameraApiFixture {
+protected:
+    void openCamera(uint32_t type) {
+        ASSERT_NO_FATAL_FAILURE(open(type));
+        auto* driver = dynamic_cast<sim::CyUsbDriver*>(device.get());
+        ASSERT_NE(driver, nullptr);
+        cam = dynamic_cast<sim::ByteRegisterCamera*>(&driver->function());
+        ASSERT_NE(cam, nullptr);
+    }
+    uint32_t expose(Picture* p) {
+        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        return readSingle(p);
+    }
+    int64_t frameOf(const Picture& p, const test::SampleRule& rule, const test::Overwritten& skip = nullptr) const {
+        const int64_t n = test::frameOf(p, cam->framesMade(), rule, skip);
+        EXPECT_GE(n, 0) << "no frame matches the " << p.width << " x " << p.height << " picture";
+        return n;
+    }
+    sim::ByteRegisterCamera* cam = nullptr;
+};
+
+TEST_F(ByteRegister, K27RegistersGainAndClampedExposure) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K27));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 300), 0u);
+    EXPECT_EQ(std::vector<uint8_t>({cam->reg(4), cam->reg(5), cam->reg(6), cam->reg(7)}),
+              std::vector<uint8_t>({0, 0, 1, 44}));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
+    EXPECT_EQ(max, 65535000.0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 70e6), 0u);
+    EXPECT_EQ(cam->reg(25), 0xFF);
+    EXPECT_EQ(cam->reg(24), 0xFF) << "70 s is clamped, not wrapped to 4.46 s";
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 65535000.0);
+    EXPECT_EQ(cam->wideReg(30), 1024);
+}
+
+// 8-bit samples delivered as the high byte of 16; the 1024 bytes the read
+// does not cover come out cleared.
+TEST_F(ByteRegister, K27FramesWidenedToSixteenBits) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K27));
+    for (uint32_t bin : {1u, 4u}) {
+        SCOPED_TRACE(bin);
+        ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        Picture p;
+        ASSERT_EQ(expose(&p), 0u);
+        EXPECT_EQ(cam->reg(0), bin == 1 ? 0 : 1);
+        ASSERT_EQ(p.width, 4960u);
+        ASSERT_EQ(p.height, bin == 1 ? 3328u : 560u);
+        ASSERT_EQ(p.bpp, 16u);
+        const uint64_t covered = uint64_t(p.width) * p.height - 1024;
+        frameOf(p, [&p, covered](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
+            return uint64_t(j) * p.width + i >= covered ? 0 : uint32_t(sim::pixel8(i, j, n)) << 8;
+        });
+    }
+}
+
+TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(cam->reg(1), 1);
+    ASSERT_EQ(p.width, 4979u);
+    ASSERT_EQ(p.height, 3328u);
+    ASSERT_EQ(p.bpp, 8u);
+    frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t { return j == 3327 ? 0 : sim::pixel8(i, j, n); });
+    EXPECT_EQ(cam->reg(0), 0xFF) << "each read ends with register 0 := 0xFF";
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(cam->reg(1), 4);
+    ASSERT_EQ(p.width, 1244u);
+    ASSERT_EQ(p.height, 832u);
+    const auto binned = [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
+        uint32_t sum = 0;
+        for (uint32_t a = 0; a < 4; ++a) sum += sim::pixel8(4 * i + a, j, n);
+        return std::min(sum, 255u);
+    };
+    // The last row is 1024 bytes short on the wire.
+    frameOf(p, binned, [](uint32_t, uint32_t j) { return j == 831; });
+}
+
+TEST_F(ByteRegister, K47adFineToneAndCancelPair) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_FINETONE), 0u);
+    ASSERT_EQ(SetZORVEXFineTone(h, 9, 3, 2, 1), 0u);
+    EXPECT_EQ(cam->fineTone(), std::vector<uint8_t>({0x0F, 0x00, 0x00, 0x10, 0x83}));
+    ASSERT_EQ(CancelZORVEXExposing(h), 0u);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkOut)) sent.push_back(e.data);
+    EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0x00}, {0xFF}}));
+}
+
+TEST(ByteRegisterRows, UnfoldOfCountingBytes) {
+    std::vector<uint8_t> raw(5120), out(5120, 0xAA);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i);
+    ZRVK47AD::UnfoldRows(raw.data(), out.data(), 5120, 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), std::vector<uint8_t>({1, 3, 5}));
+    EXPECT_EQ(std::vector<uint8_t>(out.end() - 3, out.end()), std::vector<uint8_t>({4, 2, 0}));
+}
+
+}  // namespace

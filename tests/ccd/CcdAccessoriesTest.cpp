@@ -1,0 +1,145 @@
+// The streamed CCD camera's accessories through the C API: the cooler the
+// camera regulates, the filter wheel (numeric and character orders), the
+// shutter, the serial port and the display.
+#include <cstring>
+#include <string>
+
+#include "cameras/ccd/OledFrame.h"
+#include "tests/ccd/CcdFixture.h"
+
+namespace {
+
+using namespace ccdtest;
+
+constexpr uint32_t NUMERIC_WHEEL = 899, ASCII_WHEEL = 900;
+
+class CcdAccessories : public CcdFixture {
+protected:
+    size_t commandCount(const std::vector<uint8_t>& command) const {
+        size_t n = 0;
+        for (const auto& c : bulkCommands()) n += c == command ? 1 : 0;
+        return n;
+    }
+    std::vector<uint8_t> lastControl(uint8_t request) const {
+        const auto entries = controls(request);
+        return entries.empty() ? std::vector<uint8_t>() : entries.back().data;
+    }
+    void expectWheelAt(char slot) {
+        ASSERT_TRUE(test::waitFor([&] { return !ccdcam->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
+        char status = 0;
+        ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+        EXPECT_EQ(status, slot);
+    }
+};
+
+TEST_F(CcdAccessories, CoolerRegulatesTowardTheTargetAndTakesAManualDrive) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
+    ASSERT_NO_FATAL_FAILURE(expectCoolerRegulatesToward(-10));
+    // Clamped to 255, sent once.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
+    EXPECT_EQ(commandCount({0x01, 255, 0x81}), 1u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 255);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
+    EXPECT_EQ(commandCount({0x01, 0, 0x01}), 2u) << "after the regulation and after 255";
+}
+
+TEST_F(CcdAccessories, NumericWheelOrders) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
+    platform::clock::setScale(20);
+    EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
+    char order[] = "3";
+    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    EXPECT_EQ(lastControl(0xC1), std::vector<uint8_t>{3});
+    ASSERT_NO_FATAL_FAILURE(expectWheelAt('3'));
+    char two[] = "12";
+    EXPECT_EQ(SendOrder2ZORVEXCFW(h, two, 2), ZORVEX_ERROR);
+    EXPECT_EQ(controls(0xC1).size(), 1u);
+}
+
+TEST_F(CcdAccessories, CharacterWheelOrders) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(ASCII_WHEEL));
+    platform::clock::setScale(20);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), 7);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '5'), 0u);
+    EXPECT_EQ(lastControl(0xD0), std::vector<uint8_t>{'5'});
+    ASSERT_NO_FATAL_FAILURE(expectWheelAt('5'));
+    char nine[] = "9";
+    EXPECT_EQ(SendOrder2ZORVEXCFW(h, nine, 1), ZORVEX_ERROR);
+    EXPECT_EQ(controls(0xD0).size(), 1u);
+}
+
+// The shutter mode travels with the next exposure's block; the status
+// reports the last exposure's.
+TEST_F(CcdAccessories, ShutterModeGoesWithTheNextExposure) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 4, {0, 0, 16, 8}));
+    ASSERT_EQ(ControlZORVEXShutter(h, 1), 0u);
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(ccdcam->block().shutter, 1);
+    EXPECT_EQ(GetZORVEXShutterStatus(h), 1u);
+    ASSERT_EQ(ControlZORVEXShutter(h, 0), 0u);
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(GetZORVEXShutterStatus(h), 0u);
+    uint8_t status[64] = {};
+    EXPECT_EQ(GetZORVEXCameraStatus(h, status), 0u);
+}
+
+TEST_F(CcdAccessories, SerialPortLoopsBack) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
+    EXPECT_EQ(SetZORVEXInterCamSerialParam(h, 5), ZORVEX_ERROR);
+    ASSERT_EQ(SetZORVEXInterCamSerialParam(h, 3), 0u);
+    EXPECT_EQ(ccdcam->serialParams(), std::vector<uint8_t>{3});
+    char rx[511] = {};
+    EXPECT_EQ(ZORVEXInterCamSerialRX(h, rx), 0u) << "nothing pending";
+    char text[] = "hello";
+    ASSERT_EQ(ZORVEXInterCamSerialTX(h, text, 5), 0u);
+    EXPECT_EQ(ZORVEXInterCamSerialRX(h, rx), 0u) << "the second block is empty";
+    EXPECT_STREQ(rx, "hello");
+    std::string big(500, 'x');
+    ASSERT_EQ(ZORVEXInterCamSerialTX(h, big.data(), 500), 0u);
+    std::string over(501, 'y');
+    EXPECT_EQ(ZORVEXInterCamSerialTX(h, over.data(), 501), ZORVEX_ERROR);
+    EXPECT_EQ(ZORVEXInterCamSerialRX(h, rx), 0u);
+    EXPECT_EQ(std::string(rx), big);
+}
+
+// On/off reach the camera; the text frames are rendered as 5-6-5 words,
+// most significant byte first, and not sent.
+TEST_F(CcdAccessories, DisplaySwitchesAndRendersTextFrames) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
+    ASSERT_EQ(ZORVEXInterCamOledOnOff(h, 1), 0u);
+    ASSERT_EQ(ZORVEXInterCamOledOnOff(h, 0), 0u);
+    const auto display = controls(0xBB);
+    ASSERT_EQ(display.size(), 2u);
+    EXPECT_EQ(display[0].value, 0x78);
+    EXPECT_EQ(display[0].data, std::vector<uint8_t>{0xAF});
+    EXPECT_EQ(display[1].data, std::vector<uint8_t>{0xAE});
+    EXPECT_EQ(SetZORVEXInterCamOledBrightness(h, 10), ZORVEX_ERROR);
+
+    std::vector<std::vector<uint8_t>> frames;
+    ccd::SetOledRenderHook([&](const uint8_t* f, size_t n) { frames.emplace_back(f, f + n); });
+    device->log().clear();
+    char line[] = "M42";
+    EXPECT_EQ(SendOneLine2ZORVEXInterCamOled(h, line), 0u);
+    char a[] = "one", b[] = "two", c[] = "three", d[] = "four";
+    EXPECT_EQ(SendTwoLine2ZORVEXInterCamOled(h, a, b), ZORVEX_ERROR);
+    EXPECT_EQ(SendFourLine2ZORVEXInterCamOled(h, a, b, c, d), 0u);
+    ccd::SetOledRenderHook(nullptr);
+    EXPECT_TRUE(device->log().entries().empty()) << "no frame is sent";
+    ASSERT_EQ(frames.size(), 3u);
+    const auto word = [](const std::vector<uint8_t>& f, size_t i) { return uint32_t(f[2 * i] << 8 | f[2 * i + 1]); };
+    for (const auto& f : frames) ASSERT_EQ(f.size(), ccd::OLED_FRAME_BYTES);
+    EXPECT_EQ(word(frames[0], 0), 0xF800u) << "the first picture's red frame";
+    const auto has = [&](const std::vector<uint8_t>& f, uint32_t w) {
+        for (size_t i = 0; i < f.size() / 2; ++i) {
+            if (word(f, i) == w) return true;
+        }
+        return false;
+    };
+    for (const auto& f : frames) EXPECT_TRUE(has(f, 0xFFFF)) << "white text";
+    EXPECT_EQ(word(frames[2], 0), 0u) << "black behind four lines";
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Every streamed CCD model through the C API: scan, open, init, then single
+// frames in each bin mode and depth, with a region, with the overscan
+// option and in 3 x 3, checked pixel by pixel against the frame the
+// simulated camera derived from the register block it decoded.
+#include <cmath>
+#include <cstdlib>
+
+#include "tests/ccd/CcdFixture.h"
+
+namespace {
+
+using namespace ccdtest;
+
+class CcdModels : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {
+protected:
+    const CcdModelRow& row() const { return GetParam(); }
+    bool strip() const { return row().type == 902; }
+    // Readout lines above the region's first delivered line.
+    uint32_t dropped(uint32_t bin) const { return strip() ? 0 : EXTRA_LINES / bin; }
+
+    void frame(uint32_t bits, uint32_t bin, const Region& r) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y << ", " << r.xsize
+                                        << " x " << r.ysize);
+        ASSERT_NO_FATAL_FAILURE(setUp(bits, bin, r));
+        Picture p;
+        ASSERT_EQ(expose(&p), 0u);
+        ASSERT_EQ(p.width, r.xsize);
+        ASSERT_EQ(p.height, r.ysize);
+        EXPECT_EQ(p.bpp, bits);
+        const sim::CcdBlock b = ccdcam->block();
+        EXPECT_EQ(b.vbin, bin == 4 ? 4 : bin);
+        EXPECT_EQ(b.hbin, bin == 4 ? 2 : bin);
+        EXPECT_EQ(b.lines, r.ysize + (strip() ? 0 : EXTRA_LINES));
+        // Whole 512 KiB patches cover the frame.
+        const uint64_t bytes = uint64_t(b.lineSize) * b.lines * 2;
+        EXPECT_EQ((bytes + b.fill) % sim::CcdCamera::kPatch, 0u);
+        EXPECT_LT(b.fill, sim::CcdCamera::kPatch);
+        expectReadout(p, bits, bin, r.x, dropped(bin));
+    }
+};
+
+TEST_P(CcdModels, OpensWithItsIdAndInitialises) {
+    ASSERT_NO_FATAL_FAILURE(plugAndScan(row().type));
+    EXPECT_EQ(std::string(id).rfind(row().prefix, 0), 0u) << id;
+    h = OpenZORVEX(id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    // The defect list is read from camera memory, the cooler starts at 25.
+    EXPECT_EQ(device->log().controls(0xCA).size() >= 3, true);
+    bool drive25 = false;
+    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkOut)) {
+        drive25 |= e.data == std::vector<uint8_t>{0x01, 25, 0x81};
+    }
+    EXPECT_TRUE(drive25);
+    uint32_t w = 0, hgt = 0, bpp = 0;
+    double cw = 0, ch = 0, pw = 0, ph = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, &cw, &ch, &w, &hgt, &pw, &ph, &bpp), 0u);
+    EXPECT_EQ(w, row().width);
+    EXPECT_EQ(hgt, row().height);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), row().slots);
+}
+
+TEST_P(CcdModels, SingleFramesOfEveryBinMode) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(row().type));
+    const uint32_t w = row().width, hgt = row().height;
+    ASSERT_NO_FATAL_FAILURE(frame(16, 1, {w - 37, hgt - 23, 37, 23}));
+    ASSERT_NO_FATAL_FAILURE(frame(8, 2, {7, 5, 33, 21}));
+    ASSERT_NO_FATAL_FAILURE(frame(16, 4, {0, 0, w / 4, hgt / 4}));
+    ASSERT_NO_FATAL_FAILURE(frame(8, 4, {w / 4 - 37, hgt / 4 - 23, 37, 23}));
+}
+
+// The region starts at the effective area's origin, below the dropped lines.
+TEST_P(CcdModels, IgnoringTheOverscanShiftsTheRegion) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(row().type));
+    ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, 1), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {7, 5, 33, 21}));
+    uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &ex, &ey, &ew, &eh), 0u);
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 33u);
+    if (strip()) {
+        expectReadout(p, 16, 1, 7 + ex, 0);
+        EXPECT_EQ(ccdcam->block().skipTop, ey + 5);
+    } else {
+        expectReadout(p, 16, 1, 7 + ex, ey + EXTRA_LINES);
+    }
+}
+
+// 3 x 3: the region scaled by 3/2 is cut from the 2 x 2 frame and resized
+// back (corners aligned); one model reads it as 2 x 2.
+TEST_P(CcdModels, ThreeByThreeResizesTheTwoByTwoFrame) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(row().type));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 3, {10, 10, 100, 100}));
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 100u);
+    ASSERT_EQ(p.height, 100u);
+    if (strip()) {
+        expectReadout(p, 16, 2, 10, 0);
+        return;
+    }
+    const sim::CcdBlock b = ccdcam->block();
+    EXPECT_EQ(b.skipTop, row().type == 916 ? 15u : 30u);  // rows binned or not
+    EXPECT_EQ(b.lines, 150u + EXTRA_LINES);
+    const uint32_t n = ccdcam->framesMade() - 1;
+    const auto src = [&](uint32_t c, uint32_t r) { return double(converted(b, 2, 15 + c, 12 + r, n)); };
+    int checked = 0;
+    for (uint32_t j = 0; j < 100; j += 3) {
+        for (uint32_t i = 0; i < 100; i += 3) {
+            const double sx = i * 149.0 / 99, sy = j * 149.0 / 99;
+            const uint32_t x0 = uint32_t(sx), y0 = uint32_t(sy), x1 = std::min(x0 + 1, 149u), y1 = std::min(y0 + 1, 149u);
+            const double a = src(x0, y0), bb = src(x1, y0), c = src(x0, y1), d = src(x1, y1);
+            if (std::max({a, bb, c, d}) - std::min({a, bb, c, d}) > 20000) continue;  // the pattern wraps here
+            const double fx = sx - x0, fy = sy - y0;
+            const double v = (a * (1 - fx) + bb * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+            EXPECT_NEAR(p.sample(i, j), v, 1.0) << i << ", " << j;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CcdModels, ::testing::ValuesIn(MODELS),
+                         [](const ::testing::TestParamInfo<CcdModelRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
