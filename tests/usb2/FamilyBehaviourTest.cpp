@@ -53,8 +53,9 @@ TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
 
 // Past the sensor's longest exposure (the 320 x 240 read-out's faster
 // clock: 3150 / (12 x 65 / 42) us a row, 11.025 s) the camera holds the
-// frame open for the excess: the frame comes after it. (A live region of one transfer: a frame of
-// several transfers reaches the host only a frame period or more later.)
+// frame open for the excess: the frame comes after it. (A live region of one
+// transfer: the reader starts unsynchronised and drops the first frame unless
+// the transfer that ends it holds all of it.)
 TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     ASSERT_NO_FATAL_FAILURE(open(3002));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
@@ -69,6 +70,29 @@ TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     EXPECT_GE(platform::clock::nowMs() - start, 8975);
     significantBits = 8;
     expectSensor(p, 1, 14, 14);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// A frame of several transfers reaches the host once the camera sent it:
+// with a 500 ms period the 1280 x 960 frames (three transfers each) follow
+// one another about a period apart, not a transfer per period.
+TEST_F(Usb2Family, FrameOfSeveralTransfersArrivesWithinAPeriod) {
+    constexpr double PERIOD_MS = 500;
+    ASSERT_NO_FATAL_FAILURE(open(3002));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 1280, 960}));
+    usb2cam->setReadoutMs(PERIOD_MS);
+    platform::clock::setScale(20);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    for (int i = 0; i < 3; ++i) {
+        const double last = platform::clock::nowMs();
+        ASSERT_EQ(readLive(&p), 0u);
+        EXPECT_LT(platform::clock::nowMs() - last, 2 * PERIOD_MS) << i;
+    }
+    significantBits = 8;
+    expectSensor(p, 1, 4, 4);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
