@@ -2,6 +2,7 @@
 // sensor temperature from the frame ending, the camera-timed long exposure,
 // 16 bits in guide mode, bin-mode fall-back and the controls each type offers.
 #include <algorithm>
+#include <string>
 
 #include "tests/usb2/Usb2Fixture.h"
 
@@ -95,6 +96,35 @@ TEST_F(Usb2Family, FrameOfSeveralTransfersArrivesWithinAPeriod) {
     expectSensor(p, 1, 4, 4);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
+
+// After a setting changed, the single-frame export drops the frames the
+// camera still made with the old one (the model's count, in badframenum) and
+// delivers the next; the frame after that is taken as it comes.
+class Usb2BadFrames : public Usb2Fixture {
+protected:
+    void expectDropped(uint32_t type, uint32_t dropped) {
+        ASSERT_NO_FATAL_FAILURE(open(type));
+        platform::clock::setScale(50);
+        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {16, 8, 64, 48}));
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+        Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 20), 0u);
+        for (uint32_t n : {dropped, 0u}) {
+            SCOPED_TRACE(n);
+            log.clear();
+            ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(readSingle(&p), 0u);
+            EXPECT_EQ(log.count("GetZORVEXSingleFrameInternal| #2 readnum"), n + 1);
+            EXPECT_TRUE(log.contains("readnum = " + std::to_string(n + 1) + " badframenum = " + std::to_string(n)));
+        }
+    }
+};
+
+TEST_F(Usb2BadFrames, FiveMegapixelDropsTwo) { expectDropped(3014, 2); }
+
+TEST_F(Usb2BadFrames, ColourCameraOf728x512DropsOne) { expectDropped(3012, 1); }
 
 // Guide mode in single-frame mode: the camera sends 8 bits, the picture
 // carries them in the high byte of 16; live frames stay 8 bits.
