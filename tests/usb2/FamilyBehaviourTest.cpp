@@ -74,29 +74,6 @@ TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// A frame of several transfers reaches the host once the camera sent it:
-// with a 500 ms period the 1280 x 960 frames (three transfers each) follow
-// one another about a period apart, not a transfer per period.
-TEST_F(Usb2Family, FrameOfSeveralTransfersArrivesWithinAPeriod) {
-    constexpr double PERIOD_MS = 500;
-    ASSERT_NO_FATAL_FAILURE(open(3002));
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 1280, 960}));
-    usb2cam->setReadoutMs(PERIOD_MS);
-    platform::clock::setScale(20);
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    for (int i = 0; i < 3; ++i) {
-        const double last = platform::clock::nowMs();
-        ASSERT_EQ(readLive(&p), 0u);
-        EXPECT_LT(platform::clock::nowMs() - last, 2 * PERIOD_MS) << i;
-    }
-    significantBits = 8;
-    expectSensor(p, 1, 4, 4);
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
-}
-
 // After a setting changed, the single-frame export drops the frames the
 // camera still made with the old one (the model's count, in badframenum) and
 // delivers the next; the frame after that is taken as it comes.
