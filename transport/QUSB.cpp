@@ -39,10 +39,14 @@ CCyUSBEndPoint* streamEndpoint(const UsbStreamReader* reader) {
     return device != nullptr ? device->BulkInEndPt : nullptr;
 }
 
-// Makes the slot's USB_TRANSFER_SIZE bytes before its first transfer; false
-// when they cannot be had.
+// Makes the slot's USB_TRANSFER_SIZE bytes before its first transfer, their
+// pages present (written once here): otherwise each page faults in as the
+// driver fills it, and a stream's first frames wait for the ring's hundreds
+// of faults while the camera's data is there. False when they cannot be had.
 bool haveBuffer(UsbTransferSlot& slot) {
-    if (!slot.buffer) slot.buffer.reset(new (std::nothrow) uint8_t[USB_TRANSFER_SIZE]);
+    if (slot.buffer) return true;
+    slot.buffer.reset(new (std::nothrow) uint8_t[USB_TRANSFER_SIZE]);
+    if (slot.buffer) std::memset(slot.buffer.get(), 0, USB_TRANSFER_SIZE);
     return slot.buffer != nullptr;
 }
 

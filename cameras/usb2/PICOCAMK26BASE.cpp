@@ -6,6 +6,7 @@
 
 #include "cameras/OlderCcdBodies.h"
 #include "cameras/usb2/AnalogGain.h"
+#include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 
@@ -14,17 +15,9 @@ namespace {
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double MV_PER_COUNT = 1.024;
 
-bool among(int32_t type, std::initializer_list<int32_t> types) {
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
-uint32_t offered(bool yes) { return yes ? 0 : FAILED; }
-
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
+using usb2::among;
+using usb2::offered;
+using usb2::setRange;
 
 }  // namespace
 
@@ -65,6 +58,7 @@ PICOCAMK26F_M::PICOCAMK26F_M() {
 
 uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
     const int32_t t = camtype;
+    if (usb2::offeredByEveryModel(controlId)) return 0;
     switch (controlId) {
         case CONTROL_WBRED:
         case CONTROL_WBBLUE:
@@ -80,23 +74,13 @@ uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
             return offered(among(t, {3009, 3010}));
         case CAM_BAYERTYPE:
             return t == 3010 ? bayerpattern : FAILED;
-        case CONTROL_GAIN:
-        case CONTROL_EXPOSETIME:
-        case CONTROL_SPEED:
         case CONTROL_BITSMODE:
-        case CONTROL_USBTRAFFIC:
         case CONTROL_COOLTEMP:
         case CONTROL_COOLPWM:
         case CONTROL_COOLPWMSET:
         case CONTROL_COOLER:
-        case CAM_BIN1X1MODE:
-        case CAM_BIN2X2MODE:
         case CAM_FEATURE31:
-        case CAM_BITS8:
         case CAM_BITS16:
-        case CONTROL_VCAM:
-        case CAM_SINGLEFRAME:
-        case CAM_LIVEFRAME:
             return 0;
         default:
             ZLOG("ZORVEX|PICOCAMK26BASE|IsChipHasFunction|IsChipHasFunction");
@@ -106,6 +90,7 @@ uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
 
 uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     const int32_t t = camtype;
+    if (usb2::rangeOfEveryModel(controlId, min, max, step)) return 0;
     switch (controlId) {
         case CONTROL_WBRED:
         case CONTROL_WBBLUE:
@@ -119,12 +104,6 @@ uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* m
         case CONTROL_OFFSET:
             if (t != 3013) return FAILED;
             setRange(min, max, step, 1, 512, 1);
-            return 0;
-        case CONTROL_EXPOSETIME:
-            setRange(min, max, step, 1, 3.6e9, 1);
-            return 0;
-        case CONTROL_SPEED:
-            setRange(min, max, step, 0, 2, 1);
             return 0;
         case CONTROL_BITSMODE:
             return 0;

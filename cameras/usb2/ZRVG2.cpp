@@ -163,25 +163,14 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     roiystart = 0;
     I2CTwoWrite(handle, REG_ROW_MODE, 0);
     I2CTwoWrite(handle, REG_COLUMN_MODE, 0);
-    totalp = 1;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    RememberRegion(x, y, xsize, ysize);
     camx = roixsize = W;
     camy = roiysize = H;
-    psize = cambits * chipoutputsizex * chipoutputsizey / 8;
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
+    FinishResolution(x, y, xsize, ysize);
     lastrownoiseon = rownoiseon;
     // The filtered read-out set the integration rows aside: the set exposure
     // goes back to the sensor.
     if (rownoiseon != 0) SetChipExposeTime(handle, camtime);
     UpdateParameters(handle);
-    ClampRegionToReadout();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -15,19 +16,11 @@ namespace {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
-bool among(int32_t type, std::initializer_list<int32_t> types) {
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
+using usb2::among;
+using usb2::offered;
+using usb2::setRange;
 
 bool colourType(int32_t type) { return among(type, {3003, 3008, 3011, 3012, 3015}); }
-
-uint32_t offered(bool yes) { return yes ? 0 : FAILED; }
-
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
 
 }  // namespace
 
@@ -48,6 +41,7 @@ ZRVG2BASE::~ZRVG2BASE() { ZLOG("ZORVEX|ZRVG2BASE|~ZRVG2BASE|~ZRVG2BASE"); }
 
 uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
     const int32_t t = camtype;
+    if (usb2::offeredByEveryModel(controlId)) return 0;
     switch (controlId) {
         case CONTROL_BRIGHTNESS:
             ZLOG("ZORVEX|ZRVG2BASE|IsChipHasFunction|CONTROL_BRIGHTNESS camtype = %d", t);
@@ -65,17 +59,7 @@ uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
             return offered(colourType(t));
         case CAM_BAYERTYPE:
             return colourType(t) ? bayerpattern : FAILED;
-        case CONTROL_GAIN:
-        case CONTROL_EXPOSETIME:
-        case CONTROL_SPEED:
-        case CONTROL_USBTRAFFIC:
         case CONTROL_ST4PORT:
-        case CAM_BIN1X1MODE:
-        case CAM_BIN2X2MODE:
-        case CAM_BITS8:
-        case CONTROL_VCAM:
-        case CAM_SINGLEFRAME:
-        case CAM_LIVEFRAME:
             return 0;
         case CONTROL_OFFSET:
             return offered(among(t, {3002, 3003, 3012}));
@@ -96,6 +80,7 @@ uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
 
 uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     const int32_t t = camtype;
+    if (usb2::rangeOfEveryModel(controlId, min, max, step)) return 0;
     switch (controlId) {
         case CONTROL_BRIGHTNESS:
         case CONTROL_CONTRAST:
@@ -127,12 +112,6 @@ uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
             }
             if (!among(t, {3002, 3003, 3016})) return FAILED;
             setRange(min, max, step, 1, 512, 1);
-            return 0;
-        case CONTROL_EXPOSETIME:
-            setRange(min, max, step, 1, 3.6e9, 1);
-            return 0;
-        case CONTROL_SPEED:
-            setRange(min, max, step, 0, 2, 1);
             return 0;
         case CONTROL_BITSMODE:
             // Answered without a range.
@@ -263,6 +242,21 @@ void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t 
     onlyStartY = regiony = y;
     onlySizeX = regionxsize = xsize;
     onlySizeY = regionysize = ysize;
+}
+
+void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    totalp = 1;
+    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    RememberRegion(x, y, xsize, ysize);
+    psize = chipoutputsizex * chipoutputsizey * cambits / 8;
+    lastx = x;
+    lasty = y;
+    lastxsize = xsize;
+    lastysize = ysize;
+    lastcambits = cambits;
+    lastcamxbin = camxbin;
+    lastcamybin = camybin;
+    ClampRegionToReadout();
 }
 
 uint32_t ZRVG2BASE::ReapplyRegion(void* handle) {

@@ -84,6 +84,10 @@ protected:
     // Keeps the region in force (binned pixels) and reports it as the
     // effective area.
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // The end of every model's SetChipResolution once the read-out is
+    // programmed: no overscan, the region kept, the geometry applied
+    // remembered, the region clamped to the read-out.
+    void FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     // The depth setters program the last region again, or after a stop,
     // which forgets it, the region in force.
     uint32_t ReapplyRegion(void* handle);

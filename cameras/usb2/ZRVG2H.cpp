@@ -195,19 +195,8 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     I2CTwoWrite(handle, REG_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
     chipoutputsizex = r.width;
     chipoutputsizey = r.height;
-    lastcambits = cambits;
     camx = roixsize = W;
     camy = roiysize = H;
-    psize = cambits * chipoutputsizex * chipoutputsizey / 8;
-    totalp = 1;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    RememberRegion(x, y, xsize, ysize);
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
-    ClampRegionToReadout();
+    FinishResolution(x, y, xsize, ysize);
     return 0;
 }

@@ -348,20 +348,9 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
         Shadow(0x3064).value = 0x1802;
     }
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|real resolution is %dx%d", r->width, r->height);
-    lastcambits = cambits;
     camx = roixsize = W;
     camy = roiysize = H;
-    psize = cambits * chipoutputsizex * chipoutputsizey / 8;
-    totalp = 1;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    RememberRegion(x, y, xsize, ysize);
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
-    ClampRegionToReadout();
+    FinishResolution(x, y, xsize, ysize);
     return 0;
 }
 

@@ -112,18 +112,3 @@ uint32_t ZRVG2PBASE::SetTraffic(void* handle, uint32_t traffic) {
     SetChipExposeTime(handle, camtime);
     return 0;
 }
-
-void ZRVG2PBASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    totalp = 1;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    RememberRegion(x, y, xsize, ysize);
-    psize = chipoutputsizex * chipoutputsizey * cambits / 8;
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
-    ClampRegionToReadout();
-}

@@ -32,8 +32,6 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2P"; }
-    // The region clamps and geometry bookkeeping after a resolution.
-    void FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
 };
 
 // The 2592 x 1944 models' window, bits and focus.

@@ -298,20 +298,9 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     I2CTwoWrite(handle, REG_CONTROL, 0x10D4);
     chipoutputsizex = r->width;
     chipoutputsizey = r->height;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     camx = roixsize = W;
     camy = roiysize = H;
-    psize = chipoutputsizex * chipoutputsizey * cambits / 8;
-    totalp = 1;
-    RememberRegion(x, y, xsize, ysize);
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    lastcamxbin = camxbin;
-    lastcamybin = camybin;
-    ClampRegionToReadout();
+    FinishResolution(x, y, xsize, ysize);
     return 0;
 }
 

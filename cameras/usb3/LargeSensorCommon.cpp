@@ -49,12 +49,17 @@ uint32_t SelectBinMode(ZRVBASE& camera, const char* name, uint32_t xbin, uint32_
 }
 
 bool RegionOnImage(const ZRVBASE& camera, const char* name, uint32_t x, uint32_t y, uint32_t xsize,
-                   uint32_t ysize) {
+                   uint32_t ysize, bool sizesInLog) {
     if ((uint64_t(x) + xsize) * camera.camxbin <= camera.ccdimagew &&
         (uint64_t(y) + ysize) * camera.camybin <= camera.ccdimageh) {
         return true;
     }
-    ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > ccdimagew || y + ysize > ccdimageh", name);
+    if (sizesInLog) {
+        ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, camera.ccdimagew,
+             camera.ccdimageh);
+    } else {
+        ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > ccdimagew || y + ysize > ccdimageh", name);
+    }
     return false;
 }
 

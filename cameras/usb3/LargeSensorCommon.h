@@ -27,9 +27,10 @@ std::vector<ControlTable::Offered> ColourOffers();
 uint32_t SelectBinMode(ZRVBASE& camera, const char* name, uint32_t xbin, uint32_t ybin);
 
 // The region (binned pixels) lies on the image once binned, in 64 bits so
-// that no sum wraps; logs the refusal otherwise.
+// that no sum wraps; logs the refusal otherwise (with the image's size in
+// the line when `sizesInLog`).
 bool RegionOnImage(const ZRVBASE& camera, const char* name, uint32_t x, uint32_t y, uint32_t xsize,
-                   uint32_t ysize);
+                   uint32_t ysize, bool sizesInLog = false);
 
 // The frame is the sensor's full width: a region starting `startX` into it
 // (unbinned) must end inside it; logs the refusal otherwise.

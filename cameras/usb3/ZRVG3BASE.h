@@ -126,6 +126,9 @@ protected:
     // a whole raw frame before its header copy and byte order.
     virtual bool UpdatesBeforeLiveRead() const { return true; }
     virtual bool LiveAutoExposure() const { return false; }
+    // A terse live log: no entry, read, frame-count, GPS-field or closing
+    // lines.
+    virtual bool TerseLiveLog() const { return false; }
     virtual void ReorderRawFrame() {}
 
     // The raw frame in rawarray to the caller's picture: byte order, 8-bit

@@ -172,7 +172,8 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
                               uint32_t* pChannels, uint8_t* data) {
     const char* name = SharedLogName();
     const bool live = path == Path::Live;
-    if (live) {
+    const bool chatty = live && !TerseLiveLog();
+    if (chatty) {
         ZLOG("ZORVEX|%s|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", name, valueOf(pW), valueOf(pH),
              valueOf(pBpp), valueOf(pChannels));
     }
@@ -201,7 +202,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     // The read writes all n bytes or none, so the buffer is not cleared first:
     // a live reader polls here far more often than frames come.
     const uint32_t r = ReadAsyQCamLiveFrame(handle, rawarray);
-    if (live) {
+    if (chatty) {
         ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame ret=%d chipoutputsizex * chipoutputsizey * chipoutputbits_t "
              "/ 8=%d",
              name, r, static_cast<uint32_t>(n));
@@ -213,9 +214,9 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     }
     if (live) {
         ++readframes;
-        ZLOG("ZORVEX|3A %s|GetLiveFrame|readnum,badframenum %d %d", name, readframes, badframenum.load());
+        if (chatty) ZLOG("ZORVEX|3A %s|GetLiveFrame|readnum,badframenum %d %d", name, readframes, badframenum.load());
         if (readframes <= badframenum) {
-            ZLOG("ZORVEX|3A %s|GetLiveFrame|SKIP one frame", name);
+            if (chatty) ZLOG("ZORVEX|3A %s|GetLiveFrame|SKIP one frame", name);
             return r;
         }
         readframes = 0;
@@ -238,9 +239,9 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     if (gpson == 1) {
         if (live) ZLOG("ZORVEX|%s|GetLiveFrame|copy gps info to ImgData", name);
         std::memcpy(data, gpsarray, gpsArea);
-        if (live) LogGpsHeader(gpsArea);
+        if (chatty) LogGpsHeader(gpsArea);
     }
-    if (live) {
+    if (chatty) {
         ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", name, valueOf(pW),
              valueOf(pH), valueOf(pBpp), valueOf(pChannels));
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/SensorOps.h"
 #include "cameras/usb3/Usb3Requests.h"
@@ -14,18 +15,13 @@
 
 namespace {
 
+using namespace k97;
+
 constexpr uint32_t SENSOR_COLS = 5544, SENSOR_ROWS = 3684;
-constexpr uint16_t SENSOR_BANK = 0x81;
-constexpr uint16_t SENSOR_GATE = 0;
-constexpr uint32_t OUTPUT_COLUMNS = 5640;
-constexpr uint32_t SINGLE_ROWS = 3710;
-constexpr uint32_t FIRST_COLUMN = 96;
-constexpr uint32_t FIRST_ROW = 18;
 constexpr uint32_t SINGLE_VMAX_REF = 3960;
 constexpr uint32_t LIVE_VMAX_OVER_ROWS = 36;
-// The live readout window: rows read = READ_ROWS - 2 x margin, and the crop
-// start plus the margin stays within CROP_END.
-constexpr uint32_t READ_ROWS = 3692;
+// The live readout window: the crop start plus the margin stays within
+// CROP_END.
 constexpr uint32_t CROP_END = 3724;
 // Line length by mode, link and depth (clocks).
 constexpr uint32_t HMAX_SINGLE = 922;
@@ -45,7 +41,6 @@ constexpr uint32_t AMPV_START = 7000;
 constexpr uint32_t AMPV_END_MARGIN = 200;
 constexpr uint32_t AMPV_INITIAL_END_MARGIN = 10;
 constexpr double PLL_8 = 0.02, PLL_WIDE = 0.04;
-constexpr uint16_t FPGA_DDR = 30;
 
 const std::vector<ControlTable::Range>& ranges() {
     static const std::vector<ControlTable::Range> table = {
@@ -221,7 +216,7 @@ uint32_t ZRVG3K97BASE::SetChipExposeTime(void* handle, double microseconds) {
         vmax = static_cast<uint32_t>(usb3shared::Truncate(microseconds / line + FRAME_TAIL_LINES));
         ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|LongExposure mode vmax %d shr %d", vmax, shr);
     }
-    ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|svr  spl %d %d", svr, spl);
+    ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|svr  spl %d %d %d", svr, spl, shr);
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|ActualExposure %f", (double(vmax) - shr) * line);
     if (microseconds >= AMPV_FROM_US && vmax > AMPV_FROM_VMAX) {
         ampvstart = AMPV_START;
@@ -240,7 +235,7 @@ uint32_t ZRVG3K97BASE::SetChipExposeTime(void* handle, double microseconds) {
 uint32_t ZRVG3K97BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipResolution|START  x = %d y = %d xsize = %d ysize = %d", x, y, xsize, ysize);
-    if (!largesensor::RegionOnImage(*this, "ZRVG3K97BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
+    if (!largesensor::RegionOnImage(*this, "ZRVG3K97BASE", x, y, xsize, ysize, true)) return ZORVEX_ERROR;
     lastcambits = cambits;
     roixsize = camxbin * xsize;
     camx = xsize;

@@ -63,6 +63,7 @@ public:
 protected:
     const char* SharedLogName() const override { return "ZRVG3K97BASE"; }
     bool LiveAutoExposure() const override { return true; }
+    bool TerseLiveLog() const override { return true; }
     double ExposureThreadWaitMs() const override;
 
     // The arming of a single shot both models share, up to the run start:
@@ -70,11 +71,11 @@ protected:
     // reader's stop, the settings and the FPGA's single mode with the DDR on.
     void ArmSingleShot(void* handle, const char* beginLog, bool markSingle);
     // A single frame out of the DDR: `frames`, `unit` as the model reads
-    // them; `reading` raises isreadingframe around the read; `stopAfter`
-    // stops the FPGA's run after it. `name` is the class word of the logs.
-    uint32_t ReadSingleFrame(void* handle, const char* name, uint32_t frames, uint32_t unit, bool reading,
-                             bool stopAfter, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
-                             uint8_t* data);
+    // them. The mono model's read (`mono`) raises isreadingframe around it,
+    // leaves the FPGA's run going and logs its own lines; the colour one
+    // stops the run. `name` is the class word of the logs.
+    uint32_t ReadSingleFrame(void* handle, const char* name, uint32_t frames, uint32_t unit, bool mono,
+                             uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels, uint8_t* data);
     // After flagquit was set: waits (bounded) for the thread to end and joins
     // it; false when it still runs.
     bool ExposureThreadEnded(void* handle);

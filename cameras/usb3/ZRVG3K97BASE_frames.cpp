@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3K97BASE.h"
 #include "core/CYDEV.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_GATE = 0;
+using k97::SENSOR_GATE;
 constexpr uint8_t GATE_OPEN = 0, GATE_SHUT = 1, GATE_LONG_EXPOSURE = 16;
 constexpr DWORD GATE_PULSE_MS = 1;
 constexpr DWORD LIVE_RESTART_MS = 10;
@@ -32,7 +33,6 @@ constexpr double THREAD_END_WAIT_MS = THREAD_POLL_MS + 1000;
 constexpr DWORD CANCEL_PAUSE_MS = 1000;
 constexpr DWORD CANCEL_READOUT_PAUSE_MS = 2000;
 constexpr int32_t DDR_KP1 = 1, DDR_KP2 = 1;
-constexpr uint32_t DDR_UNIT = 1024;
 constexpr uint8_t EXPOSURE_DONE = 5;
 
 bool readerRuns(void* handle) {
@@ -213,30 +213,48 @@ uint32_t ZRVG3K97BASE::DisConnectCamera(void* handle) {
     return ended ? 0 : ZORVEX_ERROR;
 }
 
-uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t frames, uint32_t unit, bool reading,
-                                       bool stopAfter, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
-                                       uint32_t* pChannels, uint8_t* data) {
+uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t frames, uint32_t unit, bool mono,
+                                       uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
+                                       uint8_t* data) {
     uint64_t n = 0;
     if (!PrepareDDRPicture(name, pW, pH, pBpp, pChannels, data, &n)) return ZORVEX_ERROR;
     badframenum = 0;
+    if (mono) ZLOG("ZORVEX|%s|GetSingleFrame|  ++++++++++++++ %d %d %d", name, chipoutputsizex, chipoutputsizey,
+                   chipoutputbits);
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
     StopStreamReader(handle);
-    if (reading) isreadingframe = 1;
+    if (mono) isreadingframe = 1;
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, frames, DDR_KP1,
                                                 DDR_KP2, unit, 0, rawarray, 0);
-    if (reading) isreadingframe = 0;
-    if (stopAfter) StopFPGARun(handle);
+    if (mono) isreadingframe = 0;
+    if (!mono) StopFPGARun(handle);
     if (read != 0) {
         ZLOG("ZORVEX|%s|GetSingleFrame|the DDR did not fill in time", name);
         return ZORVEX_ERROR;
     }
+    if (mono) ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame ReadAsyQCamLiveFrame success", name);
+    ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrameFrame chipoutputsizex * chipoutputsizey * chipoutputbits_t / 8=%d",
+         name, static_cast<uint32_t>(n));
     ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame Success", name);
     DeliverPixels(Path::Single, handle, data);
+    // The region was checked before the read; the lines follow the steps.
+    if (!RegionFits()) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|((roixstart %d + roixsize %d) <= chipoutputsizex %d) && ((roiystart %d + "
+             "roiysize %d) <= chipoutputsizey %d)",
+             name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
+    } else if (mono) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame  SOFTROI  chipoutputsizex chipoutputsize y %d %d", name,
+             chipoutputsizex, chipoutputsizey);
+        ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame  SOFTROI  roixstart roiystart  %d %d", name, roixstart,
+             roiystart);
+        ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame  SOFTROI  roixsize roiysize  %d %d", name, roixsize, roiysize);
+    }
+    ZLOG(debayeronoff != 0 ? "ZORVEX|%s|GetSingleFrame|debayer" : "ZORVEX|%s|GetSingleFrame|no debayer", name);
     exposurestate = EXPOSURE_DONE;
     return 0;
 }
 
 uint32_t ZRVG3K97BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
                                       uint8_t* data) {
-    return ReadSingleFrame(handle, "ZRVG3K97BASE", 1, DDR_UNIT, false, true, pW, pH, pBpp, pChannels, data);
+    return ReadSingleFrame(handle, "ZRVG3K97BASE", 1, k97::DDR_UNIT, false, pW, pH, pBpp, pChannels, data);
 }

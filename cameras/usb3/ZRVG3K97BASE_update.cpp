@@ -3,6 +3,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K97BASE.h"
 #include "core/Log.h"
@@ -10,25 +11,18 @@
 
 namespace {
 
+using namespace k97;
+
 // FPGA registers.
-constexpr uint16_t FPGA_WIDE = 2;
-constexpr uint16_t FPGA_CLOCK = 11;
-constexpr uint16_t FPGA_DDR = 30;
 constexpr uint16_t FPGA_FRAME_UNITS = 31;  // 31..33, high byte first
-constexpr uint16_t FPGA_MODE = 36;
 constexpr uint16_t FPGA_FRAMES_HIGH = 37, FPGA_FRAMES_LOW = 38;
 constexpr uint8_t FRAMES_LONG = 3, FRAMES_SHORT = 4;
 constexpr uint8_t REG40_VALUE = 2;
-constexpr uint8_t CLOCK_8 = 1, CLOCK_WIDE = 2;
 
 // Sensor registers (16-bit values low byte into the lower number).
-constexpr uint16_t REG_DEPTH = 4;  // 4..7
-constexpr uint8_t DEPTH_8[] = {0, 1, 0x20, 0x50};
-constexpr uint8_t DEPTH_12[] = {0, 3, 0x30, 0x50};
 constexpr uint16_t REG_GAIN_LOW = 9, REG_GAIN_HIGH = 10, REG_GAIN_ZERO = 17;
 constexpr uint16_t REG_SHR = 11, REG_SVR = 13, REG_SPL = 15;
 constexpr uint16_t REG_OFFSET = 69;
-constexpr uint16_t REG_CROP_START = 111, REG_CROP_MARGIN = 113;
 
 // Gain codes for gains 0..54.
 constexpr uint16_t GAIN_CODES[] = {
@@ -113,13 +107,13 @@ void ZRVG3K97BASE::UpdateParameters(void* handle) {
     bool windowMoved = false;
     if (cropstartrow != sent_.cropstartrow) {
         sent_.cropstartrow = cropstartrow;
-        sensor16(REG_CROP_START, cropstartrow);
+        sensor16(SENSOR_CROP_START, cropstartrow);
         WriteFPGAReg(handle, FPGA_MODE, 0);
         windowMoved = true;
     }
     if (cropmargin != sent_.cropmargin) {
         sent_.cropmargin = cropmargin;
-        sensor16(REG_CROP_MARGIN, cropmargin);
+        sensor16(SENSOR_CROP_MARGIN, cropmargin);
         WriteFPGAReg(handle, FPGA_MODE, 0);
         windowMoved = true;
     }
@@ -171,7 +165,7 @@ void ZRVG3K97BASE::SendOutputGeometry(void* handle) {
                     : "ZORVEX|ZRVG3K97BASE|UpdateParameters|16bits mode");
         WriteFPGAReg(handle, FPGA_WIDE, narrow ? 0 : 1);
         const uint8_t* depth = narrow ? DEPTH_8 : DEPTH_12;
-        for (uint16_t i = 0; i < 4; ++i) WriteCMOSReg(handle, static_cast<uint16_t>(REG_DEPTH + i), depth[i]);
+        for (uint16_t i = 0; i < 4; ++i) WriteCMOSReg(handle, static_cast<uint16_t>(SENSOR_DEPTH + i), depth[i]);
     }
     SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
     if (streammode == 1) {

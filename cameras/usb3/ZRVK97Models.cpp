@@ -61,7 +61,7 @@ uint32_t ZRVK97::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32
                                 uint8_t* data) {
     ZLOG("ZORVEX|ZRVK97|GetSingleFrame|-------------------GetSingleFrame-------------------");
     const uint32_t result =
-        ReadSingleFrame(handle, "ZRVK97", MONO_FRAMES, MONO_DDR_UNIT, true, false, pW, pH, pBpp, pChannels, data);
+        ReadSingleFrame(handle, "ZRVK97", MONO_FRAMES, MONO_DDR_UNIT, true, pW, pH, pBpp, pChannels, data);
     ZLOG("ZORVEX|ZRVK97|GetSingleFrame|end of GetSingleFrame %d", result);
     return result;
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint16_t kVendorId = 0x1618;
 constexpr size_t kUnreadRunsKept = 2;
+// Runs in flight at most: the unread ones, one being taken, one being made.
+constexpr size_t kRunsKept = kUnreadRunsKept + 2;
 constexpr size_t kLargestFrame = size_t(64) << 20;
 constexpr double kShortestPeriodMs = 0.01;
 constexpr uint8_t kStatusEndpoint = 0x81;
@@ -197,10 +199,25 @@ bool Usb2Camera::geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) 
     return size_t(*w) * *h * 2 <= kLargestFrame;
 }
 
+// Only the frame thread holds the list; a buffer only the list holds is
+// nowhere in flight.
+std::shared_ptr<std::vector<uint8_t>> Usb2Camera::freeRun(size_t bytes) {
+    for (const std::shared_ptr<std::vector<uint8_t>>& run : runs_) {
+        if (run.use_count() == 1) {
+            run->resize(bytes);
+            return run;
+        }
+    }
+    auto run = std::make_shared<std::vector<uint8_t>>(bytes);
+    if (runs_.size() < kRunsKept) runs_.push_back(run);
+    return run;
+}
+
+// Every byte of the run is written.
 std::shared_ptr<std::vector<uint8_t>> Usb2Camera::build(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, bool wide,
-                                                        uint32_t n, int8_t temperature) const {
+                                                        uint32_t n, int8_t temperature) {
     const size_t bytes = size_t(w) * h * (wide ? 2 : 1);
-    auto run = std::make_shared<std::vector<uint8_t>>(bytes + sizeof usb2wire::kEnding + 1);
+    std::shared_ptr<std::vector<uint8_t>> run = freeRun(bytes + sizeof usb2wire::kEnding + 1);
     uint8_t* p = run->data();
     for (uint32_t r = 0; r < h; ++r) {
         const uint32_t y = y0 + r;

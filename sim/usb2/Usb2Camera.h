@@ -85,7 +85,9 @@ private:
     // Geometry of the next frame (callers hold mutex_).
     bool geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) const;
     std::shared_ptr<std::vector<uint8_t>> build(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, bool wide,
-                                                uint32_t n, int8_t temperature) const;
+                                                uint32_t n, int8_t temperature);
+    // A run buffer of `bytes` the host no longer reads (the frame thread's).
+    std::shared_ptr<std::vector<uint8_t>> freeRun(size_t bytes);
 
     Usb2CameraConfig config_;
     mutable std::mutex mutex_;
@@ -100,6 +102,10 @@ private:
     uint32_t longMs_ = 0;
     uint32_t made_ = 0;
     uint32_t generation_ = 0;  // restarts so far
+    // Run buffers made so far, reused once the host has taken them: a fresh
+    // frame-sized buffer a frame costs page faults and unmaps that a sped-up
+    // clock turns into seconds.
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> runs_;
     std::thread clock_;
 };
 

@@ -9,20 +9,15 @@
 // register 1 while the run is on arms the next shot.
 #include "sim/usb3/K97Camera.h"
 
+#include "sim/usb3/K97Wire.h"
 #include "sim/usb3/Usb3Family.h"
 
 namespace sim {
 namespace {
 
-constexpr uint16_t kBank = 0x81;
-constexpr uint32_t kCols = 5640;
-constexpr uint32_t kSingleRows = 3710;
-constexpr uint32_t kReadRows = 3692;
-constexpr uint32_t kLeadRows = 18, kLeadCols = 96;
-constexpr uint16_t kSensorGate = 0, kSensorDepth = 5, kSensorCropStart = 111, kSensorCropMargin = 113;
-constexpr uint8_t kDepth12 = 3;
-constexpr uint16_t kRegDepth = 2, kRegClock = 11, kRegVmax = 22, kRegHmax = 26, kRegMode = 36;
-constexpr uint8_t kClockFast = 1, kClockSlow = 2;
+using namespace k97wire;
+
+constexpr uint16_t kRegVmax = 22, kRegHmax = 26;
 constexpr double kClockFastUs = 0.02, kClockSlowUs = 0.04;
 constexpr uint32_t kSignificantBits = 12;
 constexpr uint16_t kProduct = 0xC184;
@@ -66,7 +61,7 @@ public:
 
     bool fpgaTimed() const override { return true; }
     bool pulseArmsShot() const override { return true; }
-    Usb3DdrSettings ddr() const override { return {true, 1024, 2}; }
+    Usb3DdrSettings ddr() const override { return {true, kDdrUnit, 2}; }
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Frames of the 5544 x 3684 cameras beyond the all-types rows: a live
 // window moved without changing its size, a single shot right after live
-// frames, setters beside live reads, and the colour model's cooler and
-// filter wheel.
+// frames, setters beside live reads, the frame paths' log lines, the DDR
+// level in single-frame mode, and the colour model's cooler and filter
+// wheel.
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "K97Fixture.h"
 #include "tests/support/Wait.h"
@@ -14,7 +17,90 @@ using namespace k97test;
 
 constexpr double PATIENCE_MS = 120000;
 
-class K97FramesLargeSensor : public K97Test {};
+class K97FramesLargeSensor : public K97Test {
+protected:
+    // The captured lines of one class word and operation, in order.
+    std::vector<std::string> linesOf(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& line : log.lines()) {
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        }
+        return out;
+    }
+
+    // The lines of the single-frame read of a 64 x 40 region at (100, 200)
+    // of an 8-bit shot, debayered or not.
+    void expectSingleFrameLines(uint32_t type, uint8_t debayer, const std::string& prefix,
+                                const std::vector<std::string>& expected) {
+        ASSERT_NO_FATAL_FAILURE(openIn(type, ZORVEX_STREAM_SINGLE));
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {100, 200, 64, 40}));
+        ASSERT_EQ(SetZORVEXDebayerOnOff(h, debayer), 0u);
+        platform::clock::setScale(10);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        log.clear();
+        test::Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        EXPECT_EQ(linesOf(prefix), expected);
+        EXPECT_EQ(p.width, 64u);
+    }
+};
+
+using K97Lines = std::vector<std::string>;
+
+const std::string K97_SINGLE_BYTES = "GetSingleFrameFrame chipoutputsizex * chipoutputsizey * chipoutputbits_t / 8=20924400";
+
+// The mono model's single frame logs its own lines around the shared ones.
+TEST_F(K97FramesLargeSensor, MonoSingleFrameLogLines) {
+    const std::string l = "ZORVEX|ZRVK97|GetSingleFrame|";
+    expectSingleFrameLines(MONO, 0, l,
+                           {l + "-------------------GetSingleFrame-------------------", l + "  ++++++++++++++ 5640 3710 8",
+                            l + "GetSingleFrame ReadAsyQCamLiveFrame success", l + K97_SINGLE_BYTES,
+                            l + "GetSingleFrame Success",
+                            l + "GetSingleFrame  SOFTROI  chipoutputsizex chipoutputsize y 5640 3710",
+                            l + "GetSingleFrame  SOFTROI  roixstart roiystart  196 218",
+                            l + "GetSingleFrame  SOFTROI  roixsize roiysize  64 40", l + "no debayer",
+                            l + "end of GetSingleFrame 0"});
+}
+
+// The colour model's read logs only the shared lines, under the base's word.
+TEST_F(K97FramesLargeSensor, ColourSingleFrameLogLines) {
+    const std::string l = "ZORVEX|ZRVG3K97BASE|GetSingleFrame|";
+    expectSingleFrameLines(COLOUR, 1, l, {l + K97_SINGLE_BYTES, l + "GetSingleFrame Success", l + "debayer"});
+}
+
+// A live frame logs only the byte order and the region's copy: none of the
+// entry, read, frame-count or closing lines of the shared path.
+TEST_F(K97FramesLargeSensor, LiveFrameLogLines) {
+    ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 64, 40}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    test::Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    log.clear();
+    ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_GE(expectSensor(p, 1, 100, 200), 0);
+    const std::string live = "ZORVEX|ZRVG3K97BASE|GetLiveFrame|";
+    EXPECT_EQ(linesOf(live), (K97Lines{live + "SWIFT_MSBLSB12BITS", live + "no debayer",
+                                   live + "roixsize 64 roiysize 40 camxbin 1 camybin 1"}));
+    EXPECT_EQ(log.count("ZRVG3K97BASE|GetLiveFrame|readnum"), 0u);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// In single-frame mode both models answer a DDR level of 0 without asking
+// the camera; live, they read it.
+TEST_F(K97FramesLargeSensor, DDRBufferValueInSingleMode) {
+    ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
+    constexpr uint8_t DDR_LEVEL = 0xBC;
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_TRUE(controls(DDR_LEVEL).empty());
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK97|GetDDRBufferValue|GetDDRBufferValue 0"));
+    platform::clock::setScale(50);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    platform::clock::setScale(1);
+    device->log().clear();
+    GetZORVEXParam(h, CONTROL_DDR);
+    EXPECT_EQ(controls(DDR_LEVEL).size(), 1u);
+}
 
 // The frame keeps its size when the window only moves: the camera's unsent
 // frames and the reader's queue of the old rows never pass for the new ones.

@@ -7,11 +7,13 @@
 
 #include "cameras/ccd/CcdRequests.h"
 #include "cameras/usb2/Usb2Requests.h"
+#include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
 #include "sim/ccd/CcdWire.h"
 #include "sim/usb2/Usb2Wire.h"
+#include "sim/usb3/K97Wire.h"
 #include "sim/usb3/Usb3Wire.h"
 #include "transport/cyapi/CyRequestHeader.h"
 #include "transport/fpga.h"
@@ -144,6 +146,29 @@ TEST(WireConstants, CcdCameraRequests) {
     for (size_t i = 0; i < sizeof ccd::SERIAL_TRAILER; ++i) {
         EXPECT_EQ(ccd::SERIAL_TRAILER[i], sim::ccdwire::kSerialTrailer[i]) << i;
     }
+}
+
+TEST(WireConstants, K97Camera) {
+    const Row rows[] = {
+        {"sensor bank", k97::SENSOR_BANK, sim::k97wire::kBank},
+        {"sensor gate", k97::SENSOR_GATE, sim::k97wire::kSensorGate},
+        {"sensor depth register", k97::SENSOR_DEPTH + 1u, sim::k97wire::kSensorDepth},
+        {"sensor 12-bit code", k97::DEPTH_12[1], sim::k97wire::kDepth12},
+        {"crop start", k97::SENSOR_CROP_START, sim::k97wire::kSensorCropStart},
+        {"crop margin", k97::SENSOR_CROP_MARGIN, sim::k97wire::kSensorCropMargin},
+        {"FPGA depth", k97::FPGA_WIDE, sim::k97wire::kRegDepth},
+        {"FPGA clock", k97::FPGA_CLOCK, sim::k97wire::kRegClock},
+        {"8-bit clock", k97::CLOCK_8, sim::k97wire::kClockFast},
+        {"12-bit clock", k97::CLOCK_WIDE, sim::k97wire::kClockSlow},
+        {"FPGA mode", k97::FPGA_MODE, sim::k97wire::kRegMode},
+        {"row samples", k97::OUTPUT_COLUMNS, sim::k97wire::kCols},
+        {"single-shot rows", k97::SINGLE_ROWS, sim::k97wire::kSingleRows},
+        {"live window rows", k97::READ_ROWS, sim::k97wire::kReadRows},
+        {"first image column", k97::FIRST_COLUMN, sim::k97wire::kLeadCols},
+        {"first image row", k97::FIRST_ROW, sim::k97wire::kLeadRows},
+        {"DDR unit", k97::DDR_UNIT, sim::k97wire::kDdrUnit},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // transfers: slot order, both recovery types, aborts, stops, and the
 // single-transfer form.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <future>
 
 #include "DeviceFixture.h"
@@ -57,6 +60,22 @@ TEST_F(RingTest, InitTransferSetsTheTransferSizeAndBindsTheDevice) {
     EXPECT_FALSE(InitTransfer(device.get()));
     cydev[kRecord].asyncio = nullptr;
     EXPECT_FALSE(InitTransfer(device.get()));
+}
+
+// The ring's buffers are present before their first transfer: the driver
+// then fills a fresh slot without a page fault while the data waits.
+TEST_F(RingTest, SlotBuffersArePresentBeforeTheirFirstTransfer) {
+    open(0xC368);
+    ASSERT_TRUE(QUsbBeginReadRawData(reader()));
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const UsbTransferSlot& slot : reader()->slots) {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(slot.buffer.get()) / page * page;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(slot.buffer.get()) + USB_TRANSFER_SIZE;
+        std::vector<unsigned char> present((end - begin + page - 1) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, present.data()), 0);
+        EXPECT_TRUE(std::all_of(present.begin(), present.end(), [](unsigned char p) { return (p & 1) != 0; }));
+    }
+    EXPECT_TRUE(QUsbStopReadRawData(reader()));
 }
 
 TEST_F(RingTest, EveryCallRefusesAMissingReaderOrDevice) {
