@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/ccd/ZRVK12Models.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -60,9 +61,9 @@ constexpr ModelRow TABLE[] = {
     {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
     {893, X, "ZRVK24", nullptr, "ZRVK24-C-", NONE, 0},
     {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
-    {895, X, "ZRVK12", nullptr, "ZRVK12-M-", NONE, 0},
-    {896, X, "ZRVK21", nullptr, "ZRVK21-M-", NONE, 0},
-    {897, X, "ZRVK55", nullptr, "ZRVK55-M-", NONE, 0},
+    {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},
+    {896, X, "ZRVK21", build<ZRVK21>, "ZRVK21-M-", NONE, 0},
+    {897, X, "ZRVK55", build<ZRVK55>, "ZRVK55-M-", NONE, 0},
     {898, X, "ZRVK13", nullptr, "ZRVK13-M-", NONE, 0},
     {899, X, "ZRVK59", nullptr, "ZRVK59-M-", NONE, 0},
     {900, X, "ZRVK71A", nullptr, "K71A-Series-M-", B(16, 9, 20), 0},

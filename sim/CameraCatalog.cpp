@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/ccd/OldCcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/usb3/CommonCamera.h"
@@ -51,12 +52,14 @@ std::shared_ptr<UsbCamera> genericCamera() {
 
 // An older model on a WinUSB driver of its own, listed under its model
 // code's interface class and named after the model.
-CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_t bulkInPipe = kGenericBulkIn) {
+CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_t bulkInPipe = kGenericBulkIn,
+                         uint8_t statusPipe = 0) {
     const WinUsbModel* model = findWinUsbModel(modelCode);
-    return {model->typeCode.value_or(0xFFFFFFFFu), [model, makeCamera, bulkInPipe](const Serial& serial) {
+    return {model->typeCode.value_or(0xFFFFFFFFu), [model, makeCamera, bulkInPipe, statusPipe](const Serial& serial) {
                 std::shared_ptr<UsbCamera> camera = makeCamera();
                 camera->setSerial(serial);
                 auto device = std::make_shared<WinUsbDevice>(model->code, camera, bulkInPipe);
+                device->setStatusPipe(statusPipe);
                 bool plugged = !SimBus::instance().plug(model->interfaceClass, device).empty();
                 return plugged ? std::shared_ptr<SimDevice>(device) : nullptr;
             }};
@@ -125,6 +128,13 @@ CyUsbCameraFactory usb2Camera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeUsb2Camera(typeCode)); };
 }
 
+// An older CCD camera on its own WinUSB driver, with its status pipe.
+CatalogEntry oldCcdWinUsb(const char* modelCode, uint32_t typeCode) {
+    const uint8_t bulkIn = oldCcdConfig(typeCode)->bulkIn;
+    return winUsbModel(modelCode, [typeCode] { return std::shared_ptr<UsbCamera>(makeOldCcdCamera(typeCode)); },
+                       bulkIn, 0x81);
+}
+
 // The simulated large cooled cameras.
 CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
@@ -146,9 +156,9 @@ const std::vector<CatalogEntry>& catalog() {
         winUsbModel("ZRVK24", genericCamera),
         winUsbModel("ZRVK77", genericCamera),
         winUsbModel("ZRVK64", genericCamera),
-        winUsbModel("ZRVK12", genericCamera),
-        winUsbModel("ZRVK21", genericCamera),
-        winUsbModel("ZRVK55", genericCamera),
+        oldCcdWinUsb("ZRVK12", 895),
+        oldCcdWinUsb("ZRVK21", 896),
+        oldCcdWinUsb("ZRVK55", 897),
         winUsbModel("VISK73P", genericCamera),
         // CCD and older models on the CyUSB driver.
         usb2Model(16, 0x1601),

@@ -1,0 +1,86 @@
+#include "cameras/ccd/ZRVK12Models.h"
+
+namespace {
+
+using oldccd::BlockSender;
+using oldccd::ExposureResult;
+
+const std::vector<uint32_t> PLAIN_CONTROLS = {
+    CONTROL_GAIN,     CONTROL_OFFSET,      CONTROL_EXPOSETIME, CONTROL_SPEED,      CONTROL_BITSMODE,
+    CONTROL_COOLTEMP, CONTROL_COOLPWM,     CONTROL_COOLPWMSET, CONTROL_CFWORDER,   CONTROL_COOLER,
+    CAM_BIN1X1MODE,   CAM_BIN2X2MODE,      CAM_BIN4X4MODE,     CAM_TRIGERFUNCTION, CAM_BITS8,
+    CAM_BITS16,       CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
+
+constexpr uint32_t COOL_READ_PAUSE_MS = 50;
+
+// The effective height of the 2x2 row is the project's choice: half of the
+// 1x1 row's 1460 lines.
+const oldccd::Model K12{"ZRVK12",
+                        {{1, 1, 2048, 1500, 0, 3072000, 2048, 1500, {50, 18, 1940, 1460}, {2000, 30, 20, 1400}},
+                         {2, 2, 1024, 750, 0, 768000, 1024, 750, {30, 10, 970, 730}, {1010, 15, 10, 700}},
+                         {2, 4, 1024, 375, 0, 384000, 512, 375, {14, 6, 480, 360}, {500, 7, 8, 350}}},
+                        false,
+                        BlockSender::Old,
+                        ExposureResult::Both,
+                        false,
+                        COOL_READ_PAUSE_MS,
+                        false,
+                        {4, 100, 1300, 2048, 200, 234, 20480, {2000, 7, 20, 180}, 0, true},
+                        PLAIN_CONTROLS,
+                        true,
+                        true,
+                        nullptr};
+
+const oldccd::Model K21{"ZRVK21",
+                        {{1, 1, 2856, 2240, 0, 12794880, 2856, 2240, {50, 19, 2758, 2208}, {17, 19, 20, 2208}},
+                         {2, 2, 1428, 1120, 0, 3198720, 1428, 1120, {28, 10, 1380, 1104}, {10, 10, 10, 1104}},
+                         {2, 4, 1536, 560, 0, 1720320, 768, 560, {14, 5, 690, 552}, {1, 5, 10, 552}}},
+                        true,
+                        BlockSender::Old,
+                        ExposureResult::Both,
+                        false,
+                        COOL_READ_PAUSE_MS,
+                        false,
+                        {4, 100, 2040, 2856, 200, 750, 28560, {2960, 7, 40, 180}, 0, false},
+                        PLAIN_CONTROLS,
+                        true,
+                        true,
+                        nullptr};
+
+const oldccd::Model K55{"ZRVK55",
+                        {{1, 1, 3584, 2728, 1045, 71680, 3584, 2728, {50, 25, 3388, 2702}, {17, 25, 20, 2677}},
+                         {2, 2, 1792, 1364, 1040, 35840, 1792, 1364, {29, 13, 1696, 1350}, {10, 20, 10, 1300}},
+                         {2, 4, 1792, 682, 1043, 35840, 896, 682, {14, 7, 848, 675}, {4, 22, 8, 650}}},
+                        true,
+                        BlockSender::Old,
+                        ExposureResult::Both,
+                        false,
+                        COOL_READ_PAUSE_MS,
+                        false,
+                        {4, 100, 2528, 3468, 200, 750, 102400, {17, 7, 20, 180}, 0, false},
+                        PLAIN_CONTROLS,
+                        true,
+                        true,
+                        " SetExposureTime"};
+
+// Full size, pixel size (um), chip size (mm), speed and integral time.
+void describe(ZRVOLDBASE& c, uint32_t w, uint32_t h, double pixel, double chipw, double chiph, uint32_t speed,
+              double ti) {
+    c.camx = c.ccdimagew = w;
+    c.camy = c.ccdimageh = h;
+    c.ccdpixelw = c.ccdpixelh = pixel;
+    c.ccdchipw = chipw;
+    c.ccdchiph = chiph;
+    c.camspeed = speed;
+    c.pidTi = ti;
+    c.bulkinep = 0x82;
+    c.IsColor = 0;
+}
+
+}  // namespace
+
+ZRVK12::ZRVK12() : ZRVOLDBASE(K12) { describe(*this, 2048, 1500, 4.54, 9.29792, 6.81, 0, 20.0); }
+
+ZRVK21::ZRVK21() : ZRVOLDBASE(K21) { describe(*this, 2856, 2240, 4.54, 12.96624, 10.1696, 0, 30.0); }
+
+ZRVK55::ZRVK55() : ZRVOLDBASE(K55) { describe(*this, 3584, 2728, 3.69, 13.22496, 10.06632, 1, 30.0); }

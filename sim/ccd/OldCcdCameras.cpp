@@ -1,0 +1,39 @@
+#include "sim/ccd/OldCcdCameras.h"
+
+namespace sim {
+namespace {
+
+struct Row {
+    uint32_t typeCode;
+    uint16_t productId;
+    uint8_t bulkIn;
+    bool newer;  // newer firmware: two block sends, samples in host order
+};
+
+constexpr Row kRows[] = {
+    {895, 0x6741, 0x82, false},
+    {896, 0x6941, 0x82, false},
+    {897, 0x8141, 0x82, false},
+};
+
+}  // namespace
+
+std::optional<OldCcdCameraConfig> oldCcdConfig(uint32_t typeCode) {
+    for (const Row& r : kRows) {
+        if (r.typeCode != typeCode) continue;
+        OldCcdCameraConfig c;
+        c.productId = r.productId;
+        c.bulkIn = r.bulkIn;
+        c.newPacking = r.newer;
+        c.hostOrder = r.newer;
+        return c;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<OldCcdCamera> makeOldCcdCamera(uint32_t typeCode) {
+    const std::optional<OldCcdCameraConfig> config = oldCcdConfig(typeCode);
+    return config ? std::make_shared<OldCcdCamera>(*config) : nullptr;
+}
+
+}  // namespace sim
