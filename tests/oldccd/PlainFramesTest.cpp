@@ -16,6 +16,7 @@ struct FrameRow {
     Region region;  // {0, 0, 0, 0}: the whole converted frame
     bool ignoreOverscan;
     bool shifted;  // the region moves into the effective area
+    uint32_t packets;
 };
 
 void PrintTo(const FrameRow& r, std::ostream* os) { *os << r.name; }
@@ -57,15 +58,18 @@ TEST_P(PlainFrames, ConvertedAndCut) {
     ASSERT_FALSE(reads.empty());
     const uint32_t packet = reads.front().bytes;
     uint64_t total = 0;
+    uint32_t packets = 0;
     for (const sim::LogEntry& e : reads) {
         if (e.endpoint != STATUS_PIPE) {
             EXPECT_EQ(e.bytes, packet);
             total += e.bytes;
+            ++packets;
         }
     }
+    EXPECT_EQ(packets, row.packets);
     EXPECT_EQ(total, camera->frameBytes());
     EXPECT_LT(b.pad, packet);
-    EXPECT_EQ(GetZORVEXReadingProgress(h) > 0, true);
+    EXPECT_EQ(GetZORVEXReadingProgress(h), 100.0);
 
     const bool pairs = row.bin == 4;
     const uint32_t camx = pairs ? b.lineSize / 2 : b.lineSize;
@@ -79,15 +83,15 @@ TEST_P(PlainFrames, ConvertedAndCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlainFrames,
-    testing::Values(FrameRow{"K12_1x1_whole", 895, 1, 16, {0, 0, 0, 0}, false, false},
-                    FrameRow{"K12_2x2_region_8bit", 895, 2, 8, {1000, 700, 24, 50}, false, false},
-                    FrameRow{"K12_4x4", 895, 4, 16, {3, 5, 509, 370}, false, false},
-                    FrameRow{"K12_ignores_overscan_flag", 895, 1, 16, {0, 0, 64, 32}, true, false},
-                    FrameRow{"K21_1x1_inside_effective", 896, 1, 16, {0, 0, 100, 100}, true, true},
-                    FrameRow{"K21_4x4_8bit", 896, 4, 8, {700, 500, 68, 60}, false, false},
-                    FrameRow{"K55_1x1_whole", 897, 1, 16, {0, 0, 0, 0}, false, false},
-                    FrameRow{"K55_2x2_inside_effective", 897, 2, 16, {1600, 1300, 96, 50}, true, true},
-                    FrameRow{"K55_4x4_far_corner", 897, 4, 16, {880, 670, 16, 12}, false, false}),
+    testing::Values(FrameRow{"K12_1x1_whole", 895, 1, 16, {0, 0, 0, 0}, false, false, 2},
+                    FrameRow{"K12_2x2_region_8bit", 895, 2, 8, {1000, 700, 24, 50}, false, false, 2},
+                    FrameRow{"K12_4x4", 895, 4, 16, {3, 5, 509, 370}, false, false, 2},
+                    FrameRow{"K12_ignores_overscan_flag", 895, 1, 16, {0, 0, 64, 32}, true, false, 2},
+                    FrameRow{"K21_1x1_inside_effective", 896, 1, 16, {0, 0, 100, 100}, true, true, 1},
+                    FrameRow{"K21_4x4_8bit", 896, 4, 8, {700, 500, 68, 60}, false, false, 1},
+                    FrameRow{"K55_1x1_whole", 897, 1, 16, {0, 0, 0, 0}, false, false, 273},
+                    FrameRow{"K55_2x2_inside_effective", 897, 2, 16, {1600, 1300, 96, 50}, true, true, 137},
+                    FrameRow{"K55_4x4_far_corner", 897, 4, 16, {880, 670, 16, 12}, false, false, 69}),
     [](const testing::TestParamInfo<FrameRow>& i) { return std::string(i.param.name); });
 
 }  // namespace
