@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cameras/OlderCcdBodies.h"
+#include "cameras/ccd/OldCcdRequests.h"
 #include "core/Log.h"
 
 namespace {
@@ -11,10 +12,6 @@ namespace {
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double MV_PER_COUNT = 1.024;
 constexpr double FULL_DRIVE = 255;
-constexpr uint8_t CMD_STOP_EXPOSURE = 0x00;
-constexpr uint8_t CMD_ABORT_READOUT = 0xFF;
-constexpr uint8_t CMD_TRIGGER = 0xFE;
-constexpr uint8_t REQ_CFW_ORDER = 0xC1;
 constexpr uint32_t CFW_PAUSE_MS = 20;
 constexpr double LONGEST_EXPOSURE_US = 3.6e9;
 
@@ -96,19 +93,19 @@ uint32_t ZRVOLDBASE::CorrectWH(void*) { return 0; }
 // ---- Commands ----
 
 uint32_t ZRVOLDBASE::CancelExposing(void* handle) {
-    uint8_t command[2] = {CMD_STOP_EXPOSURE, 0};
+    uint8_t command[2] = {oldccd::CMD_STOP_EXPOSURE, 0};
     return iTXD_Ex(handle, command, sizeof command, bulkoutep);
 }
 
 uint32_t ZRVOLDBASE::CancelExposingAndReadout(void* handle) {
     flagquit = 1;
-    uint8_t command[2] = {CMD_ABORT_READOUT, 0};
+    uint8_t command[2] = {oldccd::CMD_ABORT_READOUT, 0};
     return iTXD_Ex(handle, command, sizeof command, bulkoutep);
 }
 
 uint32_t ZRVOLDBASE::SetTrigerFunction(void* handle, uint8_t on) {
     if (!model_.trigger) return ZRVBASE::SetTrigerFunction(handle, on);
-    uint8_t command[2] = {CMD_TRIGGER, static_cast<uint8_t>(on != 0 ? 1 : 0)};
+    uint8_t command[2] = {oldccd::CMD_TRIGGER, static_cast<uint8_t>(on != 0 ? 1 : 0)};
     const uint32_t r = iTXD_Ex(handle, command, sizeof command, bulkoutep);
     trigerflag = 1;
     return r;
@@ -124,7 +121,7 @@ uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     // One character: its decimal value, 0 for anything but a digit.
     uint8_t slot = order[0] >= '0' && order[0] <= '9' ? static_cast<uint8_t>(order[0] - '0') : 0;
     ZLOG("ZORVEX|%s|SendOrder2CFW|Send VendRequest 0XC1|buf[0] %d", model_.name, slot);
-    const uint32_t r = vendTXD(handle, REQ_CFW_ORDER, &slot, 1);
+    const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, &slot, 1);
     if (r != 0) return r;
     Sleep(CFW_PAUSE_MS);
     return 0;

@@ -61,6 +61,9 @@ struct TypeRow {
     // of the camera's DDR as those of its first code: the whole readouts are
     // not read again (its id, regions, live frames and depth changes are).
     bool singleFrames = true;
+    // The effective area is the model's own in each bin mode (its family's
+    // tests check it): not compared here.
+    bool ownAreas = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -84,6 +87,14 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+
+// An older CCD camera: its frames are a mixing of the transferred sample
+// index rather than the coordinate pattern, so tests/oldccd reads them.
+TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows) {
+    TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 16, Frames::None};
+    r.ownAreas = true;
+    return r;
+}
 constexpr double DDR_SCALE = 10;
 
 // The 5544 x 3684 cameras' live readout window: the region's rows with a
@@ -162,6 +173,9 @@ const TypeRow TYPES[] = {
     fullFrame("K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, 7380, 4908, false),
     fullFrame("K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, 6036, 4036, true),
     fullFrame("K76PROCLargeSensor", 4074, "ZRVK76PROC-", 6056, 4084, 6036, 4036, false),
+    olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
+    olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
+    olderCcd("K55", 897, "ZRVK55-M-", 3584, 2728),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -196,6 +210,7 @@ protected:
 
     void expectArea(const Region& r, uint32_t bin) const {
         const Region a = effectiveArea();
+        if (row().ownAreas) return;
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
         const std::vector<uint32_t> expected =

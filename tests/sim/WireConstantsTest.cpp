@@ -5,10 +5,12 @@
 
 #include <cstddef>
 
+#include "cameras/ccd/OldCcdRequests.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
+#include "sim/ccd/OldCcdWire.h"
 #include "sim/usb2/Usb2Wire.h"
 #include "sim/usb3/Usb3Wire.h"
 #include "transport/cyapi/CyRequestHeader.h"
@@ -117,6 +119,23 @@ TEST(WireConstants, Usb2CameraRequests) {
         {"speed byte", usb2::REQ_SPEED_BYTE, sim::usb2wire::kSpeedByte},
         {"transfer bits", usb2::REQ_TRANSFER_BITS, sim::usb2wire::kTransferBits},
         {"filter order", usb2::REQ_FILTER_ORDER, sim::usb2wire::kFilterOrder},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WireConstants, OlderCcdCameraRequests) {
+    const Row rows[] = {
+        {"filter order", oldccd::REQ_CFW_ORDER, sim::oldccdwire::kFilterOrder},
+        {"shutter", oldccd::REQ_SHUTTER, sim::oldccdwire::kShutter},
+        {"guide", oldccd::REQ_GUIDE, sim::oldccdwire::kGuide},
+        {"stop", oldccd::CMD_STOP_EXPOSURE, sim::oldccdwire::kStop},
+        {"abort", oldccd::CMD_ABORT_READOUT, sim::oldccdwire::kAbort},
+        {"trigger", oldccd::CMD_TRIGGER, sim::oldccdwire::kTrigger},
+        {"filter order prefix", oldccd::CFW_ORDER_PREFIX, sim::oldccdwire::kFilterPrefix},
     };
     for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
 }
