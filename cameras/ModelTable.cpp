@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "cameras/ccd/ZRVK12Models.h"
+#include "cameras/ccd/ZRVK15L.h"
+#include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -55,11 +57,11 @@ constexpr ModelRow TABLE[] = {
     {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
     {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
-    {613, X, "ZRVK64", nullptr, "ZRVK64-C-", NONE, 0},
+    {613, X, "ZRVK64", build<ZRVK64>, "ZRVK64-C-", NONE, 0},
     {890, X, "DXK40", nullptr, "DXK40-M-", B(16, 7, 5), 0},
-    {891, X, "ZRVK15L", nullptr, "ZRVK15L-C-", NONE, 0},
+    {891, X, "ZRVK15L", build<ZRVK15L>, "ZRVK15L-C-", NONE, 0},
     {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
-    {893, X, "ZRVK24", nullptr, "ZRVK24-C-", NONE, 0},
+    {893, X, "ZRVK24", build<ZRVK24>, "ZRVK24-C-", NONE, 0},
     {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
     {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},
     {896, X, "ZRVK21", build<ZRVK21>, "ZRVK21-M-", NONE, 0},

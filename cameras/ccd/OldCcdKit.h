@@ -25,13 +25,16 @@ struct BinModeGeometry {
     Area effective, overscan;
 };
 
-// A full-width strip of `height` lines around line k * y of the sensor.
+// A full-width strip of `lines` lines around line k * y of the sensor:
+// SKIP_TOP = k * y - c and SKIP_BOTTOM = maxSkip - SKIP_TOP, (0, lowBottom)
+// above the sensor and (maxSkip, 0) once SKIP_TOP passes topLimit.
 struct FocusStrip {
     uint32_t k;
-    int32_t c;          // SKIP_TOP = k * y - c
-    uint16_t maxSkip;   // the sensor's lines outside the strip
-    uint16_t lineSize;  // also the strip's width
-    uint16_t height;
+    int32_t c;
+    uint16_t maxSkip, lowBottom, topLimit;
+    uint8_t hbin, vbin;  // also the bin factors the frame getter sees
+    uint16_t lineSize, lines;
+    uint32_t camx, camy;  // the delivered strip
     uint16_t skipPixels;
     uint32_t psize;
     Area overscan;
@@ -55,10 +58,16 @@ struct Model {
     BlockSender sender;
     ExposureResult exposureResult;
     bool formA;  // InitChipRegs also sets the region
+    bool binModeWritesBlock;  // SetChipBinMode also stores the row's block fields
     uint32_t coolReadPauseMs;
-    bool coolerHoldsWhileReadingOut;  // the cooler calls stay off the pipes during a frame read
+    // The frame read raises isreadingout; the cooler calls then stay off the
+    // pipes and answer what they hold.
+    bool raisesReadoutFlags;
+    bool pwmRefusesUnchanged;  // SetChipCoolPWM answers 0xFFFFFFFF for an unchanged drive
+    bool autoKeepsLastPwm;     // automatic regulation keeps the drive it sent as the last one
     FocusStrip focus;
     std::vector<uint32_t> controls;  // CONTROL_IDs the model offers
+    uint32_t bayerAnswer;            // of CAM_BAYERTYPE; 0: none
     bool wheelReported;              // IsCFWPlugged answers 0
     bool trigger;
     const char* exposureLog;         // extra log line of SetChipExposeTime, or null
@@ -70,5 +79,45 @@ void SwapSkipMove(uint8_t* data, uint32_t samples, uint32_t skip);
 // 2 x width x height swapped samples after `skip` become width x height
 // pixels, each the mean of a horizontal pair.
 void SwapSkipPairMeans(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+
+}  // namespace oldccd
+
+namespace oldccd {
+
+// Two interlaced fields: after `skip`, the first height / 2 lines of `width`
+// samples are the even lines, the next height / 2 the odd ones; then swapped.
+void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+// 2 x width x height swapped samples after `skip` become width x height
+// pixels, each the sum of a horizontal pair capped at 65535.
+void SwapSkipPairSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+
+// A channel image cut from the intermediate frame of a four-channel camera.
+struct ChannelCut {
+    uint32_t x, y;
+    bool mirrored;  // top to bottom
+};
+
+// How a four-channel camera's run of sample pairs becomes its image.
+struct FourChannelLayout {
+    uint32_t width;  // of the intermediate frame
+    // The B samples one position on, on the even line (A on the odd line);
+    // else A on the even line and B on the odd one.
+    bool shifted;
+    uint32_t channelWidth, channelHeight;  // of the 1x1 cuts
+    ChannelCut full[4];                    // even/even, even/odd, odd/even, odd/odd
+    uint32_t binnedHeight2, binnedHeight4;  // of the 2x2 and 4x4 cuts
+    ChannelCut left2, right2, left4, right4;
+};
+
+// The runs of `pairs` sample pairs after `skip` (big-endian), two lines of
+// `pairs` samples each, into `out` (zeroed first: the shifted weave leaves
+// the first position of each even line unwritten).
+void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t groups, bool shifted, uint16_t* out);
+// The 1x1 image: the four channels interleaved pixel by pixel.
+void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip);
+// 2x2 (the two channel images added) or 4x4 (also column pairs added).
+void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs);
+// The focus strip: the weave at half the width, straight into the image.
+void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip);
 
 }  // namespace oldccd

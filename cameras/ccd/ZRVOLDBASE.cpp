@@ -136,7 +136,7 @@ uint32_t ZRVOLDBASE::IsCFWPlugged(void*) { return model_.wheelReported ? 0 : FAI
 // ---- Controls ----
 
 uint32_t ZRVOLDBASE::IsChipHasFunction(uint32_t controlId) {
-    if (controlId == CAM_BAYERTYPE && bayerpattern != 0) return bayerpattern;
+    if (controlId == CAM_BAYERTYPE && model_.bayerAnswer != 0) return model_.bayerAnswer;
     const auto& ids = model_.controls;
     return std::find(ids.begin(), ids.end(), controlId) != ids.end() ? 0 : FAILED;
 }
@@ -159,17 +159,24 @@ void ZRVOLDBASE::ReadTemperature(void* handle) {
     currentTEMP = mVToDegree(currentmV);
 }
 
+// A model that keeps the regulation's drive as the last one sent answers a
+// manual drive of that same value as unchanged.
 uint32_t ZRVOLDBASE::AutoTempControl(void* handle, double target) {
     if (!std::isfinite(target)) return FAILED;
     targetTEMP = target;
-    lastPWM = -100.0;
-    if (!(model_.coolerHoldsWhileReadingOut && isreadingout == 1)) ControlCamTemp(handle, FULL_DRIVE);
+    if (!model_.autoKeepsLastPwm) lastPWM = -100.0;
+    if (isreadingout == 0) {
+        ZLOG("ZORVEX|%s|AutoTempControl|Target Cam Temperatue:%f", model_.name, target);
+        const uint8_t stepPhase = pidupdatephase;
+        ControlCamTemp(handle, FULL_DRIVE);
+        if (model_.autoKeepsLastPwm && stepPhase == 1 && pidupdatephase == 0) lastPWM = currentPWM;
+    }
     isautotemp = 1;
     return 0;
 }
 
 double ZRVOLDBASE::GetChipCoolTemp(void* handle) {
-    if (model_.coolerHoldsWhileReadingOut && isreadingout == 1) return currentTEMP;
+    if (isreadingout == 1) return currentTEMP;
     if (isautotemp == 1) return currentTEMP;
     currentmV = readTempSensorRaw(handle) * MV_PER_COUNT;
     if (model_.coolReadPauseMs != 0) Sleep(model_.coolReadPauseMs);
@@ -178,11 +185,11 @@ double ZRVOLDBASE::GetChipCoolTemp(void* handle) {
 }
 
 double ZRVOLDBASE::GetChipCoolPWM(void*) {
-    if (model_.coolerHoldsWhileReadingOut && isreadingout == 1) return currentPWM;
+    if (isreadingout == 1) return currentPWM;
     if (isautotemp == 0) currentPWM = lastPWM;
     return currentPWM;
 }
 
 uint32_t ZRVOLDBASE::SetChipCoolPWM(void* handle, double pwm) {
-    return olderccd::SetChipCoolPWM(*this, handle, pwm, model_.coolerHoldsWhileReadingOut);
+    return olderccd::SetChipCoolPWM(*this, handle, pwm, model_.pwmRefusesUnchanged);
 }

@@ -60,6 +60,7 @@ protected:
     // anything else the last.
     const oldccd::BinModeGeometry& RowFor(uint32_t xbin, uint32_t ybin) const;
     void StoreRowAreas(const oldccd::BinModeGeometry& row);
+    void StoreRowBlock(const oldccd::BinModeGeometry& row);
     uint32_t InitBIN(const oldccd::BinModeGeometry& row, uint32_t factor, uint32_t x, uint32_t y, uint32_t xsize,
                      uint32_t ysize);
     // The region's start in the converted frame.
@@ -67,7 +68,7 @@ protected:
     // The block with the model's sender; totalp and patchnumber follow it.
     uint32_t SendBlock(void* handle);
     // The conversion of the bin mode in force, if any.
-    void ConvertByBins();
+    virtual void ConvertFrame();
     // Reads the temperature through the status pipe.
     void ReadTemperature(void* handle);
 

@@ -51,14 +51,26 @@ void ZRVOLDBASE::StoreRowAreas(const oldccd::BinModeGeometry& row) {
     overScanSizeY = row.overscan.h;
 }
 
+void ZRVOLDBASE::StoreRowBlock(const oldccd::BinModeGeometry& row) {
+    ccdreg.HBIN = row.hbin;
+    ccdreg.VBIN = row.vbin;
+    ccdreg.LineSize = row.lineSize;
+    ccdreg.VericalSize = row.verticalSize;
+    ccdreg.SkipPixels = row.skipPixels;
+    psize = row.psize;
+}
+
 uint32_t ZRVOLDBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     ccdreg.FrameModeFlag = 1;
     ccdreg.Const30 = 30;
     ccdreg.SkipPixels = 0;
     ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
+    ccdreg.Bytes25To29[1] = 0;
     camxbin = xbin;
     camybin = ybin;
-    StoreRowAreas(RowFor(xbin, ybin));
+    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
+    StoreRowAreas(row);
+    if (model_.binModeWritesBlock) StoreRowBlock(row);
     return 0;
 }
 
@@ -86,12 +98,7 @@ uint32_t ZRVOLDBASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t x
 
 uint32_t ZRVOLDBASE::InitBIN(const oldccd::BinModeGeometry& row, uint32_t factor, uint32_t x, uint32_t y,
                              uint32_t xsize, uint32_t ysize) {
-    ccdreg.HBIN = row.hbin;
-    ccdreg.VBIN = row.vbin;
-    ccdreg.LineSize = row.lineSize;
-    ccdreg.VericalSize = row.verticalSize;
-    ccdreg.SkipPixels = row.skipPixels;
-    psize = row.psize;
+    StoreRowBlock(row);
     camxbin = camybin = factor;
     StoreRowAreas(row);
     roixsize = xsize;
@@ -145,7 +152,7 @@ void ZRVOLDBASE::ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height
     oldccd::SwapSkipPairMeans(data, width, height, skipPixels);
 }
 
-void ZRVOLDBASE::ConvertByBins() {
+void ZRVOLDBASE::ConvertFrame() {
     if (camxbin == 1 && camybin == 1) ConvertDataBIN11(rawarray, camx, camy, ccdreg.SkipPixels);
     else if (camxbin == 2 && camybin == 2) ConvertDataBIN22(rawarray, camx, camy, ccdreg.SkipPixels);
     else if (camxbin == 4 && camybin == 4) ConvertDataBIN44(rawarray, camx, camy, ccdreg.SkipPixels);
@@ -170,11 +177,11 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     }
     readp = 0;
     std::memset(rawarray, 0, static_cast<size_t>(frame));
-    if (model_.coolerHoldsWhileReadingOut) isreadingout = 1;
+    if (model_.raisesReadoutFlags) isreadingframe = isreadingout = 1;
     const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
-    isreadingout = 0;
+    if (model_.raisesReadoutFlags) isreadingframe = isreadingout = 0;
     if (r != 0) return r;
-    ConvertByBins();
+    ConvertFrame();
     if (ZORVEXImageROI(rawarray, camx, camy, chipoutputbits, roiarray, roixstart, roiystart, roixsize, roiysize) != 0) {
         return FAILED;
     }
@@ -192,24 +199,26 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
 
 uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     const oldccd::FocusStrip& f = model_.focus;
-    if (f.height == 0) return ZRVBASE::SetFocusSetting(handle, 0, y);
+    if (f.lines == 0) return ZRVBASE::SetFocusSetting(handle, 0, y);
     const int64_t top = int64_t(f.k) * y - f.c;
     if (top < 0) {
         ccdreg.SKIP_TOP = 0;
-        ccdreg.SKIP_BOTTOM = f.maxSkip;
-    } else if (top > f.maxSkip) {
+        ccdreg.SKIP_BOTTOM = f.lowBottom;
+    } else if (top > f.topLimit) {
         ccdreg.SKIP_TOP = f.maxSkip;
         ccdreg.SKIP_BOTTOM = 0;
     } else {
         ccdreg.SKIP_TOP = static_cast<uint16_t>(top);
         ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(f.maxSkip - top);
     }
-    ccdreg.HBIN = ccdreg.VBIN = 1;
-    camxbin = camybin = 1;
+    ccdreg.HBIN = f.hbin;
+    ccdreg.VBIN = f.vbin;
+    camxbin = f.hbin;
+    camybin = f.vbin;
     ccdreg.LineSize = f.lineSize;
-    ccdreg.VericalSize = f.height;
-    camx = roixsize = onlySizeX = f.lineSize;
-    camy = roiysize = onlySizeY = f.height;
+    ccdreg.VericalSize = f.lines;
+    camx = roixsize = onlySizeX = f.camx;
+    camy = roiysize = onlySizeY = f.camy;
     roixstart = roiystart = onlyStartX = onlyStartY = 0;
     overScanStartX = f.overscan.x;
     overScanStartY = f.overscan.y;
@@ -218,6 +227,7 @@ uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     ccdreg.FrameModeFlag = 0;
     ccdreg.Speed = 1;
     ccdreg.Const30 = f.const30;
+    ccdreg.Bytes25To29[1] = 0;
     ccdreg.SkipPixels = f.skipPixels;
     psize = f.psize;
     if (f.sendAtOnce) sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);

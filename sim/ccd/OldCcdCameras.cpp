@@ -14,6 +14,9 @@ constexpr Row kRows[] = {
     {895, 0x6741, 0x82, false},
     {896, 0x6941, 0x82, false},
     {897, 0x8141, 0x82, false},
+    {891, 0x6005, 0x82, false},
+    {893, 0x1001, 0x82, false},
+    {613, 0x1201, 0x82, false},
 };
 
 }  // namespace
