@@ -30,6 +30,7 @@ const oldccd::Model K15L{"ZRVK15L",
                          1,
                          false,
                          false,
+                         false,
                          nullptr};
 
 const oldccd::Model K24{"ZRVK24",
@@ -50,6 +51,7 @@ const oldccd::Model K24{"ZRVK24",
                         4,
                         false,
                         false,
+                        true,
                         nullptr};
 
 const oldccd::FourChannelLayout K24_LAYOUT{2816,
@@ -82,6 +84,7 @@ const oldccd::Model K64{"ZRVK64",
                         {1, 50, 1120, 1120, 970, 1, 99, 3328, 100, 1664, 200, 0, 332800, {1610, 7, 50, 180}, 25, false},
                         COLOUR_CONTROLS,
                         3,
+                        false,
                         false,
                         false,
                         nullptr};

@@ -70,6 +70,7 @@ struct Model {
     uint32_t bayerAnswer;            // of CAM_BAYERTYPE; 0: none
     bool wheelReported;              // IsCFWPlugged answers 0
     bool trigger;
+    bool refusesLive;                // the live slots answer 0xFFFFFFFF rather than nothing
     const char* exposureLog;         // extra log line of SetChipExposeTime, or null
 };
 

@@ -33,6 +33,7 @@ const oldccd::Model K12{"ZRVK12",
                         0,
                         true,
                         true,
+                        false,
                         nullptr};
 
 const oldccd::Model K21{"ZRVK21",
@@ -53,6 +54,7 @@ const oldccd::Model K21{"ZRVK21",
                         0,
                         true,
                         true,
+                        false,
                         nullptr};
 
 const oldccd::Model K55{"ZRVK55",
@@ -73,6 +75,7 @@ const oldccd::Model K55{"ZRVK55",
                         0,
                         true,
                         true,
+                        false,
                         " SetExposureTime"};
 
 // Full size, pixel size (um), chip size (mm), speed and integral time.

@@ -45,6 +45,10 @@ public:
     void ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t SetTrigerFunction(void* handle, uint8_t on) override;
+    uint32_t BeginLiveExposure(void* handle) override;
+    uint32_t StopLiveExposure(void* handle) override;
+    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                          uint8_t* data) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
 

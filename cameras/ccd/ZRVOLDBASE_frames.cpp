@@ -195,6 +195,21 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     return 0;
 }
 
+// ---- Live video: the family has none ----
+
+uint32_t ZRVOLDBASE::BeginLiveExposure(void* handle) {
+    return model_.refusesLive ? FAILED : ZRVBASE::BeginLiveExposure(handle);
+}
+
+uint32_t ZRVOLDBASE::StopLiveExposure(void* handle) {
+    return model_.refusesLive ? FAILED : ZRVBASE::StopLiveExposure(handle);
+}
+
+uint32_t ZRVOLDBASE::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                                  uint32_t* channels, uint8_t* data) {
+    return model_.refusesLive ? FAILED : ZRVBASE::GetLiveFrame(handle, width, height, bpp, channels, data);
+}
+
 // ---- Focus strip ----
 
 uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {

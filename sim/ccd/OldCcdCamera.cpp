@@ -159,6 +159,14 @@ void OldCcdCamera::trigger() {
     wake_.notify_all();
 }
 
+void OldCcdCamera::holdFrames(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = hold;
+    }
+    wake_.notify_all();
+}
+
 void OldCcdCamera::pushStatus(InEndpoint& endpoint) {
     std::vector<uint8_t> status(kStatusBytes, 0);
     {
@@ -176,7 +184,7 @@ void OldCcdCamera::pushStatus(InEndpoint& endpoint) {
 void OldCcdCamera::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
-        if (!exposing_) {
+        if (!exposing_ || hold_) {
             wake_.wait(lock);
             continue;
         }

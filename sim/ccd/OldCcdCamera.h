@@ -64,6 +64,8 @@ public:
     bool exposing() const;
     // Starts an exposure waiting for its trigger.
     void trigger();
+    // While held, an ended exposure's frame waits to be sent.
+    void holdFrames(bool hold);
     double temperature();
     uint8_t lastDrive() const;
     bool wheelMoving();
@@ -88,6 +90,7 @@ private:
     bool triggerMode_ = false;
     bool waitingTrigger_ = false;
     bool exposing_ = false;
+    bool hold_ = false;
     double endMs_ = 0;
     uint32_t generation_ = 0;
     uint32_t made_ = 0;

@@ -64,6 +64,8 @@ struct TypeRow {
     // The effective area is the model's own in each bin mode (its family's
     // tests check it): not compared here.
     bool ownAreas = false;
+    // A camera without live video whose stop answers that it has none.
+    bool noLive = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -90,9 +92,11 @@ const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
 
 // An older CCD camera: its frames are a mixing of the transferred sample
 // index rather than the coordinate pattern, so tests/oldccd reads them.
-TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows) {
+TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                 bool noLive = false) {
     TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 16, Frames::None};
     r.ownAreas = true;
+    r.noLive = noLive;
     return r;
 }
 constexpr double DDR_SCALE = 10;
@@ -176,6 +180,9 @@ const TypeRow TYPES[] = {
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
     olderCcd("K55", 897, "ZRVK55-M-", 3584, 2728),
+    olderCcd("K15L", 891, "ZRVK15L-C-", 3328, 2030),
+    olderCcd("K24", 893, "ZRVK24-C-", 2816, 3940, true),
+    olderCcd("K64", 613, "ZRVK64-C-", 3328, 4640),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -393,7 +400,10 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         ASSERT_NO_FATAL_FAILURE(live(wide, bin, r));
     }
-    ASSERT_EQ(StopZORVEXLive(h), 0u);
+    const uint32_t stopped = StopZORVEXLive(h);
+    if (!row().noLive) {
+        ASSERT_EQ(stopped, 0u);
+    }
     SetZORVEXBitsMode(h, narrow);
     expectArea(r, bin);
     if (framesRead()) {

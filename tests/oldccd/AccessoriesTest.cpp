@@ -2,9 +2,7 @@
 // filter wheel, the trigger, the cancels, and the same camera found by its
 // CyUSB product id.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "sim/camera/Thermistor.h"
 #include "tests/oldccd/OldCcdFixture.h"
@@ -104,21 +102,14 @@ TEST_F(Accessories, TriggeredExposureWaitsForTheTrigger) {
     ASSERT_EQ(SetZORVEXTrigerFunction(h, 1), 0u);
     EXPECT_EQ(commands(), (std::vector<Command>{{0xFE, 1}}));
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    std::atomic<bool> done{false};
-    Picture p;
-    uint32_t result = 1;
-    std::thread reader([&] {
-        result = readSingle(&p);
-        done = true;
-    });
+    startRead();
     Sleep(200);
-    EXPECT_FALSE(done.load());
+    EXPECT_FALSE(readDone.load());
     EXPECT_TRUE(camera->exposing());
     camera->trigger();
-    EXPECT_TRUE(test::waitFor([&] { return done.load(); }, test::CAMERA_PATIENCE_MS));
-    reader.join();
-    EXPECT_EQ(result, 0u);
-    EXPECT_EQ(p.width, 32u);
+    ASSERT_TRUE(readEnds(test::CAMERA_PATIENCE_MS));
+    EXPECT_EQ(readResult, 0u);
+    EXPECT_EQ(background.width, 32u);
     EXPECT_EQ(camera->framesMade(), 1u);
 }
 
@@ -129,18 +120,11 @@ TEST_F(Accessories, AbortEndsTheWaitingRead) {
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    std::atomic<bool> done{false};
-    Picture p;
-    uint32_t result = 0;
-    std::thread reader([&] {
-        result = readSingle(&p);
-        done = true;
-    });
+    startRead();
     Sleep(100);
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
-    EXPECT_TRUE(test::waitFor([&] { return done.load(); }, 10000));
-    reader.join();
-    EXPECT_NE(result, 0u);
+    ASSERT_TRUE(readEnds(10000));
+    EXPECT_NE(readResult, 0u);
     EXPECT_EQ(commands(), (std::vector<Command>{{0xFF, 0}}));
     EXPECT_FALSE(camera->exposing());
     EXPECT_EQ(camera->framesMade(), 0u);

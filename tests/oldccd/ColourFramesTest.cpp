@@ -171,3 +171,70 @@ TEST_F(ColourStrips, SkipsClampedAtTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace oldccdtest;
+
+class ReadoutFlags : public OldCcdFixture {};
+
+// While the interlaced camera's frame is read, the cooler calls touch no
+// pipe: they answer what they hold (a manual drive is refused), and the
+// regulation's cadence does not advance. A drive equal to the one the last
+// regulation step sent (here the full drive) is refused as unchanged.
+TEST_F(ReadoutFlags, CoolerStaysOffThePipesDuringARead) {
+    ASSERT_NO_FATAL_FAILURE(openModel(891));
+    ASSERT_EQ(ControlZORVEXTemp(h, -30), 0u);  // far below: the step drives full
+    ASSERT_EQ(commands().size(), 1u);
+    const uint8_t sent = commands().back()[1];
+    EXPECT_EQ(sent, 255);
+    EXPECT_NE(SetZORVEXParam(h, CONTROL_COOLPWMSET, sent), 0u);
+    EXPECT_EQ(commands().size(), 1u);
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 32, 32), 0u);
+    camera->holdFrames(true);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    startRead();
+    ASSERT_TRUE(test::waitFor([] { return record().qcam->isreadingout.load() == 1; }, test::CAMERA_PATIENCE_MS));
+    device->log().clear();
+    const double temperature = GetZORVEXParam(h, CONTROL_COOLTEMP);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ControlZORVEXTemp(h, 15), 0u);
+    EXPECT_NE(SetZORVEXParam(h, CONTROL_COOLPWMSET, 77), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLTEMP), temperature);
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(statusReads(), 0u);
+    camera->holdFrames(false);
+    ASSERT_TRUE(readEnds(test::CAMERA_PATIENCE_MS));
+    EXPECT_EQ(readResult, 0u);
+    EXPECT_EQ(record().qcam->isreadingout.load(), 0);
+    // The cadence goes on where it stood: the next call reads the temperature.
+    device->log().clear();
+    ASSERT_EQ(ControlZORVEXTemp(h, 15), 0u);
+    EXPECT_EQ(statusReads(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace oldccdtest;
+
+class LiveSlots : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
+
+// The family has no live video: the four-channel 2816-wide camera says so,
+// the others deliver nothing.
+TEST_P(LiveSlots, NoLiveFrames) {
+    ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
+    const bool refuses = GetParam() == 893;
+    EXPECT_EQ(BeginZORVEXLive(h) != 0, refuses);
+    Picture p;
+    const uint32_t result = GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
+    EXPECT_EQ(result != 0, refuses);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_LIVEFRAME), ZORVEX_ERROR);
+    EXPECT_EQ(camera->framesMade(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LiveSlots, testing::Values(893u, 613u));
+
+}  // namespace

@@ -4,12 +4,15 @@
 // block, its frame content and its wire record at hand.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "sdk/ZRVBASE.h"
 #include "sim/Identification.h"
 #include "sim/bus/WinUsbDevice.h"
 #include "sim/ccd/OldCcdCameras.h"
@@ -114,7 +117,31 @@ protected:
         return n;
     }
 
+    // One GetZORVEXSingleFrame on a thread of its own, into `background`.
+    void startRead() {
+        readDone = false;
+        reader = std::thread([this] {
+            readResult = readSingle(&background);
+            readDone = true;
+        });
+    }
+    // Whether the background read ended within the time (platform ms); it is joined if so.
+    bool readEnds(double ms) {
+        const bool ended = test::waitFor([this] { return readDone.load(); }, ms);
+        if (ended && reader.joinable()) reader.join();
+        return ended;
+    }
+    void TearDown() override {
+        if (camera != nullptr) camera->holdFrames(false);
+        if (reader.joinable()) reader.join();
+        CameraApiFixture::TearDown();
+    }
+
     sim::OldCcdCamera* camera = nullptr;
+    std::thread reader;
+    std::atomic<bool> readDone{false};
+    uint32_t readResult = 1;
+    Picture background;
 };
 
 }  // namespace oldccdtest
