@@ -6,6 +6,7 @@
 
 #include "cameras/ccd/ZRVK12Models.h"
 #include "cameras/ccd/ZRVK15L.h"
+#include "cameras/ccd/ZRVK16S.h"
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
@@ -60,7 +61,7 @@ constexpr ModelRow TABLE[] = {
     {613, X, "ZRVK64", build<ZRVK64>, "ZRVK64-C-", NONE, 0},
     {890, X, "DXK40", nullptr, "DXK40-M-", B(16, 7, 5), 0},
     {891, X, "ZRVK15L", build<ZRVK15L>, "ZRVK15L-C-", NONE, 0},
-    {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
+    {892, X, "ZRVK16S", build<ZRVK16S>, "ZRVK16S-M-", NONE, 0},
     {893, X, "ZRVK24", build<ZRVK24>, "ZRVK24-C-", NONE, 0},
     {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
     {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},

@@ -150,7 +150,7 @@ const std::vector<CatalogEntry>& catalog() {
         winUsbModel("ZRVG1S", genericCamera),
         oldCcdWinUsb("ZRVK15L", 891),
         winUsbModel("ZRVK15P", genericCamera),
-        winUsbModel("ZRVK16S", genericCamera),
+        oldCcdWinUsb("ZRVK16S", 892),
         winUsbModel("ZRVK16T", genericCamera),
         winUsbModel("ZRVK15", genericCamera),
         oldCcdWinUsb("ZRVK24", 893),

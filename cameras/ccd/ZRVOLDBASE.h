@@ -60,8 +60,8 @@ public:
     const oldccd::Model& model() const { return model_; }
 
 protected:
-    // The row a bin request selects: both 1 the first, both 2 the second,
-    // anything else the last.
+    // The row a bin request selects: equal factors n the n-th row short of
+    // the last, anything else the last.
     const oldccd::BinModeGeometry& RowFor(uint32_t xbin, uint32_t ybin) const;
     void StoreRowAreas(const oldccd::BinModeGeometry& row);
     void StoreRowBlock(const oldccd::BinModeGeometry& row);

@@ -33,8 +33,7 @@ uint32_t ZRVOLDBASE::InitChipRegs(void* handle) {
 
 const oldccd::BinModeGeometry& ZRVOLDBASE::RowFor(uint32_t xbin, uint32_t ybin) const {
     const auto& rows = model_.rows;
-    if (xbin == 1 && ybin == 1) return rows.front();
-    if (xbin == 2 && ybin == 2 && rows.size() > 2) return rows[1];
+    if (xbin == ybin && xbin >= 1 && xbin < rows.size()) return rows[xbin - 1];
     return rows.back();
 }
 

@@ -17,6 +17,7 @@ constexpr Row kRows[] = {
     {891, 0x6005, 0x82, false},
     {893, 0x1001, 0x82, false},
     {613, 0x1201, 0x82, false},
+    {892, 0x8301, 0x86, true},
 };
 
 }  // namespace

@@ -183,6 +183,7 @@ const TypeRow TYPES[] = {
     olderCcd("K15L", 891, "ZRVK15L-C-", 3328, 2030),
     olderCcd("K24", 893, "ZRVK24-C-", 2816, 3940, true),
     olderCcd("K64", 613, "ZRVK64-C-", 3328, 4640),
+    olderCcd("K16S", 892, "ZRVK16S-M-", 3584, 2574),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
