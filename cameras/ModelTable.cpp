@@ -6,6 +6,7 @@
 
 #include "cameras/ccd/ZRVK12Models.h"
 #include "cameras/ccd/ZRVK15L.h"
+#include "cameras/ccd/ZRVK15PROModels.h"
 #include "cameras/ccd/ZRVK16S.h"
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/cooled/ZRVK42C.h"
@@ -56,8 +57,8 @@ constexpr ModelRow TABLE[] = {
     {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
-    {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
-    {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
+    {400, X, "ZRVK15", build<ZRVK15>, "ZRVK15-C-", NONE, 0},
+    {453, X, "ZRVK15PRO", build<ZRVK15PRO>, "ZRVK15PRO-C-", NONE, 0},
     {613, X, "ZRVK64", build<ZRVK64>, "ZRVK64-C-", NONE, 0},
     {890, X, "DXK40", nullptr, "DXK40-M-", B(16, 7, 5), 0},
     {891, X, "ZRVK15L", build<ZRVK15L>, "ZRVK15L-C-", NONE, 0},

@@ -54,13 +54,41 @@ void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t ski
 }
 
 void SwapSkipPairSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+    SwapSkipSums(data, width, height, skip, 2);
+}
+
+// Pixel i reads samples n i .. n i + n - 1 past the skip, never before its
+// own place: the pass runs in place.
+void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, uint32_t n) {
     const uint8_t* from = data + size_t(skip) * 2;
     const size_t pixels = size_t(width) * height;
     for (size_t i = 0; i < pixels; ++i) {
-        const uint16_t v = capped(uint32_t(bigEndianAt(from, 2 * i)) + bigEndianAt(from, 2 * i + 1));
+        uint32_t sum = 0;
+        for (uint32_t j = 0; j < n; ++j) sum += bigEndianAt(from, n * i + j);
+        const uint16_t v = capped(sum);
         data[2 * i] = static_cast<uint8_t>(v);
         data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
+}
+
+void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+    const uint8_t* t = data + size_t(skip) * 2;
+    std::vector<uint16_t> image(size_t(width) * height, 0);
+    const uint32_t groups = width / 2;
+    for (uint32_t m = 0; m < height / 2; ++m) {
+        const size_t line = size_t(m) * 2 * width;
+        uint16_t* even = image.data() + size_t(2 * m) * width;
+        uint16_t* odd = even + width;
+        for (uint32_t k = 0; k < groups; ++k) {
+            even[2 * k] = bigEndianAt(t, line + 4 * k + 2);
+            even[2 * k + 1] = bigEndianAt(t, line + 4 * k + 3);
+        }
+        for (uint32_t k = 0; k < groups; ++k) {
+            *(odd + 2 * k - 1) = bigEndianAt(t, line + 4 * k);  // k = 0: the even line's last position
+            odd[2 * k] = bigEndianAt(t, line + 4 * k + 1);
+        }
+    }
+    putImage(data, image);
 }
 
 void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t groups, bool shifted, uint16_t* out) {

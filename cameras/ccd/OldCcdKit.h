@@ -26,12 +26,12 @@ struct BinModeGeometry {
 };
 
 // A full-width strip of `lines` lines around line k * y of the sensor:
-// SKIP_TOP = k * y - c and SKIP_BOTTOM = maxSkip - SKIP_TOP, (0, lowBottom)
-// above the sensor and (maxSkip, 0) once SKIP_TOP passes topLimit.
+// SKIP_TOP = k * y - c and SKIP_BOTTOM = span - SKIP_TOP; (0, lowBottom)
+// while SKIP_TOP is below lowLimit, (highTop, 0) once it passes topLimit.
 struct FocusStrip {
     uint32_t k;
-    int32_t c;
-    uint16_t maxSkip, lowBottom, topLimit;
+    int32_t c, lowLimit;
+    uint16_t span, lowBottom, topLimit, highTop;
     uint8_t hbin, vbin;  // also the bin factors the frame getter sees
     uint16_t lineSize, lines;
     uint32_t camx, camy;  // the delivered strip
@@ -58,6 +58,7 @@ struct Model {
     BlockSender sender;
     ExposureResult exposureResult;
     bool formA;  // InitChipRegs also sets the region
+    bool initReadsTemperature;
     bool binModeWritesBlock;  // SetChipBinMode also stores the row's block fields
     uint32_t coolReadPauseMs;
     // The frame read raises isreadingout; the cooler calls then stay off the
@@ -120,5 +121,16 @@ void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t li
 void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs);
 // The focus strip: the weave at half the width, straight into the image.
 void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip);
+
+}  // namespace oldccd
+
+namespace oldccd {
+
+// Lines of 2 x width samples in groups of four (g0, g1, g2, g3), after
+// `skip`: each group's g2, g3 go to the even output line at 2k, 2k + 1, its
+// g0, g1 to the odd one at 2k - 1, 2k (group 0's g0 ends the even line).
+void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+// width x height pixels, each the capped sum of `n` consecutive swapped samples after `skip`.
+void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, uint32_t n);
 
 }  // namespace oldccd

@@ -25,7 +25,7 @@ uint32_t ZRVOLDBASE::InitChipRegs(void* handle) {
     if (r == 0 && model_.formA) r = SetChipResolution(handle, 0, 0, camx, camy);
     if (r == 0) r = SetChipBinMode(handle, camxbin, camybin);
     if (r != 0) return r;
-    ReadTemperature(handle);
+    if (model_.initReadsTemperature) ReadTemperature(handle);
     return 0;
 }
 
@@ -215,15 +215,15 @@ uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     const oldccd::FocusStrip& f = model_.focus;
     if (f.lines == 0) return ZRVBASE::SetFocusSetting(handle, 0, y);
     const int64_t top = int64_t(f.k) * y - f.c;
-    if (top < 0) {
+    if (top < f.lowLimit) {
         ccdreg.SKIP_TOP = 0;
         ccdreg.SKIP_BOTTOM = f.lowBottom;
     } else if (top > f.topLimit) {
-        ccdreg.SKIP_TOP = f.maxSkip;
+        ccdreg.SKIP_TOP = f.highTop;
         ccdreg.SKIP_BOTTOM = 0;
     } else {
         ccdreg.SKIP_TOP = static_cast<uint16_t>(top);
-        ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(f.maxSkip - top);
+        ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(f.span - top);
     }
     ccdreg.HBIN = f.hbin;
     ccdreg.VBIN = f.vbin;

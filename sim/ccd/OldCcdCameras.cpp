@@ -18,6 +18,8 @@ constexpr Row kRows[] = {
     {893, 0x1001, 0x82, false},
     {613, 0x1201, 0x82, false},
     {892, 0x8301, 0x86, true},
+    {453, 0x6003, 0x82, false},
+    {400, 0x6001, 0x82, false},
 };
 
 }  // namespace

@@ -184,6 +184,8 @@ const TypeRow TYPES[] = {
     olderCcd("K24", 893, "ZRVK24-C-", 2816, 3940, true),
     olderCcd("K64", 613, "ZRVK64-C-", 3328, 4640),
     olderCcd("K16S", 892, "ZRVK16S-M-", 3584, 2574),
+    olderCcd("K15PRO", 453, "ZRVK15PRO-C-", 3328, 2030, true),
+    olderCcd("K15", 400, "ZRVK15-C-", 3328, 2030, true),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
