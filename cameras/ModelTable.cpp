@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/ccd/TopDownCcdModels.h"
 #include "cameras/ccd/ZRVK12Models.h"
 #include "cameras/ccd/ZRVK15L.h"
 #include "cameras/ccd/ZRVK15PROModels.h"
@@ -51,7 +52,7 @@ constexpr int8_t X = ANY_COLOUR;
 
 constexpr ModelRow TABLE[] = {
     // CCD and older models.
-    {16, X, "ZRVK20", nullptr, "ZRVK20-M-", NONE, 0},
+    {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
     {60, X, "ZRVK50", nullptr, "ZRVK50-M-", NONE, 0},
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
@@ -68,13 +69,13 @@ constexpr ModelRow TABLE[] = {
     {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},
     {896, X, "ZRVK21", build<ZRVK21>, "ZRVK21-M-", NONE, 0},
     {897, X, "ZRVK55", build<ZRVK55>, "ZRVK55-M-", NONE, 0},
-    {898, X, "ZRVK13", nullptr, "ZRVK13-M-", NONE, 0},
+    {898, X, "ZRVK13", build<ZRVK13>, "ZRVK13-M-", NONE, 0},
     {899, X, "ZRVK59", nullptr, "ZRVK59-M-", NONE, 0},
     {900, X, "ZRVK71A", nullptr, "K71A-Series-M-", B(16, 9, 20), 0},
     {901, X, "ZRVK52A", nullptr, "K52A-M-", B(16, 9, 20), 0},
     {902, X, "ZRVK31", nullptr, "ZRVK31-M-", NONE, 0},
     {903, X, "ZRVK91A", nullptr, "K91A-Series-M-", B(16, 9, 20), 0},
-    {905, X, "ZRVK16T", nullptr, "ZRVK16T-M-", NONE, 0},
+    {905, X, "ZRVK16T", build<ZRVK16T>, "ZRVK16T-M-", NONE, 0},
     {906, X, "ZRVK85A", nullptr, "K85-M-", NONE, 0},
     {907, X, "ZRVK19", nullptr, "ZRVK19M-", B(16, 6, 2), 0},
     {908, X, "HELIOK17", nullptr, "HELIOK17-M-", NONE, U0},

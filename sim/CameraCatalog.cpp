@@ -135,6 +135,11 @@ CatalogEntry oldCcdWinUsb(const char* modelCode, uint32_t typeCode) {
                        bulkIn, 0x81);
 }
 
+// An older CCD camera on the CyUSB driver.
+CyUsbCameraFactory oldCcdCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeOldCcdCamera(typeCode)); };
+}
+
 // The simulated large cooled cameras.
 CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
@@ -151,7 +156,7 @@ const std::vector<CatalogEntry>& catalog() {
         oldCcdWinUsb("ZRVK15L", 891),
         oldCcdWinUsb("ZRVK15P", 453),
         oldCcdWinUsb("ZRVK16S", 892),
-        winUsbModel("ZRVK16T", genericCamera),
+        oldCcdWinUsb("ZRVK16T", 905),
         oldCcdWinUsb("ZRVK15", 400),
         oldCcdWinUsb("ZRVK24", 893),
         winUsbModel("ZRVK77", genericCamera),
@@ -161,13 +166,13 @@ const std::vector<CatalogEntry>& catalog() {
         oldCcdWinUsb("ZRVK55", 897),
         winUsbModel("VISK73P", genericCamera),
         // CCD and older models on the CyUSB driver.
-        usb2Model(16, 0x1601),
+        usb2Model(16, 0x1601, 0, 0, kVendorId, oldCcdCamera(16)),
         usb2Model(60, 0x025A),
         usb2Model(70, 0x4023),
         usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
         usb2Model(361, 0x1611),
         usb2Model(890, 0x8311),
-        usb2Model(898, 0x1501),
+        usb2Model(898, 0x1501, 0, 0, kVendorId, oldCcdCamera(898)),
         usb2Model(899, 0x1651),
         usb2Model(900, 0x8321),
         usb2Model(901, 0x1621),

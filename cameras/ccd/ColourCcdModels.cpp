@@ -32,6 +32,8 @@ const oldccd::Model K15L{"ZRVK15L",
                          false,
                          false,
                          false,
+                         false,
+                         false,
                          nullptr};
 
 const oldccd::Model K24{"ZRVK24",
@@ -51,6 +53,8 @@ const oldccd::Model K24{"ZRVK24",
                         {1, 50, 0, 941, 941, 791, 941, 1, 99, 2816, 100, 1408, 200, 0, 28160, {1350, 7, 15, 180}, 25, false},
                         COLOUR_CONTROLS,
                         4,
+                        false,
+                        false,
                         false,
                         false,
                         true,
@@ -90,6 +94,8 @@ const oldccd::Model K64{"ZRVK64",
                         false,
                         false,
                         false,
+                        false,
+                        false,
                         nullptr};
 
 const oldccd::FourChannelLayout K64_LAYOUT{3328,
@@ -104,23 +110,9 @@ const oldccd::FourChannelLayout K64_LAYOUT{3328,
                                            {0, 9, true},
                                            {1664, 4, false}};
 
-void describe(ZRVOLDBASE& c, uint32_t w, uint32_t h, double pixel, double chipw, double chiph) {
-    c.camx = c.ccdimagew = w;
-    c.camy = c.ccdimageh = h;
-    c.ccdpixelw = c.ccdpixelh = pixel;
-    c.ccdchipw = chipw;
-    c.ccdchiph = chiph;
-    c.camspeed = 0;
-    c.pidTi = 25.0;
-    c.bulkinep = 0x82;
-    c.bayerpattern = 3;
-    c.IsColor = 1;
-    c.isautotemp = 0;
-}
-
 }  // namespace
 
-ZRVK15L::ZRVK15L() : ZRVOLDBASE(K15L) { describe(*this, 3328, 2030, 7.8, 25.9584, 15.834); }
+ZRVK15L::ZRVK15L() : ZRVOLDBASE(K15L) { Describe({3328, 2030, 7.8, 25.9584, 15.834, 0x82, 0, 25.0, true}); }
 
 void ZRVK15L::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
     oldccd::WeaveTwoFields(data, width, height, skipPixels);
@@ -154,8 +146,8 @@ void FourChannelCcd::ConvertFrame() {
 }
 
 ZRVK24::ZRVK24() : FourChannelCcd(K24, K24_LAYOUT) {
-    describe(*this, 2816, 3940, 6.05, 17.0368, 23.837);
+    Describe({2816, 3940, 6.05, 17.0368, 23.837, 0x82, 0, 25.0, true});
     ccdreg.Const30 = 100;
 }
 
-ZRVK64::ZRVK64() : FourChannelCcd(K64, K64_LAYOUT) { describe(*this, 3328, 4640, 5.12, 17.03936, 23.7568); }
+ZRVK64::ZRVK64() : FourChannelCcd(K64, K64_LAYOUT) { Describe({3328, 4640, 5.12, 17.03936, 23.7568, 0x82, 0, 25.0, true}); }

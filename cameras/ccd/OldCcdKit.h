@@ -42,6 +42,17 @@ struct FocusStrip {
     bool sendAtOnce;  // the block goes out now rather than with the next exposure
 };
 
+// What a model's constructor stores about its sensor and transport.
+struct Sensor {
+    uint32_t width, height;  // full size
+    double pixel;            // um, square
+    double chipw, chiph;     // mm
+    uint8_t bulkIn;
+    uint32_t speed;
+    double integralTime;  // of the cooler's PID step
+    bool colour;          // raw colour, Bayer code 3
+};
+
 enum class BlockSender { Old, New };
 
 // What BeginSingleExposure answers.
@@ -70,6 +81,8 @@ struct Model {
     std::vector<uint32_t> controls;  // CONTROL_IDs the model offers
     uint32_t bayerAnswer;            // of CAM_BAYERTYPE; 0: none
     bool wheelReported;              // IsCFWPlugged answers 0
+    bool prefixedCfwOrder;           // orders go out as [0x5A, n], recorded once the camera took them
+    bool focusTrimsExposure;         // the strip takes 30 ms off the block's exposure, or flags a short one
     bool trigger;
     bool refusesLive;                // the live slots answer 0xFFFFFFFF rather than nothing
     const char* exposureLog;         // extra log line of SetChipExposeTime, or null

@@ -33,6 +33,8 @@ const oldccd::Model K12{"ZRVK12",
                         PLAIN_CONTROLS,
                         0,
                         true,
+                        false,
+                        false,
                         true,
                         false,
                         nullptr};
@@ -55,6 +57,8 @@ const oldccd::Model K21{"ZRVK21",
                         PLAIN_CONTROLS,
                         0,
                         true,
+                        false,
+                        false,
                         true,
                         false,
                         nullptr};
@@ -77,28 +81,16 @@ const oldccd::Model K55{"ZRVK55",
                         PLAIN_CONTROLS,
                         0,
                         true,
+                        false,
+                        false,
                         true,
                         false,
                         " SetExposureTime"};
 
-// Full size, pixel size (um), chip size (mm), speed and integral time.
-void describe(ZRVOLDBASE& c, uint32_t w, uint32_t h, double pixel, double chipw, double chiph, uint32_t speed,
-              double ti) {
-    c.camx = c.ccdimagew = w;
-    c.camy = c.ccdimageh = h;
-    c.ccdpixelw = c.ccdpixelh = pixel;
-    c.ccdchipw = chipw;
-    c.ccdchiph = chiph;
-    c.camspeed = speed;
-    c.pidTi = ti;
-    c.bulkinep = 0x82;
-    c.IsColor = 0;
-}
-
 }  // namespace
 
-ZRVK12::ZRVK12() : ZRVOLDBASE(K12) { describe(*this, 2048, 1500, 4.54, 9.29792, 6.81, 0, 20.0); }
+ZRVK12::ZRVK12() : ZRVOLDBASE(K12) { Describe({2048, 1500, 4.54, 9.29792, 6.81, 0x82, 0, 20.0, false}); }
 
-ZRVK21::ZRVK21() : ZRVOLDBASE(K21) { describe(*this, 2856, 2240, 4.54, 12.96624, 10.1696, 0, 30.0); }
+ZRVK21::ZRVK21() : ZRVOLDBASE(K21) { Describe({2856, 2240, 4.54, 12.96624, 10.1696, 0x82, 0, 30.0, false}); }
 
-ZRVK55::ZRVK55() : ZRVOLDBASE(K55) { describe(*this, 3584, 2728, 3.69, 13.22496, 10.06632, 1, 30.0); }
+ZRVK55::ZRVK55() : ZRVOLDBASE(K55) { Describe({3584, 2728, 3.69, 13.22496, 10.06632, 0x82, 1, 30.0, false}); }

@@ -31,6 +31,8 @@ const oldccd::Model K15PRO{
     0,
     false,
     false,
+    false,
+    false,
     true,
     nullptr};
 
@@ -42,19 +44,6 @@ const oldccd::Model K15 = [] {
     m.initReadsTemperature = false;
     return m;
 }();
-
-void describe(ZRVOLDBASE& c, double ti) {
-    c.camx = c.ccdimagew = 3328;
-    c.camy = c.ccdimageh = 2030;
-    c.ccdpixelw = c.ccdpixelh = 7.8;
-    c.ccdchipw = 24.0;
-    c.ccdchiph = 16.4;
-    c.bulkinep = 0x82;
-    c.camspeed = 1;
-    c.camxbin = c.camybin = 1;
-    c.pidTi = ti;
-    c.IsColor = 0;
-}
 
 }  // namespace
 
@@ -103,9 +92,9 @@ uint32_t SideBySideFieldCcd::SetFocusSetting(void* handle, uint32_t x, uint32_t 
     return FAILED;
 }
 
-ZRVK15PRO::ZRVK15PRO() : SideBySideFieldCcd(K15PRO) { describe(*this, 25.0); }
+ZRVK15PRO::ZRVK15PRO() : SideBySideFieldCcd(K15PRO) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 25.0, false}); }
 
-ZRVK15::ZRVK15() : SideBySideFieldCcd(K15) { describe(*this, 50.0); }
+ZRVK15::ZRVK15() : SideBySideFieldCcd(K15) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 50.0, false}); }
 
 uint32_t ZRVK15::CancelExposing(void* handle) { return ZRVBASE::CancelExposing(handle); }
 

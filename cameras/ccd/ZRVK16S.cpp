@@ -33,6 +33,8 @@ const oldccd::Model K16S{
      CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_SHUTTER, CAM_BITS8, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
     0,
     true,
+    true,
+    false,
     false,
     false,
     nullptr};
@@ -40,17 +42,9 @@ const oldccd::Model K16S{
 }  // namespace
 
 ZRVK16S::ZRVK16S() : ZRVOLDBASE(K16S) {
-    camx = ccdimagew = 3584;
-    camy = ccdimageh = 2574;
-    ccdpixelw = ccdpixelh = 5.4;
-    ccdchipw = 17.96;
-    ccdchiph = 13.52;
-    bulkinep = 0x86;
+    Describe({3584, 2574, 5.4, 17.96, 13.52, 0x86, 0, 90.0, false});
     intinlen = 4;
-    camspeed = 0;
     camxbin = camybin = 1;
-    pidTi = 90.0;
-    IsColor = 0;
     StoreRowAreas(RowFor(1, 1));
 }
 
@@ -100,11 +94,19 @@ uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsiz
 
 uint32_t ZRVK16S::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     const uint32_t r = ZRVOLDBASE::SetFocusSetting(handle, x, y);
-    ccdreg.Word20 = 0;
-    onlyStartX = 40;
-    onlySizeX = 3336;
+    oldccd::SetSixteenStripAreas(*this);
     return r;
 }
+
+namespace oldccd {
+
+void SetSixteenStripAreas(ZRVOLDBASE& camera) {
+    camera.ccdreg.Word20 = 0;
+    camera.onlyStartX = 40;
+    camera.onlySizeX = 3336;
+}
+
+}  // namespace oldccd
 
 uint32_t ZRVK16S::ControlShutter(void* handle, uint8_t state) {
     ZLOG("ZORVEX|ZRVK16S|ControlShutter|ControlShutter   START");
@@ -112,18 +114,5 @@ uint32_t ZRVK16S::ControlShutter(void* handle, uint8_t state) {
     uint8_t byte = state == 1 ? SHUTTER_OPEN : state != 0 ? SHUTTER_OTHER : SHUTTER_CLOSED;
     const uint32_t r = vendTXD(handle, oldccd::REQ_SHUTTER, &byte, 1);
     ZLOG("ZORVEX|ZRVK16S|ControlShutter|ControlShutter   END");
-    return r;
-}
-
-// Two bytes: the prefix and the slot number; the order is recorded only once
-// the camera took it.
-uint32_t ZRVK16S::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    if (order == nullptr || length != 1) return FAILED;
-    uint8_t data[2] = {oldccd::CFW_ORDER_PREFIX,
-                       static_cast<uint8_t>(order[0] >= '0' && order[0] <= '9' ? order[0] - '0' : 0)};
-    const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, data, sizeof data);
-    if (r == FAILED) return r;
-    cfwlastorder = cfworder;
-    cfworder = order[0];
     return r;
 }

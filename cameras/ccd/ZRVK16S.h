@@ -12,8 +12,14 @@ public:
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t ControlShutter(void* handle, uint8_t state) override;
-    uint32_t SendOrder2CFW(void* handle, char* order, uint32_t length) override;
 
 protected:
     void ConvertFrame() override {}
 };
+
+namespace oldccd {
+
+// The 3584-wide sensor's strip: Word20 0 and its own effective columns.
+void SetSixteenStripAreas(ZRVOLDBASE& camera);
+
+}  // namespace oldccd

@@ -49,6 +49,20 @@ ZRVOLDBASE::ZRVOLDBASE(const oldccd::Model& model) : model_(model) {
     ccdreg.Const36 = 100;
 }
 
+void ZRVOLDBASE::Describe(const oldccd::Sensor& sensor) {
+    camx = ccdimagew = sensor.width;
+    camy = ccdimageh = sensor.height;
+    ccdpixelw = ccdpixelh = sensor.pixel;
+    ccdchipw = sensor.chipw;
+    ccdchiph = sensor.chiph;
+    bulkinep = sensor.bulkIn;
+    camspeed = sensor.speed;
+    pidTi = sensor.integralTime;
+    IsColor = sensor.colour ? 1 : 0;
+    bayerpattern = sensor.colour ? 3 : 0;
+    isautotemp = 0;
+}
+
 // ---- Settings that wait for the next exposure's block ----
 
 uint32_t ZRVOLDBASE::SetChipOffset(void*, double offset) {
@@ -115,6 +129,7 @@ uint32_t ZRVOLDBASE::SetTrigerFunction(void* handle, uint8_t on) {
 
 uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     if (order == nullptr) return FAILED;
+    if (model_.prefixedCfwOrder) return SendPrefixedOrder(handle, order, length);
     cfwlastorder = cfworder;
     cfworder = order[0];
     if (length != 1) return FAILED;
@@ -125,6 +140,19 @@ uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     if (r != 0) return r;
     Sleep(CFW_PAUSE_MS);
     return 0;
+}
+
+// Two bytes, the prefix and the slot number; the order is recorded only once
+// the camera took it, and nothing waits for the wheel.
+uint32_t ZRVOLDBASE::SendPrefixedOrder(void* handle, char* order, uint32_t length) {
+    if (length != 1) return FAILED;
+    uint8_t data[2] = {oldccd::CFW_ORDER_PREFIX,
+                       static_cast<uint8_t>(order[0] >= '0' && order[0] <= '9' ? order[0] - '0' : 0)};
+    const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, data, sizeof data);
+    if (r == FAILED) return r;
+    cfwlastorder = cfworder;
+    cfworder = order[0];
+    return r;
 }
 
 uint32_t ZRVOLDBASE::GetCFWStatus(void* handle, char* status) { return olderccd::GetCFWStatus(*this, handle, status); }

@@ -60,6 +60,7 @@ public:
     const oldccd::Model& model() const { return model_; }
 
 protected:
+    void Describe(const oldccd::Sensor& sensor);
     // The row a bin request selects: equal factors n the n-th row short of
     // the last, anything else the last.
     const oldccd::BinModeGeometry& RowFor(uint32_t xbin, uint32_t ybin) const;
@@ -73,6 +74,7 @@ protected:
     uint32_t SendBlock(void* handle);
     // The conversion of the bin mode in force, if any.
     virtual void ConvertFrame();
+    uint32_t SendPrefixedOrder(void* handle, char* order, uint32_t length);
     // Reads the temperature through the status pipe.
     void ReadTemperature(void* handle);
 

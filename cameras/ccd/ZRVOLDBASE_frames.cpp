@@ -9,6 +9,7 @@
 namespace {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint32_t FOCUS_TRIM_MS = 30;
 
 bool fitsIn(uint64_t start, uint64_t size, uint64_t limit) { return start + size <= limit; }
 
@@ -244,6 +245,11 @@ uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     ccdreg.Bytes25To29[1] = 0;
     ccdreg.SkipPixels = f.skipPixels;
     psize = f.psize;
+    if (model_.focusTrimsExposure) {
+        const bool shortExposure = ccdreg.Exptime <= FOCUS_TRIM_MS;
+        ccdreg.Bytes25To29[1] = shortExposure ? 1 : 0;
+        if (!shortExposure) ccdreg.Exptime -= FOCUS_TRIM_MS;
+    }
     if (f.sendAtOnce) sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
     return 0;
 }

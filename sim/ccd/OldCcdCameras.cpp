@@ -20,6 +20,9 @@ constexpr Row kRows[] = {
     {892, 0x8301, 0x86, true},
     {453, 0x6003, 0x82, false},
     {400, 0x6001, 0x82, false},
+    {898, 0x1501, 0x86, true},
+    {16, 0x1601, 0x86, true},
+    {905, 0x8303, 0x86, true},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 // a stop or cancel keeps the region. A new camera family adds its rows.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sensorcapture/SensorCaptureFixture.h"
@@ -93,8 +94,8 @@ const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
 // An older CCD camera: its frames are a mixing of the transferred sample
 // index rather than the coordinate pattern, so tests/oldccd reads them.
 TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
-                 bool noLive = false) {
-    TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 16, Frames::None};
+                 bool noLive = false, std::vector<uint32_t> bins = BINS_12) {
+    TypeRow r{name, type, prefix, cols, rows, std::move(bins), DEPTHS_8_16, 16, Frames::None};
     r.ownAreas = true;
     r.noLive = noLive;
     return r;
@@ -186,6 +187,10 @@ const TypeRow TYPES[] = {
     olderCcd("K16S", 892, "ZRVK16S-M-", 3584, 2574),
     olderCcd("K15PRO", 453, "ZRVK15PRO-C-", 3328, 2030, true),
     olderCcd("K15", 400, "ZRVK15-C-", 3328, 2030, true),
+    // Its 2x2 row is 1556 wide, two columns more than half the sensor.
+    olderCcd("K13", 898, "ZRVK13-M-", 3108, 3086, false, {1}),
+    olderCcd("K20", 16, "ZRVK20-M-", 4144, 4128),
+    olderCcd("K16T", 905, "ZRVK16T-M-", 3584, 2574),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of

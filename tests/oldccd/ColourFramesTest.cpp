@@ -108,9 +108,7 @@ TEST_P(ColourFrames, ConvertedAndCut) {
         EXPECT_EQ(p.width, r.xsize);
         EXPECT_EQ(p.height, r.ysize);
     }
-    uint32_t packets = 0;
-    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) packets += e.endpoint != STATUS_PIPE;
-    EXPECT_EQ(packets, row.packets);
+    EXPECT_EQ(dataPackets(), row.packets);
     ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t rr) { return row.oracle(r.x + c, r.y + rr); }));
 }
 

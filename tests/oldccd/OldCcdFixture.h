@@ -110,6 +110,13 @@ protected:
         return out;
     }
 
+    // Packets read from the data pipe since the log was cleared.
+    uint32_t dataPackets() const {
+        uint32_t n = 0;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) n += e.endpoint != STATUS_PIPE;
+        return n;
+    }
+
     // Status reads since the log was cleared.
     size_t statusReads() const {
         size_t n = 0;

@@ -43,9 +43,7 @@ TEST_P(PartialReadout, OnlyTheRegionsLines) {
     EXPECT_EQ(b.skipBottom, row.skipBottom);
     EXPECT_EQ(b.hbin, row.bin);
     EXPECT_EQ(b.skipPixels, 0);
-    uint32_t packets = 0;
-    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) packets += e.endpoint == 0x86;
-    EXPECT_EQ(packets, row.packets);
+    EXPECT_EQ(dataPackets(), row.packets);
     const uint64_t line = b.lineSize;
     ASSERT_NO_FATAL_FAILURE(
         expectPixels(p, [&](uint32_t c, uint32_t r) { return f(r * line + row.firstColumn + c); }));

@@ -50,9 +50,7 @@ TEST_P(SideBySideFrames, SplitAndSummed) {
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.region.xsize);
     EXPECT_EQ(p.height, row.region.ysize);
-    uint32_t packets = 0;
-    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) packets += e.endpoint != STATUS_PIPE;
-    EXPECT_EQ(packets, row.packets);
+    EXPECT_EQ(dataPackets(), row.packets);
     EXPECT_EQ(GetZORVEXReadingProgress(h), 100.0);  // the packets are counted
     const Region& r = row.region;
     const uint64_t skip = camera->block().skipPixels;
