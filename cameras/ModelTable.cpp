@@ -65,7 +65,7 @@ constexpr ModelRow TABLE[] = {
     {891, X, "ZRVK15L", build<ZRVK15L>, "ZRVK15L-C-", NONE, 0},
     {892, X, "ZRVK16S", build<ZRVK16S>, "ZRVK16S-M-", NONE, 0},
     {893, X, "ZRVK24", build<ZRVK24>, "ZRVK24-C-", NONE, 0},
-    {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
+    {894, X, "ZRVK77", build<ZRVK77>, "ZRVK77-M-", NONE, 0},
     {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},
     {896, X, "ZRVK21", build<ZRVK21>, "ZRVK21-M-", NONE, 0},
     {897, X, "ZRVK55", build<ZRVK55>, "ZRVK55-M-", NONE, 0},

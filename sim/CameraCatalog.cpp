@@ -159,7 +159,7 @@ const std::vector<CatalogEntry>& catalog() {
         oldCcdWinUsb("ZRVK16T", 905),
         oldCcdWinUsb("ZRVK15", 400),
         oldCcdWinUsb("ZRVK24", 893),
-        winUsbModel("ZRVK77", genericCamera),
+        oldCcdWinUsb("ZRVK77", 894),
         oldCcdWinUsb("ZRVK64", 613),
         oldCcdWinUsb("ZRVK12", 895),
         oldCcdWinUsb("ZRVK21", 896),

@@ -73,6 +73,37 @@ const oldccd::Model K20{"ZRVK20",
                         false,
                         nullptr};
 
+const oldccd::Model K77{"ZRVK77",
+                        {{1, 1, 4096, 2720, 0, 40960, 4096, 2720, {34, 17, 4032, 2688}, {4072, 17, 14, 2688}},
+                         {2, 2, 2048, 1360, 0, 20480, 2048, 1360, {22, 9, 2016, 1344}, {2041, 5, 15, 1340}},
+                         {3, 3, 1368, 906, 0, 10240, 1368, 906, {18, 6, 1344, 896}, {1364, 2, 15, 850}},
+                         {4, 4, 1024, 680, 0, 10240, 1024, 680, {15, 5, 1008, 672}, {2, 3, 7, 650}}},
+                        false,
+                        BlockSender::New,
+                        ExposureResult::Both,
+                        false,
+                        true,
+                        false,
+                        COOL_READ_PAUSE_MS,
+                        false,
+                        false,
+                        false,
+                        {4, 100, 0, 2520, 2520, 2520, 2520, 1, 1, 4096, 200, 4096, 200, 0, 40960, {4072, 7, 20, 180}, 0,
+                         false},
+                        {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE,
+                         CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER,
+                         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_BITS8, CAM_BITS16,
+                         CAM_IGNOREOVERSCANAREA, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
+                        0,
+                        true,
+                        false,
+                        true,
+                        false,
+                        false,
+                        nullptr};
+
+constexpr uint32_t K77_WIDTH = 4096, K77_HEIGHT = 2720, LARGEST_BLOCK_FACTOR = 255;
+
 const oldccd::Model K16T{"ZRVK16T",
                          {{1, 1, 3584, 2574, 0, 28672, 3584, 2574, {40, 40, 3336, 2496}, {3486, 30, 30, 2450}},
                           {2, 2, 1792, 1287, 0, 7168, 1792, 1287, {24, 17, 1668, 1248}, {1750, 15, 20, 1200}},
@@ -154,6 +185,47 @@ ZRVK20::ZRVK20() : TopDownCcd(K20) {
     overScanStartY = 30;
     overScanSizeX = 5;
     overScanSizeY = 3050;
+}
+
+ZRVK77::ZRVK77() : TopDownCcd(K77) { Describe({4096, 2720, 9.0, 36.0, 24.0, 0x86, 1, 30.0, false}); }
+
+uint32_t ZRVK77::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
+    if (xbin == 0 || ybin == 0 || xbin > LARGEST_BLOCK_FACTOR || ybin > LARGEST_BLOCK_FACTOR) {
+        ZLOG("ZORVEX|ZRVK77|SetChipBinMode|bins %u %u refused", xbin, ybin);
+        return FAILED;
+    }
+    if (xbin == ybin && xbin <= 4) return TopDownCcd::SetChipBinMode(handle, xbin, ybin);
+    ccdreg.FrameModeFlag = 1;
+    ccdreg.Const30 = 30;
+    ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
+    camxbin = xbin;
+    camybin = ybin;
+    ApplyGenericRow();
+    return 0;
+}
+
+// The generic row always delivers its whole frame.
+uint32_t ZRVK77::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (!Generic()) return TopDownCcd::SetChipResolution(handle, x, y, xsize, ysize);
+    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) return FAILED;
+    ApplyGenericRow();
+    return 0;
+}
+
+void ZRVK77::ApplyGenericRow() {
+    const uint32_t lines = K77_HEIGHT / camybin;
+    ccdreg.HBIN = static_cast<uint8_t>(camxbin);
+    ccdreg.VBIN = static_cast<uint8_t>(camybin);
+    ccdreg.LineSize = static_cast<uint16_t>(K77_WIDTH / camxbin);
+    ccdreg.VericalSize = static_cast<uint16_t>(lines);
+    ccdreg.SkipPixels = 0;
+    psize = 10u * ccdreg.LineSize;
+    camx = ccdreg.LineSize;
+    camy = lines;
+    roixstart = roiystart = 0;
+    roixsize = camx;
+    roiysize = camy;
+    StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, {15, 12, 20, 2650}, {2, 3, 7, lines}});
 }
 
 ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {

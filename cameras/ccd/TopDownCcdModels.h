@@ -29,6 +29,20 @@ public:
     ZRVK20();
 };
 
+// Any other factor pair reads the whole frame binned on the sensor (the
+// generic row); factors that do not fit the block's byte, 0 among them, are
+// refused.
+class ZRVK77 : public TopDownCcd {
+public:
+    ZRVK77();
+    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+
+private:
+    bool Generic() const { return !(camxbin == camybin && camxbin <= 4); }
+    void ApplyGenericRow();
+};
+
 class ZRVK16T : public TopDownCcd {
 public:
     ZRVK16T();

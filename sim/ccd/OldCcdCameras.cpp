@@ -23,6 +23,7 @@ constexpr Row kRows[] = {
     {898, 0x1501, 0x86, true},
     {16, 0x1601, 0x86, true},
     {905, 0x8303, 0x86, true},
+    {894, 0x1111, 0x86, true},
 };
 
 }  // namespace

@@ -191,6 +191,7 @@ const TypeRow TYPES[] = {
     olderCcd("K13", 898, "ZRVK13-M-", 3108, 3086, false, {1}),
     olderCcd("K20", 16, "ZRVK20-M-", 4144, 4128),
     olderCcd("K16T", 905, "ZRVK16T-M-", 3584, 2574),
+    olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of

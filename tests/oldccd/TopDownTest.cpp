@@ -141,3 +141,67 @@ TEST_F(TopDownStrips, SixteenTakesTheShutterCamerasOrderAndStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace oldccdtest;
+
+constexpr uint32_t K77 = 894;
+
+class FullFrameK77 : public OldCcdFixture {};
+
+// Square bins read down to the region's bottom; any other pair reads the
+// whole frame binned on the sensor; a factor of 0 is refused.
+TEST_F(FullFrameK77, SquareAndGenericRows) {
+    ASSERT_NO_FATAL_FAILURE(openModel(K77));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 100, 100, 100}));
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(dataPackets(), 40u);
+    EXPECT_EQ(camera->block().verticalSize, 200);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return f(uint64_t(100 + r) * 4096 + c); }));
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 2), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 10, 10, 64, 64), 0u);
+    device->log().clear();
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, 4096u);
+    EXPECT_EQ(p.height, 1360u);
+    EXPECT_EQ(dataPackets(), 4096u * 1360 * 2 / 40960);
+    EXPECT_EQ(camera->block().hbin, 1);
+    EXPECT_EQ(camera->block().vbin, 2);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return f(uint64_t(r) * 4096 + c); }));
+
+    EXPECT_NE(SetZORVEXBinMode(h, 0, 2), 0u);
+    EXPECT_NE(SetZORVEXBinMode(h, 2, 0), 0u);
+    EXPECT_NE(SetZORVEXBinMode(h, 256, 1), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 3, 3), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 1368, 906), 0u);
+    EXPECT_NE(SetZORVEXResolution(h, 0, 0, 1369, 906), 0u);
+}
+
+// The strip around line 4y; each call takes 30 ms off the block's exposure.
+TEST_F(FullFrameK77, StripAndItsExposure) {
+    ASSERT_NO_FATAL_FAILURE(openModel(K77));
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 8, 8), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 100000), 0u);
+    struct Row {
+        uint32_t y;
+        uint16_t top, bottom;
+        uint32_t ms;
+        uint8_t flag;
+    };
+    for (const Row& r : {Row{10, 0, 2520, 70, 0}, Row{300, 1100, 1420, 40, 0}, Row{656, 2520, 0, 10, 0},
+                         Row{655, 2520, 0, 10, 1}}) {
+        ASSERT_EQ(SetZORVEXFocusSetting(h, 0, r.y), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+        const sim::CcdBlock b = camera->block();
+        EXPECT_EQ(b.skipTop, r.top) << r.y;
+        EXPECT_EQ(b.skipBottom, r.bottom) << r.y;
+        EXPECT_EQ(b.exptimeMs, r.ms) << r.y;
+        EXPECT_EQ(b.focusFlag, r.flag) << r.y;
+    }
+}
+
+}  // namespace
