@@ -55,7 +55,7 @@ constexpr ModelRow TABLE[] = {
     {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
     {60, X, "ZRVK50", nullptr, "ZRVK50-M-", NONE, 0},
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
-    {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
+    {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", nullptr, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", build<ZRVK15>, "ZRVK15-C-", NONE, 0},

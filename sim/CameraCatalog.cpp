@@ -164,7 +164,7 @@ const std::vector<CatalogEntry>& catalog() {
         oldCcdWinUsb("ZRVK12", 895),
         oldCcdWinUsb("ZRVK21", 896),
         oldCcdWinUsb("ZRVK55", 897),
-        winUsbModel("VISK73P", genericCamera),
+        oldCcdWinUsb("VISK73P", 220),
         // CCD and older models on the CyUSB driver.
         usb2Model(16, 0x1601, 0, 0, kVendorId, oldCcdCamera(16)),
         usb2Model(60, 0x025A),

@@ -83,6 +83,9 @@ struct Model {
     bool wheelReported;              // IsCFWPlugged answers 0
     bool prefixedCfwOrder;           // orders go out as [0x5A, n], recorded once the camera took them
     bool focusTrimsExposure;         // the strip takes 30 ms off the block's exposure, or flags a short one
+    // Gain, offset, exposure and speed go to the camera at once (the whole
+    // block); a speed above 1 is passed over rather than refused.
+    bool settingsSentAtOnce;
     bool trigger;
     bool refusesLive;                // the live slots answer 0xFFFFFFFF rather than nothing
     const char* exposureLog;         // extra log line of SetChipExposeTime, or null

@@ -46,6 +46,7 @@ const oldccd::Model K13{"ZRVK13",
                         true,
                         false,
                         false,
+                        false,
                         nullptr};
 
 const oldccd::Model K20{"ZRVK20",
@@ -69,6 +70,7 @@ const oldccd::Model K20{"ZRVK20",
                         true,
                         false,
                         true,
+                        false,
                         true,
                         false,
                         nullptr};
@@ -100,6 +102,7 @@ const oldccd::Model K77{"ZRVK77",
                         true,
                         false,
                         false,
+                        false,
                         nullptr};
 
 constexpr uint32_t K77_WIDTH = 4096, K77_HEIGHT = 2720, LARGEST_BLOCK_FACTOR = 255;
@@ -125,6 +128,7 @@ const oldccd::Model K16T{"ZRVK16T",
                          0,
                          true,
                          true,
+                         false,
                          false,
                          false,
                          false,

@@ -35,6 +35,7 @@ const oldccd::Model K12{"ZRVK12",
                         true,
                         false,
                         false,
+                        false,
                         true,
                         false,
                         nullptr};
@@ -57,6 +58,7 @@ const oldccd::Model K21{"ZRVK21",
                         PLAIN_CONTROLS,
                         0,
                         true,
+                        false,
                         false,
                         false,
                         true,
@@ -83,11 +85,42 @@ const oldccd::Model K55{"ZRVK55",
                         true,
                         false,
                         false,
+                        false,
                         true,
                         false,
                         " SetExposureTime"};
 
+// The 1x1 overscan height is the project's choice: twice the 2x2 row's 440.
+const oldccd::Model V73P{"VISK73P",
+                         {{1, 1, 1436, 1050, 0, 3015680, 1436, 1050, {10, 10, 1280, 1024}, {10, 19, 10, 880}},
+                          {2, 2, 718, 525, 0, 754176, 718, 525, {10, 10, 640, 480}, {10, 19, 10, 440}},
+                          {2, 4, 718, 262, 0, 376320, 359, 262, {10, 10, 320, 240}, {10, 19, 10, 200}}},
+                         true,
+                         BlockSender::Old,
+                         ExposureResult::Both,
+                         true,
+                         true,
+                         false,
+                         0,
+                         false,
+                         false,
+                         false,
+                         {},
+                         {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE,
+                          CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS8, CAM_BITS16,
+                          CAM_SINGLEFRAME},
+                         0,
+                         false,
+                         false,
+                         false,
+                         true,
+                         false,
+                         true,
+                         nullptr};
+
 }  // namespace
+
+VISK73P::VISK73P() : ZRVOLDBASE(V73P) { Describe({1436, 1050, 6.45, 9.2622, 6.7725, 0x82, 1, 90.0, false}); }
 
 ZRVK12::ZRVK12() : ZRVOLDBASE(K12) { Describe({2048, 1500, 4.54, 9.29792, 6.81, 0x82, 0, 20.0, false}); }
 

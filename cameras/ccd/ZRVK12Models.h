@@ -18,3 +18,9 @@ class ZRVK55 : public ZRVOLDBASE {
 public:
     ZRVK55();
 };
+
+// The small camera that takes each setting at once; one packet a frame.
+class VISK73P : public ZRVOLDBASE {
+public:
+    VISK73P();
+};

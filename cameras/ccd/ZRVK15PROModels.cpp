@@ -33,6 +33,7 @@ const oldccd::Model K15PRO{
     false,
     false,
     false,
+    false,
     true,
     nullptr};
 

@@ -37,6 +37,7 @@ const oldccd::Model K16S{
     false,
     false,
     false,
+    false,
     nullptr};
 
 }  // namespace

@@ -65,34 +65,46 @@ void ZRVOLDBASE::Describe(const oldccd::Sensor& sensor) {
 
 // ---- Settings that wait for the next exposure's block ----
 
-uint32_t ZRVOLDBASE::SetChipOffset(void*, double offset) {
+// The models that take their settings at once get the whole block now; the
+// send's result is not the setter's.
+void ZRVOLDBASE::SettingChanged(void* handle) {
+    if (!model_.settingsSentAtOnce) return;
+    const uint32_t r = sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
+    ZLOG("ZORVEX|%s|SettingChanged|sendRegister ret=%d", model_.name, static_cast<int>(r));
+}
+
+uint32_t ZRVOLDBASE::SetChipOffset(void* handle, double offset) {
     if (!std::isfinite(offset)) return FAILED;
     camoffset = offset;
     ccdreg.Offset = lowByte(offset);
+    SettingChanged(handle);
     return 0;
 }
 
-uint32_t ZRVOLDBASE::SetChipGain(void*, double gain) {
+uint32_t ZRVOLDBASE::SetChipGain(void* handle, double gain) {
     if (!std::isfinite(gain)) return FAILED;
     camgain = gain;
     ccdreg.Gain = lowByte(gain);
+    SettingChanged(handle);
     return 0;
 }
 
-uint32_t ZRVOLDBASE::SetChipSpeed(void*, uint32_t speed) {
-    if (speed > 1) return FAILED;
+uint32_t ZRVOLDBASE::SetChipSpeed(void* handle, uint32_t speed) {
+    if (speed > 1) return model_.settingsSentAtOnce ? 0 : FAILED;
     camspeed = speed;
     ccdreg.Speed = static_cast<uint8_t>(speed);
+    SettingChanged(handle);
     return 0;
 }
 
 // Longer than the control's range or not a number is refused: the block
 // carries 24 bits of milliseconds.
-uint32_t ZRVOLDBASE::SetChipExposeTime(void*, double microseconds) {
+uint32_t ZRVOLDBASE::SetChipExposeTime(void* handle, double microseconds) {
     if (!(microseconds >= 0 && microseconds <= LONGEST_EXPOSURE_US)) return FAILED;
     if (model_.exposureLog != nullptr) ZLOG("ZORVEX|%s|SetChipExposeTime|%s %f", model_.name, model_.exposureLog, microseconds);
     camtime = microseconds;
     ccdreg.Exptime = static_cast<uint32_t>(microseconds / 1000);
+    SettingChanged(handle);
     return 0;
 }
 

@@ -75,6 +75,7 @@ protected:
     // The conversion of the bin mode in force, if any.
     virtual void ConvertFrame();
     uint32_t SendPrefixedOrder(void* handle, char* order, uint32_t length);
+    void SettingChanged(void* handle);
     // Reads the temperature through the status pipe.
     void ReadTemperature(void* handle);
 

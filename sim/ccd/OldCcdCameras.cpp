@@ -24,6 +24,7 @@ constexpr Row kRows[] = {
     {16, 0x1601, 0x86, true},
     {905, 0x8303, 0x86, true},
     {894, 0x1111, 0x86, true},
+    {220, 0x2851, 0x82, false},
 };
 
 }  // namespace

@@ -192,6 +192,7 @@ const TypeRow TYPES[] = {
     olderCcd("K20", 16, "ZRVK20-M-", 4144, 4128),
     olderCcd("K16T", 905, "ZRVK16T-M-", 3584, 2574),
     olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
+    olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of

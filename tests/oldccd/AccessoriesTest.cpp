@@ -14,11 +14,11 @@ using namespace oldccdtest;
 
 using Command = std::vector<uint8_t>;
 
-class Accessories : public OldCcdFixture {};
+class OldCcdAccessories : public OldCcdFixture {};
 
 // From the opened state each call flips the read phase; every other one of
 // the remaining calls runs a PID step: step, read, nothing, read, step, ...
-TEST_F(Accessories, CoolerCadenceAndFirstStep) {
+TEST_F(OldCcdAccessories, CoolerCadenceAndFirstStep) {
     ASSERT_NO_FATAL_FAILURE(openModel(895));
     const double target = 15;
     struct Step {
@@ -41,7 +41,7 @@ TEST_F(Accessories, CoolerCadenceAndFirstStep) {
 }
 
 // Repeated calls on a fast clock bring the sensor to the target and hold it.
-TEST_F(Accessories, LongExposureHostRegulationReachesTheTarget) {
+TEST_F(OldCcdAccessories, LongExposureHostRegulationReachesTheTarget) {
     ASSERT_NO_FATAL_FAILURE(openModel(896));
     const double ambient = camera->temperature();
     platform::clock::setScale(1000);
@@ -57,7 +57,7 @@ TEST_F(Accessories, LongExposureHostRegulationReachesTheTarget) {
 
 // A manual drive is clamped to 0..255 and sent only when it changes; after
 // automatic regulation the first manual drive always goes out.
-TEST_F(Accessories, ManualDriveClampedAndNotRepeated) {
+TEST_F(OldCcdAccessories, ManualDriveClampedAndNotRepeated) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
@@ -73,7 +73,7 @@ TEST_F(Accessories, ManualDriveClampedAndNotRepeated) {
 
 // Orders are the slot number as the data byte of 0xC1; the status reports
 // the slot the wheel stands at as the order character.
-TEST_F(Accessories, FilterWheelOrdersAndStatus) {
+TEST_F(OldCcdAccessories, FilterWheelOrdersAndStatus) {
     ASSERT_NO_FATAL_FAILURE(openModel(895));
     platform::clock::setScale(20);
     EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
@@ -95,7 +95,7 @@ TEST_F(Accessories, FilterWheelOrdersAndStatus) {
 }
 
 // In trigger mode the camera waits for its trigger; the frame follows it.
-TEST_F(Accessories, TriggeredExposureWaitsForTheTrigger) {
+TEST_F(OldCcdAccessories, TriggeredExposureWaitsForTheTrigger) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 10, 10, 32, 16), 0u);
@@ -115,7 +115,7 @@ TEST_F(Accessories, TriggeredExposureWaitsForTheTrigger) {
 
 // Cancelling with the readout while the single-frame read waits for the
 // exposure ends the read at once; the camera drops the frame.
-TEST_F(Accessories, AbortEndsTheWaitingRead) {
+TEST_F(OldCcdAccessories, AbortEndsTheWaitingRead) {
     ASSERT_NO_FATAL_FAILURE(openModel(895));
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
@@ -137,7 +137,7 @@ TEST_F(Accessories, AbortEndsTheWaitingRead) {
 
 // The same model found by its CyUSB product id reads the same frames and
 // its status pipe the same way.
-TEST_F(Accessories, FoundOnTheCyUsbDriver) {
+TEST_F(OldCcdAccessories, FoundOnTheCyUsbDriver) {
     ASSERT_NO_FATAL_FAILURE(openOnCyUsb(895));
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 100, 200, 40, 30), 0u);
