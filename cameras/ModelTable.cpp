@@ -10,6 +10,7 @@
 #include "cameras/ccd/ZRVK15PROModels.h"
 #include "cameras/ccd/ZRVK16S.h"
 #include "cameras/ccd/ZRVK24Models.h"
+#include "cameras/ccd/ZRVK50.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -53,7 +54,7 @@ constexpr int8_t X = ANY_COLOUR;
 constexpr ModelRow TABLE[] = {
     // CCD and older models.
     {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
-    {60, X, "ZRVK50", nullptr, "ZRVK50-M-", NONE, 0},
+    {60, X, "ZRVK50", build<ZRVK50>, "ZRVK50-M-", NONE, 0},
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},

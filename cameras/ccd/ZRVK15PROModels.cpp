@@ -95,18 +95,4 @@ uint32_t SideBySideFieldCcd::SetFocusSetting(void* handle, uint32_t x, uint32_t 
 
 ZRVK15PRO::ZRVK15PRO() : SideBySideFieldCcd(K15PRO) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 25.0, false}); }
 
-ZRVK15::ZRVK15() : SideBySideFieldCcd(K15) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 50.0, false}); }
-
-uint32_t ZRVK15::CancelExposing(void* handle) { return ZRVBASE::CancelExposing(handle); }
-
-uint32_t ZRVK15::CancelExposingAndReadout(void* handle) { return ZRVBASE::CancelExposingAndReadout(handle); }
-
-uint32_t ZRVK15::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    return ZRVBASE::SendOrder2CFW(handle, order, length);
-}
-
-uint32_t ZRVK15::GetCFWStatus(void* handle, char* status) { return ZRVBASE::GetCFWStatus(handle, status); }
-
-uint32_t ZRVK15::GetCFWSlotsNum(void* handle) { return ZRVBASE::GetCFWSlotsNum(handle); }
-
-uint32_t ZRVK15::IsCFWPlugged(void* handle) { return ZRVBASE::IsCFWPlugged(handle); }
+ZRVK15::ZRVK15() : WithBaseAccessories<SideBySideFieldCcd>(K15) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 50.0, false}); }

@@ -4,6 +4,7 @@
 // (2x2: pairs, 4x4: fours).
 #pragma once
 
+#include "cameras/ccd/BaseAccessories.h"
 #include "cameras/ccd/ZRVOLDBASE.h"
 
 class SideBySideFieldCcd : public ZRVOLDBASE {
@@ -23,15 +24,8 @@ public:
     ZRVK15PRO();
 };
 
-// The same sensor without cancel commands or filter wheel of its own: those
-// slots answer as the base camera's do.
-class ZRVK15 : public SideBySideFieldCcd {
+// The same sensor without cancel commands or filter wheel of its own.
+class ZRVK15 : public WithBaseAccessories<SideBySideFieldCcd> {
 public:
     ZRVK15();
-    uint32_t CancelExposing(void* handle) override;
-    uint32_t CancelExposingAndReadout(void* handle) override;
-    uint32_t SendOrder2CFW(void* handle, char* order, uint32_t length) override;
-    uint32_t GetCFWStatus(void* handle, char* status) override;
-    uint32_t GetCFWSlotsNum(void* handle) override;
-    uint32_t IsCFWPlugged(void* handle) override;
 };

@@ -25,6 +25,7 @@ constexpr Row kRows[] = {
     {905, 0x8303, 0x86, true},
     {894, 0x1111, 0x86, true},
     {220, 0x2851, 0x82, false},
+    {60, 0x025A, 0x82, false},
 };
 
 }  // namespace
