@@ -193,6 +193,7 @@ const TypeRow TYPES[] = {
     olderCcd("K16T", 905, "ZRVK16T-M-", 3584, 2574),
     olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
     olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
+    olderCcd("K50", 60, "ZRVK50-M-", 800, 596, true),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
