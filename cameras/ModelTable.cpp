@@ -6,8 +6,15 @@
 
 #include "cameras/ccd/GeometryModels.h"
 #include "cameras/ccd/HELIOK17.h"
+#include "cameras/ccd/TopDownCcdModels.h"
 #include "cameras/ccd/ZRVABASEModels.h"
+#include "cameras/ccd/ZRVK12Models.h"
+#include "cameras/ccd/ZRVK15L.h"
+#include "cameras/ccd/ZRVK15PROModels.h"
+#include "cameras/ccd/ZRVK16S.h"
+#include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/ccd/ZRVK27.h"
+#include "cameras/ccd/ZRVK50.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -50,30 +57,30 @@ constexpr int8_t X = ANY_COLOUR;
 
 constexpr ModelRow TABLE[] = {
     // CCD and older models.
-    {16, X, "ZRVK20", nullptr, "ZRVK20-M-", NONE, 0},
-    {60, X, "ZRVK50", nullptr, "ZRVK50-M-", NONE, 0},
+    {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
+    {60, X, "ZRVK50", build<ZRVK50>, "ZRVK50-M-", NONE, 0},
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
-    {220, X, "VISK73P", nullptr, "VISK73P-M-", NONE, 0},
+    {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},
-    {400, X, "ZRVK15", nullptr, "ZRVK15-C-", NONE, 0},
-    {453, X, "ZRVK15PRO", nullptr, "ZRVK15PRO-C-", NONE, 0},
-    {613, X, "ZRVK64", nullptr, "ZRVK64-C-", NONE, 0},
+    {400, X, "ZRVK15", build<ZRVK15>, "ZRVK15-C-", NONE, 0},
+    {453, X, "ZRVK15PRO", build<ZRVK15PRO>, "ZRVK15PRO-C-", NONE, 0},
+    {613, X, "ZRVK64", build<ZRVK64>, "ZRVK64-C-", NONE, 0},
     {890, X, "DXK40", build<DXK40>, "DXK40-M-", B(16, 7, 5), 0},
-    {891, X, "ZRVK15L", nullptr, "ZRVK15L-C-", NONE, 0},
-    {892, X, "ZRVK16S", nullptr, "ZRVK16S-M-", NONE, 0},
-    {893, X, "ZRVK24", nullptr, "ZRVK24-C-", NONE, 0},
-    {894, X, "ZRVK77", nullptr, "ZRVK77-M-", NONE, 0},
-    {895, X, "ZRVK12", nullptr, "ZRVK12-M-", NONE, 0},
-    {896, X, "ZRVK21", nullptr, "ZRVK21-M-", NONE, 0},
-    {897, X, "ZRVK55", nullptr, "ZRVK55-M-", NONE, 0},
-    {898, X, "ZRVK13", nullptr, "ZRVK13-M-", NONE, 0},
+    {891, X, "ZRVK15L", build<ZRVK15L>, "ZRVK15L-C-", NONE, 0},
+    {892, X, "ZRVK16S", build<ZRVK16S>, "ZRVK16S-M-", NONE, 0},
+    {893, X, "ZRVK24", build<ZRVK24>, "ZRVK24-C-", NONE, 0},
+    {894, X, "ZRVK77", build<ZRVK77>, "ZRVK77-M-", NONE, 0},
+    {895, X, "ZRVK12", build<ZRVK12>, "ZRVK12-M-", NONE, 0},
+    {896, X, "ZRVK21", build<ZRVK21>, "ZRVK21-M-", NONE, 0},
+    {897, X, "ZRVK55", build<ZRVK55>, "ZRVK55-M-", NONE, 0},
+    {898, X, "ZRVK13", build<ZRVK13>, "ZRVK13-M-", NONE, 0},
     {899, X, "ZRVK59", build<ZRVK59>, "ZRVK59-M-", NONE, 0},
     {900, X, "ZRVK71A", build<ZRVK71A>, "K71A-Series-M-", B(16, 9, 20), 0},
     {901, X, "ZRVK52A", build<ZRVK52A>, "K52A-M-", B(16, 9, 20), 0},
     {902, X, "ZRVK31", build<ZRVK31>, "ZRVK31-M-", NONE, 0},
     {903, X, "ZRVK91A", build<ZRVK91A>, "K91A-Series-M-", B(16, 9, 20), 0},
-    {905, X, "ZRVK16T", nullptr, "ZRVK16T-M-", NONE, 0},
+    {905, X, "ZRVK16T", build<ZRVK16T>, "ZRVK16T-M-", NONE, 0},
     {906, X, "ZRVK85A", build<ZRVK85A>, "K85-M-", NONE, 0},
     {907, X, "ZRVK19", build<ZRVK19>, "ZRVK19M-", B(16, 6, 2), 0},
     {908, X, "HELIOK17", build<HELIOK17>, "HELIOK17-M-", NONE, U0},

@@ -7,6 +7,7 @@
 
 #include "sim/ccd/ByteRegisterCamera.h"
 #include "sim/ccd/CcdCameras.h"
+#include "sim/ccd/OldCcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/usb3/CommonCamera.h"
@@ -53,12 +54,14 @@ std::shared_ptr<UsbCamera> genericCamera() {
 
 // An older model on a WinUSB driver of its own, listed under its model
 // code's interface class and named after the model.
-CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_t bulkInPipe = kGenericBulkIn) {
+CatalogEntry winUsbModel(const char* modelCode, CameraFactory makeCamera, uint8_t bulkInPipe = kGenericBulkIn,
+                         uint8_t statusPipe = 0) {
     const WinUsbModel* model = findWinUsbModel(modelCode);
-    return {model->typeCode.value_or(0xFFFFFFFFu), [model, makeCamera, bulkInPipe](const Serial& serial) {
+    return {model->typeCode.value_or(0xFFFFFFFFu), [model, makeCamera, bulkInPipe, statusPipe](const Serial& serial) {
                 std::shared_ptr<UsbCamera> camera = makeCamera();
                 camera->setSerial(serial);
                 auto device = std::make_shared<WinUsbDevice>(model->code, camera, bulkInPipe);
+                device->setStatusPipe(statusPipe);
                 bool plugged = !SimBus::instance().plug(model->interfaceClass, device).empty();
                 return plugged ? std::shared_ptr<SimDevice>(device) : nullptr;
             }};
@@ -139,6 +142,18 @@ CyUsbCameraFactory byteRegisterCamera(bool folded) {
     };
 }
 
+// An older CCD camera on its own WinUSB driver, with its status pipe.
+CatalogEntry oldCcdWinUsb(const char* modelCode, uint32_t typeCode) {
+    const uint8_t bulkIn = oldCcdConfig(typeCode)->bulkIn;
+    return winUsbModel(modelCode, [typeCode] { return std::shared_ptr<UsbCamera>(makeOldCcdCamera(typeCode)); },
+                       bulkIn, 0x81);
+}
+
+// An older CCD camera on the CyUSB driver.
+CyUsbCameraFactory oldCcdCamera(uint32_t typeCode) {
+    return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeOldCcdCamera(typeCode)); };
+}
+
 // The simulated large cooled cameras.
 CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeCooledCamera(typeCode)); };
@@ -152,26 +167,26 @@ const std::vector<CatalogEntry>& catalog() {
     static const std::vector<CatalogEntry>* table = new std::vector<CatalogEntry>{
         winUsbModel("VISK81E", genericCamera),
         winUsbModel("ZRVG1S", genericCamera),
-        winUsbModel("ZRVK15L", genericCamera),
-        winUsbModel("ZRVK15P", genericCamera),
-        winUsbModel("ZRVK16S", genericCamera),
-        winUsbModel("ZRVK16T", genericCamera),
-        winUsbModel("ZRVK15", genericCamera),
-        winUsbModel("ZRVK24", genericCamera),
-        winUsbModel("ZRVK77", genericCamera),
-        winUsbModel("ZRVK64", genericCamera),
-        winUsbModel("ZRVK12", genericCamera),
-        winUsbModel("ZRVK21", genericCamera),
-        winUsbModel("ZRVK55", genericCamera),
-        winUsbModel("VISK73P", genericCamera),
+        oldCcdWinUsb("ZRVK15L", 891),
+        oldCcdWinUsb("ZRVK15P", 453),
+        oldCcdWinUsb("ZRVK16S", 892),
+        oldCcdWinUsb("ZRVK16T", 905),
+        oldCcdWinUsb("ZRVK15", 400),
+        oldCcdWinUsb("ZRVK24", 893),
+        oldCcdWinUsb("ZRVK77", 894),
+        oldCcdWinUsb("ZRVK64", 613),
+        oldCcdWinUsb("ZRVK12", 895),
+        oldCcdWinUsb("ZRVK21", 896),
+        oldCcdWinUsb("ZRVK55", 897),
+        oldCcdWinUsb("VISK73P", 220),
         // CCD and older models on the CyUSB driver.
-        usb2Model(16, 0x1601),
-        usb2Model(60, 0x025A),
+        usb2Model(16, 0x1601, 0, 0, kVendorId, oldCcdCamera(16)),
+        usb2Model(60, 0x025A, 0, 0, kVendorId, oldCcdCamera(60)),
         usb2Model(70, 0x4023),
         usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
         usb2Model(361, 0x1611, 0, 0, kVendorId, byteRegisterCamera(false)),
         usb2Model(890, 0x8311, 0, 0, kVendorId, ccdCamera(890)),
-        usb2Model(898, 0x1501),
+        usb2Model(898, 0x1501, 0, 0, kVendorId, oldCcdCamera(898)),
         usb2Model(899, 0x1651, 0, 0, kVendorId, ccdCamera(899)),
         usb2Model(900, 0x8323, 0, 0, kVendorId, ccdCamera(900)),
         usb2Model(901, 0x1623, 0, 0, kVendorId, ccdCamera(901)),

@@ -52,7 +52,8 @@ DWORD WinUsbDevice::initialize() {
 }
 
 bool WinUsbDevice::hasPipe(uint8_t pipe) const {
-    return pipe == 0x00 || pipe == 0x01 || pipe == bulkInPipe_ || (pipe == 0x02 && hasPipe02_);
+    return pipe == 0x00 || pipe == 0x01 || pipe == bulkInPipe_ || (pipe == 0x02 && hasPipe02_) ||
+           (pipe != 0 && pipe == statusPipe_);
 }
 
 steady::time_point WinUsbDevice::deadline(uint8_t pipe) {
@@ -163,7 +164,8 @@ DWORD WinUsbDevice::readPipe(uint8_t pipe, uint8_t* buffer, ULONG length, ULONG*
     ULONG& moved = transferred != nullptr ? *transferred : unused;
     moved = 0;
     if (!present()) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_DEVICE_NOT_CONNECTED);
-    InEndpoint* endpoint = pipe == bulkInPipe_ ? function_->inEndpoint(pipe) : nullptr;
+    const bool readable = pipe == bulkInPipe_ || (pipe != 0 && pipe == statusPipe_);
+    InEndpoint* endpoint = readable ? function_->inEndpoint(pipe) : nullptr;
     if (endpoint == nullptr || (buffer == nullptr && length > 0)) {
         return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_INVALID_PARAMETER);
     }

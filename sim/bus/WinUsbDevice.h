@@ -29,6 +29,8 @@ public:
 
     UsbFunction& function() { return *function_; }
     uint8_t bulkInPipe() const { return bulkInPipe_; }
+    // A second IN pipe the host may read (a camera's status pipe); 0: none.
+    void setStatusPipe(uint8_t pipe) { statusPipe_ = pipe; }
     // The next `times` WinUsb_Initialize calls fail with `error`.
     void failInitialize(DWORD error = ERROR_GEN_FAILURE, int times = 1);
 
@@ -75,6 +77,7 @@ private:
     std::shared_ptr<UsbFunction> function_;
     const uint8_t bulkInPipe_;
     const bool hasPipe02_;
+    std::atomic<uint8_t> statusPipe_{0};
     std::shared_ptr<Signal> signal_;
     std::atomic<InEndpoint*> listened_{nullptr};
     std::mutex functionMutex_;  // one control or OUT request at a time reaches the function

@@ -6,6 +6,7 @@
 // a stop or cancel keeps the region. A new camera family adds its rows.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/sensorcapture/SensorCaptureFixture.h"
@@ -65,6 +66,11 @@ struct TypeRow {
     bool singleOnly = false;
     // The effective area the camera's bin-mode table gives (null: as above).
     Region (*effectiveAt)(uint32_t bin) = nullptr;
+    // The effective area is the model's own in each bin mode (its family's
+    // tests check it): not compared here.
+    bool ownAreas = false;
+    // A camera without live video whose stop answers that it has none.
+    bool noLive = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -96,6 +102,16 @@ TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t col
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+
+// An older CCD camera: its frames are a mixing of the transferred sample
+// index rather than the coordinate pattern, so tests/oldccd reads them.
+TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                 bool noLive = false, std::vector<uint32_t> bins = BINS_12) {
+    TypeRow r{name, type, prefix, cols, rows, std::move(bins), DEPTHS_8_16, 16, Frames::None};
+    r.ownAreas = true;
+    r.noLive = noLive;
+    return r;
+}
 constexpr double DDR_SCALE = 10;
 
 // The 5544 x 3684 cameras' live readout window: the region's rows with a
@@ -185,6 +201,22 @@ const TypeRow TYPES[] = {
     ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240, [](uint32_t b) { return b == 1 ? Region{50, 16, 2752, 2160} : Region{30, 8, 1376, 1080}; }),
     ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }),
     ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096, [](uint32_t b) { return b == 1 ? Region{44, 0, 4096, 4096} : Region{26, 0, 2048, 2048}; }),
+    olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
+    olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
+    olderCcd("K55", 897, "ZRVK55-M-", 3584, 2728),
+    olderCcd("K15L", 891, "ZRVK15L-C-", 3328, 2030),
+    olderCcd("K24", 893, "ZRVK24-C-", 2816, 3940, true),
+    olderCcd("K64", 613, "ZRVK64-C-", 3328, 4640),
+    olderCcd("K16S", 892, "ZRVK16S-M-", 3584, 2574),
+    olderCcd("K15PRO", 453, "ZRVK15PRO-C-", 3328, 2030, true),
+    olderCcd("K15", 400, "ZRVK15-C-", 3328, 2030, true),
+    // Its 2x2 row is 1556 wide, two columns more than half the sensor.
+    olderCcd("K13", 898, "ZRVK13-M-", 3108, 3086, false, {1}),
+    olderCcd("K20", 16, "ZRVK20-M-", 4144, 4128),
+    olderCcd("K16T", 905, "ZRVK16T-M-", 3584, 2574),
+    olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
+    olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
+    olderCcd("K50", 60, "ZRVK50-M-", 800, 596, true),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -224,6 +256,7 @@ protected:
             EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}));
             return;
         }
+        if (row().ownAreas) return;
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
         const std::vector<uint32_t> expected =
@@ -407,7 +440,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
         ASSERT_NO_FATAL_FAILURE(live(wide, bin, r));
     }
     const uint32_t stopped = StopZORVEXLive(h);
-    if (!row().singleOnly) {
+    if (!row().singleOnly && !row().noLive) {
         ASSERT_EQ(stopped, 0u);
     }
     SetZORVEXBitsMode(h, narrow);

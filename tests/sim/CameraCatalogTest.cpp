@@ -61,7 +61,9 @@ TEST_F(CameraCatalogTest, EveryOlderWinUsbModelWithATypeIsPluggedUnderItsClass) 
         EXPECT_EQ(simtest::listPaths(GetOldDriverGuid(model)), std::vector<std::string>{device->path()});
         sim::UsbCamera& camera = cameraOf(device);
         EXPECT_EQ(camera.vendorId(), 0x1618);
-        EXPECT_NE(camera.inEndpoint(0x82), nullptr);
+        auto* winUsb = dynamic_cast<sim::WinUsbDevice*>(device.get());
+        ASSERT_NE(winUsb, nullptr);
+        EXPECT_NE(camera.inEndpoint(winUsb->bulkInPipe()), nullptr);
         ++simulated;
     }
     EXPECT_EQ(simulated, 14);

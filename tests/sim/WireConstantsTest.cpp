@@ -6,12 +6,14 @@
 #include <cstddef>
 
 #include "cameras/ccd/CcdRequests.h"
+#include "cameras/ccd/OldCcdRequests.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "sim/bus/CyUsbWire.h"
 #include "sim/bus/FpgaWire.h"
 #include "sim/ccd/CcdWire.h"
+#include "sim/ccd/OldCcdWire.h"
 #include "sim/usb2/Usb2Wire.h"
 #include "sim/usb3/K97Wire.h"
 #include "sim/usb3/Usb3Wire.h"
@@ -167,6 +169,19 @@ TEST(WireConstants, K97Camera) {
         {"first image column", k97::FIRST_COLUMN, sim::k97wire::kLeadCols},
         {"first image row", k97::FIRST_ROW, sim::k97wire::kLeadRows},
         {"DDR unit", k97::DDR_UNIT, sim::k97wire::kDdrUnit},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
+}
+
+TEST(WireConstants, OlderCcdCameraRequests) {
+    const Row rows[] = {
+        {"filter order", oldccd::REQ_CFW_ORDER, sim::oldccdwire::kFilterOrder},
+        {"shutter", oldccd::REQ_SHUTTER, sim::oldccdwire::kShutter},
+        {"guide", oldccd::REQ_GUIDE, sim::oldccdwire::kGuide},
+        {"stop", oldccd::CMD_STOP_EXPOSURE, sim::oldccdwire::kStop},
+        {"abort", oldccd::CMD_ABORT_READOUT, sim::oldccdwire::kAbort},
+        {"trigger", oldccd::CMD_TRIGGER, sim::oldccdwire::kTrigger},
+        {"filter order prefix", oldccd::CFW_ORDER_PREFIX, sim::oldccdwire::kFilterPrefix},
     };
     for (const Row& row : rows) EXPECT_EQ(row.library, row.device) << row.name;
 }

@@ -1,0 +1,158 @@
+// The readouts of the multi-field and four-channel older CCD cameras. Every
+// body builds its image in a zeroed buffer of its own and copies it to the
+// start of the frame buffer, so a position no sample reaches reads 0.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cameras/ccd/OldCcdKit.h"
+
+namespace oldccd {
+namespace {
+
+uint16_t bigEndianAt(const uint8_t* data, size_t sample) {
+    return static_cast<uint16_t>(data[2 * sample] << 8 | data[2 * sample + 1]);
+}
+
+uint16_t capped(uint32_t sum) { return static_cast<uint16_t>(std::min<uint32_t>(sum, 0xFFFF)); }
+
+// Samples in host order to the start of the frame buffer, little-endian.
+void putImage(uint8_t* data, const std::vector<uint16_t>& image) {
+    for (size_t i = 0; i < image.size(); ++i) {
+        data[2 * i] = static_cast<uint8_t>(image[i]);
+        data[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
+    }
+}
+
+// Sample (m, n) of a channel image of `height` lines cut at `cut`.
+uint16_t channelAt(const std::vector<uint16_t>& frame, uint32_t width, const ChannelCut& cut, uint32_t height,
+                   uint32_t m, uint32_t n) {
+    const uint32_t line = cut.y + (cut.mirrored ? height - 1 - m : m);
+    return frame[size_t(line) * width + cut.x + n];
+}
+
+std::vector<uint16_t> intermediate(const uint8_t* data, const FourChannelLayout& layout, uint32_t lines,
+                                   uint32_t skip) {
+    std::vector<uint16_t> frame(size_t(layout.width) * lines, 0);
+    WeavePairs(data, skip, layout.width, lines / 2, layout.shifted, frame.data());
+    return frame;
+}
+
+}  // namespace
+
+void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+    const uint8_t* s = data + size_t(skip) * 2;
+    const uint32_t half = height / 2;
+    std::vector<uint16_t> image(size_t(width) * height, 0);
+    for (uint32_t k = 0; k < half; ++k) {
+        for (uint32_t c = 0; c < width; ++c) {
+            image[size_t(2 * k) * width + c] = bigEndianAt(s, size_t(k) * width + c);
+            image[size_t(2 * k + 1) * width + c] = bigEndianAt(s, size_t(half + k) * width + c);
+        }
+    }
+    putImage(data, image);
+}
+
+void SwapSkipPairSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+    SwapSkipSums(data, width, height, skip, 2);
+}
+
+// Pixel i reads samples n i .. n i + n - 1 past the skip, never before its
+// own place: the pass runs in place.
+void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, uint32_t n) {
+    const uint8_t* from = data + size_t(skip) * 2;
+    const size_t pixels = size_t(width) * height;
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t sum = 0;
+        for (uint32_t j = 0; j < n; ++j) sum += bigEndianAt(from, n * i + j);
+        const uint16_t v = capped(sum);
+        data[2 * i] = static_cast<uint8_t>(v);
+        data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
+void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+    const uint8_t* t = data + size_t(skip) * 2;
+    std::vector<uint16_t> image(size_t(width) * height, 0);
+    const uint32_t groups = width / 2;
+    for (uint32_t m = 0; m < height / 2; ++m) {
+        const size_t line = size_t(m) * 2 * width;
+        uint16_t* even = image.data() + size_t(2 * m) * width;
+        uint16_t* odd = even + width;
+        for (uint32_t k = 0; k < groups; ++k) {
+            even[2 * k] = bigEndianAt(t, line + 4 * k + 2);
+            even[2 * k + 1] = bigEndianAt(t, line + 4 * k + 3);
+        }
+        for (uint32_t k = 0; k < groups; ++k) {
+            *(odd + 2 * k - 1) = bigEndianAt(t, line + 4 * k);  // k = 0: the even line's last position
+            odd[2 * k] = bigEndianAt(t, line + 4 * k + 1);
+        }
+    }
+    putImage(data, image);
+}
+
+void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t groups, bool shifted, uint16_t* out) {
+    const uint8_t* t = data + size_t(skip) * 2;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const size_t run = size_t(g) * 2 * pairs;
+        uint16_t* even = out + size_t(2 * g) * pairs;
+        uint16_t* odd = even + pairs;
+        for (uint32_t j = 0; j < pairs; ++j) {
+            const uint16_t a = bigEndianAt(t, run + 2 * j), b = bigEndianAt(t, run + 2 * j + 1);
+            if (shifted) {
+                // B one position on; the last B opens the odd line, over A_0.
+                if (j + 1 < pairs) even[j + 1] = b;
+                odd[j] = a;
+            } else {
+                even[j] = a;
+                odd[j] = b;
+            }
+        }
+        if (shifted) odd[0] = bigEndianAt(t, run + 2 * (pairs - 1) + 1);
+    }
+}
+
+void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip) {
+    const std::vector<uint16_t> frame = intermediate(data, layout, lines, skip);
+    const uint32_t w = layout.channelWidth, h = layout.channelHeight, out = 2 * w;
+    std::vector<uint16_t> image(size_t(out) * 2 * h, 0);
+    for (uint32_t m = 0; m < h; ++m) {
+        for (uint32_t n = 0; n < w; ++n) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                image[size_t(2 * m + c / 2) * out + 2 * n + c % 2] =
+                    channelAt(frame, layout.width, layout.full[c], h, m, n);
+            }
+        }
+    }
+    putImage(data, image);
+}
+
+void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs) {
+    const std::vector<uint16_t> frame = intermediate(data, layout, lines, skip);
+    const uint32_t w = layout.channelWidth, h = pairs ? layout.binnedHeight4 : layout.binnedHeight2;
+    const ChannelCut& left = pairs ? layout.left4 : layout.left2;
+    const ChannelCut& right = pairs ? layout.right4 : layout.right2;
+    std::vector<uint16_t> sums(size_t(w) * h, 0);
+    for (uint32_t m = 0; m < h; ++m) {
+        for (uint32_t n = 0; n < w; ++n) {
+            sums[size_t(m) * w + n] = capped(uint32_t(channelAt(frame, layout.width, left, h, m, n)) +
+                                             channelAt(frame, layout.width, right, h, m, n));
+        }
+    }
+    if (!pairs) {
+        putImage(data, sums);
+        return;
+    }
+    std::vector<uint16_t> image(sums.size() / 2, 0);
+    for (size_t k = 0; k < image.size(); ++k) image[k] = capped(uint32_t(sums[2 * k]) + sums[2 * k + 1]);
+    putImage(data, image);
+}
+
+void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip) {
+    const uint32_t half = layout.width / 2;
+    std::vector<uint16_t> image(size_t(half) * 2 * lines, 0);
+    WeavePairs(data, skip, half, lines, layout.shifted, image.data());
+    putImage(data, image);
+}
+
+}  // namespace oldccd

@@ -1,0 +1,270 @@
+#include "sim/ccd/OldCcdCamera.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "sim/camera/Thermistor.h"
+#include "sim/ccd/OldCcdWire.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kStatusBytes = 64;
+constexpr uint32_t kWheelSlots = 9;
+constexpr uint32_t kAbortedStatus = 1;  // a USBD error: the pending read fails
+
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+}  // namespace
+
+OldCcdCamera::OldCcdCamera(OldCcdCameraConfig config)
+    : UsbCamera(config.vendorId, config.productId),
+      config_(config),
+      cooler_(platform::clock::nowMs()),
+      wheel_(true, kWheelSlots) {
+    setDescriptors(UsbDescriptors::usb2()
+                       .bulkIn(config_.bulkIn)
+                       .bulkOut(oldccdwire::kCommandPipe)
+                       .interruptIn(oldccdwire::kStatusPipe));
+    addInEndpoint(oldccdwire::kStatusPipe).setSource([this](InEndpoint& endpoint) { pushStatus(endpoint); });
+    const auto handle = [this](const SetupPacket& setup, uint8_t* data) { return request(setup, data); };
+    for (uint8_t code : {oldccdwire::kStart, oldccdwire::kRegisterBlock, oldccdwire::kFilterOrder}) {
+        setVendorHandler(code, handle);
+    }
+    clock_ = std::thread([this] { run(); });
+}
+
+OldCcdCamera::~OldCcdCamera() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (clock_.joinable()) clock_.join();
+}
+
+void OldCcdCamera::decode(const uint8_t* p) {
+    CcdBlock b;
+    std::copy(p, p + oldccdwire::kBlockBytes, b.raw.begin());
+    b.gain = p[0];
+    b.offset = p[1];
+    b.exptimeMs = uint32_t(p[2]) << 16 | uint32_t(p[3]) << 8 | p[4];
+    b.hbin = p[5];
+    b.vbin = p[6];
+    b.lineSize = be16(p + 7);
+    b.verticalSize = be16(p + 9);
+    b.skipTop = be16(p + 11);
+    b.skipBottom = be16(p + 13);
+    b.word18 = be16(p + 15);
+    b.word20 = be16(p + 19);
+    b.frameModeFlag = p[32];
+    b.speed = p[33];
+    b.focusFlag = p[36];
+    b.const30 = p[46];
+    b.skipPixels = be16(p + 47);
+    b.shutterMode = p[51];
+    b.const36 = p[58];
+    if (config_.newPacking) {
+        const uint16_t word = be16(p + 17);
+        b.pad = word > 16 ? (word - 16u) * 2u : 0;
+    } else {
+        b.pad = uint32_t(be16(p + 59)) << 16 | be16(p + 17);
+    }
+    block_ = b;
+}
+
+ControlResult OldCcdCamera::request(const SetupPacket& setup, uint8_t* data) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const double now = platform::clock::nowMs();
+    switch (setup.request) {
+        case oldccdwire::kRegisterBlock:
+            if (setup.length >= oldccdwire::kBlockBytes) {
+                decode(data);
+                ++blocks_;
+            }
+            break;
+        case oldccdwire::kStart: {
+            ++generation_;
+            if (InEndpoint* in = inEndpoint(config_.bulkIn)) in->clear();
+            waitingTrigger_ = triggerMode_;
+            exposing_ = !triggerMode_;
+            endMs_ = now + std::max<uint32_t>(block_.exptimeMs, 1);
+            break;
+        }
+        case oldccdwire::kFilterOrder: {
+            const bool prefixed = setup.length >= 2 && data[0] == oldccdwire::kFilterPrefix;
+            const uint8_t n = prefixed ? data[1] : setup.length >= 1 ? data[0] : 0xFF;
+            if (n < kWheelSlots) {
+                const uint8_t slot = static_cast<uint8_t>('1' + n);
+                wheel_.order(&slot, 1, now);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    lock.unlock();
+    wake_.notify_all();
+    return ControlResult::ok(setup.length);
+}
+
+bool OldCcdCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) {
+    UsbCamera::bulkOut(endpoint, data, length);
+    if (endpoint != oldccdwire::kCommandPipe || length < 2) return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const double now = platform::clock::nowMs();
+    switch (data[0]) {
+        case oldccdwire::kStop:
+            if (exposing_) endMs_ = std::min(endMs_, now);
+            break;
+        case oldccdwire::kAbort:
+            // A failure left unread goes with the next start's clear.
+            exposing_ = waitingTrigger_ = false;
+            ++generation_;
+            if (InEndpoint* in = inEndpoint(config_.bulkIn)) {
+                in->clear();
+                lock.unlock();
+                in->pushTransfer({}, kAbortedStatus);
+                lock.lock();
+            }
+            break;
+        case oldccdwire::kDrive:
+            if (length >= 3) {
+                drive_ = data[1];
+                cooler_.drive(data[1], now);
+            }
+            break;
+        case oldccdwire::kTrigger:
+            triggerMode_ = data[1] != 0;
+            break;
+        default:
+            break;
+    }
+    lock.unlock();
+    wake_.notify_all();
+    return true;
+}
+
+void OldCcdCamera::trigger() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!waitingTrigger_) return;
+        waitingTrigger_ = false;
+        exposing_ = true;
+        endMs_ = platform::clock::nowMs() + std::max<uint32_t>(block_.exptimeMs, 1);
+    }
+    wake_.notify_all();
+}
+
+void OldCcdCamera::holdFrames(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = hold;
+    }
+    wake_.notify_all();
+}
+
+void OldCcdCamera::pushStatus(InEndpoint& endpoint) {
+    std::vector<uint8_t> status(kStatusBytes, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double now = platform::clock::nowMs();
+        const int16_t counts = thermistor::countsFromDegrees(cooler_.temperature(now));
+        status[1] = static_cast<uint8_t>(static_cast<uint16_t>(counts) >> 8);
+        status[2] = static_cast<uint8_t>(counts);
+        status[3] = drive_;
+        status[9] = wheel_.moving(now) ? 0 : static_cast<uint8_t>(wheel_.position() - '0');
+    }
+    endpoint.pushTransfer(std::move(status));
+}
+
+void OldCcdCamera::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (!exposing_ || hold_) {
+            wake_.wait(lock);
+            continue;
+        }
+        const double waitMs = endMs_ - platform::clock::nowMs();
+        if (waitMs > 0) {
+            wake_.wait_until(lock, platform::clock::deadlineAfterNs(static_cast<uint64_t>(waitMs * 1e6) + 1));
+            continue;
+        }
+        exposing_ = false;
+        const CcdBlock b = block_;
+        const uint32_t generation = generation_;
+        lock.unlock();
+        const uint64_t samples = uint64_t(b.lineSize) * b.verticalSize + b.skipPixels;
+        auto frame = std::make_shared<std::vector<uint8_t>>(samples * 2 + b.pad, 0);
+        uint8_t* p = frame->data();
+        for (uint64_t k = 0; k < samples; ++k) {
+            const uint16_t v = sample(k);
+            p[2 * k] = static_cast<uint8_t>(config_.hostOrder ? v : v >> 8);
+            p[2 * k + 1] = static_cast<uint8_t>(config_.hostOrder ? v >> 8 : v);
+        }
+        lock.lock();
+        if (generation != generation_) continue;
+        ++made_;
+        InEndpoint* in = inEndpoint(config_.bulkIn);
+        if (in == nullptr || frame->empty()) continue;
+        const size_t length = frame->size();
+        lock.unlock();
+        in->pushUnit(std::move(frame), 0, length);
+        lock.lock();
+    }
+}
+
+CcdBlock OldCcdCamera::block() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return block_;
+}
+
+uint32_t OldCcdCamera::blocksReceived() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blocks_;
+}
+
+uint32_t OldCcdCamera::framesMade() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+}
+
+uint64_t OldCcdCamera::frameBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (uint64_t(block_.lineSize) * block_.verticalSize + block_.skipPixels) * 2 + block_.pad;
+}
+
+bool OldCcdCamera::triggerMode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return triggerMode_;
+}
+
+bool OldCcdCamera::exposing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return exposing_ || waitingTrigger_;
+}
+
+double OldCcdCamera::temperature() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cooler_.temperature(platform::clock::nowMs());
+}
+
+uint8_t OldCcdCamera::lastDrive() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drive_;
+}
+
+bool OldCcdCamera::wheelMoving() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wheel_.moving(platform::clock::nowMs());
+}
+
+char OldCcdCamera::wheelPosition() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wheel_.position();
+}
+
+}  // namespace sim
