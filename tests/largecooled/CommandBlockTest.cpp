@@ -1,12 +1,14 @@
 // The firmware command blocks a 9600 x 6422 camera sends, byte for byte as
 // the camera's request log holds them (request 0xD1, 16 bytes, values
-// big-endian, unused bytes 0), and a DDR record whose marker sits inside
-// its first block.
+// big-endian, unused bytes 0), and what the DDR reader does with the
+// simulator's fault switches: a marker inside the first block, a level that
+// climbs over several readings.
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
 
 #include "LargeCooledFixture.h"
+#include "sim/cooled/CooledLevelRamp.h"
 
 namespace {
 
@@ -100,6 +102,37 @@ TEST_F(CooledCommandBlocksLargeSensor, MarkerInsideTheFirstBlock) {
     ASSERT_EQ(readSingle(&p), 0u);
     EXPECT_GE(expectSensor(p, 1, r.x, firstRow(K42M, r.y) + K42M.top), 0);
     EXPECT_TRUE(log.contains("Image Head Detecto: Find image head position"));
+}
+
+// A level that climbs over six readings: the reader waits until two
+// successive readings agree before it reads, so it reads the whole record.
+TEST_F(CooledCommandBlocksLargeSensor, LevelRampEndsOnTwoEqualReadings) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    const Region r{200, 100, 64, 600};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    std::shared_ptr<sim::CooledLevelRamp> ramp = sim::cooledLevelRamp(*simcam);
+    ASSERT_NE(ramp, nullptr);
+    ramp->set(6);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    platform::clock::setScale(1);
+    EXPECT_GE(expectSensor(p, 1, r.x, firstRow(K42M, r.y) + K42M.top), 0);
+    // The readings up to the first bulk read: the ramp's, ending on two equal ones.
+    std::vector<Block> levels;
+    for (const sim::LogEntry& e : device->log().entries()) {
+        if (e.kind == sim::LogEntry::Kind::BulkIn) break;
+        if (e.kind == sim::LogEntry::Kind::Control && e.request == 0xBC && e.index == 4) levels.push_back(e.data);
+    }
+    std::vector<Block> rising;
+    for (const Block& b : levels) {
+        if (b != Block(b.size(), 0) && (rising.empty() || rising.back() != b)) rising.push_back(b);
+    }
+    EXPECT_GE(rising.size(), 3u);
+    ASSERT_GE(levels.size(), 2u);
+    EXPECT_EQ(levels[levels.size() - 1], levels[levels.size() - 2]);
 }
 
 }  // namespace
