@@ -69,8 +69,9 @@ struct TypeRow {
     // Where the picture's first row shows a sensor row of the camera's own
     // choosing (null: the region's): by the region's unbinned start, both roads.
     uint32_t (*firstRow)(uint32_t y) = nullptr;
-    // False where live frames are not read here (see the row): their regions are.
-    bool liveFrames = true;
+    // False where a live frame of the whole image is too large for a test
+    // (its single readout is read): live regions are the corner and odd ones.
+    bool wholeLiveImage = true;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -113,8 +114,9 @@ bool k97LiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
 // (the 9600 x 6422 sensor's always odd) and show it below the top margin;
 // their single frames start with the overscan columns. Unbinned only: a
 // binned region past the edge is moved back onto the image, as the family
-// does (its own tests read binned frames). The clock at its own rate: a
-// whole readout of the DDR has the exposure plus 10 s of platform time.
+// does (its own tests read binned frames). A live region takes effect at
+// the next start. The clock at its own rate: a whole readout of the DDR has
+// the exposure plus 10 s of platform time.
 uint32_t k42FirstRow(uint32_t y) { return ((y + 25) | 1) + 34; }
 uint32_t taloFirstRow(uint32_t y) { return y + 81 + 92; }
 TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
@@ -125,8 +127,8 @@ TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_
     r.initOnModeChange = true;
     r.exposureUs = 2e5;
     r.firstRow = firstRow;
-    // Their live frames are read in tests/largecooled, on small regions.
-    r.liveFrames = false;
+    r.restartOnRegion = true;
+    r.wholeLiveImage = false;
     return r;
 }
 
@@ -256,7 +258,7 @@ protected:
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
-        if (bin == 1) out.insert(out.begin(), Region{0, 0, w, hgt});
+        if (bin == 1 && (!live || row().wholeLiveImage)) out.insert(out.begin(), Region{0, 0, w, hgt});
         return out;
     }
 
@@ -359,9 +361,7 @@ protected:
         expectPicture(p, bits, bin, r, true);
     }
 
-    bool framesRead(bool live = false) const {
-        return row().frames == Frames::Sensor && (!live || row().liveFrames);
-    }
+    bool framesRead() const { return row().frames == Frames::Sensor; }
 };
 
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
@@ -390,7 +390,7 @@ TEST_P(RegionTable, LiveFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
     const Region first = regions(1, true).back();
     ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
-    if (!framesRead(true)) {
+    if (!framesRead()) {
         ASSERT_NO_FATAL_FAILURE(expectRefusals(1, first, true));
         return;
     }
@@ -416,19 +416,17 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     const uint32_t wide = row().depths.back(), narrow = row().depths.front();
     const uint32_t bin = row().bins.back();
     const Region r = regions(bin, true).front();  // on both images
-    // A whole readout is read once, by the row of the class's first code.
-    const bool singles = framesRead() && (row().singleFrames || r.xsize != row().width);
 
     ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));
-    if (framesRead(true)) {
+    if (framesRead()) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         ASSERT_NO_FATAL_FAILURE(live(wide, bin, r));
     }
     ASSERT_EQ(StopZORVEXLive(h), 0u);
     SetZORVEXBitsMode(h, narrow);
     expectArea(r, bin);
-    if (framesRead(true)) {
+    if (framesRead()) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         ASSERT_NO_FATAL_FAILURE(live(narrow, bin, r));
     }
@@ -437,13 +435,13 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_SINGLE));
     SetZORVEXBitsMode(h, wide);
     expectArea(r, bin);
-    if (singles) {
+    if (framesRead()) {
         ASSERT_NO_FATAL_FAILURE(single(wide, bin, r));
     }
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     SetZORVEXBitsMode(h, narrow);
     expectArea(r, bin);
-    if (singles) {
+    if (framesRead()) {
         ASSERT_NO_FATAL_FAILURE(single(narrow, bin, r));
     }
 }
