@@ -132,7 +132,7 @@ TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     faults.levelFixed = 0;
     simcam->setDdrFaults(faults);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
-    platform::clock::setScale(20);
+    platform::clock::setScale(5);
     const double start = platform::clock::nowMs();
     Picture p;
     EXPECT_EQ(single(&p), ZORVEX_ERROR);
