@@ -10,6 +10,7 @@
 #include "sim/ccd/OldCcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
+#include "sim/cooled/CooledPcieCamera.h"
 #include "sim/usb3/CommonCamera.h"
 #include "sim/usb3/CooledSensorCameras.h"
 #include "sim/usb3/FullFrameFamily.h"
@@ -83,6 +84,12 @@ CatalogEntry usb3Model(uint32_t typeCode, uint16_t productId, uint8_t subModel, 
 CatalogEntry usb2Model(uint32_t typeCode, uint16_t productId, uint8_t subModel = 0, uint8_t colour = 0,
                        uint16_t vendorId = kVendorId, CyUsbCameraFactory makeCamera = genericUsb2Camera) {
     return cyUsbModel(typeCode, {vendorId, productId, subModel, colour, false}, std::move(makeCamera));
+}
+
+// The large cooled cameras behind the card report the colour flag.
+CatalogEntry cooledPcieModel(uint16_t productId) {
+    return {uint32_t{kPcieVendorId} << 16 | productId,
+            [productId](const Serial& serial) { return plugCooledPcieCamera(productId, true, serial); }};
 }
 
 // The simulated 1920 x 1200 sensor family.
@@ -264,8 +271,8 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4079, 0xC493, 0, 0),
         // PCIe models.
         pcieModel(0x4043),
-        pcieModel(0xC414),
-        pcieModel(0xC603),
+        cooledPcieModel(0xC414),
+        cooledPcieModel(0xC603),
     };
     return *table;
 }

@@ -234,6 +234,17 @@ uint32_t ReadModes::Set(uint32_t mode, int32_t* readmode) const {
     return 0;
 }
 
+uint16_t ReportDDR(const ZRVBASE& c, const char* name) {
+    ZLOG("ZORVEX|%s|GetDDR|GetDDR %d", name, c.camddr);
+    return c.camddr;
+}
+
+double DDRBufferLevel(ZRVG3BASE& c, void* handle, const char* name) {
+    const uint32_t level = c.streammode == 1 ? c.readDDRNumTalo(handle) : 0;
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, level);
+    return level;
+}
+
 uint32_t ReadHumidity(ZRVBASE& camera, void* handle, uint8_t present, double* value, const char* name) {
     return readSensorValue(camera, handle, INFO_HUMIDITY, present, 100, value, name, "Humidity");
 }

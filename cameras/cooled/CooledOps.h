@@ -68,5 +68,9 @@ uint32_t ReadHumidity(ZRVBASE& camera, void* handle, uint8_t present, double* va
 uint32_t ReadPressure(ZRVBASE& camera, void* handle, uint8_t present, double* value, const char* name);
 // Info item 2 (humidity) or 7 (pressure): byte 0 non-zero.
 uint8_t SensorReported(ZRVBASE& camera, void* handle, uint16_t item);
+// The DDR switch in force (camddr), logged.
+uint16_t ReportDDR(const ZRVBASE& camera, const char* name);
+// The DDR level (read in live mode only; 0 otherwise), logged.
+double DDRBufferLevel(ZRVG3BASE& camera, void* handle, const char* name);
 
 }  // namespace cooled

@@ -72,6 +72,12 @@ uint32_t SendGain(ZRVBASE& c, void* handle, const GainBlock& block) {
     return 0;
 }
 
+uint32_t SetWhiteBalance(ZRVBASE& c, void* handle, double* channel, double value) {
+    *channel = value;
+    c.SetChipGain(handle, c.camgain);
+    return 0;
+}
+
 uint32_t ChooseBins(ZRVBASE& c, uint32_t xbin, uint32_t ybin) {
     const uint64_t key = uint64_t(xbin) * 10 + ybin;
     uint32_t bin = 1;

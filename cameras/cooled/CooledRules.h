@@ -20,6 +20,9 @@ uint32_t SendUSBTraffic(ZRVBASE& camera, void* handle, uint32_t traffic);
 uint32_t SendDDR(ZRVBASE& camera, void* handle, double on);
 // Block A4Ex of a gain; 0 whatever the transfer answers.
 uint32_t SendGain(ZRVBASE& camera, void* handle, const GainBlock& block);
+// A white-balance channel of a colour class: stored, then the gain in force
+// sent again with it. 0.
+uint32_t SetWhiteBalance(ZRVBASE& camera, void* handle, double* channel, double value);
 // Bins 2, 3, 4 (same in both directions) or 1 for any other pair, when the
 // class offers the mode; the bins stay otherwise. The availability answer.
 uint32_t ChooseBins(ZRVBASE& camera, uint32_t xbin, uint32_t ybin);

@@ -33,6 +33,8 @@ const cooled::CooledProfile& ZRVK42BASE::Profile() {
     return profile;
 }
 
+const cooled::ReadModes& ZRVK42BASE::ReadModeTable() { return READ_MODES; }
+
 ZRVK42BASE::ZRVK42BASE() { cooled::Construct(*this, SHAPE); }
 
 void ZRVK42BASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
@@ -80,32 +82,8 @@ uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK42BASE::SetChipOffset(void* handle, double offset) {
-    return cooled::SendOffset(*this, handle, offset);
-}
-
-uint32_t ZRVK42BASE::SetChipExposeTime(void* handle, double microseconds) {
-    return cooled::SendExposure(*this, handle, microseconds);
-}
-
 uint32_t ZRVK42BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     return cooled::LimitsA().Limits(controlId, min, max, step);
-}
-
-uint32_t ZRVK42BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetChipResolution(*this, handle, x, y, xsize, ysize);
-}
-
-uint32_t ZRVK42BASE::BeginSingleExposure(void* handle) { return cooled::BeginSingleExposure(*this, handle); }
-uint32_t ZRVK42BASE::BeginLiveExposure(void* handle) { return cooled::BeginLiveExposure(*this, handle); }
-uint32_t ZRVK42BASE::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
-
-uint32_t ZRVK42BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    return cooled::SendUSBTraffic(*this, handle, traffic);
-}
-
-uint32_t ZRVK42BASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    return cooled::SetChipBitsMode(*this, handle, bits);
 }
 
 uint32_t ZRVK42BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
@@ -124,32 +102,8 @@ void ZRVK42BASE::SetAreasForBins() {
     overScanSizeY = onlySizeY;
 }
 
-uint32_t ZRVK42BASE::SetFocusSetting(void*, uint32_t, uint32_t) {
-    usb3shared::FocusWindow(*this);
-    return 0;
-}
-
-uint32_t ZRVK42BASE::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK42BASE");
-}
-
 uint32_t ZRVK42BASE::GetChipPressure(void* handle, double* pressure) {
     return cooled::ReadPressure(*this, handle, hasPressureSensor, pressure, "ZRVK42BASE");
-}
-
-uint32_t ZRVK42BASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK42BASE::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
-uint32_t ZRVK42BASE::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    return READ_MODES.Resolution(mode, width, height);
-}
-uint32_t ZRVK42BASE::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
-uint32_t ZRVK42BASE::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
-uint32_t ZRVK42BASE::GetZORVEXReadMode(void*, uint32_t* mode) {
-    if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
-    return 0;
 }
 
 uint32_t ZRVK42BASE::SetGPSOn(void* handle, uint8_t on) {
@@ -163,40 +117,6 @@ uint32_t ZRVK42BASE::SetGPSOn(void* handle, uint8_t on) {
     return 0;
 }
 
-uint32_t ZRVK42BASE::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                  uint32_t* channels, uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-uint32_t ZRVK42BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                    uint32_t* channels, uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-uint32_t ZRVK42BASE::BurstModeStart(void* handle, uint16_t start) { return cooled::burst::Start(*this, handle, start); }
-uint32_t ZRVK42BASE::BurstModeEnd(void* handle, uint16_t end) { return cooled::burst::End(*this, handle, end); }
-uint32_t ZRVK42BASE::EnableBurstCountFun(void* handle, uint8_t on) {
-    return cooled::burst::CountFun(*this, handle, on);
-}
-uint32_t ZRVK42BASE::EnableBurstMode(void* handle, uint8_t on) { return cooled::burst::Mode(*this, handle, on); }
-uint32_t ZRVK42BASE::ResetFrameCounter(void*) { return cooled::FAILED; }
-uint32_t ZRVK42BASE::SetBurstIDLE(void* handle) { return cooled::burst::SetIdle(*this, handle); }
-uint32_t ZRVK42BASE::ReleaseBurstIDLE(void* handle) { return cooled::burst::ReleaseIdle(*this, handle); }
-uint32_t ZRVK42BASE::SetBurstModePatchNumber(void* handle, uint32_t value) {
-    return cooled::burst::PatchNumber(*this, handle, value);
-}
-uint32_t ZRVK42BASE::SetEnableLiveModeAntiRBI(void* handle, uint32_t value) {
-    return cooled::burst::AntiRBI(*this, handle, value);
-}
-uint32_t ZRVK42BASE::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) {
-    return cooled::burst::WriteFPGA(*this, handle, fpga, reg, value);
-}
-uint32_t ZRVK42BASE::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return cooled::FAILED; }
 uint32_t ZRVK42BASE::SetZORVEXAdvancedCommand(void*, uint32_t, uint64_t, uint64_t, uint64_t) { return 0; }
-
-uint32_t ZRVK42BASE::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
-    return 0;
-}
 
 uint32_t ZRVK42BASE::SetDDR(void* handle, double on) { return cooled::SendDDR(*this, handle, on); }

@@ -21,21 +21,15 @@ uint32_t ZRVK42C::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVK42C::SetChipWBRed(void* handle, double value) {
-    camred2green = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camred2green, value);
 }
 
 uint32_t ZRVK42C::SetChipWBGreen(void* handle, double value) {
-    camgreen = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camgreen, value);
 }
 
 uint32_t ZRVK42C::SetChipWBBlue(void* handle, double value) {
-    camblue2green = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camblue2green, value);
 }
 
 uint32_t ZRVK42C::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

@@ -1,5 +1,6 @@
 #include "cameras/cooled/ZRVK42M.h"
 
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "core/Log.h"
 
@@ -26,13 +27,6 @@ uint32_t ZRVK42M::IsChipHasFunction(uint32_t controlId) {
     return cooled::ListM().Availability(*this, controlId);
 }
 
-uint16_t ZRVK42M::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVK42M|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVK42M::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK42M"); }
 
-double ZRVK42M::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNumTalo(handle) : 0;
-    ZLOG("ZORVEX|ZRVK42M|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
-}
+double ZRVK42M::GetDDRBufferValue(void* handle) { return cooled::DDRBufferLevel(*this, handle, "ZRVK42M"); }

@@ -23,21 +23,15 @@ uint32_t ZRVK58CTALO::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVK58CTALO::SetChipWBRed(void* handle, double value) {
-    camred2green = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camred2green, value);
 }
 
 uint32_t ZRVK58CTALO::SetChipWBGreen(void* handle, double value) {
-    camgreen = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camgreen, value);
 }
 
 uint32_t ZRVK58CTALO::SetChipWBBlue(void* handle, double value) {
-    camblue2green = value;
-    SetChipGain(handle, camgain);
-    return 0;
+    return cooled::SetWhiteBalance(*this, handle, &camblue2green, value);
 }
 
 uint32_t ZRVK58CTALO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

@@ -30,6 +30,8 @@ const cooled::CooledProfile& ZRVK58TALOBASE::Profile() {
     return profile;
 }
 
+const cooled::ReadModes& ZRVK58TALOBASE::ReadModeTable() { return READ_MODES; }
+
 ZRVK58TALOBASE::ZRVK58TALOBASE() { cooled::Construct(*this, SHAPE); }
 
 void ZRVK58TALOBASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
@@ -75,102 +77,10 @@ uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK58TALOBASE::SetChipOffset(void* handle, double offset) {
-    return cooled::SendOffset(*this, handle, offset);
-}
-
-uint32_t ZRVK58TALOBASE::SetChipExposeTime(void* handle, double microseconds) {
-    return cooled::SendExposure(*this, handle, microseconds);
-}
-
-uint32_t ZRVK58TALOBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetChipResolution(*this, handle, x, y, xsize, ysize);
-}
-
-uint32_t ZRVK58TALOBASE::BeginSingleExposure(void* handle) { return cooled::BeginSingleExposure(*this, handle); }
-uint32_t ZRVK58TALOBASE::BeginLiveExposure(void* handle) { return cooled::BeginLiveExposure(*this, handle); }
-uint32_t ZRVK58TALOBASE::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
-
-uint32_t ZRVK58TALOBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    return cooled::SendUSBTraffic(*this, handle, traffic);
-}
-
-uint32_t ZRVK58TALOBASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    return cooled::SetChipBitsMode(*this, handle, bits);
-}
-
-uint32_t ZRVK58TALOBASE::SetFocusSetting(void*, uint32_t, uint32_t) {
-    usb3shared::FocusWindow(*this);
-    return 0;
-}
-
-uint32_t ZRVK58TALOBASE::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK58TALOBASE");
-}
-
-uint32_t ZRVK58TALOBASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK58TALOBASE::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
-uint32_t ZRVK58TALOBASE::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    return READ_MODES.Resolution(mode, width, height);
-}
-uint32_t ZRVK58TALOBASE::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
-    return READ_MODES.Name(mode, name);
-}
-uint32_t ZRVK58TALOBASE::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
-uint32_t ZRVK58TALOBASE::GetZORVEXReadMode(void*, uint32_t* mode) {
-    if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
-    return 0;
-}
-
-uint32_t ZRVK58TALOBASE::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                      uint32_t* channels, uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-uint32_t ZRVK58TALOBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                        uint32_t* channels, uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-uint32_t ZRVK58TALOBASE::BurstModeStart(void* handle, uint16_t start) {
-    return cooled::burst::Start(*this, handle, start);
-}
-uint32_t ZRVK58TALOBASE::BurstModeEnd(void* handle, uint16_t end) { return cooled::burst::End(*this, handle, end); }
-uint32_t ZRVK58TALOBASE::EnableBurstCountFun(void* handle, uint8_t on) {
-    return cooled::burst::CountFun(*this, handle, on);
-}
-uint32_t ZRVK58TALOBASE::EnableBurstMode(void* handle, uint8_t on) { return cooled::burst::Mode(*this, handle, on); }
-uint32_t ZRVK58TALOBASE::ResetFrameCounter(void*) { return cooled::FAILED; }
-uint32_t ZRVK58TALOBASE::SetBurstIDLE(void* handle) { return cooled::burst::SetIdle(*this, handle); }
-uint32_t ZRVK58TALOBASE::ReleaseBurstIDLE(void* handle) { return cooled::burst::ReleaseIdle(*this, handle); }
-uint32_t ZRVK58TALOBASE::SetBurstModePatchNumber(void* handle, uint32_t value) {
-    return cooled::burst::PatchNumber(*this, handle, value);
-}
-uint32_t ZRVK58TALOBASE::SetEnableLiveModeAntiRBI(void* handle, uint32_t value) {
-    return cooled::burst::AntiRBI(*this, handle, value);
-}
-uint32_t ZRVK58TALOBASE::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) {
-    return cooled::burst::WriteFPGA(*this, handle, fpga, reg, value);
-}
-uint32_t ZRVK58TALOBASE::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return cooled::FAILED; }
-
-uint32_t ZRVK58TALOBASE::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
-    return 0;
-}
-
-uint16_t ZRVK58TALOBASE::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVK58TALOBASE|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
+uint16_t ZRVK58TALOBASE::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58TALOBASE"); }
 
 double ZRVK58TALOBASE::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNumTalo(handle) : 0;
-    ZLOG("ZORVEX|ZRVK58TALOBASE|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+    return cooled::DDRBufferLevel(*this, handle, "ZRVK58TALOBASE");
 }
 
 uint32_t ZRVK58TALOBASE::SetDDR(void* handle, double on) {

@@ -135,6 +135,17 @@ uint64_t PcieCamera::ddrBytes() const {
     return ddrBytesLocked();
 }
 
+void PcieCamera::discardDdr() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ddr_.clear();
+    frontOffset_ = 0;
+}
+
+void PcieCamera::setFirmware(PcieFirmware firmware) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    firmware_ = std::move(firmware);
+}
+
 void PcieCamera::setListener(std::function<void()> listener) {
     std::lock_guard<std::mutex> lock(mutex_);
     listener_ = std::move(listener);
@@ -201,6 +212,12 @@ std::vector<uint8_t> PcieCamera::controlPacket(const std::vector<uint8_t>& packe
 std::vector<uint8_t> PcieCamera::vendorReply(const std::vector<uint8_t>& packet) {
     PcieVendorPacket v;
     if (!decodeVendorPacket(packet.data(), packet.size(), &v)) return {};
+    std::function<void(const PcieVendorPacket&)> out;
+    if (!v.in) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (checkWord(packet, 96, 108)) out = firmware_.vendorOut;
+    }
+    if (out) out(v);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!checkWord(packet, 96, 108)) return {};
     std::vector<uint8_t> reply(kReplyBytes, 0);
@@ -215,6 +232,12 @@ std::vector<uint8_t> PcieCamera::vendorReply(const std::vector<uint8_t>& packet)
 }
 
 std::vector<uint8_t> PcieCamera::registerReply(const std::vector<uint8_t>& request) const {
+    std::function<void()> poll;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        poll = firmware_.poll;
+    }
+    if (poll) poll();
     std::vector<uint8_t> reply(16 + kRegisterCount, 0);
     std::copy(request.begin(), request.begin() + static_cast<long>(std::min<size_t>(request.size(), 16)),
               reply.begin());

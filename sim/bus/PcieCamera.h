@@ -34,6 +34,14 @@ struct PcieVendorPacket {
     bool in = false;            // the tunnel has no direction bit: inferred from the request code
 };
 
+// Firmware a camera family runs behind the tunnel: it sees every OUT vendor
+// packet and every register read (the host's polls) before the camera
+// answers, and may add to the DDR then.
+struct PcieFirmware {
+    std::function<void(const PcieVendorPacket&)> vendorOut;
+    std::function<void()> poll;
+};
+
 class PcieCamera {
 public:
     static constexpr uint16_t kVendorId = 0x6618;
@@ -66,6 +74,8 @@ public:
     // Appends one raw block (zero-padded; longer input is cut). False when the DDR is full.
     bool injectBlock(std::vector<uint8_t> bytes);
     uint64_t ddrBytes() const;
+    void discardDdr();
+    void setFirmware(PcieFirmware firmware);
 
     // Card side.
     // Called (outside the camera's lock) whenever more may be served.
@@ -106,6 +116,7 @@ private:
 
     mutable std::mutex mutex_;
     std::function<void()> listener_;
+    PcieFirmware firmware_;
     std::array<uint8_t, kRegisterCount> registers_{};
     std::array<uint8_t, 16> regs_{};
     std::vector<std::pair<uint8_t, uint8_t>> register1Writes_;

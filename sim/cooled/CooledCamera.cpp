@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/cooled/CooledLevelRamp.h"
+
 namespace sim {
 namespace {
 
@@ -28,7 +30,8 @@ uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
 
 class CooledFamily : public Usb3Family {
 public:
-    explicit CooledFamily(const CooledModel& model) : model_(model) {}
+    CooledFamily(const CooledModel& model, std::shared_ptr<CooledLevelRamp> ramp)
+        : model_(model), ramp_(std::move(ramp)) {}
 
     void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override {
         if (setup.length > 0) regs.setSensor(setup.value, setup.index, data[0]);
@@ -73,9 +76,11 @@ public:
         regs.commands[data[0]].assign(data, data + n);
         // A mode change sets its own depth; a later A7 overrides it.
         if (data[0] == kModeBlock) regs.commands.erase(kDepthBlock);
+        if (data[0] == kStartBlock) ramp_->restart();
         return data[0] == kStartBlock;
     }
-    void putDdrLevel(uint32_t level, uint8_t* data, size_t length) const override {
+    void putDdrLevel(uint32_t held, uint8_t* data, size_t length) const override {
+        const uint32_t level = ramp_->report(held);
         switch (model_.level) {
             case DdrLevelCode::BigEndian3: Usb3Family::putDdrLevel(level, data, length); return;
             case DdrLevelCode::LittleEndian3:
@@ -104,6 +109,7 @@ private:
     }
 
     const CooledModel model_;
+    const std::shared_ptr<CooledLevelRamp> ramp_;
 };
 
 std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
@@ -125,8 +131,10 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {
     config.colour = m->colour;
     config.cooler = true;
     config.filterWheel = true;
-    config.family = std::make_shared<const CooledFamily>(*m);
+    auto ramp = std::make_shared<CooledLevelRamp>();
+    config.family = std::make_shared<const CooledFamily>(*m, ramp);
     auto camera = Usb3Camera::make(std::move(config));
+    registerCooledLevelRamp(*camera, ramp);
     camera->setVendorAnswer(kInfo, 0, kInfoHumiditySensor, {uint8_t(m->humiditySensor ? 1 : 0)});
     camera->setVendorAnswer(kInfo, 0, kInfoPressureSensor, {uint8_t(m->pressureSensor ? 1 : 0)});
     camera->setVendorAnswer(kInfo, 0, kInfoHumidity, twoBytes(kCooledHumidityHundredths));

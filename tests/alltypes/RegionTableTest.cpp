@@ -71,6 +71,17 @@ struct TypeRow {
     bool ownAreas = false;
     // A camera without live video whose stop answers that it has none.
     bool noLive = false;
+    // Where the camera takes its mode at the init, which then presets its
+    // own exposure: the init follows every mode change, and this exposure
+    // (us) the init.
+    bool initOnModeChange = false;
+    double exposureUs = 0;
+    // Where the picture's first row shows a sensor row of the camera's own
+    // choosing (null: the region's): by the region's unbinned start, both roads.
+    uint32_t (*firstRow)(uint32_t y) = nullptr;
+    // False where a live frame of the whole image is too large for a test
+    // (its single readout is read): live regions are the corner and odd ones.
+    bool wholeLiveImage = true;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -125,6 +136,28 @@ uint32_t k97LiveFirstRow(uint32_t y, uint32_t ysize) {
 }
 bool k97LiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
     return rows % 2 == 0 && row == rows - 1 && x >= 5544 - (bits == 8 ? 4 : 2);
+}
+
+// The large cooled cameras read the window from a first row of their own
+// (the 9600 x 6422 sensor's always odd) and show it below the top margin;
+// their single frames start with the overscan columns. Unbinned only: a
+// binned region past the edge is moved back onto the image, as the family
+// does (its own tests read binned frames). A live region takes effect at
+// the next start. The clock at its own rate: a whole readout of the DDR has
+// the exposure plus 10 s of platform time.
+uint32_t k42FirstRow(uint32_t y) { return ((y + 25) | 1) + 34; }
+uint32_t taloFirstRow(uint32_t y) { return y + 81 + 92; }
+TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                    Region effective, uint32_t (*firstRow)(uint32_t), bool singleFrames) {
+    TypeRow r{name, type, prefix, cols, rows, {1}, DEPTHS_8_16, 16, Frames::Sensor, 1};
+    r.effective = effective;
+    r.singleFrames = singleFrames;
+    r.initOnModeChange = true;
+    r.exposureUs = 2e5;
+    r.firstRow = firstRow;
+    r.restartOnRegion = true;
+    r.wholeLiveImage = false;
+    return r;
 }
 
 const TypeRow TYPES[] = {
@@ -217,6 +250,10 @@ const TypeRow TYPES[] = {
     olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
     olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
     olderCcd("K50", 60, "ZRVK50-M-", 800, 596, true),
+    largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
+    largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
+    largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),
+    largeCooled("K58CTaloLargeSensor", 4067, "ZRVK58C-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, true),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -241,6 +278,13 @@ protected:
             SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
         }
         platform::clock::setScale(row().clockScale);
+    }
+
+    void setMode(uint8_t mode) {
+        ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        if (!row().initOnModeChange) return;
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, row().exposureUs), 0u);
     }
 
     Region effectiveArea() const {
@@ -275,7 +319,7 @@ protected:
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
-        if (bin == 1) out.insert(out.begin(), Region{0, 0, w, hgt});
+        if (bin == 1 && (!live || row().wholeLiveImage)) out.insert(out.begin(), Region{0, 0, w, hgt});
         return out;
     }
 
@@ -323,6 +367,7 @@ protected:
             return false;
         };
         uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
+        if (row().firstRow != nullptr) y0 = row().firstRow(r.y * bin);
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
         expectFrame(p, rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
     }
@@ -382,7 +427,7 @@ protected:
 
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_SINGLE));
     const bool read = framesRead() && row().singleFrames;
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
@@ -403,7 +448,7 @@ TEST_P(RegionTable, SingleFramesOfEveryRegion) {
 
 TEST_P(RegionTable, LiveFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
     const Region first = regions(1, true).back();
     ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
     if (!framesRead()) {
@@ -433,7 +478,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     const uint32_t bin = row().bins.back();
     const Region r = regions(bin, true).front();  // on both images
 
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));
     if (framesRead()) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -451,7 +496,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     }
 
     // Leaving live mode stops it too; then a single frame and a cancel.
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_SINGLE));
     SetZORVEXBitsMode(h, wide);
     expectArea(r, bin);
     if (framesRead()) {

@@ -2,9 +2,6 @@
 // GPS header and the frame-number overlay, a live frame dropped after a
 // setting change, debayer, cancels during the DDR wait and a DDR that never
 // fills. Small regions keep the frames small.
-#include <atomic>
-#include <thread>
-
 #include "LargeCooledFixture.h"
 
 namespace {
@@ -104,22 +101,8 @@ TEST_F(CooledCaptureLargeSensor, CancelDuringTheDDRWait) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
     const Region r{40, 40, 32, 16};
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
-    platform::clock::setScale(20);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    const double start = platform::clock::nowMs();
-    std::atomic<double> cancelled{0};
-    std::thread cancel([&] {
-        test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000);
-        CancelZORVEXExposing(h);
-        cancelled = platform::clock::nowMs();
-    });
+    ASSERT_NO_FATAL_FAILURE(expectCancelEndsTheRead());
     Picture p;
-    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
-    const double ended = platform::clock::nowMs();
-    cancel.join();
-    EXPECT_LT(ended - start, 30000 / 2);
-    EXPECT_LT(ended - cancelled.load(), 1000);
     ASSERT_EQ(single(&p), 0u);
     expectSensor(p, 1, 40, firstRow(K42M, 40) + K42M.top);
 }

@@ -6,8 +6,11 @@
 // top margin. Raw bytes 0..3 carry the frame counter, 4..515 the GPS header.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "sim/cooled/CooledPcieCamera.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace largecooled {
@@ -32,11 +35,73 @@ constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
 
+// A model behind the PCIe card: its product, colour flag and id prefix.
+struct PcieModel {
+    Model model;
+    uint16_t product;
+    bool colour;
+    const char* prefix;
+};
+
+constexpr PcieModel K42C_PCIE{K42C, 0xC603, true, "ZRVK42CPCIE-"};
+constexpr PcieModel K42M_PCIE{K42M, 0xC603, false, "ZRVK42MPCIE-"};
+constexpr PcieModel TALOM_PCIE{TALOM, 0xC414, false, "ZRVK58MTALO-"};
+constexpr PcieModel TALOC_PCIE{TALOC, 0xC414, true, "ZRVK58CTALO-"};
+
 class LargeCooled : public test::CameraApiFixture {
 protected:
     void openIn(const Model& m, uint32_t mode) {
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(m.type, "0123"));
         ASSERT_EQ(std::string(id).rfind(m.prefix, 0), 0u) << id;
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+    }
+
+    // The camera behind a PCIe card of its own, found by the scan.
+    void openPcieIn(const PcieModel& m, uint32_t mode) {
+        device = sim::plugCooledPcieCamera(m.product, m.colour, {0x01, 0x23});
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(InitZORVEXResource(), 0u);
+        ASSERT_EQ(ScanZORVEX(), 1u);
+        ASSERT_EQ(GetZORVEXId(0, id), 0u);
+        ASSERT_EQ(std::string(id).rfind(m.prefix, 0), 0u) << id;
+        h = OpenZORVEX(id);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+    }
+
+    // expectSensor for the camera behind the card.
+    int64_t expectPcieSensor(const Picture& p, uint32_t bin, uint32_t x0, uint32_t y0,
+                             const test::Overwritten& overwritten = nullptr) const {
+        EXPECT_EQ(p.channels, 1u);
+        const int64_t n = test::frameOf(p, sim::cooledPcieRecord(*device).framesMade,
+                                        test::binnedSensor(p.bpp, significantBits, bin, x0, y0), overwritten);
+        EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
+        return n;
+    }
+
+    // A 30 s single exposure cancelled 2 s in (the clock 20x fast): the
+    // waiting read ends promptly with no frame (not a blank one).
+    void expectCancelEndsTheRead() {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
+        platform::clock::setScale(20);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        const double start = platform::clock::nowMs();
+        std::atomic<double> cancelled{0};
+        std::thread cancel([&] {
+            test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000);
+            CancelZORVEXExposing(h);
+            cancelled = platform::clock::nowMs();
+        });
+        Picture p;
+        EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+        const double ended = platform::clock::nowMs();
+        cancel.join();
+        platform::clock::setScale(1);
+        EXPECT_LT(ended - start, 30000 / 2);
+        EXPECT_LT(ended - cancelled.load(), 1000);
+    }
+
+    void initIn(uint32_t mode) {
         ASSERT_EQ(SetZORVEXStreamMode(h, static_cast<uint8_t>(mode)), 0u);
         // The single-frame set-up presets a 5 s exposure.
         platform::clock::setScale(50);

@@ -1,0 +1,217 @@
+#include "sim/cooled/CooledPcieCamera.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Clock.h"
+#include "sim/bus/FpgaWire.h"
+#include "sim/bus/PcieCard.h"
+#include "sim/bus/PcieFrame.h"
+#include "sim/bus/PixelCode.h"
+#include "sim/bus/SimBus.h"
+#include "sim/camera/GpsHeader.h"
+#include "sim/cooled/CooledCamera.h"
+
+namespace sim {
+namespace {
+
+constexpr int32_t kChannels = 3;
+constexpr uint8_t kCommand = 0xD1, kFpgaWrite = 0xB9, kInfo = 0xD5;
+constexpr uint16_t kInfoProduct = 4;
+constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6,
+                  kDepthBlock = 0xA7;
+constexpr uint16_t kRegRun = 35, kRegGps = 142;
+constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoPressureSensor = 7, kInfoPressure = 8;
+constexpr size_t kCounterBytes = 4, kGpsOffset = 4, kGpsHeaderBytes = 512;
+constexpr double kShortestFrameMs = 1;
+// Live frames wait in the DDR until this much is held: the host reads a
+// block once more than one waits.
+constexpr uint64_t kLiveDdrHeld = 2 * uint64_t{kPcieBlockBytes};
+
+uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v = v << 8 | (at + i < block.size() ? block[at + i] : 0);
+    return v;
+}
+
+std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
+
+class CooledPcieFirmware {
+public:
+    CooledPcieFirmware(PcieCamera* camera, const CooledModel& model) : camera_(camera), model_(model) {}
+
+    void vendorOut(const PcieVendorPacket& v) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (v.request == kFpgaWrite) {
+            const uint8_t before = record_.fpga[v.index];
+            record_.fpga[v.index] = static_cast<uint8_t>(v.value);
+            if (v.index == kRegRun && before == 0 && v.value == 1) record_.framesMade = 0;
+            return;
+        }
+        if (v.request != kCommand || v.data.empty()) return;
+        record_.blocks.push_back(v.data);
+        blocks_[v.data[0]] = v.data;
+        if (v.data[0] == kModeBlock) {
+            blocks_.erase(kDepthBlock);
+            nextLiveMs_ = platform::clock::nowMs();
+        }
+        if (v.data[0] == kStartBlock && singleMode()) {
+            camera_->discardDdr();
+            shotDueMs_ = platform::clock::nowMs() + exposureMs();
+            shotPending_ = true;
+        }
+    }
+
+    // The firmware's clock: a shot due lands, live frames due follow.
+    void poll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running()) return;
+        const double now = platform::clock::nowMs();
+        if (shotPending_ && now >= shotDueMs_) {
+            shotPending_ = false;
+            if (store(shotDueMs_ - exposureMs(), shotDueMs_)) ++record_.shots;
+        }
+        if (singleMode()) return;
+        if (nextLiveMs_ > now) return;
+        // A host that falls behind loses the frames it missed.
+        nextLiveMs_ = std::max(nextLiveMs_, now - exposureMs()) + exposureMs();
+        if (camera_->ddrBytes() < kLiveDdrHeld) store(now - exposureMs(), now);
+    }
+
+    CooledPcieRecord record() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return record_;
+    }
+
+private:
+    const std::vector<uint8_t>* block(uint8_t kind) const {
+        auto it = blocks_.find(kind);
+        return it != blocks_.end() ? &it->second : nullptr;
+    }
+    bool singleMode() const {
+        const std::vector<uint8_t>* a0 = block(kModeBlock);
+        return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
+    }
+    // The sensor runs once its mode and window are programmed.
+    bool running() const { return block(kModeBlock) != nullptr && block(kRowsBlock) != nullptr; }
+    double exposureMs() const {
+        const std::vector<uint8_t>* a3 = block(kExposureBlock);
+        return std::max(a3 != nullptr ? bigEndian(*a3, 1, 4) / 1000.0 : 0, kShortestFrameMs);
+    }
+    uint32_t depth() const {
+        const std::vector<uint8_t>* a7 = block(kDepthBlock);
+        if (a7 != nullptr) return a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8;
+        return singleMode() ? 16 : 8;
+    }
+
+    // The frame's blocks into the DDR; false when they do not fit.
+    bool store(double startMs, double endMs) {
+        const std::vector<uint8_t>& a2 = *block(kRowsBlock);
+        const uint32_t rows = bigEndian(a2, 6, 2), firstRow = bigEndian(a2, 8, 2);
+        const uint32_t cols = model_.width, bits = depth();
+        const uint64_t frameBytes = uint64_t{cols} * rows * bits / 8;
+        const uint64_t blocks = (kPcieHeadBytes + frameBytes + kPcieTailBytes + kPcieBlockBytes - 1) / kPcieBlockBytes;
+        if (frameBytes <= kCounterBytes || (camera_->ddrBytes() / kPcieBlockBytes) + blocks > PcieCamera::kDdrBlocks) {
+            return false;
+        }
+        std::vector<uint8_t> stream(blocks * kPcieBlockBytes, 0);
+        std::memcpy(stream.data(), kPcieHead, sizeof kPcieHead);
+        uint8_t* frame = stream.data() + kPcieHeadBytes;
+        const uint32_t n = record_.framesMade++;
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint8_t* row = frame + uint64_t{r} * cols * bits / 8;
+            for (uint32_t c = 0; c < cols; ++c) {
+                if (bits == 8) {
+                    row[c] = pixel8(c, firstRow + r, n);
+                    continue;
+                }
+                const uint16_t v = pixel16(c, firstRow + r, n);
+                row[2 * c] = static_cast<uint8_t>(v >> 8);
+                row[2 * c + 1] = static_cast<uint8_t>(v);
+            }
+        }
+        for (size_t i = 0; i < kCounterBytes; ++i) frame[i] = static_cast<uint8_t>(n >> (8 * (kCounterBytes - 1 - i)));
+        auto gps = record_.fpga.find(kRegGps);
+        if (gps != record_.fpga.end() && gps->second == 1) {
+            GpsStamp stamp;
+            stamp.sequence = n;
+            stamp.width = static_cast<uint16_t>(cols);
+            stamp.height = static_cast<uint16_t>(rows);
+            stamp.startMs = startMs;
+            stamp.endMs = endMs;
+            stamp.nowMs = platform::clock::nowMs();
+            GpsHeader::write(stamp, frame + kGpsOffset, std::min<uint64_t>(frameBytes - kGpsOffset, kGpsHeaderBytes));
+        }
+        std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
+        for (uint64_t b = 0; b < blocks; ++b) {
+            const uint8_t* from = stream.data() + b * kPcieBlockBytes;
+            camera_->injectBlock(std::vector<uint8_t>(from, from + kPcieBlockBytes));
+        }
+        return true;
+    }
+
+    PcieCamera* const camera_;  // owns this firmware through its hooks
+    const CooledModel model_;
+    mutable std::mutex mutex_;
+    std::map<uint8_t, std::vector<uint8_t>> blocks_;
+    CooledPcieRecord record_;
+    bool shotPending_ = false;
+    double shotDueMs_ = 0;
+    double nextLiveMs_ = 0;
+};
+
+std::mutex registryMutex;
+std::map<const PcieCamera*, std::weak_ptr<CooledPcieFirmware>>& registry() {
+    static std::map<const PcieCamera*, std::weak_ptr<CooledPcieFirmware>> firmwares;
+    return firmwares;
+}
+
+// The USB model of the product and colour, whose geometry the camera has.
+const CooledModel* modelOf(uint16_t productId, bool colour) {
+    switch (productId) {
+        case 0xC603: return findCooledModel(colour ? 4062 : 4063);
+        case 0xC414: return findCooledModel(colour ? 4067 : 4066);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour, const std::vector<uint8_t>& serial) {
+    const CooledModel* model = modelOf(productId, colour);
+    if (model == nullptr) return nullptr;
+    auto card = std::make_shared<PcieCard>("ZRVPCIE", kChannels);
+    std::shared_ptr<PcieCamera> camera = card->addCamera(productId, serial);
+    if (!camera) return nullptr;
+    camera->setVendorAnswer(kInfo, kInfoProduct,
+                            {0x66, 0x18, static_cast<uint8_t>(productId >> 8), static_cast<uint8_t>(productId),
+                             uint8_t(colour ? 1 : 0)});
+    camera->setVendorAnswer(kInfo, kInfoHumiditySensor, {uint8_t(model->humiditySensor ? 1 : 0)});
+    camera->setVendorAnswer(kInfo, kInfoPressureSensor, {uint8_t(model->pressureSensor ? 1 : 0)});
+    camera->setVendorAnswer(kInfo, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
+    camera->setVendorAnswer(kInfo, kInfoPressure, twoBytes(kCooledPressureTenths));
+    auto firmware = std::make_shared<CooledPcieFirmware>(camera.get(), *model);
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        registry()[camera.get()] = firmware;
+    }
+    camera->setFirmware({[firmware](const PcieVendorPacket& v) { firmware->vendorOut(v); },
+                         [firmware] { firmware->poll(); }});
+    return SimBus::instance().plug(fpgawire::kInterfaceClass, card).empty() ? nullptr : card;
+}
+
+CooledPcieRecord cooledPcieRecord(const SimDevice& card) {
+    const auto* pcie = dynamic_cast<const PcieCard*>(&card);
+    std::shared_ptr<PcieCamera> camera = pcie != nullptr ? pcie->camera(0) : nullptr;
+    if (!camera) return {};
+    std::shared_ptr<CooledPcieFirmware> firmware;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        auto it = registry().find(camera.get());
+        if (it != registry().end()) firmware = it->second.lock();
+    }
+    return firmware ? firmware->record() : CooledPcieRecord{};
+}
+
+}  // namespace sim
