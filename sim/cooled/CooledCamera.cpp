@@ -18,6 +18,7 @@ const CooledModel kModels[] = {
     {4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true},
     {4066, 0xC414, 0, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
+    {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -41,15 +42,15 @@ public:
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
         l.cols = model_.width;
-        const std::vector<uint8_t>* a2 = block(regs, kRowsBlock);
-        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : 0;
+        const std::vector<uint8_t>* a2 = model_.windowed ? block(regs, kRowsBlock) : nullptr;
+        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth;
         l.gps = regs.fpga[kRegGps] == 1;
         l.gpsOffset = kGpsOffset;
-        l.counterHead = true;
+        l.counterHead = model_.counterHead;
         return l;
     }
     bool fpgaTimed() const override { return true; }
@@ -65,7 +66,11 @@ public:
     }
     // The sensor runs once its mode and window are programmed.
     bool runOn(const Usb3Registers& regs) const override {
-        return block(regs, kModeBlock) != nullptr && block(regs, kRowsBlock) != nullptr;
+        return block(regs, kModeBlock) != nullptr && (!model_.windowed || block(regs, kRowsBlock) != nullptr);
+    }
+    bool interleaved() const override { return model_.lanes != LaneOrder::None; }
+    void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {
+        lanePlace(model_.lanes, l, s, col, row);
     }
     bool shotOnRunStart() const override { return false; }
     bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {
@@ -119,7 +124,11 @@ const CooledModel* findCooledModel(uint32_t typeCode) {
 
 std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {
     const CooledModel* m = findCooledModel(typeCode);
-    if (m == nullptr) return nullptr;
+    return m != nullptr ? makeCooledCamera(*m) : nullptr;
+}
+
+std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
+    const CooledModel* m = &model;
     Usb3CameraConfig config;
     config.productId = m->product;
     config.colour = m->colour;
