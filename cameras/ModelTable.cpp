@@ -4,6 +4,7 @@
 // class's header is included here).
 #include <iterator>
 
+#include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
@@ -136,7 +137,7 @@ constexpr ModelRow TABLE[] = {
     {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
     {4062, X, "ZRVK42C", build<ZRVK42C>, "ZRVK42C-", A(19, 12, 3), F},
     {4063, X, "ZRVK42M", build<ZRVK42M>, "ZRVK42M-", A(19, 12, 3), F},
-    {4064, X, "ZRVK36", nullptr, "ZRVG3K36-", NONE, F},
+    {4064, X, "ZRVK36", build<ZRVK36>, "ZRVG3K36-", NONE, F},
     {4066, X, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58M-", NONE, F},
     {4067, X, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58C-", NONE, F},
     {4068, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45PROC-", A(19, 10, 21), F},

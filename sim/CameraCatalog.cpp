@@ -220,7 +220,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4060, 0xC412, 0, 0),
         usb3Model(4062, 0xC601, 0, 1, largeCooledCamera(4062)),
         usb3Model(4063, 0xC601, 0, 0, largeCooledCamera(4063)),
-        usb3Model(4064, 0x0205, 0, 0),
+        usb3Model(4064, 0x0205, 0, 0, largeCooledCamera(4064)),
         usb3Model(4066, 0xC414, 0, 0, largeCooledCamera(4066)),
         usb3Model(4067, 0xC414, 0, 1, largeCooledCamera(4067)),
         usb3Model(4068, 0xC36A, 0, 1, fullFrameCamera(4068)),

@@ -18,7 +18,7 @@ const CooledModel kModels[] = {
     {4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true},
     {4066, 0xC414, 0, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
-    {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false},
+    {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false, false},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -61,6 +61,7 @@ public:
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
     }
     bool ddrBuffering(const Usb3Registers& regs) const override {
+        if (!model_.ddrSwitch) return true;
         const std::vector<uint8_t>* a9 = block(regs, kDdrBlock);
         return a9 != nullptr && a9->size() > 1 && (*a9)[1] != 0;
     }

@@ -39,6 +39,7 @@ struct CooledModel {
     LaneOrder lanes = LaneOrder::None;
     bool windowed = true;     // rows and first row by A2 (else the whole height, running from the A0 on)
     bool counterHead = true;  // the frame counter over bytes 0..3
+    bool ddrSwitch = true;    // A9 turns the DDR on (else single-frame mode always buffers)
 };
 
 // Null for a type code of no simulated cooled model.

@@ -28,6 +28,8 @@ constexpr Model K42C{4062, "ZRVK42C-", 9600, 6422, 24, 34, 25, true};
 constexpr Model K42M{4063, "ZRVK42M-", 9600, 6422, 24, 34, 25, true};
 constexpr Model TALOM{4066, "ZRVK58M-", 14304, 10748, 58, 92, 81, false};
 constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
+// Sends its whole 2112 x 2048 frame whatever the region.
+constexpr Model K36{4064, "ZRVG3K36-", 2112, 2048, 0, 0, 0, false};
 
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
