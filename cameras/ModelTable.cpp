@@ -6,6 +6,7 @@
 
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK42C.h"
+#include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
 #include "cameras/cooled/ZRVK58MTALO.h"
@@ -130,7 +131,7 @@ constexpr ModelRow TABLE[] = {
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},
-    {4056, X, "ZRVK93", nullptr, "ZRVK93-", NONE, F},
+    {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
     {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},
     {4059, X, "ZRVK83", nullptr, "ZRVK83-", NONE, F},

@@ -29,7 +29,8 @@ uint32_t SendLiveSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
     return 0;
 }
 
-void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits) {
+void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits,
+                          bool twelveBitLive) {
     if (c.streammode != 1) return;
     const auto x = static_cast<int32_t>(c.chipoutputsizex), y = static_cast<int32_t>(c.chipoutputsizey);
     const auto bits = static_cast<int32_t>(c.chipoutputbits);
@@ -37,13 +38,62 @@ void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* las
     *lastx = x;
     *lasty = y;
     *lastbits = bits;
-    const int32_t depth = (bits + 7) & ~7;
+    if (twelveBitLive) c.chipoutputbits = c.cambits == 8 ? 8 : 12;
+    const int32_t depth = twelveBitLive ? (c.cambits == 8 ? 8 : 16) : (bits + 7) & ~7;
     const uint64_t bytes = uint64_t(uint32_t(x)) * uint32_t(y) * uint32_t(depth) / 8;
     ZLOG("ZORVEX|cooled|UpdateParameters|reader restarted at %d x %d x %d", x, y, depth);
     // The transport stops a running reader, sets it up anew and starts it.
     InitAsyQCamLive(handle, x, y, depth, bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
     BeginAsyQCamLive(handle);
     c.isasylive = 1;
+}
+
+uint32_t SetWholeOutputWindow(ZRVBASE& c, const char* name, uint32_t outWidth, uint32_t outHeight, uint32_t x,
+                              uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh) {
+        ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, c.ccdimagew, c.ccdimageh);
+        return ZORVEX_ERROR;
+    }
+    if (x == c.lastx && y == c.lasty && xsize == c.lastxsize && ysize == c.lastysize && c.cambits == c.lastcambits) {
+        ZLOG("ZORVEX|%s|SetChipResolution|the resolution seems like the last time", name);
+        return 0;
+    }
+    c.camx = xsize;
+    c.camy = ysize;
+    c.lastx = x;
+    c.lasty = y;
+    c.lastxsize = xsize;
+    c.lastysize = ysize;
+    c.lastcambits = c.cambits;
+    c.roixsize = xsize * c.camxbin;
+    c.roiysize = ysize * c.camybin;
+    c.overScanStartX = c.overScanStartY = c.overScanSizeX = c.overScanSizeY = 0;
+    c.psize = static_cast<uint32_t>(uint64_t(c.cambits) * c.chipoutputsizey * c.chipoutputsizex / 8);
+    c.totalp = c.readp = 1;
+    c.onlyStartX = x;
+    c.onlyStartY = y;
+    c.onlySizeX = xsize;
+    c.onlySizeY = ysize;
+    c.isresolutionupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipResolution|the real resolution is %dx%d", name, xsize, ysize);
+    c.roixstart = x * c.camxbin;
+    c.roiystart = y * c.camybin;
+    c.chipoutputx = c.chipoutputy = 0;
+    c.chipoutputsizex = outWidth;
+    c.chipoutputsizey = outHeight;
+    if (uint64_t(c.roixstart) + c.roixsize > outWidth) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, c.roixstart,
+             c.roixsize, outWidth);
+        c.roixstart = 0;
+        c.roixsize = outWidth;
+    }
+    if (uint64_t(c.roiystart) + c.roiysize > outHeight) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, c.roiystart,
+             c.roiysize, outHeight);
+        c.roiystart = 0;
+        c.roiysize = outHeight;
+    }
+    return 0;
 }
 
 uint32_t ReadFPGAVersionBanks(ZRVG3BASE& c, void* handle, uint8_t bank, uint8_t* out) {

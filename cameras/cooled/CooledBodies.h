@@ -15,8 +15,16 @@ uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
 // Live mode: camspeed and block A1; single-frame mode: camspeed 1, nothing sent.
 uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 // Live mode: restarts the reader when the output width, height or depth
-// differ from those it last ran with (the three are then recorded).
-void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits);
+// differ from those it last ran with (the three are then recorded). With
+// `twelveBitLive` a depth other than 8 becomes an output depth of 12.
+void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits,
+                          bool twelveBitLive = false);
+// The window of a camera that always sends its whole output: refused past
+// ccdimagew x ccdimageh, the same window and depth again changes nothing,
+// else nothing is sent, the region is cut on the host and a binned region
+// past the output becomes the whole output in that direction.
+uint32_t SetWholeOutputWindow(ZRVBASE& camera, const char* name, uint32_t outWidth, uint32_t outHeight, uint32_t x,
+                              uint32_t y, uint32_t xsize, uint32_t ysize);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.
 uint32_t ReadFPGAVersionBanks(ZRVG3BASE& camera, void* handle, uint8_t bank, uint8_t* out);
 

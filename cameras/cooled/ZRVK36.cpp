@@ -6,6 +6,7 @@
 #include "cameras/cooled/InlineDDRReader.h"
 #include "cameras/cooled/LaneOrder.h"
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
@@ -128,54 +129,8 @@ uint32_t ZRVK36::SetChipBitsMode(void* handle, uint32_t bits) {
     return 0;
 }
 
-// The camera always sends the whole frame: nothing is sent, the region is
-// cut on the host, and a binned region past the output becomes the whole
-// output in that direction.
 uint32_t ZRVK36::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (uint64_t(x) + xsize > ccdimagew || uint64_t(y) + ysize > ccdimageh) {
-        ZLOG("ZORVEX|ZRVK36|SetChipResolution|x + xsize > %d || y + ysize > %d", ccdimagew, ccdimageh);
-        return cooled::FAILED;
-    }
-    if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits) {
-        ZLOG("ZORVEX|ZRVK36|SetChipResolution|the resolution seems like the last time");
-        return 0;
-    }
-    camx = xsize;
-    camy = ysize;
-    lastx = x;
-    lasty = y;
-    lastxsize = xsize;
-    lastysize = ysize;
-    lastcambits = cambits;
-    roixsize = xsize * camxbin;
-    roiysize = ysize * camybin;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    psize = static_cast<uint32_t>(uint64_t(cambits) * chipoutputsizey * chipoutputsizex / 8);
-    totalp = readp = 1;
-    onlyStartX = x;
-    onlyStartY = y;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
-    isresolutionupdate = 1;
-    ZLOG("ZORVEX|ZRVK36|SetChipResolution|the real resolution is %dx%d", xsize, ysize);
-    roixstart = x * camxbin;
-    roiystart = y * camybin;
-    chipoutputx = chipoutputy = 0;
-    chipoutputsizex = WIDTH;
-    chipoutputsizey = HEIGHT;
-    if (uint64_t(roixstart) + roixsize > WIDTH) {
-        ZLOG("ZORVEX|ZRVK36|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", roixstart, roixsize,
-             WIDTH);
-        roixstart = 0;
-        roixsize = WIDTH;
-    }
-    if (uint64_t(roiystart) + roiysize > HEIGHT) {
-        ZLOG("ZORVEX|ZRVK36|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", roiystart, roiysize,
-             HEIGHT);
-        roiystart = 0;
-        roiysize = HEIGHT;
-    }
-    return 0;
+    return cooled::SetWholeOutputWindow(*this, "ZRVK36", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK36::BeginSingleExposure(void* handle) {
@@ -226,7 +181,5 @@ uint16_t ZRVK36::GetDDR(void*) {
 }
 
 double ZRVK36::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVK36|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK36|GetDDRBufferValue|GetDDRBufferValue");
 }

@@ -172,29 +172,7 @@ TEST_F(ZRVK36LargeSensor, SingleFramesWithRegions) {
 // depth change and a window change while the video runs reach the frames
 // that follow (the reader restarts on the new depth).
 TEST_F(ZRVK36LargeSensor, LiveRegionGainDepthAndWindow) {
-    ASSERT_NO_FATAL_FAILURE(openIn(K36, ZORVEX_STREAM_LIVE));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, K36_LIVE_US), 0u);
-    const Region r{300, 500, 40, 20};
-    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x, r.y);
-    int skipped = 0;
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
-    ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 1);
-    expectSensor(p, 1, r.x, r.y);
-    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
-    ASSERT_EQ(readLive(&p), 0u);
-    EXPECT_EQ(p.bpp, 16u);
-    expectSensor(p, 1, r.x, r.y);
-    const Region moved{1000, 1200, 24, 16};
-    ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
-    ASSERT_EQ(readLive(&p), 0u);
-    EXPECT_EQ(p.width, moved.xsize);
-    expectSensor(p, 1, moved.x, moved.y);
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    liveRegionGainDepthAndWindow(K36, K36_LIVE_US, {300, 500, 40, 20}, {1000, 1200, 24, 16});
 }
 
 }  // namespace
