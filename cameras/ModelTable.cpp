@@ -7,6 +7,7 @@
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
+#include "cameras/cooled/ZRVK93PRO.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
 #include "cameras/cooled/ZRVK58MTALO.h"
@@ -146,7 +147,7 @@ constexpr ModelRow TABLE[] = {
     {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
     {4071, X, "ZRVK48", nullptr, "ZRVK48-", NONE, F},
     {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
-    {4073, X, "ZRVK93PRO", nullptr, "ZRVK93PRO-", NONE, F},
+    {4073, X, "ZRVK93PRO", build<ZRVK93PRO>, "ZRVK93PRO-", NONE, F},
     {4074, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76PROC-", A(18, 3, 30), F},
     {4076, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K72C-", NONE, F},
     {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},

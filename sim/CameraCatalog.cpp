@@ -228,7 +228,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4070, 0x0411, 0, 1),
         usb3Model(4071, 0x0433, 0, 0),
         usb3Model(4072, 0x0343, 0, 0),
-        usb3Model(4073, 0x4043, 0, 0),
+        usb3Model(4073, 0x4043, 0, 0, largeCooledCamera(4073)),
         usb3Model(4074, 0xC12B, 0, 1, fullFrameCamera(4074)),
         usb3Model(4076, 0x0463, 0, 1, uncooledCamera(4076)),
         usb3Model(4078, 0xC534, 0, 1),

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
 constexpr uint32_t VERSION_BYTES = 4;
+constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
 
 }  // namespace
 
@@ -93,6 +94,17 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, const char* name, uint32_t outWidth, u
         c.roiystart = 0;
         c.roiysize = outHeight;
     }
+    return 0;
+}
+
+uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {
+    ZLOG("ZORVEX|%s|SetGPSOn|SetGPSON", name);
+    const uint8_t v = on == 1 ? 1 : 0;
+    c.WriteTarvosFPGA(handle, REG_GPS, v);
+    c.WriteTarvosFPGA(handle, REG_GPS_39, 1);
+    c.WriteTarvosFPGA(handle, REG_GPS_56, v);
+    c.WriteTarvosFPGA(handle, REG_RUN, v);
+    c.gpson = v;
     return 0;
 }
 

@@ -5,8 +5,8 @@
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
+#include "cameras/cooled/K93Rules.h"
 #include "cameras/cooled/LaneOrder.h"
-#include "cameras/usb3/ControlTable.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
@@ -16,32 +16,10 @@ namespace {
 constexpr uint32_t WIDTH = 4096, HEIGHT = 4118;
 constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
-constexpr double GAIN_ANALOG_MOST = 32, GAIN_DIGITAL_FROM = 24;
-constexpr uint16_t GAIN_DIGITAL_UNIT = 8;
 constexpr uint32_t LIVE_SPEED = 2;
 
 const cooled::CooledShape SHAPE{"ZRVK93 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true, 9.0,
     36.864, 37.062, 0, 0, 4, true, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
-
-const ControlTable& Controls() {
-    static const ControlTable table = [] {
-        std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 60, 62}) {
-            offered.push_back({id, ControlTable::Offer::All});
-        }
-        return ControlTable(offered,
-                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
-                             {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_WBBLUE, 1, 4000, 1}, {CONTROL_WBGREEN, 1, 4000, 1},
-                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 279, 1}, {CONTROL_OFFSET, 0, 67, 1},
-                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 4, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
-                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLER, -50, 50, 0.5},
-                             {CONTROL_COOLPWM, 0, 255, 1}, {CONTROL_COOLPWMSET, 0, 255, 1}},
-                            {}, "ZORVEX|ZRVK93|IsChipHasFunction|IsChipHasFunction",
-                            "ZORVEX|ZRVK93|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-    }();
-    return table;
-}
 
 }  // namespace
 
@@ -84,24 +62,18 @@ uint32_t ZRVK93::InitChipRegs(void* handle) {
     return SetChipResolution(handle, 0, 0, camx, camy);
 }
 
-uint32_t ZRVK93::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+uint32_t ZRVK93::IsChipHasFunction(uint32_t controlId) { return cooled::K93Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK93::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
+    return cooled::K93Controls().Limits(controlId, min, max, step);
 }
 
-// Analog up to 32, then the digital factor from its unit 8.
 uint32_t ZRVK93::SetChipGain(void* handle, double gain) {
     camgain = gain;
-    uint16_t a = static_cast<uint16_t>(GAIN_ANALOG_MOST), d = GAIN_DIGITAL_UNIT;
-    if (gain <= GAIN_ANALOG_MOST) {
-        a = static_cast<uint16_t>(usb3shared::Truncate(gain));
-    } else {
-        d = static_cast<uint16_t>(usb3shared::Truncate(gain) - GAIN_DIGITAL_FROM);
-    }
-    LowLevelA4(handle, a, d, 0, 0, 0, 0);
+    const cooled::K93Gain g = cooled::K93GainSplit(gain, 0, false);
+    LowLevelA4(handle, g.analog, g.digital, 0, 0, 0, 0);
     isgainupdate = 1;
-    ZLOG("ZORVEX|ZRVK93|SetChipGain|SetChipGain SetGain=%f Analog Gain=%d  Digital Gain=%d", gain, a, d);
+    ZLOG("ZORVEX|ZRVK93|SetChipGain|SetChipGain SetGain=%f Analog Gain=%d  Digital Gain=%d", gain, g.analog, g.digital);
     return 0;
 }
 

@@ -20,6 +20,7 @@ const CooledModel kModels[] = {
     {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false, false},
     {4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false},
+    {4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true, false},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {

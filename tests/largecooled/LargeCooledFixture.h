@@ -32,6 +32,7 @@ constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
 constexpr Model K36{4064, "ZRVG3K36-", 2112, 2048, 0, 0, 0, false};
 // Sends its whole 4096 x 4118 frame in 8 lanes, the frame counter in bytes 0..3.
 constexpr Model K93{4056, "ZRVK93-", 4096, 4118, 0, 0, 0, false};
+constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
 
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }

@@ -63,3 +63,63 @@ TEST_F(ZRVK93LargeSensor, LiveRegionGainDepthAndWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint32_t K93PRO_GPS_HEAD = 4096;  // bytes of the live head copied over the picture
+
+// Three read modes with their names, "NON-EXIST" past them; the HDR mode's
+// gain is digital only: 10 -> (32, 18).
+TEST_F(ZRVK93LargeSensor, ProReadModesAndHdrGain) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
+    uint32_t count = 0;
+    ASSERT_EQ(GetZORVEXNumberOfReadModes(h, &count), 0u);
+    EXPECT_EQ(count, 3u);
+    char name[64] = {};
+    ASSERT_EQ(GetZORVEXReadModeName(h, 1, name), 0u);
+    EXPECT_STREQ(name, "Low Gain Channel 12bit");
+    EXPECT_EQ(GetZORVEXReadModeName(h, 3, name), 0xFFFF);
+    EXPECT_STREQ(name, "NON-EXIST");
+    EXPECT_EQ(SetZORVEXReadMode(h, 3), 0xFFFF);
+    ASSERT_EQ(SetZORVEXReadMode(h, 2), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
+    EXPECT_EQ(lastA4(), (std::vector<uint16_t>{32, 18, 0, 0, 0, 0}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 9), 0u);
+}
+
+// A 16-bit single frame over USB (the level in the 4-byte code).
+TEST_F(ZRVK93LargeSensor, ProSingleFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    const Region r{1000, 2000, 80, 30};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    const uint32_t read = readSingle(&p);
+    platform::clock::setScale(1);
+    ASSERT_EQ(read, 0u);
+    expectSensor(p, 1, r.x, r.y);
+}
+
+// With GPS on, a live picture starts with the header the camera sent at raw
+// byte 4 (its sequence number is the frame's); the rest is the sensor's.
+TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
+    const Region r{0, 0, 4096, 4};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 100000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    const int64_t n = expectSensor(p, 1, 0, 0, test::leadingBytes(p, K93PRO_GPS_HEAD));
+    ASSERT_GE(n, 0);
+    const uint8_t* b = p.data.data();
+    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
