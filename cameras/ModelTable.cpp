@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cameras/cooled/ZRVK36.h"
+#include "cameras/cooled/ZRVK39.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
@@ -131,7 +132,7 @@ constexpr ModelRow TABLE[] = {
     {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
-    {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},
+    {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
     {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},

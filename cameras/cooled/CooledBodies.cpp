@@ -14,6 +14,20 @@ constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35
 
 }  // namespace
 
+uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMost) {
+    constexpr uint16_t DIGITAL_UNIT = 8;
+    c.camgain = gain;
+    c.isgainupdate = 1;
+    uint16_t a = analogMost, d = DIGITAL_UNIT;
+    if (gain <= analogMost) {
+        a = static_cast<uint16_t>(usb3shared::Truncate(gain));
+    } else {
+        d = static_cast<uint16_t>(usb3shared::Truncate(gain - analogMost + DIGITAL_UNIT));
+    }
+    c.LowLevelA4(handle, a, d, a, d, a, d);
+    return 0;
+}
+
 uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
     const auto o = static_cast<uint16_t>(usb3shared::Truncate(offset));
     c.LowLevelA8(handle, o, o, 0, 0, 0, 0);
@@ -49,9 +63,11 @@ void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* las
     c.isasylive = 1;
 }
 
-uint32_t SetWholeOutputWindow(ZRVBASE& c, const char* name, uint32_t outWidth, uint32_t outHeight, uint32_t x,
-                              uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh) {
+uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
+                              uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial) {
+    const bool unbinnedOutside =
+        uint64_t(xsize) * c.camxbin > c.ccdimagew || uint64_t(ysize) * c.camybin > c.ccdimageh;
+    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh || (partial && unbinnedOutside)) {
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, c.ccdimagew, c.ccdimageh);
         return ZORVEX_ERROR;
     }
@@ -81,18 +97,22 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, const char* name, uint32_t outWidth, u
     c.roiystart = y * c.camybin;
     c.chipoutputx = c.chipoutputy = 0;
     c.chipoutputsizex = outWidth;
-    c.chipoutputsizey = outHeight;
+    c.chipoutputsizey = partial ? c.roiysize : outHeight;
+    if (partial) {
+        c.roiystart = 0;
+        c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(c.roiysize), static_cast<uint16_t>(y * c.camybin));
+    }
     if (uint64_t(c.roixstart) + c.roixsize > outWidth) {
         ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, c.roixstart,
              c.roixsize, outWidth);
         c.roixstart = 0;
         c.roixsize = outWidth;
     }
-    if (uint64_t(c.roiystart) + c.roiysize > outHeight) {
+    if (uint64_t(c.roiystart) + c.roiysize > c.chipoutputsizey) {
         ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, c.roiystart,
-             c.roiysize, outHeight);
+             c.roiysize, c.chipoutputsizey);
         c.roiystart = 0;
-        c.roiysize = outHeight;
+        c.roiysize = c.chipoutputsizey;
     }
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t WIDTH = 2112, HEIGHT = 2048;
 constexpr uint32_t MEMORY_MARGIN = 100, MEMORY_BYTES_PER_PIXEL = 3;
-constexpr uint32_t GAIN_ANALOG_MOST = 31, GAIN_DIGITAL_UNIT = 8;
+constexpr uint16_t GAIN_ANALOG_MOST = 31;
 
 const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, WIDTH, HEIGHT, true, 14.01, 60.0, 60.0, 0, 1, -1,
     false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
@@ -87,19 +87,9 @@ uint32_t ZRVK36::GetControlMinMaxStepValue(uint32_t controlId, double* min, doub
     return Controls().Limits(controlId, min, max, step);
 }
 
-// Analog up to 31, then the digital factor above its unit 8.
 uint32_t ZRVK36::SetChipGain(void* handle, double gain) {
-    camgain = gain;
-    isgainupdate = 1;
     ZLOG("ZORVEX|ZRVK36|SetChipGain|SetChipGain %f", gain);
-    uint16_t a = GAIN_ANALOG_MOST, d = GAIN_DIGITAL_UNIT;
-    if (gain <= GAIN_ANALOG_MOST) {
-        a = static_cast<uint16_t>(usb3shared::Truncate(gain));
-    } else {
-        d = static_cast<uint16_t>(usb3shared::Truncate(gain - GAIN_ANALOG_MOST + GAIN_DIGITAL_UNIT));
-    }
-    LowLevelA4(handle, a, d, a, d, a, d);
-    return 0;
+    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
 }
 
 uint32_t ZRVK36::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
@@ -129,8 +119,8 @@ uint32_t ZRVK36::SetChipBitsMode(void* handle, uint32_t bits) {
     return 0;
 }
 
-uint32_t ZRVK36::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, "ZRVK36", WIDTH, HEIGHT, x, y, xsize, ysize);
+uint32_t ZRVK36::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK36", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK36::BeginSingleExposure(void* handle) {

@@ -102,8 +102,8 @@ uint32_t ZRVK93::SetChipBitsMode(void* handle, uint32_t bits) {
     return 0;
 }
 
-uint32_t ZRVK93::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, "ZRVK93", WIDTH, HEIGHT, x, y, xsize, ysize);
+uint32_t ZRVK93::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK93", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK93::BeginSingleExposure(void* handle) {

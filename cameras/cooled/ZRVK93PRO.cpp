@@ -113,8 +113,8 @@ uint32_t ZRVK93PRO::SetChipBitsMode(void* handle, uint32_t bits) {
     return 0;
 }
 
-uint32_t ZRVK93PRO::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, "ZRVK93PRO", WIDTH, HEIGHT, x, y, xsize, ysize);
+uint32_t ZRVK93PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK93PRO", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {

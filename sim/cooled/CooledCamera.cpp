@@ -7,11 +7,12 @@ namespace {
 
 constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6;
 constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
-constexpr uint16_t kRegGps = 142;
+constexpr uint16_t kRegGps = 142, kRegReadMode = 96;
 constexpr uint32_t kGpsOffset = 4;
 constexpr double kShortestFrameUs = 1000;
 constexpr uint8_t kInfo = 0xD5;
-constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoPressureSensor = 7, kInfoPressure = 8;
+constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoVersion = 6, kInfoPressureSensor = 7,
+                   kInfoPressure = 8;
 
 const CooledModel kModels[] = {
     {4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true},
@@ -21,6 +22,7 @@ const CooledModel kModels[] = {
     {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false, false},
     {4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false},
     {4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true, false},
+    {4055, 0x2021, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false, true},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -43,7 +45,8 @@ public:
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
-        l.cols = model_.width;
+        const bool half = model_.halfWidthModes && (regs.fpga[kRegReadMode] == 1 || regs.fpga[kRegReadMode] == 2);
+        l.cols = half ? model_.width / 2 : model_.width;
         const std::vector<uint8_t>* a2 = model_.windowed ? block(regs, kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
@@ -143,6 +146,7 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     camera->setVendorAnswer(kInfo, 0, kInfoPressureSensor, {uint8_t(m->pressureSensor ? 1 : 0)});
     camera->setVendorAnswer(kInfo, 0, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
     camera->setVendorAnswer(kInfo, 0, kInfoPressure, twoBytes(kCooledPressureTenths));
+    camera->setVendorAnswer(kInfo, 0, kInfoVersion, {m->partialInfo});
     return camera;
 }
 

@@ -40,6 +40,8 @@ struct CooledModel {
     bool windowed = true;     // rows and first row by A2 (else the whole height, running from the A0 on)
     bool counterHead = true;  // the frame counter over bytes 0..3
     bool ddrSwitch = true;    // A9 turns the DDR on (else single-frame mode always buffers)
+    bool halfWidthModes = false;  // FPGA 96 = 1 or 2 halves the width
+    uint8_t partialInfo = 0;      // the answer to info item 6 (1: the camera reads the A2 rows only)
 };
 
 // Null for a type code of no simulated cooled model.

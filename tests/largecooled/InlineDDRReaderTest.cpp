@@ -11,6 +11,7 @@
 
 #include "cameras/cooled/InlineDDRReader.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "platform/Clock.h"
 #include "platform/Recorder.h"
 #include "sdk/ModelFactory.h"
 #include "sim/Identification.h"
@@ -111,7 +112,12 @@ private:
 
 class InlineDDRScript : public ::testing::TestWithParam<ProfileRow> {
 protected:
-    void SetUp() override { platform::recorder::clearAll(); }
+    // The one-second tone of a missing head passes on a fast clock.
+    void SetUp() override {
+        platform::recorder::clearAll();
+        platform::clock::setScale(100);
+    }
+    void TearDown() override { platform::clock::setScale(1); }
     const InlineDDRProfile& profile() const { return *GetParam().profile; }
     // The level counts of `bytes` in the profile's unit.
     uint32_t units(uint64_t bytes) const { return static_cast<uint32_t>(bytes / GetParam().unit); }

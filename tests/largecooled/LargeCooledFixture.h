@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/CameraApiFixture.h"
 
@@ -33,6 +34,8 @@ constexpr Model K36{4064, "ZRVG3K36-", 2112, 2048, 0, 0, 0, false};
 // Sends its whole 4096 x 4118 frame in 8 lanes, the frame counter in bytes 0..3.
 constexpr Model K93{4056, "ZRVK93-", 4096, 4118, 0, 0, 0, false};
 constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
+// 4096 columns in 8 lanes in read mode 0, 2048 in 4 lanes in modes 1 and 2.
+constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
 
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
@@ -50,6 +53,17 @@ protected:
         // Made now, so that timed reads do not pay for it.
         frameBuffer();
         device->log().clear();
+    }
+
+    // The six 16-bit values of the last command block of the kind.
+    std::vector<uint16_t> lastBlock(uint8_t kind) const {
+        std::vector<uint16_t> out;
+        for (const sim::LogEntry& e : controls(0xD1)) {
+            if (e.data.size() < 13 || e.data[0] != kind) continue;
+            out.clear();
+            for (size_t i = 1; i < 13; i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
+        }
+        return out;
     }
 
     // Live frames of a region of a camera that sends its whole frame: one

@@ -100,17 +100,6 @@ TEST(ZRVK36Rules, WindowsAndLists) {
 
 class ZRVK36LargeSensor : public LargeCooled {
 protected:
-    // The last command block of the kind, as 16-bit values after its first byte.
-    std::vector<uint16_t> lastBlock(uint8_t kind) const {
-        std::vector<uint16_t> out;
-        for (const sim::LogEntry& e : controls(0xD1)) {
-            if (e.data.empty() || e.data[0] != kind) continue;
-            out.clear();
-            for (size_t i = 1; i + 1 < e.data.size(); i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
-        }
-        if (out.size() > 6) out.resize(6);  // the six values of a 16-byte block
-        return out;
-    }
     std::vector<uint8_t> lastRaw(uint8_t kind) const {
         std::vector<uint8_t> out;
         for (const sim::LogEntry& e : controls(0xD1))

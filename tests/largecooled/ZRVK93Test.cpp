@@ -10,18 +10,7 @@ using namespace largecooled;
 
 constexpr double K93_LIVE_US = 100000;
 
-class ZRVK93LargeSensor : public LargeCooled {
-protected:
-    std::vector<uint16_t> lastA4() const {
-        std::vector<uint16_t> out;
-        for (const sim::LogEntry& e : controls(0xD1)) {
-            if (e.data.size() < 13 || e.data[0] != 0xA4) continue;
-            out.clear();
-            for (size_t i = 1; i < 13; i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
-        }
-        return out;
-    }
-};
+using ZRVK93LargeSensor = LargeCooled;
 
 // Analog up to 32, then the digital factor: 32 -> (32, 8), 33 -> (32, 9),
 // 279 -> (32, 255); windows past the sensor are refused.
@@ -32,7 +21,7 @@ TEST_F(ZRVK93LargeSensor, GainBlocksAndRefusedWindow) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, row.first), 0u);
-        EXPECT_EQ(lastA4(), row.second);
+        EXPECT_EQ(lastBlock(0xA4), row.second);
     }
     EXPECT_EQ(SetZORVEXResolution(h, 0, 4000, 4096, 200), ZORVEX_ERROR);
     EXPECT_EQ(SetZORVEXResolution(h, 1, 0, 4096, 20), ZORVEX_ERROR);
@@ -85,7 +74,7 @@ TEST_F(ZRVK93LargeSensor, ProReadModesAndHdrGain) {
     EXPECT_EQ(SetZORVEXReadMode(h, 3), 0xFFFF);
     ASSERT_EQ(SetZORVEXReadMode(h, 2), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
-    EXPECT_EQ(lastA4(), (std::vector<uint16_t>{32, 18, 0, 0, 0, 0}));
+    EXPECT_EQ(lastBlock(0xA4), (std::vector<uint16_t>{32, 18, 0, 0, 0, 0}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 9), 0u);
 }
 
