@@ -85,7 +85,9 @@ TEST_F(ZRVK39LargeSensor, SingleFramesInEachReadMode) {
         SCOPED_TRACE(mode);
         ASSERT_NO_FATAL_FAILURE(openInMode(mode));
         EXPECT_EQ(simcam->registers().fpga[96], mode);
-        if (mode != 0) EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 4096, 2048), ZORVEX_ERROR);
+        if (mode != 0) {
+            EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 4096, 2048), ZORVEX_ERROR);
+        }
         ASSERT_NO_FATAL_FAILURE(setUp(16, 1, regions[mode]));
         Picture p;
         ASSERT_EQ(single(&p), 0u);
