@@ -28,13 +28,6 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
             *col = (t % lanes) * kLaneWidth + t / lanes;
             return;
         }
-        case LaneOrder::RowPairSwap: {
-            const uint32_t r = *row;
-            if (r == 0) return;
-            if (r % 2 == 1 && r + 1 < l.rows) *row = r + 1;
-            if (r % 2 == 0) *row = r - 1;
-            return;
-        }
     }
 }
 
