@@ -15,7 +15,11 @@
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/ccd/ZRVK50.h"
+#include "cameras/cooled/ZRVK36.h"
+#include "cameras/cooled/ZRVK39.h"
 #include "cameras/cooled/ZRVK42C.h"
+#include "cameras/cooled/ZRVK93.h"
+#include "cameras/cooled/ZRVK93PRO.h"
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
 #include "cameras/cooled/ZRVK58MTALO.h"
@@ -139,15 +143,15 @@ constexpr ModelRow TABLE[] = {
     {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
     {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
-    {4055, X, "ZRVK39", nullptr, "ZRVK39-", NONE, F},
-    {4056, X, "ZRVK93", nullptr, "ZRVK93-", NONE, F},
+    {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
+    {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
     {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},
     {4059, X, "ZRVK83", nullptr, "ZRVK83-", NONE, F},
     {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
     {4062, X, "ZRVK42C", build<ZRVK42C>, "ZRVK42C-", A(19, 12, 3), F},
     {4063, X, "ZRVK42M", build<ZRVK42M>, "ZRVK42M-", A(19, 12, 3), F},
-    {4064, X, "ZRVK36", nullptr, "ZRVG3K36-", NONE, F},
+    {4064, X, "ZRVK36", build<ZRVK36>, "ZRVG3K36-", NONE, F},
     {4066, X, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58M-", NONE, F},
     {4067, X, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58C-", NONE, F},
     {4068, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45PROC-", A(19, 10, 21), F},
@@ -155,7 +159,7 @@ constexpr ModelRow TABLE[] = {
     {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
     {4071, X, "ZRVK48", nullptr, "ZRVK48-", NONE, F},
     {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
-    {4073, X, "ZRVK93PRO", nullptr, "ZRVK93PRO-", NONE, F},
+    {4073, X, "ZRVK93PRO", build<ZRVK93PRO>, "ZRVK93PRO-", NONE, F},
     {4074, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76PROC-", A(18, 3, 30), F},
     {4076, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K72C-", NONE, F},
     {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},

@@ -176,7 +176,7 @@ uint32_t GetSingleFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint3
     DeliverRegion(c, data, false);
     c.exposurestate = EXPOSURE_DELIVERED;
     ZLOG("ZORVEX|%s|GetSingleFrame|END", p.name);
-    c.StopFPGARun(handle);
+    if (p.stopRunAfterSingle) c.StopFPGARun(handle);
     return 0;
 }
 

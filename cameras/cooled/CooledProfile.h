@@ -26,6 +26,7 @@ struct CooledProfile {
     uint32_t gpsHeadRows;        // the live GPS head is this many output rows (bytes = x * rows)
     bool beepAfterRead;          // 2000 Hz tone after the single-frame read
     ExposureThreadVariant thread;
+    bool stopRunAfterSingle = true;  // FPGA 35 := 0 once a single frame is delivered
 };
 
 }  // namespace cooled

@@ -1,14 +1,228 @@
 #include "cameras/cooled/ZRVK39.h"
 
+#include <cstring>
+#include <vector>
+
+#include "cameras/cooled/CooledBodies.h"
+#include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
+#include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
+#include "cameras/cooled/LaneOrder.h"
+#include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "core/Log.h"
 
 namespace {
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, 4096, 2048, true, 6.5, 13.3, 13.3, 0, 1, -1,
-    false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+constexpr uint32_t HDR_WIDTH = 4096, STD_WIDTH = 2048, HEIGHT = 2048;
+constexpr uint32_t DDR_UNIT = 2048;
+constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_VERSION = 6;
+constexpr uint16_t REG_READ_MODE = 96;
+constexpr uint16_t GAIN_ANALOG_MOST = 63;
+constexpr uint32_t LIVE_SPEED = 2, LIVE_DROPS = 2;
+constexpr double PRESSURE = 1000.5;
+constexpr uint32_t READ_MODE_COUNT = 3;
+constexpr size_t INFO_BYTES = 64;
+
+const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC", "STD MODE HGC"};
+
+const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, HDR_WIDTH, HEIGHT, true, 6.5, 13.3, 13.3, 0, 1,
+    -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+
+const ControlTable& Controls() {
+    static const ControlTable table = [] {
+        std::vector<ControlTable::Offered> offered;
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62}) {
+            offered.push_back({id, ControlTable::Offer::All});
+        }
+        return ControlTable(offered,
+                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
+                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
+                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 4, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_COOLER, -50, 50, 0.5}},
+                            {}, "ZORVEX|ZRVK39|IsChipHasFunction|IsChipHasFunction",
+                            "ZORVEX|ZRVK39|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    }();
+    return table;
+}
+
+bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
 
 }  // namespace
 
-ZRVK39::ZRVK39() {
-    cooled::Construct(*this, SHAPE);
+ZRVK39::ZRVK39() { cooled::Construct(*this, SHAPE); }
+
+const cooled::CooledProfile& ZRVK39::Profile() {
+    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false};
+    return profile;
+}
+
+uint32_t ZRVK39::OutputWidth() const { return StandardMode(readmode) ? STD_WIDTH : HDR_WIDTH; }
+
+void ZRVK39::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
+    cooled::ZRVK39PixelReAlignment(rawarray, x, y, bits, readmode, osdmode);
+}
+
+uint32_t ZRVK39::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
+    const uint32_t r = ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 0);
+    if (r == 0) Beep(500, 100);
+    return r;
+}
+
+uint32_t ZRVK39::InitChipRegs(void* handle) {
+    readframes = 0;
+    ccdimagew = OutputWidth();
+    ccdimageh = HEIGHT;
+    if (streammode != 0) {
+        camspeed = LIVE_SPEED;
+        cambits = chipoutputbits = 8;
+        ZLOG("ZORVEX|ZRVK39|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
+        LowLevelA0(handle, 0, 0, 0, 0);
+        Sleep(200);
+        skipframes = LIVE_DROPS;
+    } else {
+        camspeed = 1;
+        cambits = chipoutputbits = 16;
+        ZLOG("ZORVEX|ZRVK39|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
+        LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(200);
+        LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(200);
+        skipframes = 0;
+    }
+    WriteFPGAReg(handle, REG_READ_MODE, StandardMode(readmode) ? static_cast<uint16_t>(readmode) : 0);
+    uint8_t info[INFO_BYTES] = {};  // the request answers this many
+    ReadInfoD5(handle, INFO_VERSION, info);
+    version = info[0] == 1 ? 1 : 0;
+    ZLOG("ZORVEX|ZRVK39|InitChipRegs|version=%d", version);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    ZLOG("ZORVEX|ZRVK39|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
+    return 0;
+}
+
+uint32_t ZRVK39::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+
+uint32_t ZRVK39::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    return Controls().Limits(controlId, min, max, step);
+}
+
+uint32_t ZRVK39::SetChipGain(void* handle, double gain) {
+    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
+}
+
+uint32_t ZRVK39::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
+
+uint32_t ZRVK39::SetChipExposeTime(void* handle, double microseconds) {
+    cooled::SendExposure(*this, handle, microseconds);
+    ZLOG("ZORVEX|ZRVK39|SetChipExposeTime|SetChipExposeTime %f", microseconds);
+    return 0;
+}
+
+uint32_t ZRVK39::SetChipUSBTraffic(void*, uint32_t traffic) {
+    ZLOG("ZORVEX|ZRVK39|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
+    return 0;
+}
+
+uint32_t ZRVK39::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
+
+uint32_t ZRVK39::SetChipBitsMode(void* handle, uint32_t bits) {
+    const bool sixteen = bits == 16;
+    chipoutputbits = cambits = sixteen ? 16 : 8;
+    ZLOG("ZORVEX|ZRVK39|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
+    LowLevelA7(handle, sixteen ? 1 : 0);
+    return 0;
+}
+
+uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK39", OutputWidth(), HEIGHT, x, y, xsize, ysize,
+                                        version != 0);
+}
+
+uint32_t ZRVK39::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    skipframes = 0;
+    LowLevelA6(handle, 0);
+    exposurestate = cooled::EXPOSURE_STARTED;
+    Beep(1000, 100);
+    return 0;
+}
+
+uint32_t ZRVK39::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                uint8_t* data) {
+    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+uint32_t ZRVK39::BeginLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVK39|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
+    return cooled::BeginLiveExposure(*this, handle);
+}
+
+uint32_t ZRVK39::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
+
+uint32_t ZRVK39::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                              uint8_t* data) {
+    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+void ZRVK39::UpdateParameters(void* handle) {
+    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
+}
+
+uint32_t ZRVK39::GetChipHumidity(void* handle, double* humidity) {
+    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK39");
+}
+
+uint32_t ZRVK39::GetChipPressure(void*, double* pressure) {
+    if (pressure != nullptr) *pressure = PRESSURE;
+    return 0;
+}
+
+uint32_t ZRVK39::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
+    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
+}
+
+uint32_t ZRVK39::EnableImageOSD(void*, uint32_t on) {
+    osdmode = static_cast<int32_t>(on);
+    return 0;
+}
+
+uint32_t ZRVK39::GetZORVEXNumberOfReadModes(void*, uint32_t* count) {
+    if (count != nullptr) *count = READ_MODE_COUNT;
+    return 0;
+}
+
+uint32_t ZRVK39::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
+    const bool listed = mode < READ_MODE_COUNT;
+    if (width != nullptr) *width = listed ? (StandardMode(int32_t(mode)) ? STD_WIDTH : HDR_WIDTH) : 0;
+    if (height != nullptr) *height = listed ? HEIGHT : 0;
+    return listed ? 0 : ZORVEX_ERROR;
+}
+
+uint32_t ZRVK39::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
+    const bool listed = mode < READ_MODE_COUNT;
+    if (name != nullptr) std::strcpy(name, listed ? READ_MODE_NAMES[mode] : "NON-EXIST");
+    return listed ? 0 : ZORVEX_ERROR;
+}
+
+uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) {
+    if (mode >= READ_MODE_COUNT) return ZORVEX_ERROR;
+    readmode = static_cast<int32_t>(mode);
+    return 0;
+}
+
+uint32_t ZRVK39::GetZORVEXReadMode(void*, uint32_t* mode) {
+    if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
+    return 0;
+}
+
+uint16_t ZRVK39::GetDDR(void*) {
+    ZLOG("ZORVEX|ZRVK39|GetDDR|GetDDR %d", camddr);
+    return camddr;
+}
+
+double ZRVK39::GetDDRBufferValue(void* handle) {
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK39|GetDDRBufferValue|GetDDRBufferValue");
 }

@@ -1,5 +1,6 @@
 #include "cameras/cooled/ZRVK42BASE.h"
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledOverlay.h"
@@ -15,7 +16,6 @@ constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint16_t REG_SINGLE_PRESET = 98;
 constexpr double SINGLE_PRESET_US = 5000000;
 constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_PRESSURE_SENSOR = 7;
-constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
 constexpr uint32_t OVERSCAN_WIDTH = 10;
 
 const char* const READ_MODE_NAMES[] = {"PhotoGraphic DSO 16BIT", "High Gain Mode 16BIT", "Extend Fullwell Mode",
@@ -106,16 +106,7 @@ uint32_t ZRVK42BASE::GetChipPressure(void* handle, double* pressure) {
     return cooled::ReadPressure(*this, handle, hasPressureSensor, pressure, "ZRVK42BASE");
 }
 
-uint32_t ZRVK42BASE::SetGPSOn(void* handle, uint8_t on) {
-    ZLOG("ZORVEX|ZRVK42BASE|SetGPSOn|SetGPSON");
-    const uint8_t v = on == 1 ? 1 : 0;
-    WriteTarvosFPGA(handle, REG_GPS, v);
-    WriteTarvosFPGA(handle, REG_GPS_39, 1);
-    WriteTarvosFPGA(handle, REG_GPS_56, v);
-    WriteTarvosFPGA(handle, REG_RUN, v);
-    gpson = v;
-    return 0;
-}
+uint32_t ZRVK42BASE::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK42BASE"); }
 
 uint32_t ZRVK42BASE::SetZORVEXAdvancedCommand(void*, uint32_t, uint64_t, uint64_t, uint64_t) { return 0; }
 

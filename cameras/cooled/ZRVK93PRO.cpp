@@ -1,14 +1,196 @@
 #include "cameras/cooled/ZRVK93PRO.h"
 
+#include "cameras/cooled/CooledBodies.h"
+#include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
+#include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
+#include "cameras/cooled/K93Rules.h"
+#include "cameras/cooled/LaneOrder.h"
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "core/Log.h"
+#include "transport/PCIEIO.h"
 
 namespace {
 
-const cooled::CooledShape SHAPE{"ZRVK93PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, 4096, 4118, true,
-    9.0, 36.864, 37.062, 0, 0, 4, true, {0, 0, 4096, 4118}, {0, 0, 0, 0}, 0, 0};
+constexpr uint32_t WIDTH = 4096, HEIGHT = 4118;
+constexpr uint32_t DDR_UNIT = 2048;
+constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
+
+const cooled::CooledShape SHAPE{"ZRVK93PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true,
+    9.0, 36.864, 37.062, 0, 0, 4, true, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
+
+const char* const READ_MODE_NAMES[] = {"High Gain Channel 12bit", "Low Gain Channel 12bit", "HDR Combination 16bit"};
+const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 3, WIDTH, HEIGHT};
 
 }  // namespace
 
-ZRVK93PRO::ZRVK93PRO() {
-    cooled::Construct(*this, SHAPE);
+ZRVK93PRO::ZRVK93PRO() { cooled::Construct(*this, SHAPE); }
+
+// The live GPS head is one row: its first 512 bytes hold the header.
+const cooled::CooledProfile& ZRVK93PRO::Profile() {
+    static const cooled::CooledProfile profile{"ZRVK93PRO", WIDTH, 0, 0, false, true, 1, false, {}, false};
+    return profile;
+}
+
+void ZRVK93PRO::PixelReAlignment(uint32_t, uint32_t y, uint32_t bits) {
+    cooled::ZRVK93PROPixelReAlignment(rawarray, WIDTH, y, bits, gpson, osdmode);
+}
+
+uint32_t ZRVK93PRO::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+}
+
+uint32_t ZRVK93PRO::InitChipRegs(void* handle) {
+    readframes = 0;
+    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    ZLOG("ZORVEX|ZRVK93PRO|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
+    camspeed = 1;
+    if (streammode != 0) {
+        cambits = chipoutputbits = 8;
+        ZLOG("ZORVEX|ZRVK93PRO|InitChipRegs|Init to video streaming Mode LowLevel A0 00");
+        LowLevelA0(handle, 0, 0, 0, ModeByte());
+        Sleep(200);
+        skipframes = 1;
+    } else {
+        cambits = chipoutputbits = 16;
+        ZLOG("ZORVEX|ZRVK93PRO|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
+        LowLevelA0(handle, 1, 0, 0, ModeByte());
+        Sleep(200);
+        LowLevelA0(handle, 1, 0, 0, ModeByte());
+        Sleep(200);
+        skipframes = 0;
+    }
+    if (IsChipHasFunction(CONTROL_SPEED) == 0) {
+        const uint32_t r = SetChipSpeed(handle, camspeed);
+        if (r != 0) return r;
+    }
+    const uint32_t r = SetChipResolution(handle, 0, 0, camx, camy);
+    if (r != 0) return r;
+    return IsChipHasFunction(CONTROL_BITSMODE) == 0 ? SetChipBitsMode(handle, cambits) : 0;
+}
+
+uint32_t ZRVK93PRO::IsChipHasFunction(uint32_t controlId) {
+    return cooled::K93PROControls().Availability(*this, controlId);
+}
+
+uint32_t ZRVK93PRO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    return cooled::K93PROControls().Limits(controlId, min, max, step);
+}
+
+uint32_t ZRVK93PRO::SetChipGain(void* handle, double gain) {
+    camgain = gain;
+    const cooled::K93Gain g = cooled::K93GainSplit(gain, readmode, true);
+    LowLevelA4(handle, g.analog, g.digital, 0, 0, 0, 0);
+    isgainupdate = 1;
+    ZLOG("ZORVEX|ZRVK93PRO|SetChipGain|SetChipGain SetGain=%f Analog Gain=%d  Digital Gain=%d", gain, g.analog,
+         g.digital);
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetChipOffset(void* handle, double offset) {
+    camoffset = offset;
+    cooled::SendOffsetPair(*this, handle, offset);
+    isoffsetupdate = 1;
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetChipExposeTime(void* handle, double microseconds) {
+    return cooled::SendExposure(*this, handle, microseconds);
+}
+
+uint32_t ZRVK93PRO::SetChipSpeed(void* handle, uint32_t speed) {
+    camspeed = streammode == 1 ? speed : 0;
+    LowLevelA1(handle, static_cast<uint8_t>(camspeed));
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetChipBitsMode(void* handle, uint32_t bits) {
+    cambits = chipoutputbits = bits;
+    LowLevelA7(handle, bits == 16 ? 1 : 0);
+    UpdateParameters(handle);
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK93PRO", WIDTH, HEIGHT, x, y, xsize, ysize);
+}
+
+uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVK93PRO|BeginSingleExposure|START");
+    flagquit = 0;
+    skipframes = 0;
+    Beep(1000, 100);
+    LowLevelA6(handle, 0);
+    exposurestate = cooled::EXPOSURE_STARTED;
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD) {
+        ZLOG("ZORVEX|ZRVK93PRO|BeginSingleExposure|%d %d %d", usbtype, cydev[index].ioType.load(),
+             cydev[index].bustype.load());
+    }
+    if (usbtype == ZORVEX_USBTYPE_PCIE) {
+        InitSyncQCamSingle(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey),
+                           static_cast<int32_t>(cooled::WireBits(*this)));
+    }
+    ZLOG("ZORVEX|ZRVK93PRO|BeginSingleExposure|END");
+    return 0;
+}
+
+uint32_t ZRVK93PRO::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
+                                   uint32_t* channels, uint8_t* data) {
+    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+uint32_t ZRVK93PRO::BeginLiveExposure(void* handle) { return cooled::BeginLiveExposure(*this, handle); }
+
+uint32_t ZRVK93PRO::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
+
+uint32_t ZRVK93PRO::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                 uint8_t* data) {
+    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+void ZRVK93PRO::UpdateParameters(void* handle) {
+    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits, true);
+}
+
+uint32_t ZRVK93PRO::GetChipHumidity(void* handle, double* humidity) {
+    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK93PRO");
+}
+
+uint32_t ZRVK93PRO::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
+    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
+}
+
+uint32_t ZRVK93PRO::EnableImageOSD(void*, uint32_t on) {
+    osdmode = static_cast<int32_t>(on);
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK93PRO"); }
+
+uint32_t ZRVK93PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
+uint32_t ZRVK93PRO::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
+    return READ_MODES.Resolution(mode, width, height);
+}
+uint32_t ZRVK93PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
+uint32_t ZRVK93PRO::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
+uint32_t ZRVK93PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
+    if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
+    return 0;
+}
+
+uint32_t ZRVK93PRO::SetDDR(void* handle, double on) {
+    LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
+    return 0;
+}
+
+uint16_t ZRVK93PRO::GetDDR(void*) {
+    ZLOG("ZORVEX|ZRVK93PRO|GetDDR|GetDDR %d", camddr);
+    return camddr;
+}
+
+double ZRVK93PRO::GetDDRBufferValue(void* handle) {
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK93PRO|GetDDRBufferValue|GetDDRBufferValue");
 }

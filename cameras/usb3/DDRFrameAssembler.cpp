@@ -10,8 +10,13 @@ constexpr uint32_t MARKER_BYTES = sizeof DDRFrameMarker;
 
 }  // namespace
 
-DDRFrameAssembler::DDRFrameAssembler(uint8_t* buffer, uint64_t capacity, uint64_t frameBytes, bool frameEnd)
-    : buffer_(buffer), capacity_(buffer != nullptr ? capacity : 0), frameBytes_(frameBytes), frameEnd_(frameEnd) {}
+DDRFrameAssembler::DDRFrameAssembler(uint8_t* buffer, uint64_t capacity, uint64_t frameBytes, bool frameEnd,
+                                     uint64_t keepFrom)
+    : buffer_(buffer),
+      capacity_(buffer != nullptr ? capacity : 0),
+      frameBytes_(frameBytes),
+      frameEnd_(frameEnd),
+      keepFrom_(keepFrom) {}
 
 DDRFrameAssembler::Block DDRFrameAssembler::AddBlock(const uint8_t* block, uint32_t bytes, uint64_t* headPosition) {
     if (block == nullptr || bytes < MARKER_BYTES) return Block::TooShort;
@@ -22,7 +27,7 @@ DDRFrameAssembler::Block DDRFrameAssembler::AddBlock(const uint8_t* block, uint3
     const uint64_t position = length_ + bytes - 1;
     if (headPosition != nullptr) *headPosition = position;
     const uint64_t cleared = std::min(frameBytes_, capacity_);
-    if ((!frameEnd_ || position < KEEP_FROM) && cleared > 0) std::memset(buffer_, 0, cleared);
+    if ((!frameEnd_ || position < keepFrom_) && cleared > 0) std::memset(buffer_, 0, cleared);
     length_ = 0;
     return Block::Head;
 }

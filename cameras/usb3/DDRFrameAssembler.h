@@ -17,8 +17,9 @@ public:
     static constexpr uint64_t KEEP_FROM = 4096000;
 
     // `frameBytes` is what a restart clears (within the buffer); with
-    // `frameEnd` set, only restarts before KEEP_FROM clear.
-    DDRFrameAssembler(uint8_t* buffer, uint64_t capacity, uint64_t frameBytes, bool frameEnd);
+    // `frameEnd` set, only restarts before `keepFrom` clear.
+    DDRFrameAssembler(uint8_t* buffer, uint64_t capacity, uint64_t frameBytes, bool frameEnd,
+                      uint64_t keepFrom = KEEP_FROM);
 
     enum class Block {
         Stored,   // appended
@@ -45,6 +46,7 @@ private:
     const uint64_t capacity_;
     const uint64_t frameBytes_;
     const bool frameEnd_;
+    const uint64_t keepFrom_;
     uint64_t length_ = 0;
     bool headFound_ = false;
 };

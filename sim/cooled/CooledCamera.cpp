@@ -9,17 +9,22 @@ namespace {
 
 constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6;
 constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
-constexpr uint16_t kRegGps = 142;
+constexpr uint16_t kRegGps = 142, kRegReadMode = 96;
 constexpr uint32_t kGpsOffset = 4;
 constexpr double kShortestFrameUs = 1000;
 constexpr uint8_t kInfo = 0xD5;
-constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoPressureSensor = 7, kInfoPressure = 8;
+constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoVersion = 6, kInfoPressureSensor = 7,
+                   kInfoPressure = 8;
 
 const CooledModel kModels[] = {
     {4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true},
     {4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true},
     {4066, 0xC414, 0, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
+    {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false, false},
+    {4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false},
+    {4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true, false},
+    {4055, 0x2021, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false, true},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -43,16 +48,17 @@ public:
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
-        l.cols = model_.width;
-        const std::vector<uint8_t>* a2 = block(regs, kRowsBlock);
-        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : 0;
+        const bool half = model_.halfWidthModes && (regs.fpga[kRegReadMode] == 1 || regs.fpga[kRegReadMode] == 2);
+        l.cols = half ? model_.width / 2 : model_.width;
+        const std::vector<uint8_t>* a2 = model_.windowed ? block(regs, kRowsBlock) : nullptr;
+        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth;
         l.gps = regs.fpga[kRegGps] == 1;
         l.gpsOffset = kGpsOffset;
-        l.counterHead = true;
+        l.counterHead = model_.counterHead;
         return l;
     }
     bool fpgaTimed() const override { return true; }
@@ -63,12 +69,17 @@ public:
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
     }
     bool ddrBuffering(const Usb3Registers& regs) const override {
+        if (!model_.ddrSwitch) return true;
         const std::vector<uint8_t>* a9 = block(regs, kDdrBlock);
         return a9 != nullptr && a9->size() > 1 && (*a9)[1] != 0;
     }
     // The sensor runs once its mode and window are programmed.
     bool runOn(const Usb3Registers& regs) const override {
-        return block(regs, kModeBlock) != nullptr && block(regs, kRowsBlock) != nullptr;
+        return block(regs, kModeBlock) != nullptr && (!model_.windowed || block(regs, kRowsBlock) != nullptr);
+    }
+    bool interleaved() const override { return model_.lanes != LaneOrder::None; }
+    void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {
+        lanePlace(model_.lanes, l, s, col, row);
     }
     bool shotOnRunStart() const override { return false; }
     bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {
@@ -125,7 +136,11 @@ const CooledModel* findCooledModel(uint32_t typeCode) {
 
 std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {
     const CooledModel* m = findCooledModel(typeCode);
-    if (m == nullptr) return nullptr;
+    return m != nullptr ? makeCooledCamera(*m) : nullptr;
+}
+
+std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
+    const CooledModel* m = &model;
     Usb3CameraConfig config;
     config.productId = m->product;
     config.colour = m->colour;
@@ -139,6 +154,7 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {
     camera->setVendorAnswer(kInfo, 0, kInfoPressureSensor, {uint8_t(m->pressureSensor ? 1 : 0)});
     camera->setVendorAnswer(kInfo, 0, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
     camera->setVendorAnswer(kInfo, 0, kInfoPressure, twoBytes(kCooledPressureTenths));
+    camera->setVendorAnswer(kInfo, 0, kInfoVersion, {m->partialInfo});
     return camera;
 }
 

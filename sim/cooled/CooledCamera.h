@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "sim/cooled/CooledLanes.h"
 #include "sim/usb3/Usb3Camera.h"
 
 namespace sim {
@@ -35,11 +36,19 @@ struct CooledModel {
     DdrLevelCode level;
     bool humiditySensor;
     bool pressureSensor;
+    LaneOrder lanes = LaneOrder::None;
+    bool windowed = true;     // rows and first row by A2 (else the whole height, running from the A0 on)
+    bool counterHead = true;  // the frame counter over bytes 0..3
+    bool ddrSwitch = true;    // A9 turns the DDR on (else single-frame mode always buffers)
+    bool halfWidthModes = false;  // FPGA 96 = 1 or 2 halves the width
+    uint8_t partialInfo = 0;      // the answer to info item 6 (1: the camera reads the A2 rows only)
 };
 
 // Null for a type code of no simulated cooled model.
 const CooledModel* findCooledModel(uint32_t typeCode);
 std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode);
+// A camera of a model given whole (tests: a geometry or level code of their own).
+std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model);
 
 // The answers of the info request 0xD5 of the simulated cooled cameras.
 constexpr uint16_t kCooledHumidityHundredths = 4567;

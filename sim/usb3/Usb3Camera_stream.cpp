@@ -15,7 +15,8 @@ namespace {
 constexpr uint8_t kEnding[4] = {0xEE, 0x11, 0xDD, 0x22};
 // Products whose frame starts at the run's first byte; every other product
 // sends a 4-byte frame counter first.
-constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463, 0xC601, 0xC414};
+constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463, 0xC601, 0xC414,
+                                        0x0205, 0x2021, 0x4041, 0x4043};
 constexpr size_t kCounterBytes = 4;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr double kShortestPeriodMs = 0.01;
@@ -89,15 +90,19 @@ size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Us
 }
 
 // Answers where the frame starts in `ddr`.
-size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3FrameLayout& layout, uint32_t n, uint32_t extraBytes,
-                    const Usb3Camera::DdrFaults& faults) {
+size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
+                    uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
     const size_t head = recordHead(faults);
     const size_t start = ddr.size();
     ddr.resize(start + recordLength(layout, extraBytes, faults), 0);
     uint8_t* record = ddr.data() + start;
     if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
-    writeFrame(layout, n, record + head, frameLength);
+    if (family.interleaved()) {
+        writeInterleaved(family, layout, n, record + head, frameLength);
+    } else {
+        writeFrame(layout, n, record + head, frameLength);
+    }
     std::memset(record + head + frameLength, kExtraByte, extraBytes);
     return start + head;
 }
@@ -120,7 +125,7 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
     // move the ones before it.
     ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
     for (uint32_t i = 0; i < frames; ++i) {
-        const size_t at = appendRecord(*ddr, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+        const size_t at = appendRecord(*ddr, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
         stampHead(layout, n + i, ddr->data() + at, frameBytes(layout), startMs, endMs, false);
     }
     pushIfCurrent(endpoint, std::move(ddr), generation);

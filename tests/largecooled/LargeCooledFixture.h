@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/cooled/CooledPcieCamera.h"
 #include "tests/support/CameraApiFixture.h"
@@ -31,6 +32,13 @@ constexpr Model K42C{4062, "ZRVK42C-", 9600, 6422, 24, 34, 25, true};
 constexpr Model K42M{4063, "ZRVK42M-", 9600, 6422, 24, 34, 25, true};
 constexpr Model TALOM{4066, "ZRVK58M-", 14304, 10748, 58, 92, 81, false};
 constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
+// Sends its whole 2112 x 2048 frame whatever the region.
+constexpr Model K36{4064, "ZRVG3K36-", 2112, 2048, 0, 0, 0, false};
+// Sends its whole 4096 x 4118 frame in 8 lanes, the frame counter in bytes 0..3.
+constexpr Model K93{4056, "ZRVK93-", 4096, 4118, 0, 0, 0, false};
+constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
+// 4096 columns in 8 lanes in read mode 0, 2048 in 4 lanes in modes 1 and 2.
+constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
 
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
@@ -110,6 +118,44 @@ protected:
         // Made now, so that timed reads do not pay for it.
         frameBuffer();
         device->log().clear();
+    }
+
+    // The six 16-bit values of the last command block of the kind.
+    std::vector<uint16_t> lastBlock(uint8_t kind) const {
+        std::vector<uint16_t> out;
+        for (const sim::LogEntry& e : controls(0xD1)) {
+            if (e.data.size() < 13 || e.data[0] != kind) continue;
+            out.clear();
+            for (size_t i = 1; i < 13; i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
+        }
+        return out;
+    }
+
+    // Live frames of a region of a camera that sends its whole frame: one
+    // dropped after a gain change, then a depth change and a window change
+    // while the video runs reach the frames that follow.
+    void liveRegionGainDepthAndWindow(const Model& m, double exposureUs, const Region& r, const Region& moved) {
+        ASSERT_NO_FATAL_FAILURE(openIn(m, ZORVEX_STREAM_LIVE));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, exposureUs), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        expectSensor(p, 1, r.x, r.y);
+        int skipped = 0;
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 1);
+        expectSensor(p, 1, r.x, r.y);
+        ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+        ASSERT_EQ(readLive(&p), 0u);
+        EXPECT_EQ(p.bpp, 16u);
+        expectSensor(p, 1, r.x, r.y);
+        ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
+        ASSERT_EQ(readLive(&p), 0u);
+        EXPECT_EQ(p.width, moved.xsize);
+        expectSensor(p, 1, moved.x, moved.y);
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
     }
 };
 

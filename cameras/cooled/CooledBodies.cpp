@@ -1,0 +1,140 @@
+#include "cameras/cooled/CooledBodies.h"
+
+#include "cameras/usb3/Usb3SharedOps.h"
+#include "cameras/usb3/ZRVG3BASE.h"
+#include "core/Log.h"
+#include "transport/CMOSDLL.h"
+
+namespace cooled {
+namespace {
+
+constexpr uint16_t FPGA_VERSION_FIRST = 200;
+constexpr uint32_t VERSION_BYTES = 4;
+constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
+
+}  // namespace
+
+uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMost) {
+    constexpr uint16_t DIGITAL_UNIT = 8;
+    c.camgain = gain;
+    c.isgainupdate = 1;
+    uint16_t a = analogMost, d = DIGITAL_UNIT;
+    if (gain <= analogMost) {
+        a = static_cast<uint16_t>(usb3shared::Truncate(gain));
+    } else {
+        d = static_cast<uint16_t>(usb3shared::Truncate(gain - analogMost + DIGITAL_UNIT));
+    }
+    c.LowLevelA4(handle, a, d, a, d, a, d);
+    return 0;
+}
+
+uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
+    const auto o = static_cast<uint16_t>(usb3shared::Truncate(offset));
+    c.LowLevelA8(handle, o, o, 0, 0, 0, 0);
+    return 0;
+}
+
+uint32_t SendLiveSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
+    if (c.streammode == 1) {
+        c.camspeed = speed;
+        c.LowLevelA1(handle, static_cast<uint8_t>(speed));
+    } else {
+        c.camspeed = 1;
+    }
+    return 0;
+}
+
+void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits,
+                          bool twelveBitLive) {
+    if (c.streammode != 1) return;
+    const auto x = static_cast<int32_t>(c.chipoutputsizex), y = static_cast<int32_t>(c.chipoutputsizey);
+    const auto bits = static_cast<int32_t>(c.chipoutputbits);
+    if (x == *lastx && y == *lasty && bits == *lastbits && c.isasylive == 1) return;
+    *lastx = x;
+    *lasty = y;
+    *lastbits = bits;
+    if (twelveBitLive) c.chipoutputbits = c.cambits == 8 ? 8 : 12;
+    const int32_t depth = twelveBitLive ? (c.cambits == 8 ? 8 : 16) : (bits + 7) & ~7;
+    const uint64_t bytes = uint64_t(uint32_t(x)) * uint32_t(y) * uint32_t(depth) / 8;
+    ZLOG("ZORVEX|cooled|UpdateParameters|reader restarted at %d x %d x %d", x, y, depth);
+    // The transport stops a running reader, sets it up anew and starts it.
+    InitAsyQCamLive(handle, x, y, depth, bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
+    BeginAsyQCamLive(handle);
+    c.isasylive = 1;
+}
+
+uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
+                              uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial) {
+    const bool unbinnedOutside =
+        uint64_t(xsize) * c.camxbin > c.ccdimagew || uint64_t(ysize) * c.camybin > c.ccdimageh;
+    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh || (partial && unbinnedOutside)) {
+        ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, c.ccdimagew, c.ccdimageh);
+        return ZORVEX_ERROR;
+    }
+    if (x == c.lastx && y == c.lasty && xsize == c.lastxsize && ysize == c.lastysize && c.cambits == c.lastcambits) {
+        ZLOG("ZORVEX|%s|SetChipResolution|the resolution seems like the last time", name);
+        return 0;
+    }
+    c.camx = xsize;
+    c.camy = ysize;
+    c.lastx = x;
+    c.lasty = y;
+    c.lastxsize = xsize;
+    c.lastysize = ysize;
+    c.lastcambits = c.cambits;
+    c.roixsize = xsize * c.camxbin;
+    c.roiysize = ysize * c.camybin;
+    c.overScanStartX = c.overScanStartY = c.overScanSizeX = c.overScanSizeY = 0;
+    c.psize = static_cast<uint32_t>(uint64_t(c.cambits) * c.chipoutputsizey * c.chipoutputsizex / 8);
+    c.totalp = c.readp = 1;
+    c.onlyStartX = x;
+    c.onlyStartY = y;
+    c.onlySizeX = xsize;
+    c.onlySizeY = ysize;
+    c.isresolutionupdate = 1;
+    ZLOG("ZORVEX|%s|SetChipResolution|the real resolution is %dx%d", name, xsize, ysize);
+    c.roixstart = x * c.camxbin;
+    c.roiystart = y * c.camybin;
+    c.chipoutputx = c.chipoutputy = 0;
+    c.chipoutputsizex = outWidth;
+    c.chipoutputsizey = partial ? c.roiysize : outHeight;
+    if (partial) {
+        c.roiystart = 0;
+        c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(c.roiysize), static_cast<uint16_t>(y * c.camybin));
+    }
+    if (uint64_t(c.roixstart) + c.roixsize > outWidth) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roixstart %d + roixsize %d > chipoutputsizex %d", name, c.roixstart,
+             c.roixsize, outWidth);
+        c.roixstart = 0;
+        c.roixsize = outWidth;
+    }
+    if (uint64_t(c.roiystart) + c.roiysize > c.chipoutputsizey) {
+        ZLOG("ZORVEX|%s|SetChipResolution|roiystart %d + roiysize %d > chipoutputsizey %d", name, c.roiystart,
+             c.roiysize, c.chipoutputsizey);
+        c.roiystart = 0;
+        c.roiysize = c.chipoutputsizey;
+    }
+    return 0;
+}
+
+uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {
+    ZLOG("ZORVEX|%s|SetGPSOn|SetGPSON", name);
+    const uint8_t v = on == 1 ? 1 : 0;
+    c.WriteTarvosFPGA(handle, REG_GPS, v);
+    c.WriteTarvosFPGA(handle, REG_GPS_39, 1);
+    c.WriteTarvosFPGA(handle, REG_GPS_56, v);
+    c.WriteTarvosFPGA(handle, REG_RUN, v);
+    c.gpson = v;
+    return 0;
+}
+
+uint32_t ReadFPGAVersionBanks(ZRVG3BASE& c, void* handle, uint8_t bank, uint8_t* out) {
+    if (out == nullptr) return ZORVEX_ERROR;
+    for (uint32_t i = 0; i < VERSION_BYTES; ++i) {
+        const auto reg = static_cast<uint16_t>(FPGA_VERSION_FIRST + i);
+        out[i] = bank == 0 ? c.ReadFPGAByte(handle, reg) : bank == 1 ? c.ReadFPGAByteBank1(handle, reg) : 0;
+    }
+    return bank <= 1 ? 0 : ZORVEX_ERROR;
+}
+
+}  // namespace cooled

@@ -1,0 +1,39 @@
+// Bodies several cooled classes share whole: the offset pair, the speed that
+// only live mode sends, the reader restart on a new output geometry and the
+// FPGA version of banks 0 and 1.
+#pragma once
+
+#include <cstdint>
+
+class ZRVBASE;
+class ZRVG3BASE;
+
+namespace cooled {
+
+// camgain and block A4 (a, d, a, d, a, d): the analog value up to
+// `analogMost`, above it the digital factor over its unity 8.
+uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t analogMost);
+// Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
+uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
+// Live mode: camspeed and block A1; single-frame mode: camspeed 1, nothing sent.
+uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
+// Live mode: restarts the reader when the output width, height or depth
+// differ from those it last ran with (the three are then recorded). With
+// `twelveBitLive` a depth other than 8 becomes an output depth of 12.
+void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits,
+                          bool twelveBitLive = false);
+// The window of a camera that always sends its whole output: refused past
+// ccdimagew x ccdimageh, the same window and depth again changes nothing,
+// else nothing is sent, the region is cut on the host and a binned region
+// past the output becomes the whole output in that direction. With a
+// partial readout the camera sends the region's rows only (block A2): the
+// output is that high, and a window whose unbinned size exceeds the image
+// is refused so that those rows always fit the frame buffers.
+uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
+                              uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
+// GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
+uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
+// FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.
+uint32_t ReadFPGAVersionBanks(ZRVG3BASE& camera, void* handle, uint8_t bank, uint8_t* out);
+
+}  // namespace cooled

@@ -1,0 +1,34 @@
+#include "sim/cooled/CooledLanes.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kPairLanes = 8, kPairGroups = 528;
+constexpr uint32_t kLaneWidth = 512;
+
+}  // namespace
+
+void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) {
+    const uint32_t width = l.cols != 0 ? l.cols : 1;
+    *col = s % width;
+    *row = s / width;
+    switch (order) {
+        case LaneOrder::None: return;
+        case LaneOrder::RowPairs: {
+            const uint32_t pairSamples = 2 * width;
+            const uint32_t t = s % pairSamples, n = t / kPairLanes, j = t % kPairLanes;
+            const uint32_t out = (j % 2) * width + (j / 2) * kPairGroups + n;
+            *col = out % width;
+            *row = 2 * (s / pairSamples) + out / width;
+            return;
+        }
+        case LaneOrder::Lanes512: {
+            const uint32_t lanes = width / kLaneWidth != 0 ? width / kLaneWidth : 1;
+            const uint32_t t = s % width;
+            *col = (t % lanes) * kLaneWidth + t / lanes;
+            return;
+        }
+    }
+}
+
+}  // namespace sim

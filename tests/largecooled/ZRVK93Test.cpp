@@ -1,0 +1,114 @@
+// The 4096 x 4118 camera through the C API: its gain and offset blocks,
+// the window it refuses, single frames at 1 x 1 and 2 x 2 and live frames
+// put back from 8 lanes (row 0 carries the frame counter and is left out),
+// a depth and a window change during live video.
+#include "LargeCooledFixture.h"
+
+namespace {
+
+using namespace largecooled;
+
+constexpr double K93_LIVE_US = 100000;
+
+using ZRVK93LargeSensor = LargeCooled;
+
+// Analog up to 32, then the digital factor: 32 -> (32, 8), 33 -> (32, 9),
+// 279 -> (32, 255); windows past the sensor are refused.
+TEST_F(ZRVK93LargeSensor, GainBlocksAndRefusedWindow) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93, ZORVEX_STREAM_SINGLE));
+    const std::pair<double, std::vector<uint16_t>> rows[] = {
+        {32, {32, 8, 0, 0, 0, 0}}, {33, {32, 9, 0, 0, 0, 0}}, {279, {32, 255, 0, 0, 0, 0}}, {7.5, {7, 8, 0, 0, 0, 0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, row.first), 0u);
+        EXPECT_EQ(lastBlock(0xA4), row.second);
+    }
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 4000, 4096, 200), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXResolution(h, 1, 0, 4096, 20), ZORVEX_ERROR);
+    uint8_t version[4] = {};
+    EXPECT_EQ(GetZORVEXFPGAVersion(h, 2, version), ZORVEX_ERROR);
+}
+
+TEST_F(ZRVK93LargeSensor, SingleFramesWithRegions) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    const std::pair<uint32_t, Region> rows[] = {{1, {4000, 4000, 96, 118}}, {2, {255, 1, 64, 40}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ASSERT_NO_FATAL_FAILURE(setUp(16, row.first, row.second));
+        platform::clock::setScale(10);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        Picture p;
+        const uint32_t read = readSingle(&p);
+        platform::clock::setScale(1);
+        ASSERT_EQ(read, 0u);
+        EXPECT_EQ(p.width, row.second.xsize);
+        expectSensor(p, row.first, row.second.x * row.first, row.second.y * row.first);
+    }
+}
+
+TEST_F(ZRVK93LargeSensor, LiveRegionGainDepthAndWindow) {
+    liveRegionGainDepthAndWindow(K93, K93_LIVE_US, {511, 7, 40, 20}, {3000, 4000, 24, 16});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint32_t K93PRO_GPS_HEAD = 4096;  // bytes of the live head copied over the picture
+
+// Three read modes with their names, "NON-EXIST" past them; the HDR mode's
+// gain is digital only: 10 -> (32, 18).
+TEST_F(ZRVK93LargeSensor, ProReadModesAndHdrGain) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
+    uint32_t count = 0;
+    ASSERT_EQ(GetZORVEXNumberOfReadModes(h, &count), 0u);
+    EXPECT_EQ(count, 3u);
+    char name[64] = {};
+    ASSERT_EQ(GetZORVEXReadModeName(h, 1, name), 0u);
+    EXPECT_STREQ(name, "Low Gain Channel 12bit");
+    EXPECT_EQ(GetZORVEXReadModeName(h, 3, name), 0xFFFF);
+    EXPECT_STREQ(name, "NON-EXIST");
+    EXPECT_EQ(SetZORVEXReadMode(h, 3), 0xFFFF);
+    ASSERT_EQ(SetZORVEXReadMode(h, 2), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
+    EXPECT_EQ(lastBlock(0xA4), (std::vector<uint16_t>{32, 18, 0, 0, 0, 0}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 9), 0u);
+}
+
+// A 16-bit single frame over USB (the level in the 4-byte code).
+TEST_F(ZRVK93LargeSensor, ProSingleFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    const Region r{1000, 2000, 80, 30};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    const uint32_t read = readSingle(&p);
+    platform::clock::setScale(1);
+    ASSERT_EQ(read, 0u);
+    expectSensor(p, 1, r.x, r.y);
+}
+
+// With GPS on, a live picture starts with the header the camera sent at raw
+// byte 4 (its sequence number is the frame's); the rest is the sensor's.
+TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
+    const Region r{0, 0, 4096, 4};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 100000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    const int64_t n = expectSensor(p, 1, 0, 0, test::leadingBytes(p, K93PRO_GPS_HEAD));
+    ASSERT_GE(n, 0);
+    const uint8_t* b = p.data.data();
+    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
