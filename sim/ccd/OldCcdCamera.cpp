@@ -47,7 +47,7 @@ OldCcdCamera::~OldCcdCamera() {
 }
 
 void OldCcdCamera::decode(const uint8_t* p) {
-    CcdBlock b;
+    OldCcdBlock b;
     std::copy(p, p + oldccdwire::kBlockBytes, b.raw.begin());
     b.gain = p[0];
     b.offset = p[1];
@@ -194,7 +194,7 @@ void OldCcdCamera::run() {
             continue;
         }
         exposing_ = false;
-        const CcdBlock b = block_;
+        const OldCcdBlock b = block_;
         const uint32_t generation = generation_;
         lock.unlock();
         const uint64_t samples = uint64_t(b.lineSize) * b.verticalSize + b.skipPixels;
@@ -217,7 +217,7 @@ void OldCcdCamera::run() {
     }
 }
 
-CcdBlock OldCcdCamera::block() const {
+OldCcdBlock OldCcdCamera::block() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return block_;
 }

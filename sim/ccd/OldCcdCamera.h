@@ -37,7 +37,7 @@ struct OldCcdCameraConfig {
 };
 
 // The register block as the camera decoded it.
-struct CcdBlock {
+struct OldCcdBlock {
     uint8_t gain = 0, offset = 0;
     uint32_t exptimeMs = 0;
     uint8_t hbin = 0, vbin = 0;
@@ -56,7 +56,7 @@ public:
     explicit OldCcdCamera(OldCcdCameraConfig config);
     ~OldCcdCamera() override;
 
-    CcdBlock block() const;
+    OldCcdBlock block() const;
     uint32_t blocksReceived() const;  // 0xB5 requests so far
     uint32_t framesMade() const;
     uint64_t frameBytes() const;  // of the block in force
@@ -82,7 +82,7 @@ private:
     const OldCcdCameraConfig config_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    CcdBlock block_;
+    OldCcdBlock block_;
     uint32_t blocks_ = 0;
     CameraCooler cooler_;
     CameraFilterWheel wheel_;

@@ -159,7 +159,7 @@ TEST_F(ColourStrips, SkipsClampedAtTheEdges) {
         ASSERT_EQ(SetZORVEXFocusSetting(h, 0, r.y), 0u);
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
-        const sim::CcdBlock b = camera->block();
+        const sim::OldCcdBlock b = camera->block();
         EXPECT_EQ(b.skipTop, r.top) << r.type << " y " << r.y;
         EXPECT_EQ(b.skipBottom, r.bottom) << r.type << " y " << r.y;
         EXPECT_EQ(b.hbin, r.hbin);

@@ -17,7 +17,7 @@ TEST_F(ImmediateSettings, EverySetterSendsTheBlock) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 0), 0u);
     EXPECT_EQ(controls(REGISTER_BLOCK).size(), 12u);  // four blocks, three sends each
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(b.gain, 20);
     EXPECT_EQ(b.offset, 30);
     EXPECT_EQ(b.exptimeMs, 5u);

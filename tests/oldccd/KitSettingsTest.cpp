@@ -37,7 +37,7 @@ TEST_F(KitSettings, SettersFillTheBlockSentWithTheExposure) {
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
         EXPECT_EQ(camera->blocksReceived(), before + 3);
-        const sim::CcdBlock b = camera->block();
+        const sim::OldCcdBlock b = camera->block();
         EXPECT_EQ(b.gain, r.wantGain) << r.gain;
         EXPECT_EQ(b.offset, r.wantOffset);
         EXPECT_EQ(b.exptimeMs, r.wantMs) << r.us;
@@ -143,7 +143,7 @@ TEST_P(FocusStrips, SkipsAndFrame) {
     EXPECT_EQ(camera->blocksReceived(), before + (row.sentAtOnce ? 3 : 0));
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(b.skipTop, row.top);
     EXPECT_EQ(b.skipBottom, row.bottom);
     EXPECT_EQ(b.verticalSize, 200);

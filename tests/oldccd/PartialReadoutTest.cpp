@@ -36,7 +36,7 @@ TEST_P(PartialReadout, OnlyTheRegionsLines) {
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.region.xsize);
     EXPECT_EQ(p.height, row.region.ysize);
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(camera->blocksReceived(), 2u);  // the newer firmware takes the block twice
     EXPECT_EQ(b.verticalSize, row.region.ysize);
     EXPECT_EQ(b.skipTop, row.skipTop);

@@ -49,7 +49,7 @@ TEST_P(PlainFrames, ConvertedAndCut) {
     EXPECT_EQ(p.height, r.ysize);
     EXPECT_EQ(p.bpp, row.bits);
 
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(b.hbin, row.bin == 4 ? 2 : row.bin);
     EXPECT_EQ(b.vbin, row.bin);
     EXPECT_EQ(camera->blocksReceived(), 3u);  // the older firmware takes the block three times

@@ -81,7 +81,7 @@ TEST_F(SideBySide, FocusStripAnswersFailureButIsSet) {
     EXPECT_EQ(SetZORVEXFocusSetting(h, 0, 300), ZORVEX_ERROR);
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(b.skipTop, 550);
     EXPECT_EQ(b.skipBottom, 365);
     EXPECT_EQ(b.skipPixels, 1500);

@@ -30,7 +30,7 @@ TEST_P(TopDownFrames, LinesDownToTheRegionsBottom) {
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.region.xsize);
     EXPECT_EQ(p.height, row.region.ysize);
-    const sim::CcdBlock b = camera->block();
+    const sim::OldCcdBlock b = camera->block();
     EXPECT_EQ(b.verticalSize, row.region.y + row.region.ysize);
     EXPECT_EQ(b.hbin, row.bin);
     EXPECT_EQ(b.skipTop, 0);
@@ -196,7 +196,7 @@ TEST_F(FullFrameK77, StripAndItsExposure) {
         ASSERT_EQ(SetZORVEXFocusSetting(h, 0, r.y), 0u);
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
-        const sim::CcdBlock b = camera->block();
+        const sim::OldCcdBlock b = camera->block();
         EXPECT_EQ(b.skipTop, r.top) << r.y;
         EXPECT_EQ(b.skipBottom, r.bottom) << r.y;
         EXPECT_EQ(b.exptimeMs, r.ms) << r.y;
