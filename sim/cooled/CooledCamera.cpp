@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/cooled/LaterCooledModels.h"
+
 namespace sim {
 namespace {
 
@@ -114,7 +116,7 @@ const CooledModel* findCooledModel(uint32_t typeCode) {
     for (const CooledModel& m : kModels) {
         if (m.type == typeCode) return &m;
     }
-    return nullptr;
+    return findLaterCooledModel(typeCode);
 }
 
 std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {

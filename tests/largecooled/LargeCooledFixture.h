@@ -46,6 +46,30 @@ protected:
         frameBuffer();
         device->log().clear();
     }
+
+    // A 16-bit single picture of the binned region (a 20 ms exposure), of its size.
+    void singleRegion(uint32_t bin, bool ignoreOverscan, const Region& r, Picture* p) {
+        ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, ignoreOverscan ? 1 : 0), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(16, bin, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(readSingle(p), 0u);
+        ASSERT_EQ(p->width, r.xsize);
+        ASSERT_EQ(p->height, r.ysize);
+        ASSERT_EQ(p->bpp, 16u);
+    }
+
+    // The first 8-bit live picture of the region (5 ms exposures), of its size;
+    // live runs on.
+    void liveRegion(const Region& r, Picture* p) {
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_EQ(readLive(p), 0u);
+        ASSERT_EQ(p->width, r.xsize);
+        ASSERT_EQ(p->height, r.ysize);
+        ASSERT_EQ(p->bpp, 8u);
+    }
 };
 
 }  // namespace largecooled
