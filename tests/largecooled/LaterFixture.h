@@ -54,6 +54,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             openIn({m.type, m.prefix, m.singleWidth, m.singleHeight, m.left, m.top, 0, false}, mode));
     }
+    // Closes and unplugs the camera, so that the test may open another.
+    void closeAndUnplug() {
+        EXPECT_EQ(CloseZORVEX(h), 0u);
+        h = nullptr;
+        EXPECT_EQ(ReleaseZORVEXResource(), 0u);
+        sim::SimBus::instance().unplugAll();
+    }
 };
 
 }  // namespace largecooled
