@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/CameraApiFixture.h"
 
@@ -29,6 +30,23 @@ constexpr Model K42M{4063, "ZRVK42M-", 9600, 6422, 24, 34, 25, true};
 constexpr Model TALOM{4066, "ZRVK58M-", 14304, 10748, 58, 92, 81, false};
 constexpr Model TALOC{4067, "ZRVK58C-", 14304, 10748, 58, 92, 81, false};
 
+// A low-dark-current switch write in the request log, as (kind, value,
+// platform ms): 'S' the sensor register, 'F' FPGA 49.
+struct DarkSwitch {
+    char kind;
+    uint16_t value;
+    double ms;
+};
+
+inline std::vector<DarkSwitch> darkSwitches(sim::SimDevice& device, uint16_t sensorRegister) {
+    std::vector<DarkSwitch> out;
+    for (const sim::LogEntry& e : device.log().entries(sim::LogEntry::Kind::Control)) {
+        if (e.request == 0xB8 && e.index == sensorRegister && !e.data.empty()) out.push_back({'S', e.data[0], e.timeMs});
+        if (e.request == 0xB9 && e.index == 49) out.push_back({'F', e.value, e.timeMs});
+    }
+    return out;
+}
+
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
 
@@ -45,6 +63,37 @@ protected:
         // Made now, so that timed reads do not pay for it.
         frameBuffer();
         device->log().clear();
+    }
+
+    // Live frames running: after a gain change exactly one frame is read and
+    // dropped; the next is the region's from sensor pixel (x0, y0).
+    void expectGainChangeDropsOneFrame(uint32_t x0, uint32_t y0) {
+        Picture p;
+        int skipped = 0;
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 0);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 1);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 1);
+        expectSensor(p, 1, x0, y0);
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
+    }
+
+    // A debayered 16-bit single picture of a colour camera: three channels
+    // of the region.
+    void expectDebayered(const Region& r) {
+        ASSERT_EQ(SetZORVEXDebayerOnOff(h, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        EXPECT_EQ(p.channels, 3u);
+        EXPECT_EQ(p.width, r.xsize);
+        EXPECT_EQ(p.height, r.ysize);
+        EXPECT_EQ(p.data.size(), size_t(r.xsize) * r.ysize * 3 * 2);
     }
 
     // A 16-bit single picture of the binned region (a 20 ms exposure), of its size.
