@@ -193,6 +193,8 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
         return FAILED;
     }
     ReportPicture(c, w, h, bpp, channels);
+    // A window or depth set while live runs reaches the reader too.
+    c.FollowStreamGeometry(handle);
     const bool changed = c.isexposureupdate == 1 || c.isgainupdate == 1 || c.iswbupdate == 1 ||
                          c.isoffsetupdate == 1 || c.isbitsupdate == 1 || c.isspeedupdate == 1 ||
                          c.isresolutionupdate == 1 || c.isusbtrafficupdate == 1;
