@@ -15,14 +15,20 @@
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/ccd/ZRVK50.h"
+#include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
 #include "cameras/cooled/ZRVK42M.h"
+#include "cameras/cooled/ZRVK48.h"
+#include "cameras/cooled/ZRVK54C.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
 #include "cameras/cooled/ZRVK58MTALO.h"
+#include "cameras/cooled/ZRVK82C.h"
+#include "cameras/cooled/ZRVK88.h"
+#include "cameras/cooled/ZRVK99M.h"
 #include "cameras/usb2/PICOCAMK26BASE.h"
 #include "cameras/usb2/VISK14E.h"
 #include "cameras/usb2/ZRVG2.h"
@@ -155,15 +161,15 @@ constexpr ModelRow TABLE[] = {
     {4066, X, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58M-", NONE, F},
     {4067, X, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58C-", NONE, F},
     {4068, X, "ZRVK45C", build<ZRVK45C>, "ZRVK45PROC-", A(19, 10, 21), F},
-    {4069, X, "ZRVK23C", nullptr, "ZRVK23C-", A(19, 11, 11), F},
-    {4070, X, "ZRVK82C", nullptr, "ZRVK82C-", NONE, F},
-    {4071, X, "ZRVK48", nullptr, "ZRVK48-", NONE, F},
-    {4072, X, "ZRVK88", nullptr, "ZRVK88-", NONE, F},
+    {4069, X, "ZRVK23C", build<ZRVK23C>, "ZRVK23C-", A(19, 11, 11), F},
+    {4070, X, "ZRVK82C", build<ZRVK82C>, "ZRVK82C-", NONE, F},
+    {4071, X, "ZRVK48", build<ZRVK48>, "ZRVK48-", NONE, F},
+    {4072, X, "ZRVK88", build<ZRVK88>, "ZRVK88-", NONE, F},
     {4073, X, "ZRVK93PRO", build<ZRVK93PRO>, "ZRVK93PRO-", NONE, F},
     {4074, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76PROC-", A(18, 3, 30), F},
     {4076, X, "ZRVG3K96C", build<ZRVG3K96C>, "ZRVG3K72C-", NONE, F},
-    {4078, X, "ZRVK54C", nullptr, "ZRVK54C-", NONE, F},
-    {4079, X, "ZRVK99M", nullptr, "ZRVK99M-", NONE, F},
+    {4078, X, "ZRVK54C", build<ZRVK54C>, "ZRVK54C-", NONE, F},
+    {4079, X, "ZRVK99M", build<ZRVK99M>, "ZRVK99M-", NONE, F},
     // PCIe models: vendor id << 16 | product id; two choose by the colour flag.
     {0x66184043, X, "ZRVK93PRO", nullptr, "ZRVK93PPCIE-", NONE, 0},
     {0x6618C414, 1, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58CTALO-", NONE, 0},

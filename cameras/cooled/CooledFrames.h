@@ -37,12 +37,12 @@ inline bool RegionInOutput(const ZRVBASE& c) {
            c.roiysize <= c.chipoutputsizey && c.roiystart <= c.chipoutputsizey - c.roiysize;
 }
 
-// The raw frame and the region at the output depth (three channels after a
-// debayer) fit the frame buffers.
+// The raw frame and the region at the output depth (three channels when a
+// debayer is on) fit the frame buffers.
 inline bool FrameFitsBuffers(ZRVBASE& c) {
     const uint64_t memory = c.GetChipMemoryLength();
     return c.rawarray != nullptr && c.roiarray != nullptr && RawBytes(c) <= memory &&
-           uint64_t(c.roixsize) * c.roiysize * 2 * 3 <= memory;
+           uint64_t(c.roixsize) * c.roiysize * 2 * (c.debayeronoff != 0 ? 3 : 1) <= memory;
 }
 
 // Byte order by the output depth (the camera sends the most significant
@@ -193,6 +193,8 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
         return FAILED;
     }
     ReportPicture(c, w, h, bpp, channels);
+    // A window or depth set while live runs reaches the reader too.
+    c.FollowStreamGeometry(handle);
     const bool changed = c.isexposureupdate == 1 || c.isgainupdate == 1 || c.iswbupdate == 1 ||
                          c.isoffsetupdate == 1 || c.isbitsupdate == 1 || c.isspeedupdate == 1 ||
                          c.isresolutionupdate == 1 || c.isusbtrafficupdate == 1;

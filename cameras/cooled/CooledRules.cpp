@@ -14,17 +14,17 @@ using Range = ControlTable::Range;
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
-std::vector<Range> ranges(double gainMax, double wbMin, double wbMax) {
+std::vector<Range> ranges(double gainMax, double wbMin, double wbMax, double offsetMax, double speedMax) {
     return {{CONTROL_BRIGHTNESS, -1, 1, 0.1},  {CONTROL_CONTRAST, -1, 1, 0.1},   {CONTROL_WBRED, wbMin, wbMax, 1},
             {CONTROL_WBBLUE, wbMin, wbMax, 1}, {CONTROL_WBGREEN, wbMin, wbMax, 1}, {CONTROL_GAMMA, 0, 2, 0.1},
-            {CONTROL_GAIN, 0, gainMax, 1},     {CONTROL_OFFSET, 0, 255, 1},      {CONTROL_COOLPWM, 0, 255, 1},
-            {CONTROL_COOLPWMSET, 0, 255, 1},   {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 1, 1},
+            {CONTROL_GAIN, 0, gainMax, 1},     {CONTROL_OFFSET, 0, offsetMax, 1}, {CONTROL_COOLPWM, 0, 255, 1},
+            {CONTROL_COOLPWMSET, 0, 255, 1},   {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, speedMax, 1},
             {CONTROL_BITSMODE, 8, 16, 8},      {CONTROL_USBTRAFFIC, 0, 60, 1},   {CONTROL_COOLTEMP, -50, 50, 0.5},
             {CONTROL_COOLER, -50, 50, 0.5}};
 }
 
-ControlTable limits(double gainMax, double wbMin, double wbMax) {
-    return ControlTable({}, ranges(gainMax, wbMin, wbMax), {}, "",
+ControlTable limits(double gainMax, double wbMin, double wbMax, double offsetMax = 255, double speedMax = 1) {
+    return ControlTable({}, ranges(gainMax, wbMin, wbMax, offsetMax, speedMax), {}, "",
                         "ZORVEX|cooled|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
 }
 
@@ -131,6 +131,36 @@ const ControlTable& ListTaloM() {
     static const ControlTable table =
         offers({0, 1, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 44, 48, 57, 58, 60, 62}, false,
                "ZORVEX|ZRVK58MTALO|IsChipHasFunction|IsChipHasFunction");
+    return table;
+}
+
+const ControlTable& LaterLimits1Gain339() {
+    static const ControlTable table = limits(339, 10, 30);
+    return table;
+}
+
+const ControlTable& LaterLimits1Gain170() {
+    static const ControlTable table = limits(170, 10, 30);
+    return table;
+}
+
+const ControlTable& LaterLimits2() {
+    static const ControlTable table = limits(703, 10, 30, 100, 3);
+    return table;
+}
+
+const ControlTable& LaterList1() {
+    static const ControlTable table =
+        offers({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 44, 48, 57, 58, 59, 60}, true,
+               "ZORVEX|cooled|IsChipHasFunction|IsChipHasFunction");
+    return table;
+}
+
+// No colour controls: these models present themselves as mono.
+const ControlTable& LaterList2() {
+    static const ControlTable table =
+        offers({0, 1, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 44, 48, 57, 58, 60}, false,
+               "ZORVEX|cooled|IsChipHasFunction|IsChipHasFunction");
     return table;
 }
 

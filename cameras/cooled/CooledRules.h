@@ -34,5 +34,13 @@ const ControlTable& ListC();
 const ControlTable& ListM();
 const ControlTable& ListTaloC();
 const ControlTable& ListTaloM();
+// The later models: table 1 (offset 0..255, speed 0..1) by gain maximum,
+// table 2 (gain 0..703, offset 0..100, speed 0..3); list 1 with the Bayer
+// code, list 2 without colour controls.
+const ControlTable& LaterLimits1Gain339();
+const ControlTable& LaterLimits1Gain170();
+const ControlTable& LaterLimits2();
+const ControlTable& LaterList1();
+const ControlTable& LaterList2();
 
 }  // namespace cooled

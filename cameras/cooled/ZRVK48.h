@@ -1,10 +1,11 @@
-// The 1624 x 1136 cooled camera (type 4071). Constructed with its members; the
-// operations keep the base bodies until the class is completed.
+// The 1624 x 1136 cooled camera (type 4071): the later models' common
+// operations with gain variant D; it presents itself as mono, sets the readout
+// speed and reads its FPGA version.
 #pragma once
 
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaterCooled.h"
 
-class ZRVK48 : public ZRVG3COOLBASE {
+class ZRVK48 : public cooled::LaterCooled<ZRVK48> {
 public:
     ZRVK48();
 
@@ -14,4 +15,9 @@ public:
     uint32_t topmargin = 0;
     uint32_t bottommargin = 0;
     uint32_t bottomskip = 0;
+
+    static const cooled::LaterModel& Model();
+
+    uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
+    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
 };

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr uint32_t WIDTH = 6112, HEIGHT = 4120;
+
 const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6112, 4120, true, 5.96, 36.42752, 24.5552,
     0, 0, 4, true, {4, 60, 6072, 4044}, {0, 0, 10, 4044}, 1, 6112};
 
@@ -11,4 +13,11 @@ const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6112, 4
 
 ZRVK82C::ZRVK82C() {
     cooled::Construct(*this, SHAPE);
+}
+
+const cooled::LaterModel& ZRVK82C::Model() {
+    static const cooled::LaterModel model =
+        cooled::MarginCutModel("ZRVK82C", WIDTH, HEIGHT, cooled::LaterGain::C,
+                               {cooled::LOW_HIGH_GAIN_MODES, 2, WIDTH, HEIGHT}, 60, 4104, false);
+    return model;
 }

@@ -1,10 +1,11 @@
-// The 6112 x 4120 colour cooled camera (type 4070). Constructed with its members; the
-// operations keep the base bodies until the class is completed.
+// The 6112 x 4120 colour cooled camera (type 4070): the later models' common
+// operations with gain variant C; its image size follows the stream mode (live
+// frames leave out every margin).
 #pragma once
 
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaterCooled.h"
 
-class ZRVK82C : public ZRVG3COOLBASE {
+class ZRVK82C : public cooled::LaterCooled<ZRVK82C> {
 public:
     ZRVK82C();
 
@@ -15,4 +16,6 @@ public:
     uint32_t topmargin = 40;
     uint32_t bottommargin = 40;
     uint32_t bottomskip = 0;
+
+    static const cooled::LaterModel& Model();
 };

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr uint32_t WIDTH = 6512, HEIGHT = 4870;
+
 const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6512, 4870, true, 3.45, 22.4664, 16.8015,
     0, 0, 4, true, {0, 0, 6512, 4870}, {0, 0, 10, 4870}, 0, 6512};
 
@@ -11,4 +13,16 @@ const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6512, 4
 
 ZRVK88::ZRVK88() {
     cooled::Construct(*this, SHAPE);
+}
+
+const cooled::LaterModel& ZRVK88::Model() {
+    static const cooled::LaterModel model =
+        cooled::GainDModel("ZRVK88", WIDTH, HEIGHT, cooled::RowRounding::FourPlusTwo, 402);
+    return model;
+}
+
+uint32_t ZRVK88::SetChipSpeed(void* handle, uint32_t speed) { return cooled::LaterSetSpeed(*this, handle, speed); }
+
+uint32_t ZRVK88::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
+    return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
 }

@@ -1,10 +1,11 @@
-// The 3016 x 3028 mono cooled camera (type 4079). Constructed with its members; the
-// operations keep the base bodies until the class is completed.
+// The 3016 x 3028 mono cooled camera (type 4079): the later models' common
+// operations with gain variant C; its image size follows the stream mode (live
+// frames leave out every margin).
 #pragma once
 
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaterCooled.h"
 
-class ZRVK99M : public ZRVG3COOLBASE {
+class ZRVK99M : public cooled::LaterCooled<ZRVK99M> {
 public:
     ZRVK99M();
 
@@ -15,4 +16,6 @@ public:
     uint32_t topmargin = 20;
     uint32_t bottommargin = 0;
     uint32_t bottomskip = 0;
+
+    static const cooled::LaterModel& Model();
 };

@@ -82,6 +82,8 @@ public:
                           uint8_t* data) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
+    // A stream still running for another geometry is set up again.
+    void FollowStreamGeometry(void* handle);
 
 protected:
     // Sets the reader up for the current output geometry and starts it; the
@@ -142,7 +144,6 @@ protected:
 private:
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
-    void FollowStreamGeometry(void* handle);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/cooled/CooledLevelRamp.h"
+#include "sim/cooled/LaterCooledModels.h"
 
 namespace sim {
 namespace {
@@ -131,7 +132,7 @@ const CooledModel* findCooledModel(uint32_t typeCode) {
     for (const CooledModel& m : kModels) {
         if (m.type == typeCode) return &m;
     }
-    return nullptr;
+    return findLaterCooledModel(typeCode);
 }
 
 std::shared_ptr<Usb3Camera> makeCooledCamera(uint32_t typeCode) {

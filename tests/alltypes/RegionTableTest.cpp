@@ -71,17 +71,22 @@ struct TypeRow {
     bool ownAreas = false;
     // A camera without live video whose stop answers that it has none.
     bool noLive = false;
-    // Where the camera takes its mode at the init, which then presets its
-    // own exposure: the init follows every mode change, and this exposure
-    // (us) the init.
-    bool initOnModeChange = false;
-    double exposureUs = 0;
-    // Where the picture's first row shows a sensor row of the camera's own
-    // choosing (null: the region's): by the region's unbinned start, both roads.
-    uint32_t (*firstRow)(uint32_t y) = nullptr;
+    // Where the camera takes its stream mode at the init, which then presets
+    // its own exposure: the init follows every mode change, then this
+    // exposure (us) and the region in force.
+    bool initOnStreamMode = false;
+    double exposureUs = 20000;
     // False where a live frame of the whole image is too large for a test
     // (its single readout is read): live regions are the corner and odd ones.
     bool wholeLiveImage = true;
+    // Where the sensor row of a region's unbinned first row y is not y (null:
+    // y, or liveFirstRow), by road.
+    uint32_t (*firstRow)(uint32_t y, bool live) = nullptr;
+    // The effective area by binning where it is not the 1 x 1 area divided.
+    Region (*binnedArea)(uint32_t bin) = nullptr;
+    // A binned region past the image's right or bottom edge whose size fits
+    // is taken (moved back in, or read past the edge), not refused.
+    bool binnedEdgeTaken = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -145,20 +150,50 @@ bool k97LiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
 // does (its own tests read binned frames). A live region takes effect at
 // the next start. The clock at its own rate: a whole readout of the DDR has
 // the exposure plus 10 s of platform time.
-uint32_t k42FirstRow(uint32_t y) { return ((y + 25) | 1) + 34; }
-uint32_t taloFirstRow(uint32_t y) { return y + 81 + 92; }
+uint32_t k42FirstRow(uint32_t y, bool) { return ((y + 25) | 1) + 34; }
+uint32_t taloFirstRow(uint32_t y, bool) { return y + 81 + 92; }
 TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
-                    Region effective, uint32_t (*firstRow)(uint32_t), bool singleFrames) {
+                    Region effective, uint32_t (*firstRow)(uint32_t, bool), bool singleFrames) {
     TypeRow r{name, type, prefix, cols, rows, {1}, DEPTHS_8_16, 16, Frames::Sensor, 1};
     r.effective = effective;
     r.singleFrames = singleFrames;
-    r.initOnModeChange = true;
+    r.initOnStreamMode = true;
     r.exposureUs = 2e5;
     r.firstRow = firstRow;
     r.restartOnRegion = true;
     r.wholeLiveImage = false;
     return r;
 }
+// The later large cooled cameras: the stream mode is set at the set-up;
+// the window's first row goes to the sensor shifted, forced odd or not, and
+// the region starts at the top margin.
+TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_t width, uint32_t height,
+                    uint32_t liveWidth, uint32_t liveHeight, uint32_t liveX,
+                    uint32_t (*firstRow)(uint32_t, bool), Region (*binnedArea)(uint32_t),
+                    bool (*liveMarker)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr) {
+    TypeRow r{name, type, prefix, width, height, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
+              liveWidth, liveHeight, liveX};
+    r.initOnStreamMode = true;
+    r.firstRow = firstRow;
+    r.binnedArea = binnedArea;
+    r.liveMarker = liveMarker;
+    r.binnedEdgeTaken = true;
+    return r;
+}
+// The 6280-column camera's live runs start 4 bytes into its frame: the marker
+// ends the delivered frame.
+bool k23cLiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
+    return row == rows - 1 && x >= 6280 - (bits == 8 ? 4 : 2);
+}
+uint32_t k23cRow(uint32_t y, bool) { return ((y + 25) | 1) + 34; }
+uint32_t k48Row(uint32_t y, bool) { return y; }
+uint32_t k82cRow(uint32_t y, bool live) { return (y | 1) + (live ? 60 : 0) + 40; }
+uint32_t k99Row(uint32_t y, bool live) { return (y | 1) + (live ? 14 : 0) + 20; }
+Region k23cArea(uint32_t bin) { return {24 / bin, 0, 6252 / bin, 4176 / bin}; }
+Region k48Area(uint32_t bin) { return {0, 0, 1624 / bin, 1136 / bin}; }
+Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
+Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
+Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
 
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -254,12 +289,21 @@ const TypeRow TYPES[] = {
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),
     largeCooled("K58CTaloLargeSensor", 4067, "ZRVK58C-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, true),
+    laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
+    laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
+    laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
+    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
+    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
 // their sample: the 2048 x 2048 camera's last arrival bytes land in its
 // second-last row once the columns are put back in order.
 bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
+    // The frame counter over the first bytes of the raw frame, which these
+    // cameras' regions reach.
+    if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }
@@ -280,11 +324,18 @@ protected:
         platform::clock::setScale(row().clockScale);
     }
 
-    void setMode(uint8_t mode) {
+    // Into the stream mode; where it takes effect at the set-up, the set-up
+    // (its own exposure replaced) and the region `keep` set again.
+    void enterMode(uint8_t mode, const Region* keep = nullptr) {
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
-        if (!row().initOnModeChange) return;
+        if (!row().initOnStreamMode) return;
+        platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
+        platform::clock::setScale(row().clockScale);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, row().exposureUs), 0u);
+        if (keep != nullptr) {
+            ASSERT_EQ(SetZORVEXResolution(h, keep->x, keep->y, keep->xsize, keep->ysize), 0u);
+        }
     }
 
     Region effectiveArea() const {
@@ -303,8 +354,10 @@ protected:
         if (row().ownAreas) return;
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
+        const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
         const std::vector<uint32_t> expected =
-            e.xsize != 0 ? std::vector<uint32_t>({e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin})
+            row().binnedArea != nullptr ? std::vector<uint32_t>({b.x, b.y, b.xsize, b.ysize})
+            : e.xsize != 0 ? std::vector<uint32_t>({e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin})
                          : std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize});
         EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), expected);
     }
@@ -327,8 +380,11 @@ protected:
     // edge, an empty width or height, and sums that overflow.
     std::vector<Region> refused(uint32_t bin, bool live) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
-        return {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},     {0, 0, w, hgt + 1},
-                {0, 0, 0, 23},       {0, 0, 37, 0},         {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+        std::vector<Region> out = {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},
+                                   {0, 0, w, hgt + 1},  {0, 0, 0, 23},         {0, 0, 37, 0},
+                                   {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+        if (bin > 1 && row().binnedEdgeTaken) out.erase(out.begin(), out.begin() + 2);
+        return out;
     }
 
     void setUpFrame(uint32_t bits, uint32_t bin, const Region& r) {
@@ -367,8 +423,8 @@ protected:
             return false;
         };
         uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
-        if (row().firstRow != nullptr) y0 = row().firstRow(r.y * bin);
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
+        if (row().firstRow != nullptr) y0 = row().firstRow(r.y * bin, live);
         expectFrame(p, rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
     }
 
@@ -427,7 +483,7 @@ protected:
 
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
     const bool read = framesRead() && row().singleFrames;
     for (uint32_t bits : row().depths) {
         for (uint32_t bin : row().bins) {
@@ -448,7 +504,7 @@ TEST_P(RegionTable, SingleFramesOfEveryRegion) {
 
 TEST_P(RegionTable, LiveFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_LIVE));
     const Region first = regions(1, true).back();
     ASSERT_NO_FATAL_FAILURE(setUpFrame(row().depths.front(), 1, first));
     if (!framesRead()) {
@@ -478,7 +534,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     const uint32_t bin = row().bins.back();
     const Region r = regions(bin, true).front();  // on both images
 
-    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUpFrame(wide, bin, r));
     if (framesRead()) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -496,7 +552,7 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     }
 
     // Leaving live mode stops it too; then a single frame and a cancel.
-    ASSERT_NO_FATAL_FAILURE(setMode(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE, &r));
     SetZORVEXBitsMode(h, wide);
     expectArea(r, bin);
     if (framesRead()) {

@@ -62,37 +62,16 @@ TEST_F(CooledCaptureLargeSensor, FrameNumberOverlay) {
 // After a gain change exactly one frame is read and dropped.
 TEST_F(CooledCaptureLargeSensor, GainChangeDropsOneLiveFrame) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42C, ZORVEX_STREAM_LIVE));
-    const Region r{100, 100, 32, 8};
-    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    int skipped = 0;
-    ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 0);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
-    ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 1);
-    ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 1);
-    expectSensor(p, 1, 100, firstRow(K42C, 100) + K42C.top);
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(liveRegion({100, 100, 32, 8}, &p));
+    ASSERT_NO_FATAL_FAILURE(expectGainChangeDropsOneFrame(100, firstRow(K42C, 100) + K42C.top));
 }
 
 // Debayer on the colour model: three 16-bit channels of the region; the
 // green of an interior pixel on a green site is the camera's sample.
 TEST_F(CooledCaptureLargeSensor, DebayeredColourFrame) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42C, ZORVEX_STREAM_SINGLE));
-    SetZORVEXDebayerOnOff(h, 1);
-    const Region r{64, 64, 16, 8};
-    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
-    Picture p;
-    ASSERT_EQ(single(&p), 0u);
-    EXPECT_EQ(p.channels, 3u);
-    EXPECT_EQ(p.width, r.xsize);
-    EXPECT_EQ(p.height, r.ysize);
-    EXPECT_EQ(p.data.size(), size_t(r.xsize) * r.ysize * 3 * 2);
+    ASSERT_NO_FATAL_FAILURE(expectDebayered({64, 64, 16, 8}));
 }
 
 // A cancel while the camera exposes ends the waiting read promptly with no

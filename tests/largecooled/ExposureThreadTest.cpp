@@ -13,25 +13,12 @@ namespace {
 using namespace largecooled;
 
 constexpr uint16_t DARK_REGISTER = 414;
-constexpr uint16_t REG_DARK = 49;
 
-// The switch writes in the log, as (kind, value, platform ms).
-struct Write {
-    char kind;  // 'S' sensor 414, 'F' FPGA 49
-    uint16_t value;
-    double ms;
-};
+using Write = DarkSwitch;
 
 class CooledExposureThread : public test::CameraApiFixture {
 protected:
-    std::vector<Write> switches() const {
-        std::vector<Write> out;
-        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
-            if (e.request == 0xB8 && e.index == DARK_REGISTER && !e.data.empty()) out.push_back({'S', e.data[0], e.timeMs});
-            if (e.request == 0xB9 && e.index == REG_DARK) out.push_back({'F', e.value, e.timeMs});
-        }
-        return out;
-    }
+    std::vector<Write> switches() const { return darkSwitches(*device, DARK_REGISTER); }
     bool threadRunning() const { return record().expThreadRunning.load() == 1; }
     void start(double seconds) {
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, seconds * 1e6), 0u);

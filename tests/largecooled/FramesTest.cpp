@@ -31,15 +31,8 @@ class CooledSingleLargeSensor : public LargeCooled, public ::testing::WithParamI
 TEST_P(CooledSingleLargeSensor, RegionOfTheDDRFrame) {
     const SingleRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(openIn(row.model, ZORVEX_STREAM_SINGLE));
-    ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, row.ignoreOverscan ? 1 : 0), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUp(16, row.bin, row.region));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
-    ASSERT_EQ(p.width, row.region.xsize);
-    ASSERT_EQ(p.height, row.region.ysize);
-    ASSERT_EQ(p.bpp, 16u);
+    ASSERT_NO_FATAL_FAILURE(singleRegion(row.bin, row.ignoreOverscan, row.region, &p));
     const Region& r = row.region;
     const uint32_t x0 = r.x * row.bin + (row.ignoreOverscan ? row.model.left : 0);
     const uint32_t y0 = firstRow(row.model, r.y * row.bin) + row.model.top;
@@ -68,14 +61,8 @@ class CooledLiveLargeSensor : public LargeCooled, public ::testing::WithParamInt
 TEST_P(CooledLiveLargeSensor, EightBitRegion) {
     const LiveRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(openIn(row.model, ZORVEX_STREAM_LIVE));
-    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, row.region));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    ASSERT_EQ(p.width, row.region.xsize);
-    ASSERT_EQ(p.height, row.region.ysize);
-    ASSERT_EQ(p.bpp, 8u);
+    ASSERT_NO_FATAL_FAILURE(liveRegion(row.region, &p));
     const Region& r = row.region;
     // Live frames start at the window's first row, above the top margin.
     expectSensor(p, 1, r.x, firstRow(row.model, r.y) + row.model.top, test::leadingBytes(p, 0));

@@ -40,6 +40,23 @@ constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
 // 4096 columns in 8 lanes in read mode 0, 2048 in 4 lanes in modes 1 and 2.
 constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
 
+// A low-dark-current switch write in the request log, as (kind, value,
+// platform ms): 'S' the sensor register, 'F' FPGA 49.
+struct DarkSwitch {
+    char kind;
+    uint16_t value;
+    double ms;
+};
+
+inline std::vector<DarkSwitch> darkSwitches(sim::SimDevice& device, uint16_t sensorRegister) {
+    std::vector<DarkSwitch> out;
+    for (const sim::LogEntry& e : device.log().entries(sim::LogEntry::Kind::Control)) {
+        if (e.request == 0xB8 && e.index == sensorRegister && !e.data.empty()) out.push_back({'S', e.data[0], e.timeMs});
+        if (e.request == 0xB9 && e.index == 49) out.push_back({'F', e.value, e.timeMs});
+    }
+    return out;
+}
+
 // The first row the camera reads for a window starting at unbinned row y.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
 
@@ -156,6 +173,61 @@ protected:
         EXPECT_EQ(p.width, moved.xsize);
         expectSensor(p, 1, moved.x, moved.y);
         EXPECT_EQ(StopZORVEXLive(h), 0u);
+    }
+
+    // Live frames running: after a gain change exactly one frame is read and
+    // dropped; the next is the region's from sensor pixel (x0, y0).
+    void expectGainChangeDropsOneFrame(uint32_t x0, uint32_t y0) {
+        Picture p;
+        int skipped = 0;
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 0);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 1);
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        EXPECT_EQ(skipped, 1);
+        expectSensor(p, 1, x0, y0);
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
+    }
+
+    // A debayered 16-bit single picture of a colour camera: three channels
+    // of the region.
+    void expectDebayered(const Region& r) {
+        ASSERT_EQ(SetZORVEXDebayerOnOff(h, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        EXPECT_EQ(p.channels, 3u);
+        EXPECT_EQ(p.width, r.xsize);
+        EXPECT_EQ(p.height, r.ysize);
+        EXPECT_EQ(p.data.size(), size_t(r.xsize) * r.ysize * 3 * 2);
+    }
+
+    // A 16-bit single picture of the binned region (a 20 ms exposure), of its size.
+    void singleRegion(uint32_t bin, bool ignoreOverscan, const Region& r, Picture* p) {
+        ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, ignoreOverscan ? 1 : 0), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUp(16, bin, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(readSingle(p), 0u);
+        ASSERT_EQ(p->width, r.xsize);
+        ASSERT_EQ(p->height, r.ysize);
+        ASSERT_EQ(p->bpp, 16u);
+    }
+
+    // The first 8-bit live picture of the region (5 ms exposures), of its size;
+    // live runs on.
+    void liveRegion(const Region& r, Picture* p) {
+        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_EQ(readLive(p), 0u);
+        ASSERT_EQ(p->width, r.xsize);
+        ASSERT_EQ(p->height, r.ysize);
+        ASSERT_EQ(p->bpp, 8u);
     }
 };
 

@@ -1,0 +1,73 @@
+// The exposure-time thread of the later large cooled models, from the
+// camera's request log on a sped-up clock: sensor register 494 := 4 and FPGA
+// 49 := 0 one second into an exposure above 10 s, the reverse 5 s before its
+// end; ZRVK48 and ZRVK88 only time and log; ZRVK99M and ZRVK54C leave out
+// their two start logs. The camera is opened, not initialised.
+#include "LaterFixture.h"
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint16_t LATER_DARK_REGISTER = 494;
+
+class LaterExposureThread : public LaterCooled {
+protected:
+    std::vector<DarkSwitch> switches() const { return darkSwitches(*device, LATER_DARK_REGISTER); }
+    // A single exposure of the seconds; answers when its thread has ended.
+    void expose(double seconds) {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, seconds * 1e6), 0u);
+        device->log().clear();
+        t0 = platform::clock::nowMs();
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_TRUE(test::waitFor([&] { return record().expThreadRunning.load() == 0; }, 120000));
+    }
+    double t0 = 0;
+};
+
+TEST_F(LaterExposureThread, TwelveSecondsOnZRVK23C) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K23C.type));
+    // 5x only: the margins below are platform time.
+    platform::clock::setScale(5);
+    ASSERT_NO_FATAL_FAILURE(expose(12));
+    const std::vector<DarkSwitch> w = switches();
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ((std::string{w[0].kind, w[1].kind, w[2].kind, w[3].kind}), "SFFS");
+    EXPECT_EQ(std::vector<uint16_t>({w[0].value, w[1].value, w[2].value, w[3].value}),
+              std::vector<uint16_t>({4, 0, 1, 0}));
+    // Never early; late by a margin a loaded machine keeps.
+    EXPECT_GE(w[0].ms - t0, 1000 - 1);
+    EXPECT_LT(w[0].ms - t0, 1000 + 1500);
+    EXPECT_GE(w[2].ms - w[1].ms, 7000 - 1);
+    EXPECT_LT(w[2].ms - w[1].ms, 7000 + 1500);
+    EXPECT_TRUE(log.contains("ZRVK23C|ThreadCountExposureTime|The exposure time is 12000"));
+}
+
+struct LaterThreadRow {
+    const char* name;
+    LaterModelRow model;
+    size_t writes;
+    bool startLogs;
+};
+
+TEST_F(LaterExposureThread, VariantsByModel) {
+    const LaterThreadRow rows[] = {
+        {"K48", K48, 0, true},    {"K88", K88, 0, true},    {"K82C", K82C, 4, true},
+        {"K99M", K99M, 4, false}, {"K54C", K54C, 4, false},
+    };
+    for (const LaterThreadRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(row.model.type));
+        log.clear();
+        platform::clock::setScale(100);
+        ASSERT_NO_FATAL_FAILURE(expose(11));
+        platform::clock::setScale(1);
+        EXPECT_EQ(switches().size(), row.writes);
+        EXPECT_EQ(log.contains("ThreadCountExposureTime|ThreadCountExposureTime begin"), row.startLogs);
+        EXPECT_EQ(log.contains("ThreadCountExposureTime : setup timer event"), row.startLogs);
+        EXPECT_TRUE(log.contains("ThreadCountExposureTime : finished the low dark current control"));
+        closeAndUnplug();
+    }
+}
+
+}  // namespace
