@@ -37,19 +37,25 @@ bool stopEventIsLast() {
 }
 
 // Runs `body` on two threads until `platformMs` of the platform clock have
-// passed; a thread that does not come back ends the test program, as a hung
-// call would otherwise hang it.
+// passed and each body has run twice (a starved machine may take longer
+// than the window for one round); a thread that does not come back ends the
+// test program, as a hung call would otherwise hang it.
 void runTogether(double platformMs, const std::function<void()>& first, const std::function<void()>& second) {
     std::atomic<bool> done{false};
     std::atomic<int> finished{0};
-    const auto loop = [&](const std::function<void()>& body) {
-        while (!done.load()) body();
+    std::atomic<uint32_t> rounds[2] = {{0}, {0}};
+    const auto loop = [&](const std::function<void()>& body, std::atomic<uint32_t>& round) {
+        while (!done.load()) {
+            body();
+            ++round;
+        }
         finished.fetch_add(1);
     };
-    std::thread a(loop, std::cref(first));
-    std::thread b(loop, std::cref(second));
+    std::thread a(loop, std::cref(first), std::ref(rounds[0]));
+    std::thread b(loop, std::cref(second), std::ref(rounds[1]));
     const double until = platform::clock::nowMs() + platformMs;
     while (platform::clock::nowMs() < until) Sleep(10);
+    CallbackRecorder::waitFor([&] { return rounds[0].load() >= 2 && rounds[1].load() >= 2; }, PATIENCE_MS);
     done = true;
     if (!CallbackRecorder::waitFor([&] { return finished.load() == 2; }, PATIENCE_MS)) {
         ADD_FAILURE() << "a call on one of the threads never returned";

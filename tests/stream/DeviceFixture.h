@@ -16,6 +16,7 @@
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
 
 namespace streamtest {
 
@@ -24,14 +25,10 @@ constexpr uint8_t kStreamEndpoint = 0x81;
 // Longest a condition may take on a loaded machine (platform milliseconds).
 constexpr double kPatienceMs = 60000;
 
-// Polls on the platform clock until the condition holds or patience runs out.
+// Polls until the condition holds or patience runs out (platform time, and
+// as much real time up to the floor).
 inline bool eventually(const std::function<bool()>& condition, double patienceMs = kPatienceMs) {
-    const double end = platform::clock::nowMs() + patienceMs;
-    while (!condition()) {
-        if (platform::clock::nowMs() > end) return false;
-        Sleep(1);
-    }
-    return true;
+    return test::waitFor(condition, patienceMs);
 }
 
 class DeviceTest : public ::testing::Test {

@@ -99,20 +99,25 @@ TEST_F(PcieStreamTest, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
     platform::clock::setScale(100);
     log.clear();
     card->unplug();
-    const double end = platform::clock::nowMs() + kWindowMs;
+    const double start = platform::clock::nowMs();
+    const double end = start + kWindowMs;
     while (platform::clock::nowMs() < end) {
         if (ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size()) expectPixels(frame, f, 1, frame.size());
         Sleep(1);
     }
     // Each round polls the camera's DDR level and pauses 5 ms: at most one
-    // round per pause, however fast the machine.
+    // round per pause, however fast the machine. The thread goes on until
+    // the count, so the bound is the platform time up to the count.
     const size_t rounds = log.count("ZORVEX|PCIEIO|GetPCIESingleDDRNumber|total");
-    std::printf("%zu reading-thread rounds in %.0f platform ms after the unplug\n", rounds, kWindowMs);
-    EXPECT_LE(rounds, size_t(kWindowMs / 5) + 2);
+    const double watched = platform::clock::nowMs() - start;
+    std::printf("%zu reading-thread rounds in %.0f platform ms after the unplug\n", rounds, watched);
+    EXPECT_LE(rounds, size_t(watched / 5) + 2);
     EXPECT_LT(log.count("ZORVEX|PCIEIO|PCIEThread"), 10u);
+    // The stop's deadline is platform time: at 100x it would be too short
+    // for a starved host to schedule the threads it waits for.
+    platform::clock::setScale(1);
     EXPECT_EQ(StopAsyQCamLive(pcie.get()), 0u);
     EXPECT_EQ(cydev[kRecord].pcieThreadRunning.load(), 0);
-    platform::clock::setScale(1);
 
     sim::SimBus::instance().unplugAll();
     card = std::make_shared<sim::PcieCard>("STREAMPCIE", 3);
