@@ -42,6 +42,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/bus/BufferPool.h"
 #include "sim/camera/CameraCooler.h"
 #include "sim/camera/CameraFilterWheel.h"
 #include "sim/usb3/Usb3Family.h"
@@ -147,6 +148,7 @@ private:
     uint32_t shots_ = 0;
     uint32_t discards_ = 0;  // output resets (sleep, DDR clear) so far
     DdrFaults ddrFaults_;
+    const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();  // runs and shots
     std::thread clock_;
 };
 

@@ -92,13 +92,12 @@ size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Us
 }
 
 // Answers where the frame starts in `ddr`.
-size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
-                    uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
+// Writes one record into `record` (zeros of the record's length); answers
+// where its frame starts.
+size_t writeRecord(uint8_t* record, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
+                   uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
     const size_t head = recordHead(faults);
-    const size_t start = ddr.size();
-    ddr.resize(start + recordLength(layout, extraBytes, faults), 0);
-    uint8_t* record = ddr.data() + start;
     if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
     if (family.interleaved()) {
         writeInterleaved(family, layout, n, record + head, frameLength);
@@ -106,7 +105,7 @@ size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3Family& family, const U
         writeFrame(layout, n, record + head, frameLength);
     }
     std::memset(record + head + frameLength, kExtraByte, extraBytes);
-    return start + head;
+    return head;
 }
 
 }  // namespace
@@ -122,13 +121,15 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
                            double startMs, double endMs, uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
-    auto ddr = std::make_shared<std::vector<uint8_t>>();
-    // One allocation for the shot: a record appended to a full vector would
-    // move the ones before it.
-    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
+    const size_t first = recordLength(layout, faults.extraBytes, faults);
+    const size_t next = recordLength(layout, 0, faults);
+    auto ddr = buffers_->take(first + size_t(frames - 1) * next);
+    size_t at = 0;
     for (uint32_t i = 0; i < frames; ++i) {
-        const size_t at = appendRecord(*ddr, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
-        stampHead(layout, n + i, ddr->data() + at, frameBytes(layout), startMs, endMs, false);
+        uint8_t* record = ddr->data() + at;
+        const size_t head = writeRecord(record, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
+        stampHead(layout, n + i, record + head, frameBytes(layout), startMs, endMs, false);
+        at += i == 0 ? first : next;
     }
     pushIfCurrent(endpoint, std::move(ddr), generation);
 }
@@ -203,7 +204,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
         ++dropped_;
         return;
     }
-    auto run = std::make_shared<std::vector<uint8_t>>(runLength, 0);
+    auto run = buffers_->take(runLength);
     uint8_t* payload = run->data();
     size_t lead = 0;
     if (counterFirst(productId())) {
