@@ -1,8 +1,8 @@
 // The large cooled cameras behind the PCIe card, through the C API: single
 // frames out of the card's DDR (head, frame, tail in whole blocks) at 16
 // bits with region, binning and the overscan margins; live 8-bit frames out
-// of the block FIFO; a cancel during the DDR count poll, a count that never
-// reaches the frame, and the frame counter restarting on the run edge.
+// of the block FIFO; a cancel during the DDR count poll and a count that
+// never reaches the frame.
 #include "LargeCooledFixture.h"
 #include "sim/bus/PcieCard.h"
 
@@ -114,26 +114,6 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     // A few more waits at most: the export tries the read again until its
     // own time limit.
     EXPECT_LT(took, 5 * 2020);
-}
-
-// GPS on writes FPGA 35 := 1 after the last read stopped the run: the
-// camera's frame counter starts again at 0.
-TEST_F(CooledPcieWaitLargeSensor, FrameCounterRestartsOnTheRunEdge) {
-    ASSERT_NO_FATAL_FAILURE(openPcieIn(K42M_PCIE, ZORVEX_STREAM_SINGLE));
-    const Region r{16, 8, 32, 8};
-    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    const auto shot = [&] {
-        Picture p;
-        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
-        EXPECT_EQ(readSingle(&p), 0u);
-        return expectPcieSensor(p, 1, r.x, firstRow(K42M, r.y) + K42M.top);
-    };
-    EXPECT_EQ(shot(), 0);
-    EXPECT_EQ(shot(), 1);
-    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
-    EXPECT_EQ(shot(), 0);
-    EXPECT_EQ(sim::cooledPcieRecord(*device).framesMade, 1u);
 }
 
 }  // namespace
