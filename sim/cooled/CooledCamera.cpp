@@ -83,6 +83,7 @@ public:
         lanePlace(model_.lanes, l, s, col, row);
     }
     bool shotOnRunStart() const override { return false; }
+    bool runStartRestartsCounter() const override { return true; }
     bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {
         if (n == 0) return false;
         regs.commands[data[0]].assign(data, data + n);

@@ -5,7 +5,8 @@
 // exposure later, leaves one record there: the marker ending the first
 // 80 KiB block, the frame, zero padding. In live mode (A0 p = 0) a frame
 // goes out every exposure time. Every frame carries its counter, big-endian,
-// in bytes 0..3 and, while FPGA register 142 is 1, the GPS header at byte 4.
+// in bytes 0..3 (a rising FPGA 35 starts it again at 0) and, while FPGA
+// register 142 is 1, the GPS header at byte 4.
 // The width is the model's output width, the height the last A2 rows (the
 // full height before any), the depth 16 bits in single-frame and 8 in live
 // mode unless an A7 after the A0 says otherwise; row r shows sensor row

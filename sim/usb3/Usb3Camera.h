@@ -78,7 +78,7 @@ public:
     Usb3Registers registers() const;
     Usb3FrameLayout layout() const;
     double framePeriodUs() const;
-    uint32_t framesMade() const;      // frame numbers used so far (dropped frames included)
+    uint32_t framesMade() const;      // frame numbers used since the counter (re)started, dropped frames included
     uint32_t framesDropped() const;   // frames not sent because two runs were unread
     uint32_t longExposureBlocks() const;  // 0xF0 blocks received
     uint32_t shotsTaken() const;      // single shots of an FPGA-timed family

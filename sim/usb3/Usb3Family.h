@@ -74,6 +74,8 @@ public:
     virtual bool ddrBuffering(const Usb3Registers& regs) const { return regs.fpga[30] == 1; }
     virtual bool runOn(const Usb3Registers& regs) const { return regs.fpga[35] == 1; }
     virtual bool shotOnRunStart() const { return true; }
+    // A rising FPGA 35 starts the frame counter again at 0.
+    virtual bool runStartRestartsCounter() const { return false; }
     // A firmware command block (request 0xD1 of a family that takes them),
     // kept as the last of its kind; true when it starts a single shot.
     virtual bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const {

@@ -1,7 +1,8 @@
 // What the 9600 x 6422 cameras add to plain frames, through the C API: the
 // GPS header and the frame-number overlay, a live frame dropped after a
-// setting change, debayer, cancels during the DDR wait and a DDR that never
-// fills. Small regions keep the frames small.
+// setting change, debayer, cancels during the DDR wait, a DDR that never
+// fills, and the frame counter restarting on the run edge (over USB and
+// PCIe). Small regions keep the frames small.
 #include "LargeCooledFixture.h"
 
 namespace {
@@ -125,5 +126,50 @@ TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     EXPECT_GE(took, 2000);
     EXPECT_LT(took, 3 * 2020);
 }
+
+// The camera on each road: the frame counter restarts at the FPGA run's
+// rising edge. GPS on writes FPGA 35 := 1 after the last read stopped the
+// run, so the next frame is number 0 again.
+struct CounterRoad {
+    const char* name;
+    const PcieModel* pcie;  // null: over USB
+};
+
+void PrintTo(const CounterRoad& r, std::ostream* os) { *os << r.name; }
+
+const CounterRoad COUNTER_ROADS[] = {{"Usb", nullptr}, {"Pcie", &K42M_PCIE}};
+
+class CooledCounterLargeSensor : public LargeCooled, public ::testing::WithParamInterface<CounterRoad> {};
+
+TEST_P(CooledCounterLargeSensor, FrameCounterRestartsOnTheRunEdge) {
+    const bool pcie = GetParam().pcie != nullptr;
+    if (pcie) {
+        ASSERT_NO_FATAL_FAILURE(openPcieIn(*GetParam().pcie, ZORVEX_STREAM_SINGLE));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
+    }
+    const Region r{16, 8, 32, 8};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    // The DDR reader's level polls on a faster clock.
+    platform::clock::setScale(5);
+    const auto shot = [&] {
+        Picture p;
+        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        EXPECT_EQ(readSingle(&p), 0u);
+        const uint32_t x0 = r.x, y0 = firstRow(K42M, r.y) + K42M.top;
+        return pcie ? expectPcieSensor(p, 1, x0, y0) : expectSensor(p, 1, x0, y0);
+    };
+    const int64_t first = shot();
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(shot(), first + 1);
+    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
+    EXPECT_EQ(shot(), 0);
+    platform::clock::setScale(1);
+    EXPECT_EQ(pcie ? sim::cooledPcieRecord(*device).framesMade : simcam->framesMade(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CooledCounterLargeSensor, ::testing::ValuesIn(COUNTER_ROADS),
+                         [](const ::testing::TestParamInfo<CounterRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The firmware command blocks a 9600 x 6422 camera sends, byte for byte as
-// the camera's request log holds them (request 0xD1, 16 bytes, values
-// big-endian, unused bytes 0), and what the DDR reader does with the
+// The firmware command blocks the large cooled cameras send, byte for byte
+// as the camera's firmware receives them (request 0xD1, 16 bytes, the gain
+// block 32, values big-endian, unused bytes 0), and what the DDR reader does with the
 // simulator's fault switches: a marker inside the first block, a level that
 // climbs over several readings.
 #include <algorithm>
@@ -134,5 +134,122 @@ TEST_F(CooledCommandBlocksLargeSensor, LevelRampEndsOnTwoEqualReadings) {
     ASSERT_GE(levels.size(), 2u);
     EXPECT_EQ(levels[levels.size() - 1], levels[levels.size() - 2]);
 }
+
+// A gain block (32 bytes: A4, then A, R, 0, G, 0, B, P, Q big-endian).
+Block gainBlock(std::initializer_list<uint16_t> values) {
+    Block b{0xA4};
+    for (uint16_t v : values) {
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<uint8_t>(v));
+    }
+    b.resize(2 * BLOCK_BYTES, 0);
+    return b;
+}
+
+// One camera, USB or behind the PCIe card, and the blocks its setters send
+// in turn: the gain as the class computes it from read mode, white balance
+// and stream mode, and the exposure start.
+struct WireRow {
+    const char* name;
+    Model model;
+    const PcieModel* pcie;  // null: over USB
+    uint32_t mode;
+    std::vector<BlockRow> steps;
+};
+
+void PrintTo(const WireRow& r, std::ostream* os) { *os << r.name; }
+
+uint32_t readMode(zorvex_handle* h, uint32_t mode) { return SetZORVEXReadMode(h, mode); }
+
+const WireRow WIRE_ROWS[] = {
+    {"K42M",
+     K42M,
+     nullptr,
+     ZORVEX_STREAM_SINGLE,
+     {{"gain 30", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 30); },
+       {gainBlock({2600, 8, 0, 0, 0, 0, 0, 1})}},
+      {"gain 65 reaches the full analog value", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 65); },
+       {gainBlock({4000, 8, 0, 0, 0, 0, 0, 1})}},
+      {"gain 56 in read mode 1",
+       [](zorvex_handle* h) { return readMode(h, 1) | SetZORVEXParam(h, CONTROL_GAIN, 56); },
+       {gainBlock({88, 8, 0, 0, 0, 0, 2, 1})}},
+      {"white balance of a mono camera: nothing", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBRED, 20); },
+       {}},
+      {"exposure 20 ms", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000); },
+       {block({0xA3, 0x00, 0x00, 0x4E, 0x20})}},
+      {"exposure start", [](zorvex_handle* h) { return ExpZORVEXSingleFrame(h); }, {block({0xA6, 0x00})}}}},
+    {"K42C",
+     K42C,
+     nullptr,
+     ZORVEX_STREAM_SINGLE,
+     {{"gain 140 in read mode 2",
+       [](zorvex_handle* h) { return readMode(h, 2) | SetZORVEXParam(h, CONTROL_GAIN, 140); },
+       {gainBlock({4000, 48, 0, 48, 0, 48, 0, 0})}},
+      {"red 20", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBRED, 20); },
+       {gainBlock({4000, 96, 0, 48, 0, 48, 0, 0})}},
+      {"blue 15", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBBLUE, 15); },
+       {gainBlock({4000, 96, 0, 48, 0, 72, 0, 0})}}}},
+    // Every request travels through the card's tunnel with the same bytes.
+    {"TaloMPcie",
+     TALOM,
+     &TALOM_PCIE,
+     ZORVEX_STREAM_SINGLE,
+     {{"gain 50 in read mode 5",
+       [](zorvex_handle* h) { return readMode(h, 5) | SetZORVEXParam(h, CONTROL_GAIN, 50); },
+       {gainBlock({2000, 8, 0, 0, 0, 0, 2, 1})}},
+      {"gain 101", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 101); },
+       {gainBlock({4000, 9, 0, 0, 0, 0, 2, 1})}},
+      {"exposure start", [](zorvex_handle* h) { return ExpZORVEXSingleFrame(h); }, {block({0xA6, 0x00})}}}},
+    // Single frames take the digital factor alone on every channel, live
+    // frames the white balance.
+    {"TaloCSingle",
+     TALOC,
+     nullptr,
+     ZORVEX_STREAM_SINGLE,
+     {{"red 20", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBRED, 20); },
+       {gainBlock({1200, 8, 0, 8, 0, 8, 0, 0})}},
+      {"gain 120", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 120); },
+       {gainBlock({4000, 28, 0, 28, 0, 28, 0, 0})}}}},
+    {"TaloCLive",
+     TALOC,
+     nullptr,
+     ZORVEX_STREAM_LIVE,
+     {{"red 20", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBRED, 20); },
+       {gainBlock({1200, 16, 0, 8, 0, 8, 0, 0})}},
+      {"gain 120 in read mode 3",
+       [](zorvex_handle* h) { return readMode(h, 3) | SetZORVEXParam(h, CONTROL_GAIN, 120); },
+       {gainBlock({4000, 56, 0, 28, 0, 28, 1, 1})}}}},
+};
+
+class CooledWireBlocksLargeSensor : public LargeCooled, public ::testing::WithParamInterface<WireRow> {
+protected:
+    // The command blocks the camera's firmware has received so far.
+    std::vector<Block> received() const {
+        if (GetParam().pcie != nullptr) return sim::cooledPcieRecord(*device).blocks;
+        std::vector<Block> out;
+        for (const sim::LogEntry& e : controls(COMMAND)) out.push_back(e.data);
+        return out;
+    }
+};
+
+TEST_P(CooledWireBlocksLargeSensor, SettersSendTheirBlocks) {
+    const WireRow& row = GetParam();
+    if (row.pcie != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(openPcieIn(*row.pcie, row.mode));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(openIn(row.model, row.mode));
+    }
+    for (const BlockRow& step : row.steps) {
+        SCOPED_TRACE(step.name);
+        const size_t before = received().size();
+        EXPECT_EQ(step.call(h), 0u);
+        const std::vector<Block> all = received();
+        EXPECT_EQ(std::vector<Block>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()),
+                  step.sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CooledWireBlocksLargeSensor, ::testing::ValuesIn(WIRE_ROWS),
+                         [](const ::testing::TestParamInfo<WireRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

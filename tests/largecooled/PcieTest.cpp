@@ -1,8 +1,10 @@
 // The large cooled cameras behind the PCIe card, through the C API: single
 // frames out of the card's DDR (head, frame, tail in whole blocks) at 16
 // bits with region, binning and the overscan margins; live 8-bit frames out
-// of the block FIFO; a cancel during the DDR count poll, a count that never
-// reaches the frame, and the frame counter restarting on the run edge.
+// of the block FIFO; refused regions leaving the one in force; on both
+// single-frame roads a cancel during the DDR count poll, a long exposure
+// with the default time-out and a close while a read waits; a count that
+// never reaches the frame.
 #include "LargeCooledFixture.h"
 #include "sim/bus/PcieCard.h"
 
@@ -30,7 +32,25 @@ const PcieRow PCIE_ROWS[] = {
     {"TaloC", TALOC_PCIE, 2, false, {33, 17, 32, 20}, {33, 17, 48, 1100}},
 };
 
-class CooledPcieLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieRow> {};
+class CooledPcieLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieRow> {
+protected:
+    // Regions refused at the bin, the one in force left as it was: empty,
+    // too large, sums that overflow and, unbinned, one column or row past
+    // the edge (a binned one whose size fits is moved back onto the image).
+    void expectRefusals(uint32_t bin) {
+        const uint32_t w = GetParam().camera.model.width / bin, hgt = GetParam().camera.model.height / bin;
+        std::vector<Region> refused = {{0, 0, w + 1, 8}, {0, 0, 8, hgt + 1}, {0, 0, 0, 8},
+                                       {0, 0, 8, 0},     {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+        if (bin == 1) {
+            refused.push_back({w - 36, 0, 37, 8});
+            refused.push_back({0, hgt - 22, 8, 23});
+        }
+        for (const Region& r : refused) {
+            EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR)
+                << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize;
+        }
+    }
+};
 
 TEST_P(CooledPcieLargeSensor, SingleFrameOfTheCardDDR) {
     const PcieRow& row = GetParam();
@@ -38,6 +58,7 @@ TEST_P(CooledPcieLargeSensor, SingleFrameOfTheCardDDR) {
     ASSERT_NO_FATAL_FAILURE(openPcieIn(row.camera, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, row.ignoreOverscan ? 1 : 0), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, row.bin, row.single));
+    ASSERT_NO_FATAL_FAILURE(expectRefusals(row.bin));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     for (int shot = 0; shot < 2; ++shot) {
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
@@ -60,6 +81,7 @@ TEST_P(CooledPcieLargeSensor, LiveFramesOfTheBlockFifo) {
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, row.live));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectRefusals(1));
     int64_t last = -1;
     for (int frame = 0; frame < 2; ++frame) {
         Picture p;
@@ -82,19 +104,90 @@ protected:
     sim::PcieCamera& card() { return *static_cast<sim::PcieCard&>(*device).camera(0); }
 };
 
+// The two single-frame roads behind the card: the 9600 x 6422 family's
+// through the library's DDR reader, the 14304 x 10748 family's own poll.
+struct PcieRoad {
+    const char* name;
+    PcieModel camera;
+};
+
+void PrintTo(const PcieRoad& r, std::ostream* os) { *os << r.name; }
+
+const PcieRoad PCIE_ROADS[] = {{"K42M", K42M_PCIE}, {"TaloC", TALOC_PCIE}};
+
+class CooledPcieRoadLargeSensor : public CooledPcieWaitLargeSensor, public ::testing::WithParamInterface<PcieRoad> {
+protected:
+    static constexpr Region SMALL{40, 40, 32, 16};
+
+    void openSmall() {
+        ASSERT_NO_FATAL_FAILURE(openPcieIn(GetParam().camera, ZORVEX_STREAM_SINGLE));
+        ASSERT_NO_FATAL_FAILURE(setUp(16, 1, SMALL));
+    }
+    // A 20 ms shot of the small region, checked.
+    void expectGoodShot() {
+        const Model& m = GetParam().camera.model;
+        Picture p;
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(readSingle(&p), 0u);
+        EXPECT_GE(expectPcieSensor(p, 1, SMALL.x, firstRow(m, SMALL.y) + m.top), 0);
+    }
+};
+
 // A cancel while the card's DDR count stays below the frame ends the poll
 // promptly with no frame; the next exposure gives a good one.
-TEST_F(CooledPcieWaitLargeSensor, CancelDuringTheCountPoll) {
-    ASSERT_NO_FATAL_FAILURE(openPcieIn(TALOM_PCIE, ZORVEX_STREAM_SINGLE));
-    const Region r{40, 40, 32, 16};
-    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+TEST_P(CooledPcieRoadLargeSensor, CancelDuringTheCountPoll) {
+    ASSERT_NO_FATAL_FAILURE(openSmall());
     ASSERT_NO_FATAL_FAILURE(expectCancelEndsTheRead());
-    Picture p;
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    ASSERT_EQ(readSingle(&p), 0u);
-    expectPcieSensor(p, 1, 40, firstRow(TALOM, 40) + TALOM.top);
+    ASSERT_NO_FATAL_FAILURE(expectGoodShot());
 }
+
+// An exposure three times the default single-frame time-out (none set)
+// still delivers: the deadline counts from the exposure's end.
+TEST_P(CooledPcieRoadLargeSensor, LongExposureDeliversWithTheDefaultTimeOut) {
+    ASSERT_NO_FATAL_FAILURE(openSmall());
+    const Model& m = GetParam().camera.model;
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
+    platform::clock::setScale(20);
+    const double start = platform::clock::nowMs();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    const uint32_t read = readSingle(&p);
+    const double took = platform::clock::nowMs() - start;
+    platform::clock::setScale(1);
+    ASSERT_EQ(read, 0u);
+    EXPECT_GE(took, 30000);
+    EXPECT_GE(expectPcieSensor(p, 1, SMALL.x, firstRow(m, SMALL.y) + m.top), 0);
+}
+
+// Closing the camera while another thread waits for a 30 s exposure ends
+// that read promptly with no frame, and the close returns.
+TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
+    ASSERT_NO_FATAL_FAILURE(openSmall());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
+    platform::clock::setScale(20);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const double start = platform::clock::nowMs();
+    std::atomic<uint32_t> read{0};
+    std::atomic<double> ended{0};
+    std::thread reader([&] {
+        Picture p;
+        read = readSingle(&p);
+        ended = platform::clock::nowMs();
+    });
+    ASSERT_TRUE(test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000));
+    EXPECT_EQ(CloseZORVEX(h), 0u);
+    const double closed = platform::clock::nowMs();
+    reader.join();
+    platform::clock::setScale(1);
+    h = nullptr;
+    EXPECT_EQ(read.load(), ZORVEX_ERROR);
+    EXPECT_LT(ended.load() - start, 30000 / 2);
+    EXPECT_LT(closed - start, 30000 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CooledPcieRoadLargeSensor, ::testing::ValuesIn(PCIE_ROADS),
+                         [](const ::testing::TestParamInfo<PcieRoad>& info) { return std::string(info.param.name); });
 
 // A DDR count that never reaches the frame ends the poll at the deadline:
 // the exposure plus the single-frame time-out.
@@ -114,26 +207,6 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     // A few more waits at most: the export tries the read again until its
     // own time limit.
     EXPECT_LT(took, 5 * 2020);
-}
-
-// GPS on writes FPGA 35 := 1 after the last read stopped the run: the
-// camera's frame counter starts again at 0.
-TEST_F(CooledPcieWaitLargeSensor, FrameCounterRestartsOnTheRunEdge) {
-    ASSERT_NO_FATAL_FAILURE(openPcieIn(K42M_PCIE, ZORVEX_STREAM_SINGLE));
-    const Region r{16, 8, 32, 8};
-    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    const auto shot = [&] {
-        Picture p;
-        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
-        EXPECT_EQ(readSingle(&p), 0u);
-        return expectPcieSensor(p, 1, r.x, firstRow(K42M, r.y) + K42M.top);
-    };
-    EXPECT_EQ(shot(), 0);
-    EXPECT_EQ(shot(), 1);
-    ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
-    EXPECT_EQ(shot(), 0);
-    EXPECT_EQ(sim::cooledPcieRecord(*device).framesMade, 1u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The host's side of the plug-in, end to end: libzorvex.so loaded by path
 // with two simulated cameras plugged by ZORVEX_SIM, its two entry points
 // looked up by name, and the camera object driven through the host's
-// interfaces only, as the host program drives it.
+// interfaces only, as the host program drives it. A 1920 x 1200 cooled
+// colour camera is the host's camera of most cases; a 9600 x 6422 cooled
+// colour camera takes a sub-frame, regulates and is aborted mid-readout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +29,24 @@
 
 namespace {
 
-// A cooled colour camera of the 1920 x 1200 family first, an uncooled mono
-// one of the same family second (device 0 and 1 of the simulated bus).
-constexpr const char* SIMULATED_CAMERAS = "4005:0A05,4001:0A01";
-constexpr const char* CHOSEN_MODEL = "ZRVK28C-";
+// The camera the host chooses (device 0 of the simulated bus), beside an
+// uncooled mono one of the 1920 x 1200 family (device 1).
+struct HostCamera {
+    const char* simulated;  // ZORVEX_SIM
+    const char* model;      // the chosen camera's id prefix
+    int chipWidth, chipHeight;
+    uint32_t significantBits;  // of the camera's 16-bit samples
+    // The sensor row the image's unbinned row y shows.
+    uint32_t (*sensorRow)(uint32_t y);
+};
+
+const HostCamera K28C{"4005:0A05,4001:0A01", "ZRVK28C-", 1920, 1200, 12, [](uint32_t y) { return y; }};
+// Its window starts 25 rows further down, on an odd row, below the 34 rows
+// of the top margin.
+const HostCamera K42C{"4062:0A62,4001:0A01", "ZRVK42C-", 9600, 6422, 16,
+                      [](uint32_t y) { return ((y + 25) | 1) + 34; }};
+
 constexpr double TIME_SCALE = 5;  // the library's clock runs this much faster
-constexpr int CHIP_WIDTH = 1920;
-constexpr int CHIP_HEIGHT = 1200;
-constexpr uint32_t SIGNIFICANT_BITS = 12;  // of the camera's 16-bit samples
 // Real time a step may take before the test gives up (slow, sanitized runs).
 constexpr auto PATIENCE = std::chrono::seconds(90);
 
@@ -71,15 +83,15 @@ struct HostPicture {
 // frame. The host does not know the frame's number, so the first ones are
 // tried; only a few, because the encoding is linear: a region shifted by a
 // pixel matches some far-off frame exactly.
-bool isSensorRegion(const HostPicture& p, uint32_t x0, uint32_t y0, uint32_t bin) {
+bool showsSensorRegion(const HostPicture& p, uint32_t x0, uint32_t y0, uint32_t bin, uint32_t significant) {
     constexpr uint32_t FRAMES_TRIED = 1000;
     for (uint32_t n = 0; n < FRAMES_TRIED; ++n) {
-        if (p.at(0, 0) != test::binnedSample(x0, y0, n, 16, SIGNIFICANT_BITS, bin)) continue;
+        if (p.at(0, 0) != test::binnedSample(x0, y0, n, 16, significant, bin)) continue;
         bool all = true;
         for (int y = 0; y < p.height && all; ++y)
             for (int x = 0; x < p.width && all; ++x)
                 all = p.at(x, y) ==
-                      test::binnedSample(x0 + uint32_t(x) * bin, y0 + uint32_t(y) * bin, n, 16, SIGNIFICANT_BITS, bin);
+                      test::binnedSample(x0 + uint32_t(x) * bin, y0 + uint32_t(y) * bin, n, 16, significant, bin);
         if (all) return true;
     }
     return false;
@@ -87,8 +99,10 @@ bool isSensorRegion(const HostPicture& p, uint32_t x0, uint32_t y0, uint32_t bin
 
 class HostSession : public ::testing::Test {
 protected:
+    virtual const HostCamera& hostCamera() const { return K28C; }
+
     void SetUp() override {
-        setenv("ZORVEX_SIM", SIMULATED_CAMERAS, 1);
+        setenv("ZORVEX_SIM", hostCamera().simulated, 1);
         setenv("ZORVEX_TIME_SCALE", std::to_string(TIME_SCALE).c_str(), 1);
         library = std::make_unique<test::PluginLibrary>(ZORVEX_LIBRARY_PATH);
         ASSERT_TRUE(library->loaded()) << library->error();
@@ -139,12 +153,13 @@ protected:
     // list, the dialog's timer takes the choice in, and OK stores it.
     void chooseInDialog() {
         test::FakeDialogService& dialog = services->facade->addDialog();
+        const char* model = hostCamera().model;
         dialog.whileRunning = {
-            [](test::FakeExchange& widgets, x2::X2GUIEventInterface&) {
+            [model](test::FakeExchange& widgets, x2::X2GUIEventInterface&) {
                 const std::vector<std::string>& items = widgets[x2::ui::CAMERA_LIST].items;
                 ASSERT_EQ(items.size(), 2u) << "both simulated cameras listed";
                 for (size_t i = 0; i < items.size(); ++i) {
-                    if (items[i].rfind(CHOSEN_MODEL, 0) == 0) widgets[x2::ui::CAMERA_LIST].currentIndex = int(i);
+                    if (items[i].rfind(model, 0) == 0) widgets[x2::ui::CAMERA_LIST].currentIndex = int(i);
                 }
             },
             test::FakeDialogService::fire(x2::ui::TIMER_EVENT),
@@ -157,7 +172,7 @@ protected:
         EXPECT_EQ(services->facade->badReleases, 0);
         ASSERT_GE(dialog.widgets[x2::ui::CAMERA_LIST].currentIndex, 0);
         chosenId = dialog.widgets[x2::ui::CAMERA_LIST].items[size_t(dialog.widgets[x2::ui::CAMERA_LIST].currentIndex)];
-        ASSERT_EQ(chosenId.rfind(CHOSEN_MODEL, 0), 0u) << chosenId;
+        ASSERT_EQ(chosenId.rfind(model, 0), 0u) << chosenId;
     }
 
     void createAndLink() {
@@ -191,6 +206,60 @@ protected:
         EXPECT_EQ(camera->CCReadoutImage(0, 0, width, height, width * 2, p.samples.data()), 0);
         EXPECT_EQ(camera->CCEndExposure(0, 0, false, false), 0);
         return p;
+    }
+
+    // Whether the picture is the sensor's region from the image's unbinned
+    // pixel (x, y).
+    bool isSensorRegion(const HostPicture& p, uint32_t x, uint32_t y, uint32_t bin) const {
+        return showsSensorRegion(p, x, hostCamera().sensorRow(y), bin, hostCamera().significantBits);
+    }
+
+    // The cooler regulates toward the set-point the host queries, and stops.
+    void expectCoolerRegulates() {
+        double setPoint = 0;
+        EXPECT_EQ(camera->CCGetRecommendedSetpoint(setPoint), 0);
+        EXPECT_EQ(setPoint, -10.0);
+        ASSERT_EQ(camera->CCRegulateTemp(true, setPoint), 0);
+        double temperature = 100, power = -1, reported = 0, ambient = 0;
+        bool enabled = false;
+        ASSERT_EQ(camera->CCQueryTemperature(ambient, power, nullptr, 0, enabled, reported), 0);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(reported, -10.0);
+        EXPECT_TRUE(waitUntil([&] {
+            camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, reported);
+            return temperature < ambient - 3;
+        })) << "still at " << temperature;
+        EXPECT_GT(power, 0.0);
+        EXPECT_LE(power, 100.0);
+        EXPECT_EQ(camera->CCRegulateTemp(false, 0), 0);
+        EXPECT_EQ(camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, reported), 0);
+        EXPECT_FALSE(enabled);
+    }
+
+    // The host aborts from its own thread while a readout waits for an
+    // exposure of an hour: the readout ends without a frame, and the next
+    // exposure delivers one.
+    void expectAbortEndsTheReadout() {
+        int width = 0, height = 0;
+        ASSERT_EQ(camera->CCGetChipSize(0, 0, 1, 1, false, width, height), 0);
+        auto* subframe = view<x2::SubframeInterface>(x2::SUBFRAME_ID);
+        ASSERT_NE(subframe, nullptr);
+        ASSERT_EQ(subframe->CCSetBinnedSubFrame3(0, 0, 64, 32, 48, 24), 0);
+        ASSERT_EQ(camera->CCStartExposure(0, 0, 3600, 1, 0, false), 0);
+
+        std::vector<uint16_t> buffer(48 * 24);
+        auto reading = std::async(std::launch::async, [&] {
+            return camera->CCReadoutImage(0, 0, 48, 24, 48 * 2, buffer.data());
+        });
+        ASSERT_TRUE(waitUntil([&] { return services->mutex->held(); })) << "the readout holds the host mutex";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it reach the frame wait
+        EXPECT_EQ(camera->CCEndExposure(0, 0, true, false), 0);
+        ASSERT_EQ(reading.wait_for(PATIENCE), std::future_status::ready) << "the readout did not end";
+        EXPECT_EQ(reading.get(), x2::ERR_CMDFAILED);
+
+        ASSERT_NO_FATAL_FAILURE(expose(1, 64, 32, 48, 24, 0.5));
+        const HostPicture next = readout(48, 24);
+        EXPECT_TRUE(isSensorRegion(next, 64, 32, 1));
     }
 
     // The control transfers of one request code the cooled camera received.
@@ -240,18 +309,18 @@ TEST_F(HostSession, TakesBinnedSubFrameAndFullFrame) {
     EXPECT_EQ(yBin, 2);
     int width = 0, height = 0;
     EXPECT_EQ(camera->CCGetChipSize(0, 0, 1, 1, false, width, height), 0);
-    EXPECT_EQ(width, CHIP_WIDTH);
-    EXPECT_EQ(height, CHIP_HEIGHT);
+    EXPECT_EQ(width, K28C.chipWidth);
+    EXPECT_EQ(height, K28C.chipHeight);
     EXPECT_EQ(camera->CCGetChipSize(0, 0, 2, 2, false, width, height), 0);
-    EXPECT_EQ(width, CHIP_WIDTH / 2);
-    EXPECT_EQ(height, CHIP_HEIGHT / 2);
+    EXPECT_EQ(width, K28C.chipWidth / 2);
+    EXPECT_EQ(height, K28C.chipHeight / 2);
 
     ASSERT_NO_FATAL_FAILURE(expose(2, 37, 21, 40, 24, 0.5));
     const HostPicture binned = readout(40, 24);
     EXPECT_TRUE(isSensorRegion(binned, 37 * 2, 21 * 2, 2));
 
-    ASSERT_NO_FATAL_FAILURE(expose(1, 0, 0, CHIP_WIDTH, CHIP_HEIGHT, 0.5));
-    const HostPicture full = readout(CHIP_WIDTH, CHIP_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(expose(1, 0, 0, K28C.chipWidth, K28C.chipHeight, 0.5));
+    const HostPicture full = readout(K28C.chipWidth, K28C.chipHeight);
     EXPECT_TRUE(isSensorRegion(full, 0, 0, 1));
 
     EXPECT_EQ(camera->CCDisconnect(true), 0);
@@ -266,25 +335,7 @@ TEST_F(HostSession, TakesBinnedSubFrameAndFullFrame) {
 // and the filter wheel moves and arrives while the host's sleeper waits.
 TEST_F(HostSession, CoolerRelaysAndFilterWheel) {
     ASSERT_NO_FATAL_FAILURE(createAndLink());
-
-    double setPoint = 0;
-    EXPECT_EQ(camera->CCGetRecommendedSetpoint(setPoint), 0);
-    EXPECT_EQ(setPoint, -10.0);
-    ASSERT_EQ(camera->CCRegulateTemp(true, setPoint), 0);
-    double temperature = 100, power = -1, reported = 0, ambient = 0;
-    bool enabled = false;
-    ASSERT_EQ(camera->CCQueryTemperature(ambient, power, nullptr, 0, enabled, reported), 0);
-    EXPECT_TRUE(enabled);
-    EXPECT_EQ(reported, -10.0);
-    EXPECT_TRUE(waitUntil([&] {
-        camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, reported);
-        return temperature < ambient - 3;
-    })) << "still at " << temperature;
-    EXPECT_GT(power, 0.0);
-    EXPECT_LE(power, 100.0);
-    EXPECT_EQ(camera->CCRegulateTemp(false, 0), 0);
-    EXPECT_EQ(camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, reported), 0);
-    EXPECT_FALSE(enabled);
+    ASSERT_NO_FATAL_FAILURE(expectCoolerRegulates());
 
     const size_t pulsesBefore = sentToCamera(GUIDE_REQUEST).size();
     EXPECT_EQ(camera->CCActivateRelays(5, 0, 0, 3, false), 0);
@@ -316,31 +367,9 @@ TEST_F(HostSession, CoolerRelaysAndFilterWheel) {
     destroy();
 }
 
-// The host aborts from its own thread while a readout waits for an
-// exposure of an hour: the readout ends without a frame, and the next
-// exposure delivers one.
 TEST_F(HostSession, AbortFromAnotherThreadEndsTheReadout) {
     ASSERT_NO_FATAL_FAILURE(createAndLink());
-    int width = 0, height = 0;
-    ASSERT_EQ(camera->CCGetChipSize(0, 0, 1, 1, false, width, height), 0);
-    auto* subframe = view<x2::SubframeInterface>(x2::SUBFRAME_ID);
-    ASSERT_NE(subframe, nullptr);
-    ASSERT_EQ(subframe->CCSetBinnedSubFrame3(0, 0, 64, 32, 48, 24), 0);
-    ASSERT_EQ(camera->CCStartExposure(0, 0, 3600, 1, 0, false), 0);
-
-    std::vector<uint16_t> buffer(48 * 24);
-    auto reading = std::async(std::launch::async, [&] {
-        return camera->CCReadoutImage(0, 0, 48, 24, 48 * 2, buffer.data());
-    });
-    ASSERT_TRUE(waitUntil([&] { return services->mutex->held(); })) << "the readout holds the host mutex";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it reach the frame wait
-    EXPECT_EQ(camera->CCEndExposure(0, 0, true, false), 0);
-    ASSERT_EQ(reading.wait_for(PATIENCE), std::future_status::ready) << "the readout did not end";
-    EXPECT_EQ(reading.get(), x2::ERR_CMDFAILED);
-
-    ASSERT_NO_FATAL_FAILURE(expose(1, 64, 32, 48, 24, 0.5));
-    const HostPicture next = readout(48, 24);
-    EXPECT_TRUE(isSensorRegion(next, 64, 32, 1));
+    ASSERT_NO_FATAL_FAILURE(expectAbortEndsTheReadout());
     EXPECT_EQ(camera->CCDisconnect(true), 0);
     destroy();
 }
@@ -380,6 +409,28 @@ TEST_F(HostSession, AnotherSlotsDialogLeavesTheLinkedCameraWorking) {
     EXPECT_TRUE(isSensorRegion(picture, 8, 4, 1));
     EXPECT_EQ(camera->CCDisconnect(true), 0);
     guider.reset();
+    destroy();
+}
+
+class HostSessionLargeSensor : public HostSession {
+protected:
+    const HostCamera& hostCamera() const override { return K42C; }
+};
+
+// The 9600 x 6422 camera: a 2 x 2 sub-frame read into the host's buffer,
+// the cooler, and an abort mid-readout that leaves the next exposure good.
+TEST_F(HostSessionLargeSensor, SubFrameCoolerAndAbort) {
+    ASSERT_NO_FATAL_FAILURE(createAndLink());
+    int width = 0, height = 0;
+    EXPECT_EQ(camera->CCGetChipSize(0, 0, 2, 2, false, width, height), 0);
+    EXPECT_EQ(width, K42C.chipWidth / 2);
+    EXPECT_EQ(height, K42C.chipHeight / 2);
+    ASSERT_NO_FATAL_FAILURE(expose(2, 37, 21, 40, 24, 0.5));
+    const HostPicture binned = readout(40, 24);
+    EXPECT_TRUE(isSensorRegion(binned, 37 * 2, 21 * 2, 2));
+    ASSERT_NO_FATAL_FAILURE(expectCoolerRegulates());
+    ASSERT_NO_FATAL_FAILURE(expectAbortEndsTheReadout());
+    EXPECT_EQ(camera->CCDisconnect(true), 0);
     destroy();
 }
 
