@@ -10,7 +10,8 @@
 // the camera's timing hardly limits the rate; the clock keeps real time, so
 // the frame and packet time-outs do not pass while a frame is built.
 // Reported per camera: frames per second, CPU time per frame (the process,
-// and the calling thread alone) and the time per frame as a ratio to a
+// and the calling thread alone, which polls without a pause while a short
+// exposure's frame is on its way) and the time per frame as a ratio to a
 // memcpy of the frame's bytes on the wire, measured in the same run.
 #include <benchmark/benchmark.h>
 
