@@ -167,11 +167,13 @@ uint32_t ZRVK27::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
 
 uint32_t ZRVK27::InitChipRegs(void* handle) { return Initialise(handle, 0); }
 
+// The readout mode goes out before the start: the camera takes it when the
+// exposure ends, which for a short exposure comes before a later write.
 uint32_t ZRVK27::BeginSingleExposure(void* handle) {
     flagquit = 0;
-    beginVideo(handle);
     if (camxbin == 1 && camybin == 1) WriteRegister(handle, 0, 0);
     if (camxbin == 4 && camybin == 4) WriteRegister(handle, 0, 1);
+    beginVideo(handle);
     return 0;
 }
 

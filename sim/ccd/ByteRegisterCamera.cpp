@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
+#include "sim/ccd/CcdCoolerWheel.h"
 
 namespace sim {
 namespace {
@@ -23,14 +24,7 @@ ByteRegisterCamera::ByteRegisterCamera(uint16_t vendorId, uint16_t productId, bo
     clock_ = std::thread([this] { run(); });
 }
 
-ByteRegisterCamera::~ByteRegisterCamera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (clock_.joinable()) clock_.join();
-}
+ByteRegisterCamera::~ByteRegisterCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult ByteRegisterCamera::onRequest(const SetupPacket& setup, uint8_t* data) {
     {

@@ -3,7 +3,8 @@
 // 0xB6 [reg, hi, lo] (wValue 3) and gains 0xB4 [reg, val] into one register
 // file, fine tone 0x14 recorded, 0xB3 starts an exposure of the registers'
 // milliseconds (ZRVK27: 25 low, 24 high; ZRVK47AD: 21, 20), after which
-// one 8-bit frame goes out on bulk IN 0x86 in the packets the host counts:
+// one 8-bit frame goes out on bulk IN 0x86 in the packets the host counts,
+// in the readout mode the registers hold when the exposure ends:
 //   ZRVK27: register 0 = 0 -> 597 packets of 27,648 bytes (4960-byte rows),
 //           else one packet of 2,776,576 (4 x 4); byte (c, r) = pixel8(c, r, n).
 //   ZRVK47AD: register 1 = 1 -> one packet of 5120 x 3327 bytes, else one of

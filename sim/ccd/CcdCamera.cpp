@@ -5,7 +5,6 @@
 
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
-#include "sim/camera/CoolerStatus.h"
 #include "sim/camera/Thermistor.h"
 #include "sim/ccd/CcdWire.h"
 
@@ -51,8 +50,7 @@ CcdBlock decode(const uint8_t* p) {
 CcdCamera::CcdCamera(CcdCameraConfig config)
     : UsbCamera(kVendorId, config.productId),
       config_(config),
-      cooler_(platform::clock::nowMs()),
-      wheel_(true, config.wheelSlots) {
+      coolerWheel_(config.wheelSlots) {
     setDescriptors(UsbDescriptors::usb2()
                        .bulkIn(kStreamEndpoint)
                        .bulkIn(kSerialInEndpoint)
@@ -69,14 +67,7 @@ CcdCamera::CcdCamera(CcdCameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
-CcdCamera::~CcdCamera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (clock_.joinable()) clock_.join();
-}
+CcdCamera::~CcdCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 uint16_t CcdCamera::sample(uint32_t position, uint32_t line, uint32_t frame) { return pixel16(position, line, frame); }
 
@@ -110,15 +101,11 @@ ControlResult CcdCamera::onRequest(const SetupPacket& setup, uint8_t* data) {
             break;
         case ccdwire::kWheelAscii:
             if (!config_.numericWheel && setup.length >= 1 && data[0] >= '0' && data[0] <= '8') {
-                const uint8_t slot = static_cast<uint8_t>(data[0] + 1);
-                wheel_.order(&slot, 1, now);
+                coolerWheel_.turnTo(data[0] - '0');
             }
             break;
         case ccdwire::kWheelNumeric:
-            if (config_.numericWheel && setup.length >= 1 && data[0] <= 8) {
-                const uint8_t slot = static_cast<uint8_t>('1' + data[0]);
-                wheel_.order(&slot, 1, now);
-            }
+            if (config_.numericWheel && setup.length >= 1 && data[0] <= 8) coolerWheel_.turnTo(data[0]);
             break;
         default:
             break;
@@ -150,7 +137,6 @@ bool CcdCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) 
 
 // Called with mutex_ held.
 void CcdCamera::command(const uint8_t* data, uint32_t length) {
-    const double now = platform::clock::nowMs();
     switch (data[0]) {
         case ccdwire::kStop:
             if (state_ == State::Exposing || state_ == State::AwaitTrigger) stopNow_ = true;
@@ -161,10 +147,10 @@ void CcdCamera::command(const uint8_t* data, uint32_t length) {
             state_ = State::Idle;
             break;
         case ccdwire::kManualDrive:
-            if (length >= 3) cooler_.drive(data[1], now);
+            if (length >= 3) coolerWheel_.drive(data[1]);
             break;
         case ccdwire::kTarget:
-            if (length >= 3) cooler_.regulate(thermistor::degreesFromCounts(static_cast<int16_t>(data[1] | data[2] << 8)), now);
+            if (length >= 3) coolerWheel_.regulate(thermistor::degreesFromCounts(static_cast<int16_t>(data[1] | data[2] << 8)));
             break;
         case ccdwire::kTrigger:
             if (length >= 2) triggerOn_ = data[1] != 0;
@@ -191,7 +177,7 @@ void CcdCamera::pushStatus(InEndpoint& endpoint) {
     std::vector<uint8_t> status(kStatusBytes, 0);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        putCoolerStatus(status, cooler_, wheel_, platform::clock::nowMs());
+        coolerWheel_.putStatus(status);
         status[11] = lastShutter_;
     }
     endpoint.pushTransfer(std::move(status));
@@ -229,7 +215,7 @@ std::shared_ptr<std::vector<uint8_t>> CcdCamera::build(const CcdBlock& b, uint32
 // Called with mutex_ held.
 void CcdCamera::pushEnding() {
     std::vector<uint8_t> ending(std::begin(ccdwire::kEnding), std::end(ccdwire::kEnding));
-    ending.push_back(static_cast<uint8_t>(static_cast<int8_t>(cooler_.temperature(platform::clock::nowMs()))));
+    ending.push_back(static_cast<uint8_t>(static_cast<int8_t>(coolerWheel_.temperature())));
     addInEndpoint(kStreamEndpoint).pushUnit(std::move(ending));
 }
 
@@ -308,21 +294,6 @@ void CcdCamera::setPatchMs(double ms) {
 std::vector<uint8_t> CcdCamera::serialParams() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return serialParams_;
-}
-
-double CcdCamera::temperature() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cooler_.temperature(platform::clock::nowMs());
-}
-
-bool CcdCamera::wheelMoving() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return wheel_.moving(platform::clock::nowMs());
-}
-
-char CcdCamera::wheelPosition() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return wheel_.position();
 }
 
 }  // namespace sim

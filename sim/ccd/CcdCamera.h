@@ -27,8 +27,7 @@
 #include <vector>
 
 #include "sim/bus/UsbCamera.h"
-#include "sim/camera/CameraCooler.h"
-#include "sim/camera/CameraFilterWheel.h"
+#include "sim/ccd/CcdCoolerWheel.h"
 
 namespace sim {
 
@@ -70,9 +69,9 @@ public:
     void trigger();
     void setPatchMs(double ms);
     std::vector<uint8_t> serialParams() const;
-    double temperature();
-    bool wheelMoving();
-    char wheelPosition();
+    double temperature() { return coolerWheel_.temperature(); }
+    bool wheelMoving() { return coolerWheel_.wheelMoving(); }
+    char wheelPosition() { return coolerWheel_.wheelPosition(); }
 
     bool bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) override;
 
@@ -89,8 +88,7 @@ private:
     CcdCameraConfig config_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    CameraCooler cooler_;
-    CameraFilterWheel wheel_;
+    CcdCoolerWheel coolerWheel_;
     CcdBlock block_, exposed_;
     uint32_t blocks_ = 0;
     uint32_t made_ = 0;

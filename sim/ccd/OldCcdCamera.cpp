@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "sim/camera/Thermistor.h"
 #include "sim/ccd/OldCcdWire.h"
 
 namespace sim {
@@ -23,8 +22,7 @@ uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 OldCcdCamera::OldCcdCamera(OldCcdCameraConfig config)
     : UsbCamera(config.vendorId, config.productId),
       config_(config),
-      cooler_(platform::clock::nowMs()),
-      wheel_(true, kWheelSlots) {
+      coolerWheel_(kWheelSlots) {
     setDescriptors(UsbDescriptors::usb2()
                        .bulkIn(config_.bulkIn)
                        .bulkOut(oldccdwire::kCommandPipe)
@@ -37,14 +35,7 @@ OldCcdCamera::OldCcdCamera(OldCcdCameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
-OldCcdCamera::~OldCcdCamera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (clock_.joinable()) clock_.join();
-}
+OldCcdCamera::~OldCcdCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 void OldCcdCamera::decode(const uint8_t* p) {
     OldCcdBlock b;
@@ -97,10 +88,7 @@ ControlResult OldCcdCamera::request(const SetupPacket& setup, uint8_t* data) {
         case oldccdwire::kFilterOrder: {
             const bool prefixed = setup.length >= 2 && data[0] == oldccdwire::kFilterPrefix;
             const uint8_t n = prefixed ? data[1] : setup.length >= 1 ? data[0] : 0xFF;
-            if (n < kWheelSlots) {
-                const uint8_t slot = static_cast<uint8_t>('1' + n);
-                wheel_.order(&slot, 1, now);
-            }
+            if (n < kWheelSlots) coolerWheel_.turnTo(n);
             break;
         }
         default:
@@ -134,7 +122,7 @@ bool OldCcdCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t lengt
         case oldccdwire::kDrive:
             if (length >= 3) {
                 drive_ = data[1];
-                cooler_.drive(data[1], now);
+                coolerWheel_.drive(data[1]);
             }
             break;
         case oldccdwire::kTrigger:
@@ -171,12 +159,8 @@ void OldCcdCamera::pushStatus(InEndpoint& endpoint) {
     std::vector<uint8_t> status(kStatusBytes, 0);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const double now = platform::clock::nowMs();
-        const int16_t counts = thermistor::countsFromDegrees(cooler_.temperature(now));
-        status[1] = static_cast<uint8_t>(static_cast<uint16_t>(counts) >> 8);
-        status[2] = static_cast<uint8_t>(counts);
-        status[3] = drive_;
-        status[9] = wheel_.moving(now) ? 0 : static_cast<uint8_t>(wheel_.position() - '0');
+        coolerWheel_.putStatus(status);
+        status[3] = drive_;  // the last drive as sent, not inverted
     }
     endpoint.pushTransfer(std::move(status));
 }
@@ -247,24 +231,9 @@ bool OldCcdCamera::exposing() const {
     return exposing_ || waitingTrigger_;
 }
 
-double OldCcdCamera::temperature() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cooler_.temperature(platform::clock::nowMs());
-}
-
 uint8_t OldCcdCamera::lastDrive() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return drive_;
-}
-
-bool OldCcdCamera::wheelMoving() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return wheel_.moving(platform::clock::nowMs());
-}
-
-char OldCcdCamera::wheelPosition() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return wheel_.position();
 }
 
 }  // namespace sim

@@ -23,8 +23,7 @@
 #include <thread>
 
 #include "sim/bus/UsbCamera.h"
-#include "sim/camera/CameraCooler.h"
-#include "sim/camera/CameraFilterWheel.h"
+#include "sim/ccd/CcdCoolerWheel.h"
 
 namespace sim {
 
@@ -66,10 +65,10 @@ public:
     void trigger();
     // While held, an ended exposure's frame waits to be sent.
     void holdFrames(bool hold);
-    double temperature();
+    double temperature() { return coolerWheel_.temperature(); }
     uint8_t lastDrive() const;
-    bool wheelMoving();
-    char wheelPosition();  // '1' for the first slot
+    bool wheelMoving() { return coolerWheel_.wheelMoving(); }
+    char wheelPosition() { return coolerWheel_.wheelPosition(); }  // '1' for the first slot
 
     bool bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) override;
 
@@ -84,8 +83,7 @@ private:
     std::condition_variable wake_;
     OldCcdBlock block_;
     uint32_t blocks_ = 0;
-    CameraCooler cooler_;
-    CameraFilterWheel wheel_;
+    CcdCoolerWheel coolerWheel_;
     uint8_t drive_ = 0;
     bool triggerMode_ = false;
     bool waitingTrigger_ = false;

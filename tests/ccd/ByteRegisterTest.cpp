@@ -31,6 +31,18 @@ protected:
         EXPECT_GE(n, 0) << "no frame matches the " << p.width << " x " << p.height << " picture";
         return n;
     }
+    // The value the camera's register held at each exposure start, by the
+    // order of the requests it saw: the camera takes its readout mode there
+    // or later, so a mode written after the start races a short exposure.
+    std::vector<int> registerAtStarts(uint8_t address) const {
+        std::vector<int> at;
+        int value = -1;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+            if (e.request == 0xB5 && e.data.size() >= 2 && e.data[0] == address) value = e.data[1];
+            if (e.request == 0xB3) at.push_back(value);
+        }
+        return at;
+    }
     sim::ByteRegisterCamera* cam = nullptr;
 };
 
@@ -52,11 +64,6 @@ TEST_F(ByteRegister, K27RegistersGainAndClampedExposure) {
 // 8-bit samples delivered as the high byte of 16; the 1024 bytes the read
 // does not cover come out cleared.
 TEST_F(ByteRegister, K27FramesWidenedToSixteenBits) {
-#ifdef ZORVEX_SANITIZED
-    // Under the address sanitizer the 1 x 1 read stops after about a hundred
-    // of its 597 packets and ends at the packet time-out; not yet understood.
-    GTEST_SKIP() << "the 1 x 1 packet read stalls in the sanitizer build";
-#endif
     ASSERT_NO_FATAL_FAILURE(openCamera(K27));
     for (uint32_t bin : {1u, 4u}) {
         SCOPED_TRACE(bin);
@@ -72,6 +79,7 @@ TEST_F(ByteRegister, K27FramesWidenedToSixteenBits) {
             return uint64_t(j) * p.width + i >= covered ? 0 : uint32_t(sim::pixel8(i, j, n)) << 8;
         });
     }
+    EXPECT_EQ(registerAtStarts(0), std::vector<int>({0, 1})) << "the readout mode is set before each start";
 }
 
 TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
@@ -97,6 +105,7 @@ TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
     };
     // The last row is 1024 bytes short on the wire.
     frameOf(p, binned, [](uint32_t, uint32_t j) { return j == 831; });
+    EXPECT_EQ(registerAtStarts(1), std::vector<int>({1, 4}));
 }
 
 TEST_F(ByteRegister, K47adFineToneAndCancelPair) {

@@ -28,7 +28,9 @@ protected:
 TEST_F(CcdExposure, LongExposureRunsTheCountdownThreadBeyondThreeSeconds) {
     ASSERT_NO_FATAL_FAILURE(openCcd(K59));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 4, {0, 0, 64, 32}));
-    platform::clock::setScale(50);
+    // A modest speed-up: at 50 the frame's time limit passed in about a
+    // second of real time, which a loaded sanitizer run exceeded.
+    platform::clock::setScale(10);
     for (double ms : {3000.0, 3001.0}) {
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, ms * 1000), 0u);
         ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
