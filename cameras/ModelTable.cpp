@@ -15,6 +15,7 @@
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/ccd/ZRVK50.h"
+#include "cameras/ccd/ZRVG1.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
@@ -98,7 +99,7 @@ constexpr ModelRow TABLE[] = {
     {930, X, "ZRVK38A", build<ZRVK38A>, "K38-M-", NONE, 0},
     {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
     {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
-    {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
+    {2001, X, "ZRVG1", build<ZRVG1>, "ZRVG1-M-", NONE, 0},
     {9001, X, "HELIOK49G", build<HELIOK49G>, "HELIOK49G-M-", NONE, U0},
     {9004, X, "ZRVK84G", build<ZRVK84G>, "ZRVK84G-M-", NONE, U0},
     {9008, X, "ZRVK27G", build<ZRVK27G>, "ZRVK27G-M-", NONE, U0},

@@ -7,6 +7,7 @@
 
 #include "sim/ccd/ByteRegisterCamera.h"
 #include "sim/ccd/CcdCameras.h"
+#include "sim/ccd/G1Camera.h"
 #include "sim/ccd/OldCcdCameras.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
@@ -173,7 +174,8 @@ CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
 const std::vector<CatalogEntry>& catalog() {
     static const std::vector<CatalogEntry>* table = new std::vector<CatalogEntry>{
         winUsbModel("VISK81E", genericCamera),
-        winUsbModel("ZRVG1S", genericCamera),
+        winUsbModel("ZRVG1S", [] { return std::shared_ptr<UsbCamera>(std::make_shared<G1Camera>(kVendorId, 0x296D)); },
+                    0x82),
         oldCcdWinUsb("ZRVK15L", 891),
         oldCcdWinUsb("ZRVK15P", 453),
         oldCcdWinUsb("ZRVK16S", 892),
