@@ -16,6 +16,7 @@
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/ccd/ZRVK50.h"
 #include "cameras/ccd/ZRVG1.h"
+#include "cameras/ccd/VISK74H.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
@@ -97,7 +98,7 @@ constexpr ModelRow TABLE[] = {
     {908, X, "HELIOK17", build<HELIOK17>, "HELIOK17-M-", NONE, U0},
     {916, X, "ZRVK57A", build<ZRVK57A>, "K57A-M-", B(16, 9, 19), 0},
     {930, X, "ZRVK38A", build<ZRVK38A>, "K38-M-", NONE, 0},
-    {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
+    {1001, X, "VISK74H", build<VISK74H>, "VISK74H-M-", NONE, 0},
     {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
     {2001, X, "ZRVG1", build<ZRVG1>, "ZRVG1-M-", NONE, 0},
     {9001, X, "HELIOK49G", build<HELIOK49G>, "HELIOK49G-M-", NONE, U0},

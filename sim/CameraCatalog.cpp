@@ -9,6 +9,7 @@
 #include "sim/ccd/CcdCameras.h"
 #include "sim/ccd/G1Camera.h"
 #include "sim/ccd/OldCcdCameras.h"
+#include "sim/ccd/VitaCamera.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledPcieCamera.h"
@@ -205,7 +206,10 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(907, 0x2951, 0, 0, kVendorId, ccdCamera(907)),
         usb2Model(916, 0x6953, 0, 0, kVendorId, ccdCamera(916)),
         usb2Model(930, 0x9001, 0, 0, kVendorId, ccdCamera(930)),
-        usb2Model(1001, 0xA618),
+        usb2Model(1001, 0xA618, 0, 0, kVendorId,
+                  [](uint16_t vendorId, uint16_t productId) {
+                      return std::shared_ptr<UsbCamera>(std::make_shared<VitaCamera>(vendorId, productId));
+                  }),
         usb2Model(9009, 0x8614, 0, 0, kCypressVendorId, byteRegisterCamera(true)),
         // USB 2 CMOS models: product id, sub-model, colour.
         usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),
