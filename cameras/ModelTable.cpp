@@ -17,6 +17,7 @@
 #include "cameras/ccd/ZRVK50.h"
 #include "cameras/ccd/ZRVG1.h"
 #include "cameras/ccd/VISK74H.h"
+#include "cameras/ccd/ZRVK73PRO.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
@@ -73,7 +74,7 @@ constexpr ModelRow TABLE[] = {
     {60, X, "ZRVK50", build<ZRVK50>, "ZRVK50-M-", NONE, 0},
     {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
-    {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
+    {221, X, "ZRVK73PRO", build<ZRVK73PRO>, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", build<ZRVK15>, "ZRVK15-C-", NONE, 0},
     {453, X, "ZRVK15PRO", build<ZRVK15PRO>, "ZRVK15PRO-C-", NONE, 0},
