@@ -18,6 +18,7 @@
 #include "cameras/ccd/ZRVG1.h"
 #include "cameras/ccd/VISK74H.h"
 #include "cameras/ccd/ZRVK73PRO.h"
+#include "cameras/ccd/ZRVK18.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
@@ -72,7 +73,7 @@ constexpr ModelRow TABLE[] = {
     // CCD and older models.
     {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
     {60, X, "ZRVK50", build<ZRVK50>, "ZRVK50-M-", NONE, 0},
-    {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
+    {70, X, "ZRVK18", build<ZRVK18>, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
     {221, X, "ZRVK73PRO", build<ZRVK73PRO>, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},

@@ -192,7 +192,7 @@ const std::vector<CatalogEntry>& catalog() {
         // CCD and older models on the CyUSB driver.
         usb2Model(16, 0x1601, 0, 0, kVendorId, oldCcdCamera(16)),
         usb2Model(60, 0x025A, 0, 0, kVendorId, oldCcdCamera(60)),
-        usb2Model(70, 0x4023),
+        usb2Model(70, 0x4023, 0, 0, kVendorId, oldCcdCamera(70)),
         usb2Model(221, 0x2971, 0, 0, kOlderVendorId, oldCcdCamera(221)),
         usb2Model(361, 0x1611, 0, 0, kVendorId, byteRegisterCamera(false)),
         usb2Model(890, 0x8311, 0, 0, kVendorId, ccdCamera(890)),

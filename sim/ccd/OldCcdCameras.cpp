@@ -28,6 +28,7 @@ constexpr Row kRows[] = {
     {220, 0x2851, 0x82, false},
     {60, 0x025A, 0x82, false},
     {221, 0x2971, 0x82, false, 0x16C0},
+    {70, 0x4023, 0x82, false},
 };
 
 }  // namespace

@@ -289,6 +289,7 @@ const TypeRow TYPES[] = {
     olderCcd("G1", 2001, "ZRVG1-M-", 1280, 1024, false, {1}, {8}),
     olderCcd("V74H", 1001, "VISK74H-M-", 640, 480, false, {1}, {16}),
     olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, false, BINS_12, {16}),
+    olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
     largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),
