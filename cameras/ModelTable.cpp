@@ -15,6 +15,10 @@
 #include "cameras/ccd/ZRVK24Models.h"
 #include "cameras/ccd/ZRVK27.h"
 #include "cameras/ccd/ZRVK50.h"
+#include "cameras/ccd/ZRVG1.h"
+#include "cameras/ccd/VISK74H.h"
+#include "cameras/ccd/ZRVK73PRO.h"
+#include "cameras/ccd/ZRVK18.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
@@ -69,9 +73,9 @@ constexpr ModelRow TABLE[] = {
     // CCD and older models.
     {16, X, "ZRVK20", build<ZRVK20>, "ZRVK20-M-", NONE, 0},
     {60, X, "ZRVK50", build<ZRVK50>, "ZRVK50-M-", NONE, 0},
-    {70, X, "ZRVK18", nullptr, "ZRVK18-M-", NONE, 0},
+    {70, X, "ZRVK18", build<ZRVK18>, "ZRVK18-M-", NONE, 0},
     {220, X, "VISK73P", build<VISK73P>, "VISK73P-M-", NONE, 0},
-    {221, X, "ZRVK73PRO", nullptr, "ZRVK73PRO-M-", NONE, 0},
+    {221, X, "ZRVK73PRO", build<ZRVK73PRO>, "ZRVK73PRO-M-", NONE, 0},
     {361, X, "ZRVK27", build<ZRVK27>, "ZRVK27-M-", NONE, 0},
     {400, X, "ZRVK15", build<ZRVK15>, "ZRVK15-C-", NONE, 0},
     {453, X, "ZRVK15PRO", build<ZRVK15PRO>, "ZRVK15PRO-C-", NONE, 0},
@@ -96,9 +100,9 @@ constexpr ModelRow TABLE[] = {
     {908, X, "HELIOK17", build<HELIOK17>, "HELIOK17-M-", NONE, U0},
     {916, X, "ZRVK57A", build<ZRVK57A>, "K57A-M-", B(16, 9, 19), 0},
     {930, X, "ZRVK38A", build<ZRVK38A>, "K38-M-", NONE, 0},
-    {1001, X, "VISK74H", nullptr, "VISK74H-M-", NONE, 0},
+    {1001, X, "VISK74H", build<VISK74H>, "VISK74H-M-", NONE, 0},
     {1006, X, "VISK14E", build<VISK14E>, "VISK14E-C-", NONE, 0},
-    {2001, X, "ZRVG1", nullptr, "ZRVG1-M-", NONE, 0},
+    {2001, X, "ZRVG1", build<ZRVG1>, "ZRVG1-M-", NONE, 0},
     {9001, X, "HELIOK49G", build<HELIOK49G>, "HELIOK49G-M-", NONE, U0},
     {9004, X, "ZRVK84G", build<ZRVK84G>, "ZRVK84G-M-", NONE, U0},
     {9008, X, "ZRVK27G", build<ZRVK27G>, "ZRVK27G-M-", NONE, U0},

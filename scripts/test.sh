@@ -54,7 +54,8 @@ case "$1" in
       Types/RegionTable\\.LiveFramesOfEveryRegion/G2LM SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
       CooledCaptureLargeSensor\\.CancelDuringTheDDRWait
       CcdExposure\\.(AbortDuringReadoutEndsTheReadAndTheCoolerLockOut|LongExposureCloseEndsTheCountdownThread)
-      OldCcdAccessories\\.(TriggeredExposureWaitsForTheTrigger|AbortEndsTheWaitingRead) ReadoutFlags\\.CoolerStaysOffThePipesDuringARead"
+      OldCcdAccessories\\.(TriggeredExposureWaitsForTheTrigger|AbortEndsTheWaitingRead) ReadoutFlags\\.CoolerStaysOffThePipesDuringARead
+      CooledSquareCcd\\.CoolerHeldOffWhileAFrameIsRead VideoGuideOnOldBase\\.LiveFramesOfTheWholeWindow"
     threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)

@@ -7,7 +7,9 @@
 
 #include "sim/ccd/ByteRegisterCamera.h"
 #include "sim/ccd/CcdCameras.h"
+#include "sim/ccd/G1Camera.h"
 #include "sim/ccd/OldCcdCameras.h"
+#include "sim/ccd/VitaCamera.h"
 #include "sim/usb2/Usb2Cameras.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledPcieCamera.h"
@@ -173,7 +175,8 @@ CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
 const std::vector<CatalogEntry>& catalog() {
     static const std::vector<CatalogEntry>* table = new std::vector<CatalogEntry>{
         winUsbModel("VISK81E", genericCamera),
-        winUsbModel("ZRVG1S", genericCamera),
+        winUsbModel("ZRVG1S", [] { return std::shared_ptr<UsbCamera>(std::make_shared<G1Camera>(kVendorId, 0x296D)); },
+                    0x82),
         oldCcdWinUsb("ZRVK15L", 891),
         oldCcdWinUsb("ZRVK15P", 453),
         oldCcdWinUsb("ZRVK16S", 892),
@@ -189,8 +192,8 @@ const std::vector<CatalogEntry>& catalog() {
         // CCD and older models on the CyUSB driver.
         usb2Model(16, 0x1601, 0, 0, kVendorId, oldCcdCamera(16)),
         usb2Model(60, 0x025A, 0, 0, kVendorId, oldCcdCamera(60)),
-        usb2Model(70, 0x4023),
-        usb2Model(221, 0x2971, 0, 0, kOlderVendorId),
+        usb2Model(70, 0x4023, 0, 0, kVendorId, oldCcdCamera(70)),
+        usb2Model(221, 0x2971, 0, 0, kOlderVendorId, oldCcdCamera(221)),
         usb2Model(361, 0x1611, 0, 0, kVendorId, byteRegisterCamera(false)),
         usb2Model(890, 0x8311, 0, 0, kVendorId, ccdCamera(890)),
         usb2Model(898, 0x1501, 0, 0, kVendorId, oldCcdCamera(898)),
@@ -203,7 +206,10 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(907, 0x2951, 0, 0, kVendorId, ccdCamera(907)),
         usb2Model(916, 0x6953, 0, 0, kVendorId, ccdCamera(916)),
         usb2Model(930, 0x9001, 0, 0, kVendorId, ccdCamera(930)),
-        usb2Model(1001, 0xA618),
+        usb2Model(1001, 0xA618, 0, 0, kVendorId,
+                  [](uint16_t vendorId, uint16_t productId) {
+                      return std::shared_ptr<UsbCamera>(std::make_shared<VitaCamera>(vendorId, productId));
+                  }),
         usb2Model(9009, 0x8614, 0, 0, kCypressVendorId, byteRegisterCamera(true)),
         // USB 2 CMOS models: product id, sub-model, colour.
         usb2Model(3001, 0x0921, 1, 0, kVendorId, usb2Camera(3001)),

@@ -8,6 +8,7 @@ struct Row {
     uint16_t productId;
     uint8_t bulkIn;
     bool newer;  // newer firmware: two block sends, samples in host order
+    uint16_t vendorId = 0x1618;
 };
 
 constexpr Row kRows[] = {
@@ -26,6 +27,8 @@ constexpr Row kRows[] = {
     {894, 0x1111, 0x86, true},
     {220, 0x2851, 0x82, false},
     {60, 0x025A, 0x82, false},
+    {221, 0x2971, 0x82, false, 0x16C0},
+    {70, 0x4023, 0x82, false},
 };
 
 }  // namespace
@@ -34,6 +37,7 @@ std::optional<OldCcdCameraConfig> oldCcdConfig(uint32_t typeCode) {
     for (const Row& r : kRows) {
         if (r.typeCode != typeCode) continue;
         OldCcdCameraConfig c;
+        c.vendorId = r.vendorId;
         c.productId = r.productId;
         c.bulkIn = r.bulkIn;
         c.newPacking = r.newer;

@@ -122,8 +122,9 @@ const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
 // An older CCD camera: its frames are a mixing of the transferred sample
 // index rather than the coordinate pattern, so tests/oldccd reads them.
 TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
-                 bool noLive = false, std::vector<uint32_t> bins = BINS_12) {
-    TypeRow r{name, type, prefix, cols, rows, std::move(bins), DEPTHS_8_16, 16, Frames::None};
+                 bool noLive = false, std::vector<uint32_t> bins = BINS_12,
+                 std::vector<uint32_t> depths = DEPTHS_8_16) {
+    TypeRow r{name, type, prefix, cols, rows, std::move(bins), std::move(depths), 16, Frames::None};
     r.ownAreas = true;
     r.noLive = noLive;
     return r;
@@ -285,6 +286,10 @@ const TypeRow TYPES[] = {
     olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
     olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
     olderCcd("K50", 60, "ZRVK50-M-", 800, 596, true),
+    olderCcd("G1", 2001, "ZRVG1-M-", 1280, 1024, false, {1}, {8}),
+    olderCcd("V74H", 1001, "VISK74H-M-", 640, 480, false, {1}, {16}),
+    olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, false, BINS_12, {16}),
+    olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
     largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),

@@ -1,0 +1,113 @@
+#include "cameras/ccd/ZRVK18.h"
+
+#include <algorithm>
+
+#include "cameras/ccd/CcdConvert.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 2112, HEIGHT = 2072;
+constexpr uint32_t PACKET = 40960;
+constexpr uint32_t FOCUS_LINES = 200, FOCUS_HALF = 100;
+// The 1x1 overscan columns and the sensor rows they cover (30..1979).
+constexpr uint32_t OVERSCAN_X = 8, OVERSCAN_W = 20, OVERSCAN_TOP = 30, OVERSCAN_END = 1980;
+
+const oldccd::Model K18{
+    "ZRVK18",
+    {{1, 1, WIDTH, HEIGHT, 0, PACKET, WIDTH, HEIGHT, {50, 12, 2048, 2048}, {OVERSCAN_X, OVERSCAN_TOP, OVERSCAN_W, 1950}},
+     {2, 2, 1056, 1036, 0, PACKET, 1056, 1036, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
+     {2, 4, 1056, 518, 0, PACKET, 528, 518, {15, 4, 512, 512}, {4, 8, 8, 480}}},
+    false,
+    oldccd::BlockSender::Old,
+    oldccd::ExposureResult::Both,
+    false,
+    true,
+    true,
+    0,
+    true,
+    true,
+    false,
+    {},
+    {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE,
+     CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
+    0,
+    false,
+    false,
+    false,
+    false,
+    false,
+    true,
+    nullptr};
+
+}  // namespace
+
+ZRVK18::ZRVK18() : ZRVOLDBASE(K18) {
+    Describe({WIDTH, HEIGHT, 7.4, 15.15, 15.15, 0x82, 1, 5.0, false});
+    intinlen = 64;
+    pidTd = 0.4;
+    ccdreg.Word20 = 0;
+    camxbin = camybin = 1;
+    StoreRowAreas(RowFor(1, 1));
+}
+
+// The row with its whole frame as the region; the block goes out at once.
+uint32_t ZRVK18::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
+    ZRVOLDBASE::SetChipBinMode(handle, xbin, ybin);
+    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
+    const uint32_t factor = &row == &model_.rows[0] ? 1 : &row == &model_.rows[1] ? 2 : 4;
+    InitBIN(row, factor, 0, 0, row.camx, row.camy);
+    return sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
+}
+
+// Any speed goes to the block as it is.
+uint32_t ZRVK18::SetChipSpeed(void*, uint32_t speed) {
+    camspeed = speed;
+    ccdreg.Speed = static_cast<uint8_t>(speed);
+    return 0;
+}
+
+// The output is 16-bit only; the depth is not a setting.
+uint32_t ZRVK18::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE::SetChipBitsMode(handle, bits); }
+
+// The whole 1x1 frame is read; the strip of 200 lines around line 4y is cut
+// on the host, with the overscan rows that fall inside it.
+uint32_t ZRVK18::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
+    const auto c = static_cast<uint32_t>(
+        std::clamp<uint64_t>(uint64_t(y) * 4, FOCUS_HALF, HEIGHT - FOCUS_HALF));
+    const oldccd::BinModeGeometry& row = RowFor(1, 1);
+    StoreRowBlock(row);
+    ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
+    ccdreg.FrameModeFlag = 1;
+    ccdreg.Const30 = 30;
+    camxbin = camybin = 1;
+    camx = WIDTH;
+    camy = HEIGHT;
+    roixstart = 0;
+    roiystart = c - FOCUS_HALF;
+    roixsize = onlySizeX = WIDTH;
+    roiysize = onlySizeY = FOCUS_LINES;
+    onlyStartX = onlyStartY = 0;
+    overScanStartX = OVERSCAN_X;
+    overScanSizeX = OVERSCAN_W;
+    if (c - FOCUS_HALF < OVERSCAN_TOP) {
+        overScanStartY = OVERSCAN_TOP + FOCUS_HALF - c;
+        overScanSizeY = c + 70;
+    } else {
+        overScanStartY = 0;
+        overScanSizeY = c + FOCUS_HALF > OVERSCAN_END ? OVERSCAN_END + FOCUS_HALF - c : FOCUS_LINES;
+    }
+    sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
+    return 0;
+}
+
+void ZRVK18::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
+    ccd::ConvertCcdFrame(data, GetChipMemoryLength(), width, height, skipPixels, ccd::CcdConversion::Swap);
+}
+
+void ZRVK18::ConvertDataBIN22(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
+    ccd::ConvertCcdFrame(data, GetChipMemoryLength(), width, height, skipPixels, ccd::CcdConversion::Swap);
+}
+
+void ZRVK18::ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
+    ccd::ConvertCcdFrame(data, GetChipMemoryLength(), width, height, skipPixels, ccd::CcdConversion::PairMean);
+}
