@@ -18,6 +18,7 @@
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
+#include "cameras/cooled/ZRVK65.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
@@ -148,7 +149,7 @@ constexpr ModelRow TABLE[] = {
     {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
-    {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
+    {4054, X, "ZRVK65", build<ZRVK65>, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},

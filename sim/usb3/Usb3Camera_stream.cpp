@@ -86,8 +86,9 @@ size_t recordHead(const Usb3Camera::DdrFaults& faults) {
     return kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
 }
 
-size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
-    const size_t used = recordHead(faults) + frameBytes(layout) + extraBytes + kDdrTailPadding;
+size_t recordLength(const Usb3FrameLayout& layout, uint32_t lead, uint32_t extraBytes,
+                    const Usb3Camera::DdrFaults& faults) {
+    const size_t used = recordHead(faults) + lead + frameBytes(layout) + extraBytes + kDdrTailPadding;
     return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
 }
 
@@ -95,11 +96,12 @@ size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Us
 size_t appendRecord(std::vector<uint8_t>& ddr, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
                     uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
-    const size_t head = recordHead(faults);
+    const uint32_t lead = family.ddr().leadBytes;
+    const size_t head = recordHead(faults) + lead;
     const size_t start = ddr.size();
-    ddr.resize(start + recordLength(layout, extraBytes, faults), 0);
+    ddr.resize(start + recordLength(layout, lead, extraBytes, faults), 0);
     uint8_t* record = ddr.data() + start;
-    if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
+    if (!faults.noMarker) std::memcpy(record + head - lead - sizeof kEnding, kEnding, sizeof kEnding);
     if (family.interleaved()) {
         writeInterleaved(family, layout, n, record + head, frameLength);
     } else {
@@ -125,7 +127,9 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
     auto ddr = std::make_shared<std::vector<uint8_t>>();
     // One allocation for the shot: a record appended to a full vector would
     // move the ones before it.
-    ddr->reserve(recordLength(layout, faults.extraBytes, faults) + size_t(frames - 1) * recordLength(layout, 0, faults));
+    const uint32_t lead = config_.family->ddr().leadBytes;
+    ddr->reserve(recordLength(layout, lead, faults.extraBytes, faults) +
+                 size_t(frames - 1) * recordLength(layout, lead, 0, faults));
     for (uint32_t i = 0; i < frames; ++i) {
         const size_t at = appendRecord(*ddr, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
         stampHead(layout, n + i, ddr->data() + at, frameBytes(layout), startMs, endMs, false);

@@ -34,6 +34,7 @@ struct Usb3DdrSettings {
     bool present = false;
     uint32_t unit = 2048;         // bytes per count of the DDR level
     uint32_t framesPerShot = 1;   // records a single shot leaves in the DDR
+    uint32_t leadBytes = 0;       // zero bytes between the marker's block and the frame
 };
 
 class Usb3Family {
@@ -74,6 +75,8 @@ public:
     virtual bool ddrBuffering(const Usb3Registers& regs) const { return regs.fpga[30] == 1; }
     virtual bool runOn(const Usb3Registers& regs) const { return regs.fpga[35] == 1; }
     virtual bool shotOnRunStart() const { return true; }
+    // An FPGA register write that takes a single shot as a start command does.
+    virtual bool fpgaTakesShot(uint16_t /*reg*/, uint8_t /*before*/, uint8_t /*now*/) const { return false; }
     // A firmware command block (request 0xD1 of a family that takes them),
     // kept as the last of its kind; true when it starts a single shot.
     virtual bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const {

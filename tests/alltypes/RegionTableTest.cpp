@@ -207,6 +207,20 @@ TypeRow wholeOutputCooled(const char* name, uint32_t type, const char* prefix, u
     return r;
 }
 
+// The 4212 x 2850 colour camera: single frames of the whole output, 16-bit
+// (their edge repair counts two bytes a sample); live frames of the 4164 x
+// 2796 image at (48, 28), read as the region's rows with margins. Its areas
+// are its own (tests/largecooled).
+TypeRow k65Row() {
+    TypeRow r{"K65LargeSensor", 4054, "ZRVK65-", 4212, 2850, BINS_12, {16}, 16, Frames::Sensor, DDR_SCALE,
+              4164, 2796, 48, 28};
+    r.initOnStreamMode = true;
+    r.ownAreas = true;
+    r.binnedEdgeTaken = true;
+    r.wholeLiveImage = false;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -313,6 +327,7 @@ const TypeRow TYPES[] = {
     wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
     wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
+    k65Row(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -329,6 +344,9 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
         return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
     }
     if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
+    // The edge repair clears the last 4 columns and, with the row pairs put
+    // back, row 2823 and the rows below 2824.
+    if (type == 4054) return x >= 4208 || y == 2823 || y >= 2825;
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }
