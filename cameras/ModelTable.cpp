@@ -172,7 +172,7 @@ constexpr ModelRow TABLE[] = {
     {4078, X, "ZRVK54C", build<ZRVK54C>, "ZRVK54C-", NONE, F},
     {4079, X, "ZRVK99M", build<ZRVK99M>, "ZRVK99M-", NONE, F},
     // PCIe models: vendor id << 16 | product id; two choose by the colour flag.
-    {0x66184043, X, "ZRVK93PRO", nullptr, "ZRVK93PPCIE-", NONE, 0},
+    {0x66184043, X, "ZRVK93PRO", build<ZRVK93PRO>, "ZRVK93PPCIE-", NONE, 0},
     {0x6618C414, 1, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58CTALO-", NONE, 0},
     {0x6618C414, 0, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58MTALO-", NONE, 0},
     {0x6618C603, 1, "ZRVK42C", build<ZRVK42C>, "ZRVK42CPCIE-", NONE, 0},

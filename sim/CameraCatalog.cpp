@@ -273,6 +273,7 @@ const std::vector<CatalogEntry>& catalog() {
         pcieModel(0x4043),
         cooledPcieModel(0xC414),
         cooledPcieModel(0xC603),
+        cooledPcieModel(0x4043),
     };
     return *table;
 }

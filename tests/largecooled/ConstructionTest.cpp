@@ -115,7 +115,7 @@ TEST(CooledConstruction, FactoryRows) {
         {4072, 0, "ZRVK88-", true},  {4073, 0, "ZRVK93PRO-", true},  {4078, 1, "ZRVK54C-", true},
         {4079, 0, "ZRVK99M-", true},  {0x6618C603, 1, "ZRVK42CPCIE-", true},
         {0x6618C603, 0, "ZRVK42MPCIE-", true}, {0x6618C414, 1, "ZRVK58CTALO-", true},
-        {0x6618C414, 0, "ZRVK58MTALO-", true},
+        {0x6618C414, 0, "ZRVK58MTALO-", true}, {0x66184043, 0, "ZRVK93PPCIE-", true},
     };
     for (const FactoryRow& r : rows) {
         SCOPED_TRACE(std::to_string(r.type) + "/" + std::to_string(r.colour));

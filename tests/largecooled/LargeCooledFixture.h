@@ -75,6 +75,8 @@ constexpr PcieModel K42C_PCIE{K42C, 0xC603, true, "ZRVK42CPCIE-"};
 constexpr PcieModel K42M_PCIE{K42M, 0xC603, false, "ZRVK42MPCIE-"};
 constexpr PcieModel TALOM_PCIE{TALOM, 0xC414, false, "ZRVK58MTALO-"};
 constexpr PcieModel TALOC_PCIE{TALOC, 0xC414, true, "ZRVK58CTALO-"};
+// Its whole 4096 x 4118 frame in 8 lanes, as over USB.
+constexpr PcieModel K93PRO_PCIE{K93PRO, 0x4043, false, "ZRVK93PPCIE-"};
 
 class LargeCooled : public test::CameraApiFixture {
 protected:
