@@ -11,7 +11,6 @@
 #include "cameras/cooled/InlineDDRReader.h"
 #include "cameras/usb3/ControlTable.h"
 #include "cameras/usb3/Usb3SharedOps.h"
-#include "sdk/ZORVEX3A.h"
 
 namespace {
 
@@ -354,20 +353,7 @@ uint32_t ZRVK65::GetLiveFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t* 
         const uint64_t samples = uint64_t(x) * y;
         for (uint64_t i = 0; i < samples; ++i) rawarray[i] = rawarray[2 * i + 1];
     }
-    cooled::DeliverRegion(*this, data, true);
-    // The region copy is still in roiarray.
-    if (aecagcon == 1 && cambits == 8) {
-        AECAGC(handle, cv::Mat(static_cast<int>(roiysize), static_cast<int>(roixsize), CV_8UC1, roiarray),
-               MessureMethod.load(), ControlMode.load());
-    }
-    if (debayeronoff != 0 && autowbon == 1 && autowbframes > 0) {
-        const cv::Mat picture(static_cast<int>(roiysize), static_cast<int>(roixsize),
-                              cambits == 8 ? CV_8UC3 : CV_16UC3, data);
-        AutoWhiteBalanceStep(handle, picture.clone());
-        uint8_t left = autowbframes.load();
-        while (left > 0 && !autowbframes.compare_exchange_weak(left, static_cast<uint8_t>(left - 1))) {
-        }
-    }
+    cooled::DeliverLiveRegionWithSteps(*this, handle, data, "ZRVK65");
     if (gpson == 1) {
         std::memcpy(data, gpsarray, std::min<uint64_t>({uint64_t(x) * 11, GPS_ARRAY_SIZE, frame}));
     }
