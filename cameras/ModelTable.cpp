@@ -22,6 +22,7 @@
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
 #include "cameras/cooled/ZRVK39.h"
+#include "cameras/cooled/ZRVK65.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
@@ -152,7 +153,7 @@ constexpr ModelRow TABLE[] = {
     {4049, X, "PICOCAMK50F", build<PICOCAMK50F>, "PICOCAMK50F-", NONE, F},
     {4051, X, "ZRVK29C", build<ZRVK29C>, "ZRVK29C-", A(18, 3, 30), F},
     {4053, X, "ZRVK76C", build<ZRVK76C>, "ZRVK76C-", A(18, 3, 30), F},
-    {4054, X, "ZRVK65", nullptr, "ZRVK65-", A(18, 3, 30), F},
+    {4054, X, "ZRVK65", build<ZRVK65>, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
@@ -175,7 +176,7 @@ constexpr ModelRow TABLE[] = {
     {4078, X, "ZRVK54C", build<ZRVK54C>, "ZRVK54C-", NONE, F},
     {4079, X, "ZRVK99M", build<ZRVK99M>, "ZRVK99M-", NONE, F},
     // PCIe models: vendor id << 16 | product id; two choose by the colour flag.
-    {0x66184043, X, "ZRVK93PRO", nullptr, "ZRVK93PPCIE-", NONE, 0},
+    {0x66184043, X, "ZRVK93PRO", build<ZRVK93PRO>, "ZRVK93PPCIE-", NONE, 0},
     {0x6618C414, 1, "ZRVK58CTALO", build<ZRVK58CTALO>, "ZRVK58CTALO-", NONE, 0},
     {0x6618C414, 0, "ZRVK58MTALO", build<ZRVK58MTALO>, "ZRVK58MTALO-", NONE, 0},
     {0x6618C603, 1, "ZRVK42C", build<ZRVK42C>, "ZRVK42CPCIE-", NONE, 0},

@@ -39,6 +39,21 @@ public:
         if (n > 0) std::memcpy(out->data() + length - n, ending, n);
     }
 
+    // A scripted transfer: op 0 failed (false), 1 a block of input bytes
+    // (u16 length), 2 a filled block (u32 length selector up to `longest`).
+    bool transfer(std::vector<uint8_t>* out, uint32_t longest) {
+        switch (u8() % 3) {
+            case 0: return false;
+            case 1: {
+                size_t n = 0;
+                const uint8_t* from = take(u16(), &n);
+                out->assign(from, from + n);
+                return true;
+            }
+            default: filled(u32() % (longest + 1), out); return true;
+        }
+    }
+
 private:
     const uint8_t* data_;
     size_t size_;

@@ -39,16 +39,7 @@ public:
         fuzz::check(begun_ && expected == asked_, "a wait for a transfer not begun");
         begun_ = false;
         ++waits_;
-        switch (in_.u8() % 3) {
-            case 0: return false;
-            case 1: {
-                size_t n = 0;
-                const uint8_t* data = in_.take(in_.u16(), &n);
-                block_.assign(data, data + n);
-                break;
-            }
-            default: in_.filled(in_.u32() % (LONGEST_BLOCK + 1), &block_); break;
-        }
+        if (!in_.transfer(&block_, LONGEST_BLOCK)) return false;
         *block = block_.data();
         *bytes = static_cast<uint32_t>(block_.size());
         return true;

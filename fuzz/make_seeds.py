@@ -272,6 +272,30 @@ def k29_seeds():
           + b''.join(k29_block(pattern(2048, i)) for i in range(4)))
 
 
+# ---- inline_ddr_reader: profile (u8), capacity / 16 (u16), width, height
+# (u16), image bytes (u32); then levels (u32) and transfers as k29_ddr_loop.
+def inline_header(profile, capacity, w, h, image): return u8(profile) + u16(capacity // 16) + u16(w) + u16(h) + u32(image)
+
+
+def inline_seeds():
+    main = 81920
+    # The 2048-unit profile: a level of 120 units, settled on the second
+    # reading; the marker ends the first block, two more, the tail, 2 KiB blocks.
+    write('inline_ddr_reader', 'marker_block',
+          inline_header(3, 400000, 160, 100, 0) + u32(120) + u32(120) + k29_filled(main, 0, EE)
+          + k29_filled(main, 0x5A) + u8(0) + k29_filled(main, 0x33) + u32(1) + k29_block(pattern(2048, 1)))
+    # The byte-level profile: no marker in a block, the search finds it inside.
+    inside = pattern(3000, 3) + EE + pattern(1000, 4)
+    write('inline_ddr_reader', 'marker_inside',
+          inline_header(4, 100000, 100, 100, 600000) + u32(400000) + u32(400000) + k29_block(inside)
+          + k29_filled(main, 7) + u32(300000) + k29_block(pattern(2048, 2)))
+    # A level far beyond the buffer: the blocks that do not fit are dropped.
+    write('inline_ddr_reader', 'level_beyond_buffer',
+          inline_header(0, 4096, 64, 64, 0) + u32(0xFFFFFF) + u32(0xFFFFFF)
+          + b''.join(k29_filled(main, i) for i in range(4)) + u32(0xFFFFFF)
+          + b''.join(k29_block(pattern(2048, i)) for i in range(4)))
+
+
 # ---- cooled_frame_head: width, height (u16), depth selector, GPS on, OSD
 # mode (u8), then the frame's head: counter, GPS fields.
 def cooled_seeds():
@@ -301,3 +325,4 @@ ddr_seeds()
 k29_seeds()
 cooled_seeds()
 defect_seeds()
+inline_seeds()

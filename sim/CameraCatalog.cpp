@@ -253,7 +253,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4049, 0xC179, 1, 0, cooledCamera(4049)),
         usb3Model(4051, 0xC168, 0, 1, mirroredSensorCamera(4051)),
         usb3Model(4053, 0xC129, 0, 1, fullFrameCamera(4053)),
-        usb3Model(4054, 0xC295, 0, 0),
+        usb3Model(4054, 0xC295, 0, 0, largeCooledCamera(4054)),
         usb3Model(4055, 0x2021, 0, 0, largeCooledCamera(4055)),
         usb3Model(4056, 0x4041, 0, 0, largeCooledCamera(4056)),
         usb3Model(4057, 0xC551, 0, 0),
@@ -279,6 +279,7 @@ const std::vector<CatalogEntry>& catalog() {
         pcieModel(0x4043),
         cooledPcieModel(0xC414),
         cooledPcieModel(0xC603),
+        cooledPcieModel(0x4043),
     };
     return *table;
 }

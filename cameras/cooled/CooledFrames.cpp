@@ -1,5 +1,6 @@
 #include "cameras/cooled/CooledFrames.h"
 
+#include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
 
 namespace cooled {
@@ -50,6 +51,41 @@ void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live) {
         ZRVBASE::PixelDataSoftBin(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
     } else {
         std::memcpy(data, c.roiarray, uint64_t(c.roiysize) * c.roixsize * c.cambits / 8);
+    }
+}
+
+void DeliverLiveRegionWithSteps(ZRVBASE& c, void* handle, uint8_t* data, const char* name) {
+    ZRVBASE::ZORVEXImageROI(c.rawarray, c.chipoutputsizex, c.chipoutputsizey, c.cambits, c.roiarray, c.roixstart,
+                            c.roiystart, c.roixsize, c.roiysize);
+    const int rows = static_cast<int>(c.roiysize), cols = static_cast<int>(c.roixsize);
+    if (c.aecagcon == 1 && c.cambits == 8) {
+        AECAGC(handle, cv::Mat(rows, cols, CV_8UC1, c.roiarray), c.MessureMethod.load(), c.ControlMode.load());
+    }
+    if (c.focuscandyon == 1) {
+        const cv::Mat region(rows, cols, c.cambits == 8 ? CV_8UC1 : CV_16UC1, c.roiarray);
+        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", name, GetFocusCandy(region, 0, cols, rows));
+    }
+    if (c.brightness != 0 || c.contrast != 0 || c.gamma != 1) {
+        ImgProcess_Contrast_Brightness_Gamma(&c, c.roiarray, c.roixsize, c.roiysize, c.cambits);
+    }
+    if (c.debayeronoff == 0) {
+        ZLOG("ZORVEX|%s|GetLiveFrame|no debayer", name);
+        ZLOG("ZORVEX|%s|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", name, c.roixsize, c.roiysize,
+             c.camxbin, c.camybin);
+        if (c.camxbin > 1 || c.camybin > 1) {
+            ZRVBASE::PixelDataSoftBin(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
+        } else {
+            std::memcpy(data, c.roiarray, uint64_t(c.roiysize) * c.roixsize * c.cambits / 8);
+        }
+        return;
+    }
+    ZLOG("ZORVEX|%s|GetLiveFrame|debayer", name);
+    ZRVBASE::PixelDataDebayer(c.roiarray, c.roixsize, c.roiysize, c.cambits, data, static_cast<uint8_t>(c.bayerpattern));
+    if (c.autowbon != 1 || c.autowbframes == 0) return;
+    AutoWhiteBalanceStep(handle, cv::Mat(rows, cols, c.cambits == 8 ? CV_8UC3 : CV_16UC3, data).clone());
+    // A switch-off meanwhile has set the count to 0; it stays there.
+    uint8_t left = c.autowbframes.load();
+    while (left > 0 && !c.autowbframes.compare_exchange_weak(left, static_cast<uint8_t>(left - 1))) {
     }
 }
 

@@ -51,6 +51,10 @@ void SwapRawFrame(ZRVBASE& c, bool log, const char* name);
 // The region of rawarray into roiarray, then debayer, software bin or copy
 // into the caller's buffer.
 void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live);
+// The live region with the image steps between: automatic exposure/gain on
+// the 8-bit region, the focus measure logged, the white-balance step on the
+// debayered picture while its countdown runs.
+void DeliverLiveRegionWithSteps(ZRVBASE& c, void* handle, uint8_t* data, const char* name);
 void ReportPicture(ZRVBASE& c, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels);
 
 uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits);
@@ -224,7 +228,11 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
         const uint64_t samples = uint64_t(x) * y;
         for (uint64_t i = 0; i < samples; ++i) c.rawarray[i] = c.rawarray[2 * i + 1];
     }
-    DeliverRegion(c, data, true);
+    if (p.liveImageSteps) {
+        DeliverLiveRegionWithSteps(c, handle, data, p.name);
+    } else {
+        DeliverRegion(c, data, true);
+    }
     if (c.gpson == 1) std::memcpy(data, c.gpsarray, gpsHead);
     return 0;
 }

@@ -27,6 +27,7 @@ struct CooledProfile {
     bool beepAfterRead;          // 2000 Hz tone after the single-frame read
     ExposureThreadVariant thread;
     bool stopRunAfterSingle = true;  // FPGA 35 := 0 once a single frame is delivered
+    bool liveImageSteps = false;     // live frames run the exposure/gain, focus and white-balance steps
 };
 
 }  // namespace cooled

@@ -218,17 +218,7 @@ public:
           limitMs_(largesensor::DDRWaitLimitMs(camera, camera.camtime)) {}
 
     uint32_t Level() override {
-        uint32_t v = 0;
-        switch (p_.level) {
-            case DDRLevelRead::Units2048: v = c_.readDDRNum(handle_); break;
-            case DDRLevelRead::Raw4: v = c_.readDDRNumRaw(handle_); break;
-            case DDRLevelRead::Bytes512: {
-                uint8_t b[3] = {};
-                c_.vendRXD_Ex(handle_, REQ_DDR_LEVEL, 0, LEVEL_INDEX, b, sizeof b);
-                v = (uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]) * LEVEL_BYTES_PER_COUNT;
-                break;
-            }
-        }
+        const uint32_t v = ReadDDRLevel(c_, handle_, p_.level);
         c_.ddrbuffercap = v;
         return v;
     }
@@ -262,6 +252,17 @@ private:
 };
 
 }  // namespace
+
+uint32_t ReadDDRLevel(ZRVG3BASE& c, void* handle, DDRLevelRead how) {
+    switch (how) {
+        case DDRLevelRead::Units2048: return c.readDDRNum(handle);
+        case DDRLevelRead::Raw4: return c.readDDRNumRaw(handle);
+        case DDRLevelRead::Bytes512: break;
+    }
+    uint8_t b[3] = {};
+    c.vendRXD_Ex(handle, REQ_DDR_LEVEL, 0, LEVEL_INDEX, b, sizeof b);
+    return (uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]) * LEVEL_BYTES_PER_COUNT;
+}
 
 // name, level, unit, approx (image, shift), target (above, less, floor), slow poll, exposurestate,
 // fails after poll, n (less, scale), FPGA 98, begin always, keep from, m (extra, reserve 50),

@@ -74,6 +74,9 @@ struct InlineDDRResult {
     bool headFound;
 };
 
+// The camera's DDR level read the profile's way (in its unit).
+uint32_t ReadDDRLevel(ZRVG3BASE& camera, void* handle, DDRLevelRead how);
+
 // x, y: the output frame; imageBytes: ccdimagew * ccdimageh * bits / 8.
 InlineDDRResult RunInlineDDRRead(const InlineDDRProfile& p, InlineDDRIo& io, uint8_t* buffer, uint64_t capacity,
                                  uint32_t x, uint32_t y, uint32_t imageBytes, uint64_t frameBytes);

@@ -42,7 +42,7 @@ const ControlTable& Controls() {
 ZRVK36::ZRVK36() { cooled::Construct(*this, SHAPE); }
 
 const cooled::CooledProfile& ZRVK36::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK36", WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK36", WIDTH, 0, 0, false, true, 11, false, {}, false, true};
     return profile;
 }
 

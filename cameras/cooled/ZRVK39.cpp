@@ -56,7 +56,7 @@ bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
 ZRVK39::ZRVK39() { cooled::Construct(*this, SHAPE); }
 
 const cooled::CooledProfile& ZRVK39::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
     return profile;
 }
 

@@ -26,6 +26,8 @@ const CooledModel kModels[] = {
     {4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false},
     {4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true, false},
     {4055, 0x2021, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false, true},
+    {4054, 0xC295, 0, 4212, 2850, DdrLevelCode::LittleEndian3, false, false, LaneOrder::RowPairSwap, true, false, true,
+     false, 0, true, 32, 57},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -51,8 +53,9 @@ public:
         Usb3FrameLayout l;
         const bool half = model_.halfWidthModes && (regs.fpga[kRegReadMode] == 1 || regs.fpga[kRegReadMode] == 2);
         l.cols = half ? model_.width / 2 : model_.width;
-        const std::vector<uint8_t>* a2 = model_.windowed ? block(regs, kRowsBlock) : nullptr;
-        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.windowed ? 0 : model_.height;
+        const bool windowed = model_.windowed && !(model_.singleWhole && singleMode(regs));
+        const std::vector<uint8_t>* a2 = windowed ? block(regs, kRowsBlock) : nullptr;
+        l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
@@ -64,7 +67,7 @@ public:
     }
     bool fpgaTimed() const override { return true; }
     bool takesCommandBlocks() const override { return true; }
-    Usb3DdrSettings ddr() const override { return {true, unit(), 1}; }
+    Usb3DdrSettings ddr() const override { return {true, unit(), 1, model_.ddrLead}; }
     bool singleMode(const Usb3Registers& regs) const override {
         const std::vector<uint8_t>* a0 = block(regs, kModeBlock);
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
@@ -76,7 +79,11 @@ public:
     }
     // The sensor runs once its mode and window are programmed.
     bool runOn(const Usb3Registers& regs) const override {
-        return block(regs, kModeBlock) != nullptr && (!model_.windowed || block(regs, kRowsBlock) != nullptr);
+        return block(regs, kModeBlock) != nullptr &&
+               (!model_.windowed || (model_.singleWhole && singleMode(regs)) || block(regs, kRowsBlock) != nullptr);
+    }
+    bool fpgaTakesShot(uint16_t reg, uint8_t before, uint8_t now) const override {
+        return model_.primeRegister != 0 && reg == model_.primeRegister && before == 3 && now == 2;
     }
     bool interleaved() const override { return model_.lanes != LaneOrder::None; }
     void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {

@@ -43,6 +43,9 @@ struct CooledModel {
     bool ddrSwitch = true;    // A9 turns the DDR on (else single-frame mode always buffers)
     bool halfWidthModes = false;  // FPGA 96 = 1 or 2 halves the width
     uint8_t partialInfo = 0;      // the answer to info item 6 (1: the camera reads the A2 rows only)
+    bool singleWhole = false;     // single-frame mode sends the whole height whatever the A2 rows
+    uint32_t ddrLead = 0;         // zero bytes between the marker's block and the frame in the DDR
+    uint16_t primeRegister = 0;   // an FPGA write of 3 then 2 here takes a shot (0: none)
 };
 
 // Null for a type code of no simulated cooled model.

@@ -22,6 +22,12 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
             *row = 2 * (s / pairSamples) + out / width;
             return;
         }
+        case LaneOrder::RowPairSwap: {
+            const uint32_t r = *row;
+            if (r % 2 == 1 && r + 1 < l.rows) *row = r + 1;
+            if (r != 0 && r % 2 == 0) *row = r - 1;
+            return;
+        }
         case LaneOrder::Lanes512: {
             const uint32_t lanes = width / kLaneWidth != 0 ? width / kLaneWidth : 1;
             const uint32_t t = s % width;

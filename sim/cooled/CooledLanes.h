@@ -17,6 +17,9 @@ enum class LaneOrder : uint8_t {
     // Each row of 512 x L samples as 512 groups of L (L = width / 512):
     // sample j of group n belongs to column 512 j + n.
     Lanes512,
+    // Rows 2k + 1 and 2k + 2 exchanged while 2k + 2 < rows; row 0 and an
+    // unpaired last row in place.
+    RowPairSwap,
 };
 
 void lanePlace(LaneOrder order, const Usb3FrameLayout& layout, uint32_t s, uint32_t* col, uint32_t* row);

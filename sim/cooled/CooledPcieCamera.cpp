@@ -12,6 +12,7 @@
 #include "sim/bus/SimBus.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
+#include "sim/cooled/CooledLanes.h"
 
 namespace sim {
 namespace {
@@ -93,8 +94,10 @@ private:
         const std::vector<uint8_t>* a0 = block(kModeBlock);
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
     }
-    // The sensor runs once its mode and window are programmed.
-    bool running() const { return block(kModeBlock) != nullptr && block(kRowsBlock) != nullptr; }
+    // The sensor runs once its mode and (where it takes one) its window are programmed.
+    bool running() const {
+        return block(kModeBlock) != nullptr && (!model_.windowed || block(kRowsBlock) != nullptr);
+    }
     double exposureMs() const {
         const std::vector<uint8_t>* a3 = block(kExposureBlock);
         return std::max(a3 != nullptr ? bigEndian(*a3, 1, 4) / 1000.0 : 0, kShortestFrameMs);
@@ -107,8 +110,9 @@ private:
 
     // The frame's blocks into the DDR; false when they do not fit.
     bool store(double startMs, double endMs) {
-        const std::vector<uint8_t>& a2 = *block(kRowsBlock);
-        const uint32_t rows = bigEndian(a2, 6, 2), firstRow = bigEndian(a2, 8, 2);
+        const std::vector<uint8_t>* a2 = model_.windowed ? block(kRowsBlock) : nullptr;
+        const uint32_t rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.height;
+        const uint32_t firstRow = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const uint32_t cols = model_.width, bits = depth();
         const uint64_t frameBytes = uint64_t{cols} * rows * bits / 8;
         const uint64_t blocks = (kPcieHeadBytes + frameBytes + kPcieTailBytes + kPcieBlockBytes - 1) / kPcieBlockBytes;
@@ -119,14 +123,20 @@ private:
         std::memcpy(stream.data(), kPcieHead, sizeof kPcieHead);
         uint8_t* frame = stream.data() + kPcieHeadBytes;
         const uint32_t n = record_.framesMade++;
+        Usb3FrameLayout lanes;
+        lanes.cols = cols;
+        lanes.rows = rows;
         for (uint32_t r = 0; r < rows; ++r) {
             uint8_t* row = frame + uint64_t{r} * cols * bits / 8;
             for (uint32_t c = 0; c < cols; ++c) {
+                // The sample that arrives here, in the model's lane order.
+                uint32_t pc = c, pr = r;
+                lanePlace(model_.lanes, lanes, r * cols + c, &pc, &pr);
                 if (bits == 8) {
-                    row[c] = pixel8(c, firstRow + r, n);
+                    row[c] = pixel8(pc, firstRow + pr, n);
                     continue;
                 }
-                const uint16_t v = pixel16(c, firstRow + r, n);
+                const uint16_t v = pixel16(pc, firstRow + pr, n);
                 row[2 * c] = static_cast<uint8_t>(v >> 8);
                 row[2 * c + 1] = static_cast<uint8_t>(v);
             }
@@ -172,6 +182,7 @@ const CooledModel* modelOf(uint16_t productId, bool colour) {
     switch (productId) {
         case 0xC603: return findCooledModel(colour ? 4062 : 4063);
         case 0xC414: return findCooledModel(colour ? 4067 : 4066);
+        case 0x4043: return findCooledModel(4073);
         default: return nullptr;
     }
 }

@@ -27,8 +27,8 @@ struct CooledPcieRecord {
     uint32_t framesMade = 0;                   // since the last frame-counter reset
 };
 
-// Plugs a card with one cooled camera (product 0xC603 or 0xC414; the
-// colour flag of its identification as given). Null for another product.
+// Plugs a card with one cooled camera (product 0xC603, 0xC414 or 0x4043;
+// the colour flag of its identification as given). Null for another product.
 std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour, const std::vector<uint8_t>& serial);
 // The firmware's record of the camera plugged on `card`; empty for another device.
 CooledPcieRecord cooledPcieRecord(const SimDevice& card);

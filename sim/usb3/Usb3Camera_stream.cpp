@@ -86,19 +86,20 @@ size_t recordHead(const Usb3Camera::DdrFaults& faults) {
     return kDdrBlock - std::min<size_t>(faults.markerBefore, kDdrBlock - sizeof kEnding);
 }
 
-size_t recordLength(const Usb3FrameLayout& layout, uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
-    const size_t used = recordHead(faults) + frameBytes(layout) + extraBytes + kDdrTailPadding;
+size_t recordLength(const Usb3FrameLayout& layout, uint32_t lead, uint32_t extraBytes,
+                    const Usb3Camera::DdrFaults& faults) {
+    const size_t used = recordHead(faults) + lead + frameBytes(layout) + extraBytes + kDdrTailPadding;
     return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
 }
 
-// Answers where the frame starts in `ddr`.
 // Writes one record into `record` (zeros of the record's length); answers
 // where its frame starts.
 size_t writeRecord(uint8_t* record, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
                    uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
-    const size_t head = recordHead(faults);
-    if (!faults.noMarker) std::memcpy(record + head - sizeof kEnding, kEnding, sizeof kEnding);
+    const uint32_t lead = family.ddr().leadBytes;
+    const size_t head = recordHead(faults) + lead;
+    if (!faults.noMarker) std::memcpy(record + head - lead - sizeof kEnding, kEnding, sizeof kEnding);
     if (family.interleaved()) {
         writeInterleaved(family, layout, n, record + head, frameLength);
     } else {
@@ -121,8 +122,9 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
                            double startMs, double endMs, uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
-    const size_t first = recordLength(layout, faults.extraBytes, faults);
-    const size_t next = recordLength(layout, 0, faults);
+    const uint32_t lead = config_.family->ddr().leadBytes;
+    const size_t first = recordLength(layout, lead, faults.extraBytes, faults);
+    const size_t next = recordLength(layout, lead, 0, faults);
     auto ddr = buffers_->take(first + size_t(frames - 1) * next);
     size_t at = 0;
     for (uint32_t i = 0; i < frames; ++i) {

@@ -34,6 +34,7 @@ struct Usb3DdrSettings {
     bool present = false;
     uint32_t unit = 2048;         // bytes per count of the DDR level
     uint32_t framesPerShot = 1;   // records a single shot leaves in the DDR
+    uint32_t leadBytes = 0;       // zero bytes between the marker's block and the frame
 };
 
 class Usb3Family {
@@ -76,6 +77,8 @@ public:
     virtual bool shotOnRunStart() const { return true; }
     // A rising FPGA 35 starts the frame counter again at 0.
     virtual bool runStartRestartsCounter() const { return false; }
+    // An FPGA register write that takes a single shot as a start command does.
+    virtual bool fpgaTakesShot(uint16_t /*reg*/, uint8_t /*before*/, uint8_t /*now*/) const { return false; }
     // A firmware command block (request 0xD1 of a family that takes them),
     // kept as the last of its kind; true when it starts a single shot.
     virtual bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const {

@@ -196,6 +196,32 @@ Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
 Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
 Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
 
+// The cooled cameras that always send their whole output (2112 x 2048, or
+// 4096 columns in lanes): the region is cut on the host, so sensor pixel
+// (x, y) is image pixel (x, y). Unbinned only: a binned region past the
+// output is reset to the whole output (their own tests read binned frames).
+TypeRow wholeOutputCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                          std::vector<uint32_t> depths = DEPTHS_8_16) {
+    TypeRow r{name, type, prefix, cols, rows, {1}, std::move(depths), 16, Frames::Sensor, DDR_SCALE};
+    r.initOnStreamMode = true;
+    r.wholeLiveImage = false;
+    return r;
+}
+
+// The 4212 x 2850 colour camera: single frames of the whole output, 16-bit
+// (their edge repair counts two bytes a sample); live frames of the 4164 x
+// 2796 image at (48, 28), read as the region's rows with margins. Its areas
+// are its own (tests/largecooled).
+TypeRow k65Row() {
+    TypeRow r{"K65LargeSensor", 4054, "ZRVK65-", 4212, 2850, BINS_12, {16}, 16, Frames::Sensor, DDR_SCALE,
+              4164, 2796, 48, 28};
+    r.initOnStreamMode = true;
+    r.ownAreas = true;
+    r.binnedEdgeTaken = true;
+    r.wholeLiveImage = false;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -300,6 +326,13 @@ const TypeRow TYPES[] = {
     laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    // 16 bits only: its DDR read waits for two bytes a pixel, which an 8-bit
+    // shot never fills (its own tests read 8-bit live frames).
+    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048, {16}),
+    wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
+    wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
+    wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
+    k65Row(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -308,7 +341,17 @@ const TypeRow TYPES[] = {
 bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
     // The frame counter over the first bytes of the raw frame, which these
     // cameras' regions reach.
+    // The cameras in lanes: the counter over the first arrival samples, which
+    // the lanes put at columns 512 j; their library puts its bytes back at
+    // the start.
+    if (type == 4056 || type == 4073 || type == 4055) {
+        const uint32_t counted = bits == 8 ? 4 : 2;
+        return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
+    }
     if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
+    // The edge repair clears the last 4 columns and, with the row pairs put
+    // back, row 2823 and the rows below 2824.
+    if (type == 4054) return x >= 4208 || y == 2823 || y >= 2825;
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }

@@ -107,7 +107,7 @@ TEST(CooledConstruction, FactoryRows) {
         bool built;
     };
     const FactoryRow rows[] = {
-        {4054, 0, "ZRVK65-", false},        {4055, 0, "ZRVK39-", true},       {4056, 0, "ZRVK93-", true},
+        {4054, 0, "ZRVK65-", true},         {4055, 0, "ZRVK39-", true},       {4056, 0, "ZRVK93-", true},
         {4057, 0, "ZRVK35-", false},        {4058, 0, "ZRVK32PRO-", false},   {4059, 0, "ZRVK83-", false},
         {4060, 0, "ZRVK58-", false},        {4062, 1, "ZRVK42C-", true},      {4063, 0, "ZRVK42M-", true},
         {4064, 0, "ZRVG3K36-", true},  {4066, 0, "ZRVK58M-", true},  {4067, 1, "ZRVK58C-", true},
@@ -115,7 +115,7 @@ TEST(CooledConstruction, FactoryRows) {
         {4072, 0, "ZRVK88-", true},  {4073, 0, "ZRVK93PRO-", true},  {4078, 1, "ZRVK54C-", true},
         {4079, 0, "ZRVK99M-", true},  {0x6618C603, 1, "ZRVK42CPCIE-", true},
         {0x6618C603, 0, "ZRVK42MPCIE-", true}, {0x6618C414, 1, "ZRVK58CTALO-", true},
-        {0x6618C414, 0, "ZRVK58MTALO-", true},
+        {0x6618C414, 0, "ZRVK58MTALO-", true}, {0x66184043, 0, "ZRVK93PPCIE-", true},
     };
     for (const FactoryRow& r : rows) {
         SCOPED_TRACE(std::to_string(r.type) + "/" + std::to_string(r.colour));

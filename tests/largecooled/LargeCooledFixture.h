@@ -39,6 +39,9 @@ constexpr Model K93{4056, "ZRVK93-", 4096, 4118, 0, 0, 0, false};
 constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
 // 4096 columns in 8 lanes in read mode 0, 2048 in 4 lanes in modes 1 and 2.
 constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
+// 4212 x 2850 single frames (the image at (36, 28)); live frames of the
+// region's rows with 48 columns and 28 rows of margin.
+constexpr Model K65{4054, "ZRVK65-", 4212, 2850, 36, 28, 0, false};
 
 // A low-dark-current switch write in the request log, as (kind, value,
 // platform ms): 'S' the sensor register, 'F' FPGA 49.
@@ -72,6 +75,8 @@ constexpr PcieModel K42C_PCIE{K42C, 0xC603, true, "ZRVK42CPCIE-"};
 constexpr PcieModel K42M_PCIE{K42M, 0xC603, false, "ZRVK42MPCIE-"};
 constexpr PcieModel TALOM_PCIE{TALOM, 0xC414, false, "ZRVK58MTALO-"};
 constexpr PcieModel TALOC_PCIE{TALOC, 0xC414, true, "ZRVK58CTALO-"};
+// Its whole 4096 x 4118 frame in 8 lanes, as over USB.
+constexpr PcieModel K93PRO_PCIE{K93PRO, 0x4043, false, "ZRVK93PPCIE-"};
 
 class LargeCooled : public test::CameraApiFixture {
 protected:

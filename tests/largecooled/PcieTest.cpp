@@ -30,6 +30,7 @@ const PcieRow PCIE_ROWS[] = {
     {"K42M", K42M_PCIE, 2, true, {4800 - 12 - 40, 20, 40, 30}, {9600 - 80, 6422 - 1700, 80, 1700}},
     {"TaloM", TALOM_PCIE, 1, true, {14304 - 58 - 40, 10748 - 24, 40, 24}, {14304 - 64, 10748 - 1100, 64, 1100}},
     {"TaloC", TALOC_PCIE, 2, false, {33, 17, 32, 20}, {33, 17, 48, 1100}},
+    {"K93PRO", K93PRO_PCIE, 2, false, {1000, 1017, 32, 20}, {4000, 7, 96, 4111}},
 };
 
 class CooledPcieLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieRow> {

@@ -1,0 +1,224 @@
+// The 4212 x 2850 colour camera: its row-pair swap and edge repair against
+// vectors, its window rules on the object, and through the C API the priming
+// shot at the set-up, the gain block carrying the white balance, single
+// frames out of the DDR and live frames of the region's rows.
+#include <numeric>
+
+#include "LargeCooledFixture.h"
+#include "cameras/cooled/ZRVK65.h"
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint32_t K65_LIVE_X = 48, K65_LIVE_Y = 28;
+constexpr double K65_LIVE_US = 100000;
+
+// Row r of a frame whose every byte of row r is r.
+std::vector<uint8_t> numberedRows(uint32_t rowBytes, uint32_t rows) {
+    std::vector<uint8_t> f(size_t(rowBytes) * rows);
+    for (uint32_t r = 0; r < rows; ++r) std::fill_n(f.begin() + size_t(r) * rowBytes, rowBytes, uint8_t(r));
+    return f;
+}
+
+// Rows 2k + 1 and 2k + 2 trade places while 2k + 2 < rows: with an odd
+// height every row after 0 has a partner, with an even one the last stays.
+TEST(ZRVK65Rows, RowPairSwap) {
+    const struct {
+        uint32_t rows;
+        std::vector<uint8_t> order;
+    } cases[] = {{5, {0, 2, 1, 4, 3}}, {6, {0, 2, 1, 4, 3, 5}}, {2, {0, 1}}, {1, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        std::vector<uint8_t> f = numberedRows(6, c.rows);
+        cooled::SwapRowPairs(f.data(), 6, c.rows);
+        for (uint32_t r = 0; r < c.rows; ++r) EXPECT_EQ(f[size_t(r) * 6 + 5], c.order[r]) << r;
+    }
+}
+
+// The 32 leading bytes go, the last 26 rows and the last 4 samples of
+// every row are cleared at two bytes a sample; nothing is written past the
+// buffer, however short (the sanitizer build checks).
+TEST(ZRVK65Rows, EdgeRepair) {
+    constexpr uint32_t W = 20, ROWS = 30, ROW = 2 * W;
+    std::vector<uint8_t> f(size_t(ROW) * ROWS + 32);
+    std::iota(f.begin(), f.end(), uint8_t{1});
+    const std::vector<uint8_t> before = f;
+    cooled::RepairFrameEdges(f.data(), f.size(), f.size(), W, ROWS);
+    for (uint32_t r = 0; r < ROWS; ++r) {
+        for (uint32_t b = 0; b < ROW; ++b) {
+            const size_t at = size_t(r) * ROW + b;
+            const bool cleared = r >= ROWS - 26 || b >= ROW - 8;
+            ASSERT_EQ(f[at], cleared ? 0 : before[at + 32]) << r << ", " << b;
+        }
+    }
+    // Shorter than its lead: nothing moves, the clears stop at the buffer's end.
+    const auto shortFrame = std::make_unique<uint8_t[]>(20);
+    std::fill_n(shortFrame.get(), 20, uint8_t{7});
+    cooled::RepairFrameEdges(shortFrame.get(), 20, 20, 2, ROWS);
+    EXPECT_EQ(shortFrame[15], 7);
+    EXPECT_EQ(shortFrame[16], 0);  // rows 4.. are the last 26
+}
+
+// Windows on the object: nothing is sent without a handle.
+TEST(ZRVK65Rules, Windows) {
+    ZRVK65 c;
+    c.streammode = 1;
+    c.ccdimagew = 4164;
+    c.ccdimageh = 2796;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4164, 2796), 0u);
+    EXPECT_EQ(c.chipoutputsizey, 2830u);
+    EXPECT_EQ(c.roixstart, 48u);
+    EXPECT_EQ(c.roiystart, 28u);
+    EXPECT_EQ(c.camx, 4164u);
+    // No shortcut for the same window: set again, taken again.
+    c.roixstart = 0;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4164, 2796), 0u);
+    EXPECT_EQ(c.roixstart, 48u);
+    const struct {
+        uint32_t bin, x, y, xsize, ysize, result;
+    } windows[] = {
+        {1, 1, 0, 4164, 10, ZORVEX_ERROR},  // past the right edge
+        {1, 0, 2790, 10, 7, ZORVEX_ERROR},  // past the bottom
+        {2, 0, 0, 2083, 10, ZORVEX_ERROR},  // fits binned, 4166 unbinned: more rows or columns than the image
+        {2, 0, 0, 10, 1399, ZORVEX_ERROR},
+        {2, 100, 50, 2000, 1300, 0},
+        {1, 0xFFFFFFFFu, 0, 2, 2, ZORVEX_ERROR},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(testing::Message() << w.bin << ": " << w.x << ", " << w.y << ", " << w.xsize << " x " << w.ysize);
+        c.camxbin = c.camybin = w.bin;
+        EXPECT_EQ(c.SetChipResolution(nullptr, w.x, w.y, w.xsize, w.ysize), w.result);
+    }
+    EXPECT_EQ(c.roixstart, 248u);
+    EXPECT_EQ(c.chipoutputsizey, 2634u);
+
+    // Single frames: the region on the whole output, moved onto the image
+    // when the overscan is ignored.
+    c.streammode = 0;
+    c.ccdimagew = 4212;
+    c.ccdimageh = 2850;
+    c.camxbin = c.camybin = 1;
+    c.ignoreoverscan = 1;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 10, 20, 100, 50), 0u);
+    EXPECT_EQ(c.chipoutputsizey, 2850u);
+    EXPECT_EQ(c.roixstart, 46u);
+    EXPECT_EQ(c.roiystart, 48u);
+}
+
+// 3 x 3 and 4 x 4 are refused and keep the factors; the areas follow the
+// factors in force either way.
+TEST(ZRVK65Rules, BinsAndAreas) {
+    ZRVK65 c;
+    EXPECT_EQ(c.SetChipBinMode(nullptr, 2, 2), 0u);
+    EXPECT_EQ(c.SetChipBinMode(nullptr, 3, 3), ZORVEX_ERROR);
+    EXPECT_EQ(c.SetChipBinMode(nullptr, 4, 4), ZORVEX_ERROR);
+    EXPECT_EQ(c.camxbin, 2u);
+    EXPECT_EQ(std::vector<uint32_t>({c.onlyStartX, c.onlyStartY, c.onlySizeX, c.onlySizeY}),
+              std::vector<uint32_t>({18, 14, 2082, 1398}));
+    EXPECT_EQ(c.IsChipHasFunction(CAM_BAYERTYPE), 4u);
+    EXPECT_EQ(c.IsChipHasFunction(CONTROL_SPEED), ZORVEX_ERROR);
+    EXPECT_EQ(c.IsChipHasFunction(CAM_ISCOLOR), 0u);
+    EXPECT_EQ(c.SetChipBitsMode(nullptr, 12), ZORVEX_ERROR);
+}
+
+using ZRVK65LargeSensor = LargeCooled;
+
+// The single-frame set-up primes the camera: DDR switched, FPGA 1 := 64,
+// A9 68, FPGA 57 := 3 then 2; the set-up for live video does not.
+TEST_F(ZRVK65LargeSensor, SingleFrameSetUpPrimes) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K65.type, "0123"));
+    const auto primed = [this] {
+        std::vector<std::pair<uint16_t, uint16_t>> fpga;
+        for (const sim::LogEntry& e : controls(0xB9)) fpga.emplace_back(e.index, e.value);
+        std::vector<uint8_t> ddr;
+        for (const sim::LogEntry& e : controls(0xD1)) {
+            if (e.data.size() > 1 && e.data[0] == 0xA9) ddr.push_back(e.data[1]);
+        }
+        return std::make_pair(fpga, ddr);
+    };
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    EXPECT_TRUE(primed().first.empty());
+    EXPECT_EQ(primed().second, std::vector<uint8_t>({255, 17}));
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    platform::clock::setScale(20);
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    platform::clock::setScale(1);
+    const auto p = primed();
+    EXPECT_EQ(p.first, (std::vector<std::pair<uint16_t, uint16_t>>{{1, 64}, {57, 3}, {57, 2}}));
+    EXPECT_EQ(p.second, std::vector<uint8_t>({255, 17, 255, 68}));
+}
+
+// The white balance travels in the gain block; exposures below 50 us are
+// sent as 50.
+TEST_F(ZRVK65LargeSensor, GainBlockAndShortestExposure) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBGREEN, 16), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBBLUE, 16), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 30), 0u);
+    EXPECT_EQ(lastBlock(0xA4), std::vector<uint16_t>({10, 30, 0, 16, 0, 16}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20), 0u);
+    const std::vector<uint16_t> a3 = lastBlock(0xA3);
+    ASSERT_GE(a3.size(), 2u);
+    EXPECT_EQ(uint32_t(a3[0]) << 16 | a3[1], 50u);
+}
+
+// 16-bit single frames at 1 x 1 and 2 x 2, on the whole output and inside
+// the margins, checked pixel by pixel; the bottom rows and right columns the
+// edge repair clears are not reached.
+TEST_F(ZRVK65LargeSensor, SingleFramesWithRegions) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_SINGLE));
+    const struct {
+        uint32_t bin;
+        bool inside;
+        Region r;
+    } rows[] = {{1, false, {4100, 2700, 100, 100}}, {2, false, {5, 3, 64, 40}}, {1, true, {0, 0, 48, 32}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.bin << (row.inside ? " inside" : ""));
+        Picture p;
+        platform::clock::setScale(10);
+        singleRegion(row.bin, row.inside, row.r, &p);
+        platform::clock::setScale(1);
+        if (HasFatalFailure()) return;
+        const uint32_t dx = row.inside ? K65.left : 0, dy = row.inside ? K65.top : 0;
+        expectSensor(p, row.bin, row.r.x * row.bin + dx, row.r.y * row.bin + dy);
+    }
+    platform::clock::setScale(10);
+    expectDebayered({100, 100, 64, 32});
+    platform::clock::setScale(1);
+}
+
+// Live frames: the region's rows read with their margins, also after a gain
+// change (the block sets no change flag, so no frame is dropped); a depth change and a window change while the video runs
+// reach the frames that follow.
+TEST_F(ZRVK65LargeSensor, LiveRegionGainDepthAndWindow) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, K65_LIVE_US), 0u);
+    const Region r{100, 200, 64, 40}, moved{4000, 2700, 164, 96};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
+    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(p.bpp, 16u);
+    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(p.width, moved.xsize);
+    expectSensor(p, 1, moved.x + K65_LIVE_X, moved.y + K65_LIVE_Y);
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 32, 16), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
+    expectSensor(p, 2, 20 + K65_LIVE_X, 40 + K65_LIVE_Y);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
