@@ -34,6 +34,18 @@ uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
     return 0;
 }
 
+uint32_t SendStoredOffset(ZRVBASE& c, void* handle, double offset) {
+    c.camoffset = offset;
+    c.LowLevelA8(handle, static_cast<uint16_t>(usb3shared::Truncate(offset)), 0, 0, 0, 0, 0);
+    c.isoffsetupdate = 1;
+    return 0;
+}
+
+uint32_t SendDDRSwitch(ZRVBASE& c, void* handle, double on) {
+    c.LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
+    return 0;
+}
+
 uint32_t SendLiveSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
     if (c.streammode == 1) {
         c.camspeed = speed;

@@ -15,6 +15,10 @@ namespace cooled {
 uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t analogMost);
 // Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
+// camoffset, then block A8 (o, 0, 0, 0, 0, 0).
+uint32_t SendStoredOffset(ZRVBASE& camera, void* handle, double offset);
+// Block A9 (1 for exactly 1.0, else 0); camddr is not changed.
+uint32_t SendDDRSwitch(ZRVBASE& camera, void* handle, double on);
 // Live mode: camspeed and block A1; single-frame mode: camspeed 1, nothing sent.
 uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 // Live mode: restarts the reader when the output width, height or depth

@@ -42,6 +42,10 @@ struct CooledModel {
     bool ddrSwitch = true;    // A9 turns the DDR on (else single-frame mode always buffers)
     bool halfWidthModes = false;  // FPGA 96 = 1 or 2 halves the width
     uint8_t partialInfo = 0;      // the answer to info item 6 (1: the camera reads the A2 rows only)
+    // The A0 start code picks mode and width: odd codes single frames, even
+    // ones live; codes 2 and 3 the whole width, 0 and 1 half of it.
+    bool startCodes = false;
+    uint16_t gpsRegister = 142;  // the FPGA register whose 1 puts the GPS header in the frames
 };
 
 // Null for a type code of no simulated cooled model.

@@ -1,5 +1,7 @@
 #include "sim/cooled/CooledLanes.h"
 
+#include "sim/cooled/SixteenLanes.h"
+
 namespace sim {
 namespace {
 
@@ -28,6 +30,7 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
             *col = (t % lanes) * kLaneWidth + t / lanes;
             return;
         }
+        case LaneOrder::Lanes16: sixteenLanePlace(l, s, col, row); return;
     }
 }
 

@@ -17,6 +17,8 @@ enum class LaneOrder : uint8_t {
     // Each row of 512 x L samples as 512 groups of L (L = width / 512):
     // sample j of group n belongs to column 512 j + n.
     Lanes512,
+    // Blocks of 4096 samples in 16 lanes (SixteenLanes.h).
+    Lanes16,
 };
 
 void lanePlace(LaneOrder order, const Usb3FrameLayout& layout, uint32_t s, uint32_t* col, uint32_t* row);

@@ -195,6 +195,15 @@ Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
 Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
 Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
 
+// The 4096 x 2048 camera sends its whole frame in 16 lanes (read mode 0);
+// every region is cut on the host.
+TypeRow k32proRow() {
+    TypeRow r{"K32PROLargeSensor", 4058, "ZRVK32PRO-", 4096, 2048, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE};
+    r.effective = {0, 0, 4096, 2048};
+    r.initOnStreamMode = true;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -295,6 +304,7 @@ const TypeRow TYPES[] = {
     laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    k32proRow(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -304,6 +314,9 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
     // The frame counter over the first bytes of the raw frame, which these
     // cameras' regions reach.
     if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
+    // The 16-lane camera: the counter's arrival samples go to the second
+    // half of the first row, one lane (256 columns) apart.
+    if (type == 4058) return y == 0 && x >= 2048 && (x - 2048) % 256 == 0 && (x - 2048) / 256 < (bits == 8 ? 4u : 2u);
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }

@@ -39,6 +39,8 @@ constexpr Model K93{4056, "ZRVK93-", 4096, 4118, 0, 0, 0, false};
 constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
 // 4096 columns in 8 lanes in read mode 0, 2048 in 4 lanes in modes 1 and 2.
 constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
+// Sends its whole frame, 4096 columns (read mode 0) or 2048, in 16 lanes.
+constexpr Model K32PRO{4058, "ZRVK32PRO-", 4096, 2048, 0, 0, 0, false};
 
 // A low-dark-current switch write in the request log, as (kind, value,
 // platform ms): 'S' the sensor register, 'F' FPGA 49.
