@@ -252,7 +252,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4056, 0x4041, 0, 0, largeCooledCamera(4056)),
         usb3Model(4057, 0xC551, 0, 0),
         usb3Model(4058, 0x4203, 0, 0, largeCooledCamera(4058)),
-        usb3Model(4059, 0x6061, 0, 0),
+        usb3Model(4059, 0x6061, 0, 0, largeCooledCamera(4059)),
         usb3Model(4060, 0xC412, 0, 0),
         usb3Model(4062, 0xC601, 0, 1, largeCooledCamera(4062)),
         usb3Model(4063, 0xC601, 0, 0, largeCooledCamera(4063)),

@@ -129,6 +129,10 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
     return 0;
 }
 
+bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return (uint64_t(x) + xsize) * c.camxbin <= c.ccdimagew && (uint64_t(y) + ysize) * c.camybin <= c.ccdimageh;
+}
+
 uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {
     ZLOG("ZORVEX|%s|SetGPSOn|SetGPSON", name);
     const uint8_t v = on == 1 ? 1 : 0;

@@ -35,6 +35,8 @@ void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t
 // is refused so that those rows always fit the frame buffers.
 uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
+// The window in binned pixels lies on the image once unbinned (64-bit sums).
+bool WindowOnImage(const ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

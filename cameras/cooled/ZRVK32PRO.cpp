@@ -280,7 +280,7 @@ uint32_t ZRVK32PRO::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
 // The window in binned pixels must lie on the image once unbinned: a
 // binned window past it would be widened to the whole output.
 uint32_t ZRVK32PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if ((uint64_t(x) + xsize) * camxbin > ccdimagew || (uint64_t(y) + ysize) * camybin > ccdimageh) {
+    if (!cooled::WindowOnImage(*this, x, y, xsize, ysize)) {
         ZLOG("ZORVEX|ZRVK32PRO|SetChipResolution|x + xsize > ccdimagew || y + ysize > ccdimageh");
         return ZORVEX_ERROR;
     }

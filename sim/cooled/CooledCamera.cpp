@@ -29,6 +29,9 @@ const CooledModel kModels[] = {
     // The header follows FPGA 56 (the GPS setting): the library writes 142 at every start.
     {4058, 0x4203, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes16, false, true, true, false,
      0, true, 56},
+    // Reads on endpoint 0x82; its class never switches the DDR, which buffers every single shot.
+    {4059, 0x6061, 0, 7936, 6134, DdrLevelCode::BigEndian3, true, true, LaneOrder::Lanes8Permuted, false, true, false,
+     false, 0, false, 142, 0x82},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -155,6 +158,7 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     config.colour = m->colour;
     config.cooler = true;
     config.filterWheel = true;
+    config.streamEndpoint = m->bulkIn;
     auto ramp = std::make_shared<CooledLevelRamp>();
     config.family = std::make_shared<const CooledFamily>(*m, ramp);
     auto camera = Usb3Camera::make(std::move(config));

@@ -46,6 +46,7 @@ struct CooledModel {
     // ones live; codes 2 and 3 the whole width, 0 and 1 half of it.
     bool startCodes = false;
     uint16_t gpsRegister = 142;  // the FPGA register whose 1 puts the GPS header in the frames
+    uint8_t bulkIn = 0x81;       // the endpoint of frames and DDR reads
 };
 
 // Null for a type code of no simulated cooled model.

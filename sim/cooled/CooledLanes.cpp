@@ -1,5 +1,6 @@
 #include "sim/cooled/CooledLanes.h"
 
+#include "sim/cooled/PermutedLanes.h"
 #include "sim/cooled/SixteenLanes.h"
 
 namespace sim {
@@ -31,6 +32,7 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
             return;
         }
         case LaneOrder::Lanes16: sixteenLanePlace(l, s, col, row); return;
+        case LaneOrder::Lanes8Permuted: permutedLanePlace(l, s, col, row); return;
     }
 }
 

@@ -19,6 +19,8 @@ enum class LaneOrder : uint8_t {
     Lanes512,
     // Blocks of 4096 samples in 16 lanes (SixteenLanes.h).
     Lanes16,
+    // Rows of 8 lanes of 992 samples in a permuted order (PermutedLanes.h).
+    Lanes8Permuted,
 };
 
 void lanePlace(LaneOrder order, const Usb3FrameLayout& layout, uint32_t s, uint32_t* col, uint32_t* row);

@@ -122,7 +122,7 @@ void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector
 
 void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
                            double startMs, double endMs, uint32_t generation) {
-    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     auto ddr = std::make_shared<std::vector<uint8_t>>();
     // One allocation for the shot: a record appended to a full vector would
@@ -196,7 +196,7 @@ void Usb3Camera::run() {
 }
 
 void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation) {
-    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t frameLength = frameBytes(layout);
     if (endpoint == nullptr || frameLength <= kCounterBytes || frameLength > kLargestFrame) return;
     const size_t runLength = frameLength + sizeof kEnding;

@@ -41,6 +41,8 @@ constexpr Model K93PRO{4073, "ZRVK93PRO-", 4096, 4118, 0, 0, 0, false};
 constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
 // Sends its whole frame, 4096 columns (read mode 0) or 2048, in 16 lanes.
 constexpr Model K32PRO{4058, "ZRVK32PRO-", 4096, 2048, 0, 0, 0, false};
+// Sends its whole 7936 x 6134 frame in 8 permuted lanes on endpoint 0x82.
+constexpr Model K83{4059, "ZRVK83-", 7936, 6134, 0, 0, 0, false};
 
 // A low-dark-current switch write in the request log, as (kind, value,
 // platform ms): 'S' the sensor register, 'F' FPGA 49.
