@@ -21,8 +21,10 @@
 #include "cameras/ccd/ZRVK18.h"
 #include "cameras/cooled/ZRVK23C.h"
 #include "cameras/cooled/ZRVK36.h"
+#include "cameras/cooled/ZRVK32PRO.h"
 #include "cameras/cooled/ZRVK39.h"
 #include "cameras/cooled/ZRVK65.h"
+#include "cameras/cooled/ZRVK83.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
@@ -157,8 +159,8 @@ constexpr ModelRow TABLE[] = {
     {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
     {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
-    {4058, X, "ZRVK32PRO", nullptr, "ZRVK32PRO-", NONE, F},
-    {4059, X, "ZRVK83", nullptr, "ZRVK83-", NONE, F},
+    {4058, X, "ZRVK32PRO", build<ZRVK32PRO>, "ZRVK32PRO-", NONE, F},
+    {4059, X, "ZRVK83", build<ZRVK83>, "ZRVK83-", NONE, F},
     {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
     {4062, X, "ZRVK42C", build<ZRVK42C>, "ZRVK42C-", A(19, 12, 3), F},
     {4063, X, "ZRVK42M", build<ZRVK42M>, "ZRVK42M-", A(19, 12, 3), F},

@@ -34,6 +34,18 @@ uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
     return 0;
 }
 
+uint32_t SendStoredOffset(ZRVBASE& c, void* handle, double offset) {
+    c.camoffset = offset;
+    c.LowLevelA8(handle, static_cast<uint16_t>(usb3shared::Truncate(offset)), 0, 0, 0, 0, 0);
+    c.isoffsetupdate = 1;
+    return 0;
+}
+
+uint32_t SendDDRSwitch(ZRVBASE& c, void* handle, double on) {
+    c.LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
+    return 0;
+}
+
 uint32_t SendLiveSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
     if (c.streammode == 1) {
         c.camspeed = speed;
@@ -115,6 +127,10 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
         c.roiysize = c.chipoutputsizey;
     }
     return 0;
+}
+
+bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    return (uint64_t(x) + xsize) * c.camxbin <= c.ccdimagew && (uint64_t(y) + ysize) * c.camybin <= c.ccdimageh;
 }
 
 uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {

@@ -15,6 +15,10 @@ namespace cooled {
 uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t analogMost);
 // Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
+// camoffset, then block A8 (o, 0, 0, 0, 0, 0).
+uint32_t SendStoredOffset(ZRVBASE& camera, void* handle, double offset);
+// Block A9 (1 for exactly 1.0, else 0); camddr is not changed.
+uint32_t SendDDRSwitch(ZRVBASE& camera, void* handle, double on);
 // Live mode: camspeed and block A1; single-frame mode: camspeed 1, nothing sent.
 uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 // Live mode: restarts the reader when the output width, height or depth
@@ -31,6 +35,8 @@ void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t
 // is refused so that those rows always fit the frame buffers.
 uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
+// The window in binned pixels lies on the image once unbinned (64-bit sums).
+bool WindowOnImage(const ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

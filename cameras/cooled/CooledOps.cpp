@@ -208,6 +208,14 @@ uint32_t ReleaseIdle(ZRVG3BASE& camera, void* handle) {
     return 0;
 }
 
+uint32_t WriteFPGA(ZRVG3BASE& camera, void* handle, uint8_t number, uint8_t reg, uint8_t value) {
+    if (number == 1) {
+        camera.WriteFPGAAuxReg(handle, reg, value);
+        return 0;
+    }
+    return burst::WriteFPGA(camera, handle, number, reg, value);
+}
+
 }  // namespace auxburst
 
 uint32_t ReadModes::Number(uint32_t* out) const {

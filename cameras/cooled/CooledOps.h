@@ -47,6 +47,8 @@ uint32_t ResetFrameCounter(ZRVG3BASE& camera, void* handle);
 // Auxiliary 8 := 0, then the class's own frame-counter reset.
 uint32_t SetIdle(ZRVG3BASE& camera, void* handle);
 uint32_t ReleaseIdle(ZRVG3BASE& camera, void* handle);
+// Number 0: an FPGA register (the logging writer); 1: an auxiliary one; other numbers -1.
+uint32_t WriteFPGA(ZRVG3BASE& camera, void* handle, uint8_t number, uint8_t reg, uint8_t value);
 }  // namespace auxburst
 
 // Read modes: a class's names, all of one resolution.

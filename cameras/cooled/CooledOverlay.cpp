@@ -95,26 +95,31 @@ void ZRVK42BasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, u
         std::memcpy(parse, raw, HEADER_BYTES);
         std::memcpy(raw, saved, HEADER_BYTES);
     }
-    GPSFrameHeader header;
-    DecodeGPSFrameHeader(parse + HEADER_AT, HEADER_BYTES - HEADER_AT, &header);
     char text[96];
     if (osdmode == 1) {
         std::snprintf(text, sizeof text, "%u", frameNumber);
         DrawFrameText(raw, width, height, bits, text, LINE_X, FIRST_LINE_Y);
     } else if (osdmode == 2) {
-        int y = FIRST_LINE_Y;
-        std::snprintf(text, sizeof text, "FrameNumber:%u", header.seqNumber);
-        DrawFrameText(raw, width, height, bits, text, LINE_X, y);
-        std::snprintf(text, sizeof text, "latitude:%d", header.latitude);
-        DrawFrameText(raw, width, height, bits, text, LINE_X, y += LINE_STEP);
-        std::snprintf(text, sizeof text, "longitude:%d", header.longitude);
-        DrawFrameText(raw, width, height, bits, text, LINE_X, y += LINE_STEP);
-        drawTimeLine(raw, width, height, bits, "start", header.start, y += LINE_STEP);
-        drawTimeLine(raw, width, height, bits, "end", header.end, y += LINE_STEP);
-        drawTimeLine(raw, width, height, bits, "now", header.now, y += LINE_STEP);
-        std::snprintf(text, sizeof text, "pps counter:%u", header.ppsCounter);
-        DrawFrameText(raw, width, height, bits, text, LINE_X, y + LINE_STEP);
+        DrawGPSLines(raw, width, height, bits, parse);
     }
+}
+
+void DrawGPSLines(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, const uint8_t* head) {
+    GPSFrameHeader header;
+    DecodeGPSFrameHeader(head + HEADER_AT, HEADER_BYTES - HEADER_AT, &header);
+    char text[96];
+    int y = FIRST_LINE_Y;
+    std::snprintf(text, sizeof text, "FrameNumber:%u", header.seqNumber);
+    DrawFrameText(raw, width, height, bits, text, LINE_X, y);
+    std::snprintf(text, sizeof text, "latitude:%d", header.latitude);
+    DrawFrameText(raw, width, height, bits, text, LINE_X, y += LINE_STEP);
+    std::snprintf(text, sizeof text, "longitude:%d", header.longitude);
+    DrawFrameText(raw, width, height, bits, text, LINE_X, y += LINE_STEP);
+    drawTimeLine(raw, width, height, bits, "start", header.start, y += LINE_STEP);
+    drawTimeLine(raw, width, height, bits, "end", header.end, y += LINE_STEP);
+    drawTimeLine(raw, width, height, bits, "now", header.now, y += LINE_STEP);
+    std::snprintf(text, sizeof text, "pps counter:%u", header.ppsCounter);
+    DrawFrameText(raw, width, height, bits, text, LINE_X, y + LINE_STEP);
 }
 
 void ZRVK58TALOBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, int32_t osdmode) {

@@ -17,6 +17,10 @@ double GPSSecondsToJulianDay(uint32_t seconds, double hourOffset, double* day, u
 // leaves it but a log line when drawing fails.
 void DrawFrameText(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, const char* text, int x, int y);
 
+// The GPS text block at x 50 from y 82, one line every 20 rows, of the
+// header in head[4..515] (a copy of the frame's first 512 bytes as received).
+void DrawGPSLines(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, const uint8_t* head);
+
 // The ZRVK42 family's step: logs the head, moves the GPS header (raw bytes
 // 4..515) to byte 0 when GPS is on, and draws OSD 1 (frame number) or 2
 // (the GPS lines). With GPS off the lines show a zeroed header.

@@ -1,14 +1,271 @@
 #include "cameras/cooled/ZRVK83.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "cameras/cooled/CooledBodies.h"
+#include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
+#include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
+#include "cameras/cooled/InlineDDRReader.h"
+#include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "core/Log.h"
 
 namespace {
 
-const cooled::CooledShape SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, 7936, 6134, true, 10.0, 60.0, 60.0, 0, 1,
+constexpr uint32_t WIDTH = 7936, HEIGHT = 6134;
+constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_PRESSURE_SENSOR = 7;
+constexpr uint16_t GAIN_ANALOG_MOST = 31;
+constexpr uint8_t REQ_FPGA = 0xB9, REQ_AUX = 0xBD;
+constexpr uint16_t REG_RUN = 35, REG_COUNT_FUN = 141;
+constexpr uint16_t AUX_START = 131, AUX_END_HIGH = 132, AUX_END_LOW = 133, AUX_MODE = 130, AUX_IDLE = 8;
+constexpr uint32_t LANES = 8, LANE_WIDTH = 992;
+constexpr uint32_t LANE_POSITION[LANES] = {4, 7, 3, 2, 5, 6, 1, 0};
+constexpr size_t NUMBER_BYTES = 4;
+
+const cooled::CooledShape SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, WIDTH, HEIGHT, true, 10.0, 60.0, 60.0, 0, 1,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+
+const ControlTable& Controls() {
+    static const ControlTable table = [] {
+        std::vector<ControlTable::Offered> offered;
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62, 63}) {
+            offered.push_back({id, ControlTable::Offer::All});
+        }
+        return ControlTable(offered,
+                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
+                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
+                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
+                            {}, "ZORVEX|ZRVK83|IsChipHasFunction|IsChipHasFunction",
+                            "ZORVEX|ZRVK83|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    }();
+    return table;
+}
+
+template <size_t Sample>
+void PermuteRow(uint8_t* row, const uint8_t* in) {
+    for (uint32_t lane = 0; lane < LANES; ++lane) {
+        for (uint32_t k = 0; k < LANE_WIDTH; ++k) {
+            std::memcpy(row + (lane * LANE_WIDTH + k) * Sample, in + (LANES * k + LANE_POSITION[lane]) * Sample,
+                        Sample);
+        }
+    }
+}
 
 }  // namespace
 
-ZRVK83::ZRVK83() {
-    cooled::Construct(*this, SHAPE);
+namespace cooled {
+
+void ZRVK83PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits) {
+    const size_t sample = bits == 8 ? 1 : 2;
+    if (raw == nullptr || width < LANES * LANE_WIDTH || height == 0) return;
+    uint8_t saved[NUMBER_BYTES];
+    std::memcpy(saved, raw, NUMBER_BYTES);
+    ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|Frame Number  %d %d %d %d", saved[0], saved[1], saved[2], saved[3]);
+    const size_t moved = size_t(LANES) * LANE_WIDTH * sample;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[moved]);
+    if (scratch == nullptr) {
+        ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|no scratch row, frame left as it came");
+        return;
+    }
+    for (uint64_t r = 0; r < height; ++r) {
+        uint8_t* row = raw + r * width * sample;
+        std::memcpy(scratch.get(), row, moved);
+        if (sample == 1) {
+            PermuteRow<1>(row, scratch.get());
+        } else {
+            PermuteRow<2>(row, scratch.get());
+        }
+    }
+    std::memcpy(raw, saved, NUMBER_BYTES);
+}
+
+}  // namespace cooled
+
+ZRVK83::ZRVK83() { cooled::Construct(*this, SHAPE); }
+
+const cooled::CooledProfile& ZRVK83::Profile() {
+    static const cooled::CooledProfile profile{"ZRVK83", WIDTH, 0, 0, false, true, 11, false, {}, false};
+    return profile;
+}
+
+void ZRVK83::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
+    cooled::ZRVK83PixelReAlignment(rawarray, x, y, bits);
+}
+
+uint32_t ZRVK83::ReadSingleRaw(void* handle, uint32_t, uint32_t, uint32_t) {
+    return cooled::ReadDDRFrameInline(*this, handle, cooled::ZRVK83_DDR).status;
+}
+
+uint32_t ZRVK83::InitChipRegs(void* handle) {
+    ZLOG("ZORVEX|ZRVK83|InitChipRegs|InitChipRegs");
+    readframes = 0;
+    ccdimagew = WIDTH;
+    ccdimageh = HEIGHT;
+    camspeed = 1;
+    if (streammode == 1) {
+        cambits = chipoutputbits = 8;
+        ZLOG("ZORVEX|ZRVK83|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
+        LowLevelA0(handle, 0, 0, 0, 0);
+        Sleep(200);
+        skipframes = 1;
+    } else {
+        cambits = chipoutputbits = 16;
+        ZLOG("ZORVEX|ZRVK83|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
+        LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(200);
+        LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(200);
+        skipframes = 0;
+        LowLevelA1(handle, 0);
+        camspeed = 0;
+        PulseFPGAReg1(handle);
+    }
+    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasPressureSensor = cooled::SensorReported(*this, handle, INFO_PRESSURE_SENSOR);
+    ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
+    ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
+    return 0;
+}
+
+uint32_t ZRVK83::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+
+uint32_t ZRVK83::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    return Controls().Limits(controlId, min, max, step);
+}
+
+uint32_t ZRVK83::SetChipGain(void* handle, double gain) {
+    ZLOG("ZORVEX|ZRVK83|SetChipGain|SetChipGain %f", gain);
+    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
+}
+
+uint32_t ZRVK83::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
+
+uint32_t ZRVK83::SetChipExposeTime(void* handle, double microseconds) {
+    ZLOG("ZORVEX|ZRVK83|SetChipExposeTime|SetChipExposeTime begin");
+    cooled::SendExposure(*this, handle, microseconds);
+    ZLOG("ZORVEX|ZRVK83|SetChipExposeTime|SetChipExposeTime %f", microseconds);
+    return 0;
+}
+
+uint32_t ZRVK83::SetChipUSBTraffic(void*, uint32_t traffic) {
+    ZLOG("ZORVEX|ZRVK83|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
+    return 0;
+}
+
+uint32_t ZRVK83::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
+
+uint32_t ZRVK83::SetChipBitsMode(void* handle, uint32_t bits) {
+    const bool sixteen = bits == 16;
+    chipoutputbits = cambits = sixteen ? 16 : 8;
+    ZLOG("ZORVEX|ZRVK83|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
+    LowLevelA7(handle, sixteen ? 1 : 0);
+    return 0;
+}
+
+// A binned window must lie on the image once unbinned: one past it would be
+// widened to the whole output.
+uint32_t ZRVK83::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (!cooled::WindowOnImage(*this, x, y, xsize, ysize)) {
+        ZLOG("ZORVEX|ZRVK83|SetChipResolution|x + xsize > %d || y + ysize > %d", ccdimagew, ccdimageh);
+        return ZORVEX_ERROR;
+    }
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK83", WIDTH, HEIGHT, x, y, xsize, ysize);
+}
+
+uint32_t ZRVK83::BeginSingleExposure(void* handle) {
+    flagquit = 0;
+    skipframes = 0;
+    LowLevelA6(handle, 0);
+    exposurestate = cooled::EXPOSURE_STARTED;
+    Beep(1000, 100);
+    return 0;
+}
+
+uint32_t ZRVK83::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                uint8_t* data) {
+    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+uint32_t ZRVK83::BeginLiveExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVK83|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
+    const uint32_t r = cooled::BeginLiveExposure(*this, handle);
+    ZLOG("ZORVEX|ZRVK83|BeginLiveExposure|BeginLiveExposure   END");
+    return r;
+}
+
+uint32_t ZRVK83::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                              uint8_t* data) {
+    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
+}
+
+void ZRVK83::UpdateParameters(void* handle) {
+    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
+}
+
+uint32_t ZRVK83::GetChipHumidity(void* handle, double* humidity) {
+    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK83");
+}
+
+uint32_t ZRVK83::GetChipPressure(void* handle, double* pressure) {
+    return cooled::ReadPressure(*this, handle, hasPressureSensor, pressure, "ZRVK83");
+}
+
+uint32_t ZRVK83::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
+    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
+}
+
+uint32_t ZRVK83::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK83"); }
+
+uint32_t ZRVK83::UnimplementedWrites(void* handle, const char* name,
+                                     std::initializer_list<std::array<uint16_t, 3>> writes) {
+    ZLOG("ZORVEX|ZRVK83|%s|Not implemented", name);
+    for (const std::array<uint16_t, 3>& w : writes) {
+        uint8_t data = 0;
+        VendRequestWrite(handle, static_cast<uint8_t>(w[0]), w[1], w[2], 1, &data);
+    }
+    return ZORVEX_ERROR;
+}
+
+uint32_t ZRVK83::BurstModeStart(void* handle, uint16_t start) {
+    return UnimplementedWrites(handle, "BurstModeStart", {{REQ_AUX, start, AUX_START}});
+}
+uint32_t ZRVK83::BurstModeEnd(void* handle, uint16_t end) {
+    return UnimplementedWrites(handle, "BurstModeEnd",
+                               {{REQ_AUX, uint16_t(end >> 8), AUX_END_HIGH}, {REQ_AUX, uint16_t(end & 0xFF), AUX_END_LOW}});
+}
+uint32_t ZRVK83::EnableBurstCountFun(void* handle, uint8_t on) {
+    return UnimplementedWrites(handle, "EnableBurstCountFun", {{REQ_FPGA, uint16_t(on == 1 ? 1 : 0), REG_COUNT_FUN}});
+}
+uint32_t ZRVK83::EnableBurstMode(void* handle, uint8_t on) {
+    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, uint16_t(on == 1 ? 1 : 0), AUX_MODE}});
+}
+uint32_t ZRVK83::ResetFrameCounter(void* handle) {
+    return UnimplementedWrites(handle, "ResetFrameCounter", {{REQ_FPGA, 0, REG_RUN}, {REQ_FPGA, 1, REG_RUN}});
+}
+uint32_t ZRVK83::SetBurstIDLE(void* handle) {
+    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, 0, AUX_IDLE}});
+}
+uint32_t ZRVK83::ReleaseBurstIDLE(void* handle) {
+    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, 1, AUX_IDLE}});
+}
+uint32_t ZRVK83::SetBurstModePatchNumber(void* handle, uint32_t value) {
+    return cooled::burst::PatchNumber(*this, handle, value);
+}
+uint32_t ZRVK83::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) {
+    return cooled::burst::WriteFPGA(*this, handle, fpga, reg, value);
+}
+uint32_t ZRVK83::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return ZORVEX_ERROR; }
+
+uint16_t ZRVK83::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK83"); }
+
+double ZRVK83::GetDDRBufferValue(void* handle) {
+    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK83|GetDDRBufferValue|GetDDRBufferValue");
 }

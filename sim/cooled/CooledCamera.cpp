@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6;
 constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
-constexpr uint16_t kRegGps = 142, kRegReadMode = 96;
+constexpr uint16_t kRegReadMode = 96;
 constexpr uint32_t kGpsOffset = 4;
 constexpr double kShortestFrameUs = 1000;
 constexpr uint8_t kInfo = 0xD5;
@@ -28,6 +28,12 @@ const CooledModel kModels[] = {
     {4055, 0x2021, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false, true},
     {4054, 0xC295, 0, 4212, 2850, DdrLevelCode::LittleEndian3, false, false, LaneOrder::RowPairSwap, true, false, true,
      false, 0, true, 32, 57},
+    // The header follows FPGA 56 (the GPS setting): the library writes 142 at every start.
+    {4058, 0x4203, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes16, false, true, true, false,
+     0, false, 0, 0, true, 56},
+    // Reads on endpoint 0x82; its class never switches the DDR, which buffers every single shot.
+    {4059, 0x6061, 0, 7936, 6134, DdrLevelCode::BigEndian3, true, true, LaneOrder::Lanes8Permuted, false, true, false,
+     false, 0, false, 0, 0, false, 142, 0x82},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -52,7 +58,7 @@ public:
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
         const bool half = model_.halfWidthModes && (regs.fpga[kRegReadMode] == 1 || regs.fpga[kRegReadMode] == 2);
-        l.cols = half ? model_.width / 2 : model_.width;
+        l.cols = half || halfByStartCode(regs) ? model_.width / 2 : model_.width;
         const bool windowed = model_.windowed && !(model_.singleWhole && singleMode(regs));
         const std::vector<uint8_t>* a2 = windowed ? block(regs, kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
@@ -60,7 +66,7 @@ public:
         const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth;
-        l.gps = regs.fpga[kRegGps] == 1;
+        l.gps = regs.fpga[model_.gpsRegister] == 1;
         l.gpsOffset = kGpsOffset;
         l.counterHead = model_.counterHead;
         return l;
@@ -70,7 +76,8 @@ public:
     Usb3DdrSettings ddr() const override { return {true, unit(), 1, model_.ddrLead}; }
     bool singleMode(const Usb3Registers& regs) const override {
         const std::vector<uint8_t>* a0 = block(regs, kModeBlock);
-        return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
+        if (a0 == nullptr || a0->size() < 2) return false;
+        return model_.startCodes ? ((*a0)[1] & 1) != 0 : (*a0)[1] == 1;
     }
     bool ddrBuffering(const Usb3Registers& regs) const override {
         if (!model_.ddrSwitch) return true;
@@ -120,6 +127,10 @@ private:
         auto it = regs.commands.find(kind);
         return it != regs.commands.end() ? &it->second : nullptr;
     }
+    bool halfByStartCode(const Usb3Registers& regs) const {
+        const std::vector<uint8_t>* a0 = model_.startCodes ? block(regs, kModeBlock) : nullptr;
+        return a0 != nullptr && a0->size() > 1 && (*a0)[1] < 2;
+    }
     uint32_t unit() const {
         switch (model_.level) {
             case DdrLevelCode::Raw: return 4;
@@ -155,6 +166,7 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     config.colour = m->colour;
     config.cooler = true;
     config.filterWheel = true;
+    config.streamEndpoint = m->bulkIn;
     auto ramp = std::make_shared<CooledLevelRamp>();
     config.family = std::make_shared<const CooledFamily>(*m, ramp);
     auto camera = Usb3Camera::make(std::move(config));

@@ -46,6 +46,11 @@ struct CooledModel {
     bool singleWhole = false;     // single-frame mode sends the whole height whatever the A2 rows
     uint32_t ddrLead = 0;         // zero bytes between the marker's block and the frame in the DDR
     uint16_t primeRegister = 0;   // an FPGA write of 3 then 2 here takes a shot (0: none)
+    // The A0 start code picks mode and width: odd codes single frames, even
+    // ones live; codes 2 and 3 the whole width, 0 and 1 half of it.
+    bool startCodes = false;
+    uint16_t gpsRegister = 142;  // the FPGA register whose 1 puts the GPS header in the frames
+    uint8_t bulkIn = 0x81;       // the endpoint of frames and DDR reads
 };
 
 // Null for a type code of no simulated cooled model.

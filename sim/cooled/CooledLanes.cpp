@@ -1,5 +1,8 @@
 #include "sim/cooled/CooledLanes.h"
 
+#include "sim/cooled/PermutedLanes.h"
+#include "sim/cooled/SixteenLanes.h"
+
 namespace sim {
 namespace {
 
@@ -34,6 +37,8 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
             *col = (t % lanes) * kLaneWidth + t / lanes;
             return;
         }
+        case LaneOrder::Lanes16: sixteenLanePlace(l, s, col, row); return;
+        case LaneOrder::Lanes8Permuted: permutedLanePlace(l, s, col, row); return;
     }
 }
 

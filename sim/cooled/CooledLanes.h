@@ -20,6 +20,10 @@ enum class LaneOrder : uint8_t {
     // Rows 2k + 1 and 2k + 2 exchanged while 2k + 2 < rows; row 0 and an
     // unpaired last row in place.
     RowPairSwap,
+    // Blocks of 4096 samples in 16 lanes (SixteenLanes.h).
+    Lanes16,
+    // Rows of 8 lanes of 992 samples in a permuted order (PermutedLanes.h).
+    Lanes8Permuted,
 };
 
 void lanePlace(LaneOrder order, const Usb3FrameLayout& layout, uint32_t s, uint32_t* col, uint32_t* row);

@@ -35,7 +35,7 @@ Usb3Camera::Usb3Camera(Usb3CameraConfig config)
     std::copy(std::begin(kFpgaVersion), std::end(kFpgaVersion), regs_.fpga.begin() + kFpgaVersionRegister);
     // A read from an empty DDR ends at once with nothing.
     if (config_.family->fpgaTimed() && config_.family->ddr().present) {
-        addInEndpoint(kStreamEndpoint).setSource([this](InEndpoint& endpoint) {
+        addInEndpoint(config_.streamEndpoint).setSource([this](InEndpoint& endpoint) {
             bool empty = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -48,8 +48,9 @@ Usb3Camera::Usb3Camera(Usb3CameraConfig config)
 }
 
 std::shared_ptr<Usb3Camera> Usb3Camera::make(Usb3CameraConfig config) {
+    const uint8_t stream = config.streamEndpoint;
     auto camera = std::make_shared<Usb3Camera>(std::move(config));
-    camera->setDescriptors(UsbDescriptors::usb3().bulkIn(kStreamEndpoint).bulkOut(0x01));
+    camera->setDescriptors(UsbDescriptors::usb3().bulkIn(stream).bulkOut(0x01));
     return camera;
 }
 
@@ -170,7 +171,7 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
     if (discard) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++discards_;
-        if (InEndpoint* endpoint = inEndpoint(kStreamEndpoint)) endpoint->clear();
+        if (InEndpoint* endpoint = inEndpoint(config_.streamEndpoint)) endpoint->clear();
     }
     wake_.notify_all();
     return ControlResult::ok(setup.length);

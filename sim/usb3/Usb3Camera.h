@@ -61,6 +61,7 @@ struct Usb3CameraConfig {
     bool stampFrameNumber = false;  // the frame number, big-endian, over the frame's first 4 bytes
     uint8_t sensorTemperature = 25;  // the GPS header's temperature byte
     std::shared_ptr<const Usb3Family> family;
+    uint8_t streamEndpoint = 0x81;  // the bulk-IN endpoint of frames and DDR reads
 };
 
 class Usb3Camera : public UsbCamera {

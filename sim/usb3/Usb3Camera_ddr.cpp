@@ -59,7 +59,7 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
 uint32_t Usb3Camera::ddrLevelLocked() {
     if (!singleMode() || !ddrBuffering()) return 0;
     if (ddrFaults_.levelFixed >= 0) return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, 0xFFFFFF));
-    const InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    const InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t unit = std::max<uint32_t>(config_.family->ddr().unit, 1);
     size_t level = endpoint != nullptr ? endpoint->queuedBytes() / unit : 0;
     if (ddrFaults_.levelOneAhead && level > 0) ++level;

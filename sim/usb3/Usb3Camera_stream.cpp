@@ -18,7 +18,9 @@ constexpr uint8_t kEnding[4] = {0xEE, 0x11, 0xDD, 0x22};
 constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 0x0463, 0xC601, 0xC414,
                                         0x0205, 0x2021, 0x4041, 0x4043,
                                         // the later large cooled models but 0xC269
-                                        0x0411, 0x0433, 0x0343, 0xC534, 0xC493};
+                                        0x0411, 0x0433, 0x0343, 0xC534, 0xC493,
+                                        // the large cooled cameras with their own frame paths
+                                        0x4203, 0x6061, 0xC551, 0xC412};
 constexpr size_t kCounterBytes = 4;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr double kShortestPeriodMs = 0.01;
@@ -120,7 +122,7 @@ void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector
 
 void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
                            double startMs, double endMs, uint32_t generation) {
-    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     const uint32_t lead = config_.family->ddr().leadBytes;
     const size_t first = recordLength(layout, lead, faults.extraBytes, faults);
@@ -197,7 +199,7 @@ void Usb3Camera::run() {
 }
 
 void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation) {
-    InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
+    InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t frameLength = frameBytes(layout);
     if (endpoint == nullptr || frameLength <= kCounterBytes || frameLength > kLargestFrame) return;
     const size_t runLength = frameLength + sizeof kEnding;

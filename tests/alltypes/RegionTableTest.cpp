@@ -222,6 +222,15 @@ TypeRow k65Row() {
     return r;
 }
 
+// The 4096 x 2048 camera sends its whole frame in 16 lanes (read mode 0);
+// every region is cut on the host.
+TypeRow k32proRow() {
+    TypeRow r{"K32PROLargeSensor", 4058, "ZRVK32PRO-", 4096, 2048, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE};
+    r.effective = {0, 0, 4096, 2048};
+    r.initOnStreamMode = true;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -333,6 +342,7 @@ const TypeRow TYPES[] = {
     wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
     k65Row(),
+    k32proRow(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -352,6 +362,9 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
     // The edge repair clears the last 4 columns and, with the row pairs put
     // back, row 2823 and the rows below 2824.
     if (type == 4054) return x >= 4208 || y == 2823 || y >= 2825;
+    // The 16-lane camera: the counter's arrival samples go to the second
+    // half of the first row, one lane (256 columns) apart.
+    if (type == 4058) return y == 0 && x >= 2048 && (x - 2048) % 256 == 0 && (x - 2048) / 256 < (bits == 8 ? 4u : 2u);
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }

@@ -42,6 +42,10 @@ constexpr Model K39{4055, "ZRVK39-", 4096, 2048, 0, 0, 0, false};
 // 4212 x 2850 single frames (the image at (36, 28)); live frames of the
 // region's rows with 48 columns and 28 rows of margin.
 constexpr Model K65{4054, "ZRVK65-", 4212, 2850, 36, 28, 0, false};
+// Sends its whole frame, 4096 columns (read mode 0) or 2048, in 16 lanes.
+constexpr Model K32PRO{4058, "ZRVK32PRO-", 4096, 2048, 0, 0, 0, false};
+// Sends its whole 7936 x 6134 frame in 8 permuted lanes on endpoint 0x82.
+constexpr Model K83{4059, "ZRVK83-", 7936, 6134, 0, 0, 0, false};
 
 // A low-dark-current switch write in the request log, as (kind, value,
 // platform ms): 'S' the sensor register, 'F' FPGA 49.
