@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -204,16 +205,23 @@ protected:
     // The camera regulates toward the target by itself, on a clock 1000
     // times faster: cooling down within a minute, there within five, at a
     // power above 100.
+    // The clock runs fast, so the waits are for the state, not for a time:
+    // a loaded host runs fewer regulation steps in a platform minute.
     void expectCoolerReaches(double target) {
         const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
-        platform::clock::setScale(1000);
+        platform::clock::setScale(200);
         ASSERT_EQ(ControlZORVEXTemp(h, target), 0u);
         EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), target);
-        Sleep(60000);
-        EXPECT_LT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5) << "cooling down";
-        Sleep(240000);
-        EXPECT_NEAR(GetZORVEXParam(h, CONTROL_COOLTEMP), target, 0.3);
-        EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 100.0);
+        EXPECT_TRUE(waitFor([&] { return GetZORVEXParam(h, CONTROL_COOLTEMP) < ambient - 5; }, 60000))
+            << "cooling down";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return std::fabs(GetZORVEXParam(h, CONTROL_COOLTEMP) - target) <= 0.3 &&
+                       GetZORVEXParam(h, CONTROL_COOLPWM) > 100.0;
+            },
+            240000))
+            << "held at the target with power on: " << GetZORVEXParam(h, CONTROL_COOLTEMP) << " C, power "
+            << GetZORVEXParam(h, CONTROL_COOLPWM);
     }
 
     // As expectCoolerReaches; then a fixed power of 0 lets it drift back
@@ -222,8 +230,7 @@ protected:
         const double ambient = GetZORVEXParam(h, CONTROL_COOLTEMP);
         ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(target));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
-        Sleep(300000);
-        EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLTEMP), ambient - 5);
+        EXPECT_TRUE(waitFor([&] { return GetZORVEXParam(h, CONTROL_COOLTEMP) > ambient - 5; }, 300000));
     }
 
     // The wheel on the camera's port moves to the slot when told (by the
