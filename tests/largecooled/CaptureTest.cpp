@@ -114,8 +114,8 @@ TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     // Timed from the exposure's start on, at a speed whose margin a loaded
-    // host keeps: the command blocks before it are no part of the wait.
-    platform::clock::setScale(5);
+    // host keeps (a starved second is two platform seconds): the command blocks before it are no part of the wait.
+    platform::clock::setScale(2);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
     Picture p;

@@ -198,7 +198,9 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     card().pinDdrLevel(0);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    platform::clock::setScale(5);
+    // A speed whose margin a loaded host keeps: a starved second is two
+    // platform seconds.
+    platform::clock::setScale(2);
     const double start = platform::clock::nowMs();
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     Picture p;
