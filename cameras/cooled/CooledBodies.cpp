@@ -77,7 +77,9 @@ void RestartOnNewGeometry(ZRVBASE& c, void* handle, int32_t* lastx, int32_t* las
 
 uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial) {
-    if (!WindowOnImage(c, x, y, xsize, ysize)) {
+    const bool unbinnedOutside =
+        uint64_t(xsize) * c.camxbin > c.ccdimagew || uint64_t(ysize) * c.camybin > c.ccdimageh;
+    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh || (partial && unbinnedOutside)) {
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, c.ccdimagew, c.ccdimageh);
         return ZORVEX_ERROR;
     }

@@ -28,11 +28,11 @@ void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t
                           bool twelveBitLive = false);
 // The window of a camera that always sends its whole output: refused past
 // ccdimagew x ccdimageh, the same window and depth again changes nothing,
-// else nothing is sent and the region is cut on the host. A window that
-// does not lie on the image once unbinned is refused: the output would be
-// widened to the whole frame, of another size than the window. With a
+// else nothing is sent, the region is cut on the host and a binned region
+// past the output becomes the whole output in that direction. With a
 // partial readout the camera sends the region's rows only (block A2): the
-// output is that high.
+// output is that high, and a window whose unbinned size exceeds the image
+// is refused so that those rows always fit the frame buffers.
 uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, uint32_t outWidth, uint32_t outHeight,
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
 // The window in binned pixels lies on the image once unbinned (64-bit sums).

@@ -76,18 +76,15 @@ TEST(ZRVK36Rules, WindowsAndLists) {
         EXPECT_TRUE(log.contains("the resolution seems like the last time"));
         EXPECT_EQ(c.roixstart, 7u);
     }
-    // 2 x 2: 1200 binned columns are 2400 on the output, past its 2112, and
-    // 1048 rows from 1000 pass its 2048: refused, where widening them to the
-    // whole output would make a frame of another size than the window.
+    // 2 x 2: 1200 binned columns are 2400 on the output, past its 2112: the whole width.
     c.camxbin = c.camybin = 2;
-    EXPECT_EQ(c.SetChipResolution(nullptr, 0, 0, 1200, 100), ZORVEX_ERROR);
-    EXPECT_EQ(c.SetChipResolution(nullptr, 0, 1000, 100, 1048), ZORVEX_ERROR);
-    EXPECT_EQ(c.roixstart, 7u) << "the window in force stays";
-    ASSERT_EQ(c.SetChipResolution(nullptr, 8, 10, 1000, 100), 0u);
-    EXPECT_EQ(c.roixstart, 16u);
-    EXPECT_EQ(c.roixsize, 2000u);
-    EXPECT_EQ(c.roiystart, 20u);
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 1200, 100), 0u);
+    EXPECT_EQ(c.roixstart, 0u);
+    EXPECT_EQ(c.roixsize, K36_W);
     EXPECT_EQ(c.roiysize, 200u);
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 1000, 100, 1048), 0u);
+    EXPECT_EQ(c.roiystart, 0u);
+    EXPECT_EQ(c.roiysize, K36_H);
     // Single frames come although the list does not offer them.
     EXPECT_EQ(c.IsChipHasFunction(CAM_SINGLEFRAME), ZORVEX_ERROR);
     EXPECT_EQ(c.IsChipHasFunction(CONTROL_SPEED), 0u);
