@@ -69,7 +69,7 @@ if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
 cmake -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
-    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44 test_k67k29 test_alltypes test_usb2 test_largecooled test_oldccd
+    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44 test_k67k29 test_alltypes test_usb2 test_largecooled test_oldccd test_ccd
   cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -R "$threaded"
 fi
 cmake --build "$dir" -j "$jobs"
