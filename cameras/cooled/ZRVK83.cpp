@@ -224,7 +224,7 @@ uint32_t ZRVK83::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer
 
 uint32_t ZRVK83::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK83"); }
 
-uint32_t ZRVK83::UnimplementedWrites(void* handle, const char* name,
+uint32_t ZRVK83::WriteAndRefuse(void* handle, const char* name,
                                      std::initializer_list<std::array<uint16_t, 3>> writes) {
     ZLOG("ZORVEX|ZRVK83|%s|Not implemented", name);
     for (const std::array<uint16_t, 3>& w : writes) {
@@ -235,26 +235,26 @@ uint32_t ZRVK83::UnimplementedWrites(void* handle, const char* name,
 }
 
 uint32_t ZRVK83::BurstModeStart(void* handle, uint16_t start) {
-    return UnimplementedWrites(handle, "BurstModeStart", {{REQ_AUX, start, AUX_START}});
+    return WriteAndRefuse(handle, "BurstModeStart", {{REQ_AUX, start, AUX_START}});
 }
 uint32_t ZRVK83::BurstModeEnd(void* handle, uint16_t end) {
-    return UnimplementedWrites(handle, "BurstModeEnd",
+    return WriteAndRefuse(handle, "BurstModeEnd",
                                {{REQ_AUX, uint16_t(end >> 8), AUX_END_HIGH}, {REQ_AUX, uint16_t(end & 0xFF), AUX_END_LOW}});
 }
 uint32_t ZRVK83::EnableBurstCountFun(void* handle, uint8_t on) {
-    return UnimplementedWrites(handle, "EnableBurstCountFun", {{REQ_FPGA, uint16_t(on == 1 ? 1 : 0), REG_COUNT_FUN}});
+    return WriteAndRefuse(handle, "EnableBurstCountFun", {{REQ_FPGA, uint16_t(on == 1 ? 1 : 0), REG_COUNT_FUN}});
 }
 uint32_t ZRVK83::EnableBurstMode(void* handle, uint8_t on) {
-    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, uint16_t(on == 1 ? 1 : 0), AUX_MODE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, uint16_t(on == 1 ? 1 : 0), AUX_MODE}});
 }
 uint32_t ZRVK83::ResetFrameCounter(void* handle) {
-    return UnimplementedWrites(handle, "ResetFrameCounter", {{REQ_FPGA, 0, REG_RUN}, {REQ_FPGA, 1, REG_RUN}});
+    return WriteAndRefuse(handle, "ResetFrameCounter", {{REQ_FPGA, 0, REG_RUN}, {REQ_FPGA, 1, REG_RUN}});
 }
 uint32_t ZRVK83::SetBurstIDLE(void* handle) {
-    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, 0, AUX_IDLE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 0, AUX_IDLE}});
 }
 uint32_t ZRVK83::ReleaseBurstIDLE(void* handle) {
-    return UnimplementedWrites(handle, "EnableBurstMode", {{REQ_AUX, 1, AUX_IDLE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 1, AUX_IDLE}});
 }
 uint32_t ZRVK83::SetBurstModePatchNumber(void* handle, uint32_t value) {
     return cooled::burst::PatchNumber(*this, handle, value);

@@ -71,8 +71,10 @@ public:
     double GetDDRBufferValue(void* handle) override;
 
 private:
-    // A burst slot: logs that it is not implemented, writes its registers
-    // (request, value, index) and fails.
-    uint32_t UnimplementedWrites(void* handle, const char* name,
+    // A burst slot, complete as it is: this camera takes the writes
+    // (request, value, index) but offers no burst mode to a caller, so the
+    // slot logs "Not implemented", sends them in order and answers failure
+    // whatever they return.
+    uint32_t WriteAndRefuse(void* handle, const char* name,
                                  std::initializer_list<std::array<uint16_t, 3>> writes);
 };
