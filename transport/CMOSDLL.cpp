@@ -270,8 +270,9 @@ void IoThread(void* handle, uint32_t index) {
         ioThreadRecord = NO_RECORD;
     }
     ZLOG("ZORVEXRD|CMOSDLL|IoThread|#3");
-    d.ioThreadRunning = 0;
+    // Logged before the flag falls: a stop that saw it fall finds the line.
     ZLOG("ZORVEXRD|CMOSDLL|IoThread|IoThread exit");
+    d.ioThreadRunning = 0;
 }
 
 }  // namespace

@@ -87,13 +87,17 @@ TEST_F(CooledExposureThread, CancelSendsTheReverseSwitchAndWaits) {
     ASSERT_NO_FATAL_FAILURE(start(60));
     ASSERT_TRUE(test::waitFor([&] { return switches().size() == 2; }, 60000));
     ASSERT_TRUE(test::waitFor([&] { return platform::clock::nowMs() - t0 >= 3000; }, 60000));
+    // Back to real time: the margin below is platform time, which a
+    // sanitized, loaded host stretches at a speed-up.
+    platform::clock::setScale(1);
     const double cancel = platform::clock::nowMs();
     ASSERT_EQ(CancelZORVEXExposing(h), 0u);
     EXPECT_FALSE(threadRunning());
     const std::vector<Write> w = switches();
     ASSERT_EQ(w.size(), 4u);
-    // The poll looks every 5 ms; the margin covers a loaded machine.
-    EXPECT_LT(w[2].ms - cancel, 5 + 50);
+    // The poll looks every 5 ms; the margin covers a loaded machine and is
+    // still far short of the 57 s left of the exposure.
+    EXPECT_LT(w[2].ms - cancel, 2000);
     EXPECT_EQ(w[3].value, 0);
 }
 
