@@ -21,6 +21,9 @@ struct PcieRow {
     // The live parser finds a frame's tail in a block after its head: the
     // live frames (the window's rows and the top margin) span two blocks.
     Region live;
+    // The class takes a binned region up to the unbinned image and moves one
+    // past the output back onto it.
+    bool clampsBinned = false;
 };
 
 void PrintTo(const PcieRow& r, std::ostream* os) { *os << r.name; }
@@ -30,7 +33,7 @@ const PcieRow PCIE_ROWS[] = {
     {"K42M", K42M_PCIE, 2, true, {4800 - 12 - 40, 20, 40, 30}, {9600 - 80, 6422 - 1700, 80, 1700}},
     {"TaloM", TALOM_PCIE, 1, true, {14304 - 58 - 40, 10748 - 24, 40, 24}, {14304 - 64, 10748 - 1100, 64, 1100}},
     {"TaloC", TALOC_PCIE, 2, false, {33, 17, 32, 20}, {33, 17, 48, 1100}},
-    {"K93PRO", K93PRO_PCIE, 2, false, {1000, 1017, 32, 20}, {4000, 7, 96, 4111}},
+    {"K93PRO", K93PRO_PCIE, 2, false, {1000, 1017, 32, 20}, {4000, 7, 96, 4111}, true},
 };
 
 class CooledPcieLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieRow> {
@@ -39,7 +42,8 @@ protected:
     // too large, sums that overflow and, unbinned, one column or row past
     // the edge (a binned one whose size fits is moved back onto the image).
     void expectRefusals(uint32_t bin) {
-        const uint32_t w = GetParam().camera.model.width / bin, hgt = GetParam().camera.model.height / bin;
+        const uint32_t scale = GetParam().clampsBinned ? 1 : bin;
+        const uint32_t w = GetParam().camera.model.width / scale, hgt = GetParam().camera.model.height / scale;
         std::vector<Region> refused = {{0, 0, w + 1, 8}, {0, 0, 8, hgt + 1}, {0, 0, 0, 8},
                                        {0, 0, 8, 0},     {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
         if (bin == 1) {
