@@ -10,7 +10,6 @@
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/LaneOrder.h"
 #include "cameras/usb3/ControlTable.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
@@ -31,7 +30,18 @@ const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC"
 const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, HDR_WIDTH, HEIGHT, true, 6.5, 13.3, 13.3, 0, 1,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
-const ControlTable& Controls() {
+bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
+
+}  // namespace
+
+ZRVK39::ZRVK39() { cooled::Construct(*this, SHAPE); }
+
+const cooled::CooledProfile& ZRVK39::Profile() {
+    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
+    return profile;
+}
+
+const ControlTable& ZRVK39::Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
         for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62}) {
@@ -47,17 +57,6 @@ const ControlTable& Controls() {
                             "ZORVEX|ZRVK39|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     }();
     return table;
-}
-
-bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
-
-}  // namespace
-
-ZRVK39::ZRVK39() { cooled::Construct(*this, SHAPE); }
-
-const cooled::CooledProfile& ZRVK39::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
-    return profile;
 }
 
 uint32_t ZRVK39::OutputWidth() const { return StandardMode(readmode) ? STD_WIDTH : HDR_WIDTH; }
@@ -103,12 +102,6 @@ uint32_t ZRVK39::InitChipRegs(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK39::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
-
-uint32_t ZRVK39::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
-}
-
 uint32_t ZRVK39::SetChipGain(void* handle, double gain) {
     return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
 }
@@ -150,42 +143,17 @@ uint32_t ZRVK39::BeginSingleExposure(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK39::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
 uint32_t ZRVK39::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK39|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
     return cooled::BeginLiveExposure(*this, handle);
-}
-
-uint32_t ZRVK39::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
-
-uint32_t ZRVK39::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                              uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
 }
 
 void ZRVK39::UpdateParameters(void* handle) {
     cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
 }
 
-uint32_t ZRVK39::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK39");
-}
-
 uint32_t ZRVK39::GetChipPressure(void*, double* pressure) {
     if (pressure != nullptr) *pressure = PRESSURE;
-    return 0;
-}
-
-uint32_t ZRVK39::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK39::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
     return 0;
 }
 
@@ -216,13 +184,4 @@ uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) {
 uint32_t ZRVK39::GetZORVEXReadMode(void*, uint32_t* mode) {
     if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
     return 0;
-}
-
-uint16_t ZRVK39::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVK39|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
-
-double ZRVK39::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK39|GetDDRBufferValue|GetDDRBufferValue");
 }

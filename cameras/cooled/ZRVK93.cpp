@@ -7,13 +7,12 @@
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/K93Rules.h"
 #include "cameras/cooled/LaneOrder.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t WIDTH = 4096, HEIGHT = 4118;
+constexpr uint32_t WIDTH = 4096, HEIGHT = cooled::K93_HEIGHT;
 constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
 constexpr uint32_t LIVE_SPEED = 2;
@@ -29,6 +28,8 @@ const cooled::CooledProfile& ZRVK93::Profile() {
     static const cooled::CooledProfile profile{"ZRVK93", WIDTH, 0, 0, false, true, 11, false, {}, false};
     return profile;
 }
+
+const ControlTable& ZRVK93::Controls() { return cooled::K93Controls(); }
 
 void ZRVK93::PixelReAlignment(uint32_t, uint32_t y, uint32_t bits) {
     cooled::ZRVK93PixelReAlignment(rawarray, WIDTH, y, bits, osdmode);
@@ -62,12 +63,6 @@ uint32_t ZRVK93::InitChipRegs(void* handle) {
     return SetChipResolution(handle, 0, 0, camx, camy);
 }
 
-uint32_t ZRVK93::IsChipHasFunction(uint32_t controlId) { return cooled::K93Controls().Availability(*this, controlId); }
-
-uint32_t ZRVK93::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::K93Controls().Limits(controlId, min, max, step);
-}
-
 uint32_t ZRVK93::SetChipGain(void* handle, double gain) {
     camgain = gain;
     const cooled::K93Gain g = cooled::K93GainSplit(gain, 0, false);
@@ -84,28 +79,6 @@ uint32_t ZRVK93::SetChipOffset(void* handle, double offset) {
     return 0;
 }
 
-uint32_t ZRVK93::SetChipExposeTime(void* handle, double microseconds) {
-    return cooled::SendExposure(*this, handle, microseconds);
-}
-
-uint32_t ZRVK93::SetChipSpeed(void* handle, uint32_t speed) {
-    camspeed = streammode == 1 ? speed : 0;
-    LowLevelA1(handle, static_cast<uint8_t>(camspeed));
-    return 0;
-}
-
-// Any depth is taken; the reader follows at once in live mode.
-uint32_t ZRVK93::SetChipBitsMode(void* handle, uint32_t bits) {
-    cambits = chipoutputbits = bits;
-    LowLevelA7(handle, bits == 16 ? 1 : 0);
-    UpdateParameters(handle);
-    return 0;
-}
-
-uint32_t ZRVK93::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK93", WIDTH, HEIGHT, x, y, xsize, ysize);
-}
-
 uint32_t ZRVK93::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93|BeginSingleExposure|START");
     flagquit = 0;
@@ -117,54 +90,9 @@ uint32_t ZRVK93::BeginSingleExposure(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK93::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
 uint32_t ZRVK93::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93|BeginLiveExposure|START");
     const uint32_t r = cooled::BeginLiveExposure(*this, handle);
     ZLOG("ZORVEX|ZRVK93|BeginLiveExposure| BeginLiveExposure   END");
     return r;
-}
-
-uint32_t ZRVK93::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
-
-uint32_t ZRVK93::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                              uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-// 16-bit live frames carry 12 significant bits: the output depth becomes
-// 12, so the next call finds it changed and sets the reader up once more.
-void ZRVK93::UpdateParameters(void* handle) {
-    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits, true);
-}
-
-uint32_t ZRVK93::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK93");
-}
-
-uint32_t ZRVK93::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK93::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
-    return 0;
-}
-
-uint32_t ZRVK93::SetDDR(void* handle, double on) {
-    LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
-    return 0;
-}
-
-uint16_t ZRVK93::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVK93|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
-
-double ZRVK93::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK93|GetDDRBufferValue|GetDDRBufferValue");
 }

@@ -5,43 +5,20 @@
 #pragma once
 
 #include "cameras/cooled/CooledProfile.h"
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaneCooled.h"
 
-class ZRVK93 : public ZRVG3COOLBASE {
+class ZRVK93 : public cooled::K93Cooled<ZRVK93> {
 public:
     ZRVK93();
 
-    int32_t osdmode = 0;
-    int32_t lastlivex = 0;
-    int32_t lastlivey = 0;
-    int32_t lastlivebits = 0;
-    uint8_t hasHumiditySensor = 0;
-
     static const cooled::CooledProfile& Profile();
+    static const ControlTable& Controls();
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
 
     uint32_t InitChipRegs(void* handle) override;
-    uint32_t IsChipHasFunction(uint32_t controlId) override;
-    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
-    uint32_t SetChipExposeTime(void* handle, double microseconds) override;
-    uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
-    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
-    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
-    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                            uint8_t* data) override;
     uint32_t BeginLiveExposure(void* handle) override;
-    uint32_t StopLiveExposure(void* handle) override;
-    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                          uint8_t* data) override;
-    void UpdateParameters(void* handle) override;
-    uint32_t GetChipHumidity(void* handle, double* humidity) override;
-    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
-    uint32_t EnableImageOSD(void* handle, uint32_t on) override;
-    uint32_t SetDDR(void* handle, double on) override;
-    uint16_t GetDDR(void* handle) override;
-    double GetDDRBufferValue(void* handle) override;
 };

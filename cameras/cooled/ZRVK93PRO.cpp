@@ -7,14 +7,13 @@
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/K93Rules.h"
 #include "cameras/cooled/LaneOrder.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 #include "transport/PCIEIO.h"
 
 namespace {
 
-constexpr uint32_t WIDTH = 4096, HEIGHT = 4118;
+constexpr uint32_t WIDTH = 4096, HEIGHT = cooled::K93_HEIGHT;
 constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
 
@@ -33,6 +32,8 @@ const cooled::CooledProfile& ZRVK93PRO::Profile() {
     static const cooled::CooledProfile profile{"ZRVK93PRO", WIDTH, 0, 0, false, true, 1, false, {}, false};
     return profile;
 }
+
+const ControlTable& ZRVK93PRO::Controls() { return cooled::K93PROControls(); }
 
 void ZRVK93PRO::PixelReAlignment(uint32_t, uint32_t y, uint32_t bits) {
     cooled::ZRVK93PROPixelReAlignment(rawarray, WIDTH, y, bits, gpson, osdmode);
@@ -71,14 +72,6 @@ uint32_t ZRVK93PRO::InitChipRegs(void* handle) {
     return IsChipHasFunction(CONTROL_BITSMODE) == 0 ? SetChipBitsMode(handle, cambits) : 0;
 }
 
-uint32_t ZRVK93PRO::IsChipHasFunction(uint32_t controlId) {
-    return cooled::K93PROControls().Availability(*this, controlId);
-}
-
-uint32_t ZRVK93PRO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::K93PROControls().Limits(controlId, min, max, step);
-}
-
 uint32_t ZRVK93PRO::SetChipGain(void* handle, double gain) {
     camgain = gain;
     const cooled::K93Gain g = cooled::K93GainSplit(gain, readmode, true);
@@ -94,27 +87,6 @@ uint32_t ZRVK93PRO::SetChipOffset(void* handle, double offset) {
     cooled::SendOffsetPair(*this, handle, offset);
     isoffsetupdate = 1;
     return 0;
-}
-
-uint32_t ZRVK93PRO::SetChipExposeTime(void* handle, double microseconds) {
-    return cooled::SendExposure(*this, handle, microseconds);
-}
-
-uint32_t ZRVK93PRO::SetChipSpeed(void* handle, uint32_t speed) {
-    camspeed = streammode == 1 ? speed : 0;
-    LowLevelA1(handle, static_cast<uint8_t>(camspeed));
-    return 0;
-}
-
-uint32_t ZRVK93PRO::SetChipBitsMode(void* handle, uint32_t bits) {
-    cambits = chipoutputbits = bits;
-    LowLevelA7(handle, bits == 16 ? 1 : 0);
-    UpdateParameters(handle);
-    return 0;
-}
-
-uint32_t ZRVK93PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK93PRO", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {
@@ -137,36 +109,7 @@ uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK93PRO::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                   uint32_t* channels, uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
 uint32_t ZRVK93PRO::BeginLiveExposure(void* handle) { return cooled::BeginLiveExposure(*this, handle); }
-
-uint32_t ZRVK93PRO::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
-
-uint32_t ZRVK93PRO::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                 uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-void ZRVK93PRO::UpdateParameters(void* handle) {
-    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits, true);
-}
-
-uint32_t ZRVK93PRO::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK93PRO");
-}
-
-uint32_t ZRVK93PRO::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK93PRO::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
-    return 0;
-}
 
 uint32_t ZRVK93PRO::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK93PRO"); }
 
@@ -179,18 +122,4 @@ uint32_t ZRVK93PRO::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.
 uint32_t ZRVK93PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
     if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
     return 0;
-}
-
-uint32_t ZRVK93PRO::SetDDR(void* handle, double on) {
-    LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
-    return 0;
-}
-
-uint16_t ZRVK93PRO::GetDDR(void*) {
-    ZLOG("ZORVEX|ZRVK93PRO|GetDDR|GetDDR %d", camddr);
-    return camddr;
-}
-
-double ZRVK93PRO::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK93PRO|GetDDRBufferValue|GetDDRBufferValue");
 }

@@ -95,7 +95,7 @@ public:
         uint32_t markerBefore = 0;  // the marker ends this many bytes before its block's end
         bool noMarker = false;      // zeros in its place
         int64_t levelCap = -1;      // the level reads at most this (-1: no cap)
-        int64_t levelFixed = -1;    // the level reads this whatever the DDR holds (-1: what it holds)
+        int64_t levelFixed = -1;    // the level reads this whatever the DDR holds, in any mode (-1: what it holds)
         uint32_t extraBytes = 0;    // the first record of a shot carries this many more image bytes (0xA5)
         int64_t shotsKept = -1;     // shots the DDR still stores; later ones are lost (-1: all)
         bool levelOneAhead = false; // a level above 0 counts one unit more (a read of level - 1 units empties it)

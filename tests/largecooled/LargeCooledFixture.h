@@ -146,13 +146,19 @@ protected:
         device->log().clear();
     }
 
+    // The six 16-bit values of a command block (none for a short one).
+    static std::vector<uint16_t> blockValues(const sim::LogEntry& e) {
+        std::vector<uint16_t> out;
+        if (e.data.size() < 13) return out;
+        for (size_t i = 1; i < 13; i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
+        return out;
+    }
+
     // The six 16-bit values of the last command block of the kind.
     std::vector<uint16_t> lastBlock(uint8_t kind) const {
         std::vector<uint16_t> out;
         for (const sim::LogEntry& e : controls(0xD1)) {
-            if (e.data.size() < 13 || e.data[0] != kind) continue;
-            out.clear();
-            for (size_t i = 1; i < 13; i += 2) out.push_back(uint16_t(e.data[i] << 8 | e.data[i + 1]));
+            if (e.data.size() >= 13 && e.data[0] == kind) out = blockValues(e);
         }
         return out;
     }

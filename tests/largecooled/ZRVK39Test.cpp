@@ -1,7 +1,7 @@
 // The 4096 x 2048 camera of three read modes through the C API: its gain
 // pairs and lists, single frames in each read mode (8 or 4 lanes), live
-// frames with two dropped after a change, and the partial readout of a
-// camera that reports it (the region's rows only).
+// frames with two dropped after a change, the partial readout of a camera
+// that reports it (the region's rows only), and the cooler and filter wheel.
 #include "LargeCooledFixture.h"
 #include "sim/Identification.h"
 #include "sim/cooled/CooledCamera.h"
@@ -135,6 +135,14 @@ TEST_F(ZRVK39LargeSensor, LiveDropsTwoAfterAChange) {
     EXPECT_EQ(skipped, 2);
     expectSensor(p, 1, r.x, r.y);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// The camera-side cooler reaches its target and the wheel on the camera's
+// port moves to the ordered slot, as on the other cooled cameras.
+TEST_F(ZRVK39LargeSensor, CoolerAndFilterWheel) {
+    ASSERT_NO_FATAL_FAILURE(openInMode(0));
+    ASSERT_NO_FATAL_FAILURE(expectCoolerReaches(-10));
+    ASSERT_NO_FATAL_FAILURE(expectWheelMovesTo('5', false));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The 4212 x 2850 colour camera: its row-pair swap and edge repair against
 // vectors, its window rules on the object, and through the C API the priming
-// shot at the set-up, the gain block carrying the white balance, single
-// frames out of the DDR and live frames of the region's rows.
+// shot at the set-up, the gain block carrying the white balance, the
+// settings re-sent at each start, the DDR switch and level, single frames
+// out of the DDR and live frames of the region's rows.
 #include <numeric>
 
 #include "LargeCooledFixture.h"
@@ -122,7 +123,132 @@ TEST(ZRVK65Rules, BinsAndAreas) {
     EXPECT_EQ(c.SetChipBitsMode(nullptr, 12), ZORVEX_ERROR);
 }
 
+// The setters ReSetParams2cam calls, in order with their values; one
+// control may be off the list and one setter may fail.
+class ResendingK65 : public ZRVK65 {
+public:
+    static constexpr uint32_t NONE = 0xFFFFFFFFu;
+    uint32_t offList = NONE, failing = NONE;
+    std::vector<std::pair<uint32_t, double>> sent;
+
+    uint32_t IsChipHasFunction(uint32_t id) override {
+        return id == offList ? ZORVEX_ERROR : ZRVK65::IsChipHasFunction(id);
+    }
+    uint32_t SetChipOffset(void* h, double v) override { return note(CONTROL_OFFSET, v, ZRVK65::SetChipOffset(h, v)); }
+    uint32_t SetChipWBRed(void* h, double v) override { return note(CONTROL_WBRED, v, ZRVK65::SetChipWBRed(h, v)); }
+    uint32_t SetChipWBGreen(void* h, double v) override {
+        return note(CONTROL_WBGREEN, v, ZRVK65::SetChipWBGreen(h, v));
+    }
+    uint32_t SetChipWBBlue(void* h, double v) override { return note(CONTROL_WBBLUE, v, ZRVK65::SetChipWBBlue(h, v)); }
+    uint32_t SetChipGain(void* h, double v) override { return note(CONTROL_GAIN, v, ZRVK65::SetChipGain(h, v)); }
+
+private:
+    uint32_t note(uint32_t id, double v, uint32_t result) {
+        sent.emplace_back(id, v);
+        return id == failing ? 7 : result;
+    }
+};
+
+// Offset, red, green, blue, then gain, each with the value in force; a
+// control off the list is skipped, except the gain, whose absence fails the
+// call; the first failing setter ends it with its result and a log line.
+TEST(ZRVK65Rules, ReSetParamsOrder) {
+    using Sent = std::vector<std::pair<uint32_t, double>>;
+    const struct {
+        const char* name;
+        uint32_t offList, failing, result;
+        Sent sent;
+        const char* logged;
+    } cases[] = {
+        {"all", ResendingK65::NONE, ResendingK65::NONE, 0,
+         {{CONTROL_OFFSET, 5}, {CONTROL_WBRED, 30}, {CONTROL_WBGREEN, 17}, {CONTROL_WBBLUE, 22}, {CONTROL_GAIN, 10}},
+         nullptr},
+        {"green off the list", CONTROL_WBGREEN, ResendingK65::NONE, 0,
+         {{CONTROL_OFFSET, 5}, {CONTROL_WBRED, 30}, {CONTROL_WBBLUE, 22}, {CONTROL_GAIN, 10}}, nullptr},
+        {"gain off the list", CONTROL_GAIN, ResendingK65::NONE, ZORVEX_ERROR,
+         {{CONTROL_OFFSET, 5}, {CONTROL_WBRED, 30}, {CONTROL_WBGREEN, 17}, {CONTROL_WBBLUE, 22}}, nullptr},
+        {"red fails", ResendingK65::NONE, CONTROL_WBRED, 7, {{CONTROL_OFFSET, 5}, {CONTROL_WBRED, 30}},
+         "ZORVEX|ZRVK65|ReSetParams2cam|set wb red failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        ResendingK65 k;
+        k.camoffset = 5;
+        k.camred2green = 30;
+        k.camgreen = 17;
+        k.camblue2green = 22;
+        k.camgain = 10;
+        k.offList = c.offList;
+        k.failing = c.failing;
+        EXPECT_EQ(k.ReSetParams2cam(nullptr), c.result);
+        EXPECT_EQ(k.sent, c.sent);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.hasLine(c.logged));
+        }
+    }
+}
+
 using ZRVK65LargeSensor = LargeCooled;
+
+// An exposure start re-sends the settings before the exposure begins: the
+// offset, then the gain block once for each colour and once for the gain,
+// every copy carrying all four values.
+TEST_F(ZRVK65LargeSensor, StartResendsTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 5), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 30), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    device->log().clear();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    std::vector<uint8_t> kinds;
+    for (const sim::LogEntry& e : controls(0xD1)) {
+        if (e.data.empty()) continue;
+        kinds.push_back(e.data[0]);
+        if (e.data[0] == 0xA4) {
+            EXPECT_EQ(blockValues(e), std::vector<uint16_t>({10, 30, 0, 16, 0, 16}));
+        }
+    }
+    EXPECT_EQ(kinds, std::vector<uint8_t>({0xA8, 0xA4, 0xA4, 0xA4, 0xA4, 0xA6}));
+    EXPECT_EQ(lastBlock(0xA8), std::vector<uint16_t>({5, 0, 0, 0, 0, 0}));
+}
+
+// CONTROL_DDR: exactly 1 switches the DDR with 255 then 17, anything else
+// with 0; the camera's DDR flag is not stored. Read back, it is the DDR
+// level in bytes, 512 a count of the camera's little-endian answer, in live
+// mode; in single-frame mode 0 without asking the camera.
+TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
+    const auto switches = [this] {
+        std::vector<uint8_t> out;
+        for (const sim::LogEntry& e : controls(0xD1)) {
+            if (e.data.size() > 1 && e.data[0] == 0xA9) out.push_back(e.data[1]);
+        }
+        device->log().clear();
+        return out;
+    };
+    const struct {
+        double value;
+        std::vector<uint8_t> sent;
+    } rows[] = {{1, {255, 17}}, {0, {0}}, {0.5, {0}}, {2, {0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, row.value), 0u);
+        EXPECT_EQ(switches(), row.sent);
+    }
+    EXPECT_EQ(record().qcam.load()->camddr, 0);
+
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0x12345;
+    simcam->setDdrFaults(faults);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0x12345 * 512.0);
+    EXPECT_FALSE(controls(0xBC).empty());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    device->log().clear();
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_TRUE(controls(0xBC).empty());
+}
 
 // The single-frame set-up primes the camera: DDR switched, FPGA 1 := 64,
 // A9 68, FPGA 57 := 3 then 2; the set-up for live video does not.

@@ -3,7 +3,9 @@
 // looked up by name, and the camera object driven through the host's
 // interfaces only, as the host program drives it. A 1920 x 1200 cooled
 // colour camera is the host's camera of most cases; a 9600 x 6422 cooled
-// colour camera takes a sub-frame, regulates and is aborted mid-readout.
+// colour camera and a 2112 x 2048 one (whose single frames come out of its
+// DDR through the inline reader) take a sub-frame, regulate and are aborted
+// while the readout waits on the camera's DDR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +47,8 @@ const HostCamera K28C{"4005:0A05,4001:0A01", "ZRVK28C-", 1920, 1200, 12, [](uint
 // of the top margin.
 const HostCamera K42C{"4062:0A62,4001:0A01", "ZRVK42C-", 9600, 6422, 16,
                       [](uint32_t y) { return ((y + 25) | 1) + 34; }};
+// Sends its whole frame; the region is cut on the host.
+const HostCamera K36{"4064:0A64,4001:0A01", "ZRVG3K36-", 2112, 2048, 16, [](uint32_t y) { return y; }};
 
 constexpr double TIME_SCALE = 5;  // the library's clock runs this much faster
 // Real time a step may take before the test gives up (slow, sanitized runs).
@@ -412,19 +416,29 @@ TEST_F(HostSession, AnotherSlotsDialogLeavesTheLinkedCameraWorking) {
     destroy();
 }
 
-class HostSessionLargeSensor : public HostSession {
-protected:
-    const HostCamera& hostCamera() const override { return K42C; }
+struct LargeSensorRow {
+    const char* name;
+    const HostCamera* camera;
 };
 
-// The 9600 x 6422 camera: a 2 x 2 sub-frame read into the host's buffer,
-// the cooler, and an abort mid-readout that leaves the next exposure good.
-TEST_F(HostSessionLargeSensor, SubFrameCoolerAndAbort) {
+void PrintTo(const LargeSensorRow& r, std::ostream* os) { *os << r.name; }
+
+const LargeSensorRow LARGE_SENSOR_ROWS[] = {{"K42C", &K42C}, {"K36", &K36}};
+
+class HostSessionLargeSensor : public HostSession, public ::testing::WithParamInterface<LargeSensorRow> {
+protected:
+    const HostCamera& hostCamera() const override { return *GetParam().camera; }
+};
+
+// A 2 x 2 sub-frame read into the host's buffer, the cooler, and an abort
+// while the readout waits on the camera's DDR that leaves the next exposure
+// good.
+TEST_P(HostSessionLargeSensor, SubFrameCoolerAndAbort) {
     ASSERT_NO_FATAL_FAILURE(createAndLink());
     int width = 0, height = 0;
     EXPECT_EQ(camera->CCGetChipSize(0, 0, 2, 2, false, width, height), 0);
-    EXPECT_EQ(width, K42C.chipWidth / 2);
-    EXPECT_EQ(height, K42C.chipHeight / 2);
+    EXPECT_EQ(width, hostCamera().chipWidth / 2);
+    EXPECT_EQ(height, hostCamera().chipHeight / 2);
     ASSERT_NO_FATAL_FAILURE(expose(2, 37, 21, 40, 24, 0.5));
     const HostPicture binned = readout(40, 24);
     EXPECT_TRUE(isSensorRegion(binned, 37 * 2, 21 * 2, 2));
@@ -433,5 +447,10 @@ TEST_F(HostSessionLargeSensor, SubFrameCoolerAndAbort) {
     EXPECT_EQ(camera->CCDisconnect(true), 0);
     destroy();
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, HostSessionLargeSensor, ::testing::ValuesIn(LARGE_SENSOR_ROWS),
+                         [](const ::testing::TestParamInfo<LargeSensorRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The slots the three lane cameras (ZRVK39, ZRVK93, ZRVK93PRO) fill alike,
+// once: `Camera` derives from LaneCooled<itself> (the two 4096 x 4118 ones
+// from K93Cooled<itself>) and gives, besides the hooks of CooledFrames.h, its
+// control table (`static const ControlTable& Controls()`); the log lines
+// carry its profile's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cameras/cooled/CooledBodies.h"
+#include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
+#include "cameras/cooled/CooledRules.h"
+#include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/ZRVG3COOLBASE.h"
+
+namespace cooled {
+
+template <class Camera>
+class LaneCooled : public ZRVG3COOLBASE {
+public:
+    int32_t osdmode = 0;
+    int32_t lastlivex = 0;
+    int32_t lastlivey = 0;
+    int32_t lastlivebits = 0;
+    uint8_t hasHumiditySensor = 0;
+
+    uint32_t IsChipHasFunction(uint32_t controlId) override {
+        return Camera::Controls().Availability(*this, controlId);
+    }
+    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override {
+        return Camera::Controls().Limits(controlId, min, max, step);
+    }
+    uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
+    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                            uint8_t* data) override {
+        return cooled::GetSingleFrame(self(), handle, width, height, bpp, channels, data);
+    }
+    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                          uint8_t* data) override {
+        return cooled::GetLiveFrame(self(), handle, width, height, bpp, channels, data);
+    }
+    uint32_t GetChipHumidity(void* handle, double* humidity) override {
+        return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, name());
+    }
+    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override {
+        return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
+    }
+    uint32_t EnableImageOSD(void*, uint32_t on) override {
+        osdmode = static_cast<int32_t>(on);
+        return 0;
+    }
+    uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
+    double GetDDRBufferValue(void* handle) override {
+        const std::string line = std::string("ZORVEX|") + name() + "|GetDDRBufferValue|GetDDRBufferValue";
+        return largesensor::LiveDDRLevel(*this, handle, line.c_str());
+    }
+
+private:
+    Camera& self() { return static_cast<Camera&>(*this); }
+    static const char* name() { return Camera::Profile().name; }
+};
+
+constexpr uint32_t K93_HEIGHT = 4118;
+
+// What ZRVK93 and ZRVK93PRO add alike: the speed sent in live mode only (0
+// otherwise), any depth taken with the reader following at once, the whole
+// output always sent (the region cut on the host), 16-bit live frames of 12
+// significant bits, and the DDR switch.
+template <class Camera>
+class K93Cooled : public LaneCooled<Camera> {
+public:
+    uint32_t SetChipExposeTime(void* handle, double microseconds) override {
+        return cooled::SendExposure(*this, handle, microseconds);
+    }
+    uint32_t SetChipSpeed(void* handle, uint32_t speed) override {
+        this->camspeed = this->streammode == 1 ? speed : 0;
+        this->LowLevelA1(handle, static_cast<uint8_t>(this->camspeed));
+        return 0;
+    }
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override {
+        this->cambits = this->chipoutputbits = bits;
+        this->LowLevelA7(handle, bits == 16 ? 1 : 0);
+        UpdateParameters(handle);
+        return 0;
+    }
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override {
+        const CooledProfile& p = Camera::Profile();
+        return cooled::SetWholeOutputWindow(*this, handle, p.name, p.outputWidth, K93_HEIGHT, x, y, xsize, ysize);
+    }
+    // The output depth becomes 12, so the next call finds it changed and
+    // sets the reader up once more.
+    void UpdateParameters(void* handle) override {
+        cooled::RestartOnNewGeometry(*this, handle, &this->lastlivex, &this->lastlivey, &this->lastlivebits, true);
+    }
+    uint32_t SetDDR(void* handle, double on) override { return cooled::SendDDRSwitch(*this, handle, on); }
+};
+
+}  // namespace cooled
