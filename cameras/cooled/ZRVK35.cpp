@@ -21,8 +21,8 @@ constexpr uint32_t WIDTH = 2496, HEIGHT = 2080;
 constexpr uint32_t SINGLE_SPEED = 3;
 constexpr uint16_t GAIN_ANALOG_MOST = 511, GAIN_DIGITAL_UNITY = 64;
 constexpr double MICRONS_PER_MM = 1000;
-// The 16 bytes of every 16-bit single-frame row the column fix clears.
-constexpr size_t FIX_AT = 4944, FIX_BYTES = 16;
+// The columns of every single-frame row the column fix clears.
+constexpr uint32_t FIX_FIRST_COLUMN = 2472, FIX_COLUMNS = 8;
 
 const cooled::CooledShape SHAPE{"ZRVK35 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true, 3.45,
     8.6112, 7.176, 0, 0, 4, true, {8, 12, 2456, 2068}, {8, 2, 2456, 10}, 0, 0};
@@ -52,10 +52,12 @@ const ControlTable& Controls() {
 
 namespace cooled {
 
-void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows) {
-    const size_t row = size_t(width) * 2;
-    if (raw == nullptr || row < FIX_AT + FIX_BYTES) return;
-    for (uint64_t r = 0; r < rows; ++r) std::memset(raw + r * row + FIX_AT, 0, FIX_BYTES);
+void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows, uint32_t bits) {
+    const size_t sample = bits > 8 ? 2 : 1;
+    if (raw == nullptr || width < FIX_FIRST_COLUMN + FIX_COLUMNS) return;
+    for (uint64_t r = 0; r < rows; ++r) {
+        std::memset(raw + (r * width + FIX_FIRST_COLUMN) * sample, 0, FIX_COLUMNS * sample);
+    }
 }
 
 }  // namespace cooled
@@ -69,7 +71,9 @@ const cooled::CooledProfile& ZRVK35::Profile() {
     return profile;
 }
 
-void ZRVK35::PixelReAlignment(uint32_t x, uint32_t y, uint32_t) { cooled::ZRVK35ColumnFix(rawarray, x, y); }
+void ZRVK35::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
+    cooled::ZRVK35ColumnFix(rawarray, x, y, bits);
+}
 
 uint32_t ZRVK35::ReadSingleRaw(void* handle, uint32_t, uint32_t, uint32_t) {
     return cooled::ReadDDRFrameInline(*this, handle, cooled::ZRVK35_DDR).status;

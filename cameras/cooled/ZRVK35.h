@@ -11,9 +11,10 @@
 
 namespace cooled {
 
-// Each of `rows` rows of `width` 16-bit samples: the 16 bytes from byte
-// 4944 (columns 2472..2479) cleared; a narrower row is left alone.
-void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows);
+// Each of `rows` rows of `width` samples of `bits` (8 or 16): columns
+// 2472..2479 cleared, at the frame's own depth so that an 8-bit frame loses
+// the same columns and nothing past its end; a narrower row is left alone.
+void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows, uint32_t bits);
 
 }  // namespace cooled
 

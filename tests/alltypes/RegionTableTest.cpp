@@ -234,7 +234,7 @@ TypeRow k32proRow() {
 // The 2496 x 2080 camera: single frames of the whole output, live frames of
 // the 2456 x 2068 image at (8, 12) read as the window's rows.
 TypeRow k35Row() {
-    TypeRow r{"K35LargeSensor", 4057, "ZRVK35-", 2496, 2080, BINS_12, {16}, 16, Frames::Sensor, DDR_SCALE,
+    TypeRow r{"K35LargeSensor", 4057, "ZRVK35-", 2496, 2080, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
               2456, 2068, 8, 12};
     r.effective = {8, 12, 2456, 2068};
     r.initOnStreamMode = true;
@@ -345,9 +345,7 @@ const TypeRow TYPES[] = {
     laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    // 16 bits only: its DDR read waits for two bytes a pixel, which an 8-bit
-    // shot never fills (its own tests read 8-bit live frames).
-    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048, {16}),
+    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048),
     wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
     wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),

@@ -15,22 +15,26 @@ using namespace largecooled;
 constexpr uint32_t K35_LEFT = 8, K35_TOP = 12;
 constexpr uint32_t K35_FIX_FIRST = 2472, K35_FIX_END = 2480;
 
-// Columns 2472..2479 of every 16-bit row are cleared, nothing else; a
-// narrower row is left alone.
+// Columns 2472..2479 of every row are cleared at the frame's depth, nothing
+// else (an 8-bit frame keeps its other rows and nothing past its end is
+// written); a narrower row is left alone.
 TEST(ZRVK35Columns, FixClearsTheBand) {
     constexpr uint32_t W = 2496, ROWS = 3;
-    std::vector<uint8_t> f(size_t(W) * 2 * ROWS, 0x5A);
-    cooled::ZRVK35ColumnFix(f.data(), W, ROWS);
-    size_t wrong = 0;
-    for (uint32_t r = 0; r < ROWS; ++r) {
-        for (uint32_t c = 0; c < W; ++c) {
-            const bool cleared = c >= K35_FIX_FIRST && c < K35_FIX_END;
-            for (uint32_t b = 0; b < 2; ++b) wrong += f[(size_t(r) * W + c) * 2 + b] != (cleared ? 0 : 0x5A) ? 1 : 0;
+    for (uint32_t bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        const uint32_t sample = bits / 8;
+        std::vector<uint8_t> f(size_t(W) * sample * ROWS + 64, 0x5A);
+        cooled::ZRVK35ColumnFix(f.data(), W, ROWS, bits);
+        size_t wrong = 0;
+        for (size_t at = 0; at < f.size(); ++at) {
+            const size_t c = at / sample % W;
+            const bool cleared = at < size_t(W) * sample * ROWS && c >= K35_FIX_FIRST && c < K35_FIX_END;
+            wrong += f[at] != (cleared ? 0 : 0x5A) ? 1 : 0;
         }
+        EXPECT_EQ(wrong, 0u);
     }
-    EXPECT_EQ(wrong, 0u);
     std::vector<uint8_t> narrow(2 * 2400, 0x5A);
-    cooled::ZRVK35ColumnFix(narrow.data(), 2400, 1);
+    cooled::ZRVK35ColumnFix(narrow.data(), 2400, 1, 16);
     EXPECT_EQ(narrow, std::vector<uint8_t>(2 * 2400, 0x5A));
 }
 
