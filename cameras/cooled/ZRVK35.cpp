@@ -1,5 +1,6 @@
 #include "cameras/cooled/ZRVK35.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,11 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
         const uint32_t r = SetChipSpeed(handle, camspeed);
         if (r != 0) return r;
     }
-    const uint32_t r = SetChipResolution(handle, 0, 0, camx, camy);
+    // The window in force, within this mode's image: the whole single-frame
+    // output is wider and higher than the live image.
+    const uint32_t bx = std::max<uint32_t>(camxbin, 1), by = std::max<uint32_t>(camybin, 1);
+    const uint32_t r = SetChipResolution(handle, 0, 0, std::min<uint32_t>(camx, ccdimagew / bx),
+                                         std::min<uint32_t>(camy, ccdimageh / by));
     if (r != 0) return r;
     if (IsChipHasFunction(CONTROL_BITSMODE) == 0) return SetChipBitsMode(handle, cambits);
     return 0;

@@ -38,6 +38,24 @@ TEST(ZRVK35Columns, FixClearsTheBand) {
     EXPECT_EQ(narrow, std::vector<uint8_t>(2 * 2400, 0x5A));
 }
 
+// The set-up takes the window in force within the mode's image: the live
+// image is narrower and lower than the whole output a new camera starts with.
+TEST(ZRVK35Rules, SetUpWindowByMode) {
+    ZRVK35 c;
+    const struct {
+        uint8_t mode;
+        uint32_t rows;
+        std::vector<uint32_t> region;
+    } modes[] = {{1, 2080, {8, 12, 2456, 2068}}, {0, 2080, {0, 0, 2456, 2068}}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(int(m.mode));
+        c.streammode = m.mode;
+        EXPECT_EQ(c.InitChipRegs(nullptr), 0u);
+        EXPECT_EQ(c.chipoutputsizey, m.rows);
+        EXPECT_EQ(std::vector<uint32_t>({c.roixstart, c.roiystart, c.roixsize, c.roiysize}), m.region);
+    }
+}
+
 // Bin areas: 1 x 1 and 2 x 2, any other pair taken as 1 x 1.
 TEST(ZRVK35Rules, BinAreas) {
     ZRVK35 c;
