@@ -25,6 +25,7 @@
 #include "cameras/cooled/ZRVK39.h"
 #include "cameras/cooled/ZRVK65.h"
 #include "cameras/cooled/ZRVK83.h"
+#include "cameras/cooled/ZRVK35.h"
 #include "cameras/cooled/ZRVK42C.h"
 #include "cameras/cooled/ZRVK93.h"
 #include "cameras/cooled/ZRVK93PRO.h"
@@ -158,7 +159,7 @@ constexpr ModelRow TABLE[] = {
     {4054, X, "ZRVK65", build<ZRVK65>, "ZRVK65-", A(18, 3, 30), F},
     {4055, X, "ZRVK39", build<ZRVK39>, "ZRVK39-", NONE, F},
     {4056, X, "ZRVK93", build<ZRVK93>, "ZRVK93-", NONE, F},
-    {4057, X, "ZRVK35", nullptr, "ZRVK35-", NONE, F},
+    {4057, X, "ZRVK35", build<ZRVK35>, "ZRVK35-", NONE, F},
     {4058, X, "ZRVK32PRO", build<ZRVK32PRO>, "ZRVK32PRO-", NONE, F},
     {4059, X, "ZRVK83", build<ZRVK83>, "ZRVK83-", NONE, F},
     {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},

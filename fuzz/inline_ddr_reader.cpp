@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (capacity > 0) buffer.reset(new uint8_t[capacity]());
     ScriptedCamera camera(in);
     const cooled::InlineDDRResult r =
-        cooled::RunInlineDDRRead(profile, camera, buffer.get(), capacity, x, y, imageBytes, uint64_t(x) * y * 2);
+        cooled::RunInlineDDRRead(profile, camera, buffer.get(), capacity, imageBytes, uint64_t(x) * y * 2);
     fuzz::check(r.length <= capacity, "the frame within the buffer");
     fuzz::check(r.status == 0 || r.status == 0xFFFFFFFFu, "a frame or none");
     return 0;

@@ -256,7 +256,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4054, 0xC295, 0, 0, largeCooledCamera(4054)),
         usb3Model(4055, 0x2021, 0, 0, largeCooledCamera(4055)),
         usb3Model(4056, 0x4041, 0, 0, largeCooledCamera(4056)),
-        usb3Model(4057, 0xC551, 0, 0),
+        usb3Model(4057, 0xC551, 0, 0, largeCooledCamera(4057)),
         usb3Model(4058, 0x4203, 0, 0, largeCooledCamera(4058)),
         usb3Model(4059, 0x6061, 0, 0, largeCooledCamera(4059)),
         usb3Model(4060, 0xC412, 0, 0),

@@ -280,8 +280,11 @@ const InlineDDRProfile ZRVK65_DDR{"ZRVK65", DDRLevelRead::Bytes512, 1, true, 0, 
                                   false, 3, 1, 1, false, false, ALWAYS, 0, true, true, false, false, true};
 
 InlineDDRResult RunInlineDDRRead(const InlineDDRProfile& p, InlineDDRIo& io, uint8_t* buffer, uint64_t capacity,
-                                 uint32_t x, uint32_t y, uint32_t imageBytes, uint64_t frameBytes) {
-    const uint32_t approx = p.approxFromImage ? imageBytes - IMAGE_RESERVE : (x * y * 2u) >> p.approxShift;
+                                 uint32_t imageBytes, uint64_t frameBytes) {
+    // The frame's own bytes at its wire depth: an 8-bit shot fills half the
+    // DDR a 16-bit one does, and a target of two bytes a pixel is never reached.
+    const uint32_t approx =
+        p.approxFromImage ? imageBytes - IMAGE_RESERVE : static_cast<uint32_t>(frameBytes) >> p.approxShift;
     const uint32_t target = approx > p.targetAbove ? approx - p.targetLess : p.targetFloor;
     INLINE_LOG("Approx DDR %d ", approx);
     INLINE_LOG("Approx DDR Target %d ", target);
@@ -297,8 +300,7 @@ InlineDDRResult ReadDDRFrameInline(ZRVG3BASE& c, void* handle, const InlineDDRPr
     const uint64_t capacity = c.rawarray != nullptr ? c.GetChipMemoryLength() : 0;
     // Over PCIe the transfer calls find no endpoint and answer false.
     CameraIo io(c, handle, p, cydev[index].asyncio.load(), cydev[index].bustype.load() == ZORVEX_USBTYPE_CYUSB);
-    return RunInlineDDRRead(p, io, c.rawarray, capacity, c.chipoutputsizex, c.chipoutputsizey, imageBytes,
-                            frameBytes);
+    return RunInlineDDRRead(p, io, c.rawarray, capacity, imageBytes, frameBytes);
 }
 
 }  // namespace cooled

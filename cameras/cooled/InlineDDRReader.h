@@ -22,8 +22,8 @@ struct InlineDDRProfile {
     const char* name;  // class word of the log lines
     DDRLevelRead level;
     uint32_t unit;  // bytes per level count after the read
-    // approx: ccdimagew * ccdimageh * bits / 8 - 512,000 when set, else
-    // chipoutputsizex * chipoutputsizey * 2 >> approxShift (32-bit unsigned)
+    // approx: ccdimagew * ccdimageh * bits / 8 - 512,000 when set, else the
+    // frame's bytes at its wire depth >> approxShift (32-bit unsigned)
     bool approxFromImage;
     uint32_t approxShift;
     // target = approx - targetLess when approx > targetAbove, else targetFloor
@@ -77,9 +77,10 @@ struct InlineDDRResult {
 // The camera's DDR level read the profile's way (in its unit).
 uint32_t ReadDDRLevel(ZRVG3BASE& camera, void* handle, DDRLevelRead how);
 
-// x, y: the output frame; imageBytes: ccdimagew * ccdimageh * bits / 8.
+// imageBytes: ccdimagew * ccdimageh * bits / 8; frameBytes: the output
+// frame at its wire depth.
 InlineDDRResult RunInlineDDRRead(const InlineDDRProfile& p, InlineDDRIo& io, uint8_t* buffer, uint64_t capacity,
-                                 uint32_t x, uint32_t y, uint32_t imageBytes, uint64_t frameBytes);
+                                 uint32_t imageBytes, uint64_t frameBytes);
 
 // The read into the camera's rawarray, over its single-transfer slot; the
 // deadline is the exposure time plus the single-frame time-out.

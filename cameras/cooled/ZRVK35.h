@@ -1,12 +1,27 @@
-// The 2496 x 2080 cooled camera (type 4057) with its own DDR reader. Constructed with its members; the
-// operations keep the base bodies until the class is completed.
+// The 2496 x 2080 cooled colour camera (type 4057): live video reads only
+// the window's rows (block A2) through the shared USB3 live path, 8 bits;
+// single frames are the whole 16-bit output out of the DDR by the inline
+// reader, with a band of eight right-margin columns cleared.
 #pragma once
 
+#include <cstdint>
+
+#include "cameras/cooled/CooledProfile.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
+
+namespace cooled {
+
+// Each of `rows` rows of `width` samples of `bits` (8 or 16): columns
+// 2472..2479 cleared, at the frame's own depth so that an 8-bit frame loses
+// the same columns and nothing past its end; a narrower row is left alone.
+void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows, uint32_t bits);
+
+}  // namespace cooled
 
 class ZRVK35 : public ZRVG3COOLBASE {
 public:
     ZRVK35();
+    ~ZRVK35() override;
 
     int32_t lastlivex = 0;
     int32_t lastlivey = 0;
@@ -17,4 +32,28 @@ public:
     uint32_t rightmargin = 32;
     uint32_t topmargin = 12;
     uint32_t bottommargin = 0;
+
+    static const cooled::CooledProfile& Profile();
+    void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
+    uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
+
+    uint32_t InitChipRegs(void* handle) override;
+    uint32_t IsChipHasFunction(uint32_t controlId) override;
+    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
+    uint32_t SetChipGain(void* handle, double gain) override;
+    uint32_t SetChipOffset(void* handle, double offset) override;
+    uint32_t SetChipExposeTime(void* handle, double microseconds) override;
+    uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
+    uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
+    uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+    uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                            uint8_t* data) override;
+    void UpdateParameters(void* handle) override;
+    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
+    uint16_t GetDDR(void* handle) override;
+    double GetDDRBufferValue(void* handle) override;
+    uint32_t SetDDR(void* handle, double on) override;
 };

@@ -34,6 +34,10 @@ const CooledModel kModels[] = {
     // Reads on endpoint 0x82; its class never switches the DDR, which buffers every single shot.
     {4059, 0x6061, 0, 7936, 6134, DdrLevelCode::BigEndian3, true, true, LaneOrder::Lanes8Permuted, false, true, false,
      false, 0, false, 0, 0, false, 142, 0x82},
+    // Live mode reads the A2 rows only; single frames are the whole output,
+    // which the DDR always buffers.
+    {4057, 0xC551, 0, 2496, 2080, DdrLevelCode::BigEndian3, false, false, LaneOrder::None, true, false, false, false,
+     0, true},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {

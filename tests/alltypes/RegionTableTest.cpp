@@ -231,6 +231,16 @@ TypeRow k32proRow() {
     return r;
 }
 
+// The 2496 x 2080 camera: single frames of the whole output, live frames of
+// the 2456 x 2068 image at (8, 12) read as the window's rows.
+TypeRow k35Row() {
+    TypeRow r{"K35LargeSensor", 4057, "ZRVK35-", 2496, 2080, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
+              2456, 2068, 8, 12};
+    r.effective = {8, 12, 2456, 2068};
+    r.initOnStreamMode = true;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -335,14 +345,13 @@ const TypeRow TYPES[] = {
     laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    // 16 bits only: its DDR read waits for two bytes a pixel, which an 8-bit
-    // shot never fills (its own tests read 8-bit live frames).
-    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048, {16}),
+    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048),
     wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
     wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
     k65Row(),
     k32proRow(),
+    k35Row(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -365,6 +374,8 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
     // The 16-lane camera: the counter's arrival samples go to the second
     // half of the first row, one lane (256 columns) apart.
     if (type == 4058) return y == 0 && x >= 2048 && (x - 2048) % 256 == 0 && (x - 2048) / 256 < (bits == 8 ? 4u : 2u);
+    // The 2496 x 2080 camera's single frames: the column fix clears 2472..2479.
+    if (type == 4057) return x >= 2472 && x < 2480;
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }

@@ -71,6 +71,7 @@ public:
     int quitAtPollRead = -1;  // the cancel comes with this poll reading (1-based)
     int quitAtWait = -1;      // ... or with this wait
     bool lateAlways = false;
+    int lateAfterPolls = -1;  // late once the poll has read this often
 
     int begins = 0, waits = 0, stops = 0, fpga98 = 0, pollReads = 0;
     std::vector<uint8_t> states;
@@ -100,7 +101,7 @@ public:
     }
     void Stop() override { ++stops; }
     bool Quit() override { return quit_; }
-    bool Late() override { return lateAlways; }
+    bool Late() override { return lateAlways || (lateAfterPolls >= 0 && pollReads > lateAfterPolls); }
     void Pause(uint32_t) override {}
     void ExposureState(uint8_t s) override { states.push_back(s); }
     void ClearFpga98() override { ++fpga98; }
@@ -130,10 +131,11 @@ protected:
         io.blocks.push_back(markerBlock());
         for (int64_t i = 0; i < GetParam().n; ++i) io.blocks.push_back(dataBlock(uint32_t(i)));
     }
-    cooled::InlineDDRResult run(ScriptIo& io, uint64_t capacity = 4 * FRAME_BYTES) {
+    // frameBytes: the output frame at its depth (16 bits unless said).
+    cooled::InlineDDRResult run(ScriptIo& io, uint64_t capacity = 4 * FRAME_BYTES, uint64_t frameBytes = FRAME_BYTES) {
         buffer.assign(capacity, 0xA5);
-        return cooled::RunInlineDDRRead(profile(), io, buffer.data(), capacity, FRAME_W, FRAME_H,
-                                        static_cast<uint32_t>(FRAME_BYTES), FRAME_BYTES);
+        return cooled::RunInlineDDRRead(profile(), io, buffer.data(), capacity, static_cast<uint32_t>(FRAME_BYTES),
+                                        frameBytes);
     }
     bool holds(uint64_t at, const std::vector<uint8_t>& block) const {
         return at + block.size() <= buffer.size() && std::equal(block.begin(), block.end(), buffer.begin() + at);
@@ -185,10 +187,10 @@ TEST_P(InlineDDRScript, LowLevelSkipsTheBigBlocks) {
     io.rest = units(4 * uint64_t(SMALL) + (profile().smallReserve50 ? SMALL : 0));
     io.blocks = {dataBlock(7), dataBlock(8, SMALL)};
     // A frame small enough for targets below these levels.
-    const uint32_t width = profile().unit == 2048 ? 64 : FRAME_W;
+    const uint64_t frame = uint64_t(profile().unit == 2048 ? 64 : FRAME_W) * 64 * 2;
     buffer.assign(4 * FRAME_BYTES, 0);
-    const cooled::InlineDDRResult r = cooled::RunInlineDDRRead(profile(), io, buffer.data(), buffer.size(), width,
-                                                               64, static_cast<uint32_t>(FRAME_BYTES), FRAME_BYTES);
+    const cooled::InlineDDRResult r = cooled::RunInlineDDRRead(profile(), io, buffer.data(), buffer.size(),
+                                                               static_cast<uint32_t>(FRAME_BYTES), frame);
     ASSERT_EQ(r.status, 0u);
     EXPECT_LE(r.bigBlocks, 0);
     EXPECT_TRUE(holds(0, dataBlock(7)));
@@ -277,6 +279,23 @@ TEST_P(InlineDDRScript, NeverFillsEndsAtTheDeadline) {
     const cooled::InlineDDRResult r = run(io);
     EXPECT_NE(r.status, 0u);
     EXPECT_EQ(io.begins, 0);
+}
+
+// An 8-bit frame fills the DDR with one byte a pixel: the poll ends as soon
+// as the level holds it and settles, it does not wait for two bytes a pixel
+// until the deadline.
+TEST_P(InlineDDRScript, EightBitFrameIsTakenAtItsSize) {
+    ScriptIo io;
+    const uint64_t eightBit = uint64_t(FRAME_W) * FRAME_H;
+    io.poll = {units(eightBit + BIG)};
+    io.rest = units(SMALL);
+    io.lateAfterPolls = 10;
+    io.blocks.push_back(markerBlock());
+    for (uint32_t i = 0; i < eightBit / BIG; ++i) io.blocks.push_back(dataBlock(i));
+    const cooled::InlineDDRResult r = run(io, 4 * FRAME_BYTES, eightBit);
+    ASSERT_EQ(r.status, 0u);
+    EXPECT_EQ(io.pollReads, 2);
+    EXPECT_TRUE(holds(0, dataBlock(0)));
 }
 
 // A ramped level: polled until the target, then until two readings agree.

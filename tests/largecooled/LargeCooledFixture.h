@@ -46,6 +46,8 @@ constexpr Model K65{4054, "ZRVK65-", 4212, 2850, 36, 28, 0, false};
 constexpr Model K32PRO{4058, "ZRVK32PRO-", 4096, 2048, 0, 0, 0, false};
 // Sends its whole 7936 x 6134 frame in 8 permuted lanes on endpoint 0x82.
 constexpr Model K83{4059, "ZRVK83-", 7936, 6134, 0, 0, 0, false};
+// Whole 2496 x 2080 single frames; live frames of the window's rows only.
+constexpr Model K35{4057, "ZRVK35-", 2496, 2080, 0, 0, 0, false};
 
 // A low-dark-current switch write in the request log, as (kind, value,
 // platform ms): 'S' the sensor register, 'F' FPGA 49.
