@@ -103,9 +103,9 @@ TEST_F(FactoryTest, UnknownTypesAndClassesNotBuiltAreRefused) {
     EXPECT_EQ(idOf(3), "");
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
 
-    EXPECT_EQ(InitZORVEXClass(4057, 3), -1);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK35 is not in this build"));
-    EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 4057"));
+    EXPECT_EQ(InitZORVEXClass(4060, 3), -1);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK58 is not in this build"));
+    EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 4060"));
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
     EXPECT_EQ(cydev[3].imagequeuelength.load(), 0u);
 
