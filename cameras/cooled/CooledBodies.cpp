@@ -3,6 +3,7 @@
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
+#include "platform/win32.h"
 #include "transport/CMOSDLL.h"
 
 namespace cooled {
@@ -11,8 +12,27 @@ namespace {
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
 constexpr uint32_t VERSION_BYTES = 4;
 constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
+constexpr DWORD START_SETTLE_MS = 200;
 
 }  // namespace
+
+void SendStartCode(ZRVG3BASE& c, void* handle, const char* name, bool live, uint8_t liveDrops) {
+    if (live) {
+        c.cambits = c.chipoutputbits = 8;
+        ZLOG("ZORVEX|%s|InitChipRegs|Init to Single Frame Mode LowLevel A0 00", name);
+        c.LowLevelA0(handle, 0, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.skipframes = liveDrops;
+    } else {
+        c.cambits = c.chipoutputbits = 16;
+        ZLOG("ZORVEX|%s|InitChipRegs|Init to Single Frame Mode LowLevel A0 01", name);
+        c.LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.skipframes = 0;
+    }
+}
 
 uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMost) {
     constexpr uint16_t DIGITAL_UNIT = 8;

@@ -1,6 +1,6 @@
-// Bodies several cooled classes share whole: the offset pair, the speed that
-// only live mode sends, the reader restart on a new output geometry and the
-// FPGA version of banks 0 and 1.
+// Bodies several cooled classes share whole: the set-up's start code, the
+// offset pair, the speed that only live mode sends, the reader restart on a
+// new output geometry and the FPGA version of banks 0 and 1.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,10 @@ class ZRVG3BASE;
 
 namespace cooled {
 
+// The set-up's start code and output depth. Live: 8 bits, block A0 00, 200 ms
+// to settle, then `liveDrops` frames skipped. Single frames: 16 bits, block
+// A0 01 sent twice with 200 ms after each, none skipped.
+void SendStartCode(ZRVG3BASE& camera, void* handle, const char* name, bool live, uint8_t liveDrops = 1);
 // camgain and block A4 (a, d, a, d, a, d): the analog value up to
 // `analogMost`, above it the digital factor over its unity 8.
 uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t analogMost);
