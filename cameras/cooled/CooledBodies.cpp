@@ -1,5 +1,6 @@
 #include "cameras/cooled/CooledBodies.h"
 
+#include "cameras/cooled/CooledFrames.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
@@ -45,6 +46,23 @@ uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMo
         d = static_cast<uint16_t>(usb3shared::Truncate(gain - analogMost + DIGITAL_UNIT));
     }
     c.LowLevelA4(handle, a, d, a, d, a, d);
+    return 0;
+}
+
+uint32_t SendLoggedDepth(ZRVBASE& c, void* handle, uint32_t bits, const char* name) {
+    const bool sixteen = bits == 16;
+    c.chipoutputbits = c.cambits = sixteen ? 16 : 8;
+    ZLOG("ZORVEX|%s|SetChipBitsMode|%s", name, sixteen ? "16bits mode" : "8bits mode");
+    c.LowLevelA7(handle, sixteen ? 1 : 0);
+    return 0;
+}
+
+uint32_t StartDDRExposure(ZRVG3BASE& c, void* handle) {
+    c.flagquit = 0;
+    c.skipframes = 0;
+    c.LowLevelA6(handle, 0);
+    c.exposurestate = EXPOSURE_STARTED;
+    Beep(1000, 100);
     return 0;
 }
 

@@ -111,11 +111,7 @@ uint32_t ZRVK36::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK36::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK36|BeginSingleExposure|START");
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
+    cooled::StartDDRExposure(*this, handle);
     ZLOG("ZORVEX|ZRVK36|BeginSingleExposure|END");
     return 0;
 }

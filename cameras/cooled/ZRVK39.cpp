@@ -109,11 +109,7 @@ uint32_t ZRVK39::SetChipUSBTraffic(void*, uint32_t traffic) {
 uint32_t ZRVK39::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
 
 uint32_t ZRVK39::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool sixteen = bits == 16;
-    chipoutputbits = cambits = sixteen ? 16 : 8;
-    ZLOG("ZORVEX|ZRVK39|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
-    LowLevelA7(handle, sixteen ? 1 : 0);
-    return 0;
+    return cooled::SendLoggedDepth(*this, handle, bits, "ZRVK39");
 }
 
 uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
@@ -121,14 +117,7 @@ uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
                                         version != 0);
 }
 
-uint32_t ZRVK39::BeginSingleExposure(void* handle) {
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
-    return 0;
-}
+uint32_t ZRVK39::BeginSingleExposure(void* handle) { return cooled::StartDDRExposure(*this, handle); }
 
 uint32_t ZRVK39::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK39|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);

@@ -145,11 +145,7 @@ uint32_t ZRVK83::SetChipUSBTraffic(void*, uint32_t traffic) {
 uint32_t ZRVK83::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
 
 uint32_t ZRVK83::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool sixteen = bits == 16;
-    chipoutputbits = cambits = sixteen ? 16 : 8;
-    ZLOG("ZORVEX|ZRVK83|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
-    LowLevelA7(handle, sixteen ? 1 : 0);
-    return 0;
+    return cooled::SendLoggedDepth(*this, handle, bits, "ZRVK83");
 }
 
 // A binned window must lie on the image once unbinned: one past it would be
@@ -162,14 +158,7 @@ uint32_t ZRVK83::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     return cooled::SetWholeOutputWindow(*this, handle, "ZRVK83", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
-uint32_t ZRVK83::BeginSingleExposure(void* handle) {
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
-    return 0;
-}
+uint32_t ZRVK83::BeginSingleExposure(void* handle) { return cooled::StartDDRExposure(*this, handle); }
 
 uint32_t ZRVK83::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK83|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
