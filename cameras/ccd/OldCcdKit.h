@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zorvex.h"
@@ -62,34 +63,43 @@ enum class ExposureResult {
     AlwaysZero,
 };
 
+// A model states what differs from the common form these defaults give.
 struct Model {
-    const char* name;  // in log lines
+    const char* name = nullptr;         // in log lines
     std::vector<BinModeGeometry> rows;  // 1x1, 2x2, ..., the last serves every other request
-    bool honoursIgnoreOverscan;
-    BlockSender sender;
-    ExposureResult exposureResult;
-    bool formA;  // InitChipRegs also sets the region
-    bool initReadsTemperature;
-    bool binModeWritesBlock;  // SetChipBinMode also stores the row's block fields
-    uint32_t coolReadPauseMs;
+    bool honoursIgnoreOverscan = false;
+    BlockSender sender = BlockSender::Old;
+    ExposureResult exposureResult = ExposureResult::Both;
+    bool formA = false;  // InitChipRegs also sets the region
+    bool initReadsTemperature = true;
+    bool binModeWritesBlock = false;  // SetChipBinMode also stores the row's block fields
+    uint32_t coolReadPauseMs = 0;
     // The frame read raises isreadingout; the cooler calls then stay off the
     // pipes and answer what they hold.
-    bool raisesReadoutFlags;
-    bool pwmRefusesUnchanged;  // SetChipCoolPWM answers 0xFFFFFFFF for an unchanged drive
-    bool autoKeepsLastPwm;     // automatic regulation keeps the drive it sent as the last one
-    FocusStrip focus;
+    bool raisesReadoutFlags = false;
+    bool pwmRefusesUnchanged = false;  // SetChipCoolPWM answers 0xFFFFFFFF for an unchanged drive
+    bool autoKeepsLastPwm = false;     // automatic regulation keeps the drive it sent as the last one
+    FocusStrip focus{};
     std::vector<uint32_t> controls;  // CONTROL_IDs the model offers
-    uint32_t bayerAnswer;            // of CAM_BAYERTYPE; 0: none
-    bool wheelReported;              // IsCFWPlugged answers 0
-    bool prefixedCfwOrder;           // orders go out as [0x5A, n], recorded once the camera took them
-    bool focusTrimsExposure;         // the strip takes 30 ms off the block's exposure, or flags a short one
+    uint32_t bayerAnswer = 0;        // of CAM_BAYERTYPE; 0: none
+    bool wheelReported = false;      // IsCFWPlugged answers 0
+    bool prefixedCfwOrder = false;   // orders go out as [0x5A, n], recorded once the camera took them
+    bool focusTrimsExposure = false;  // the strip takes 30 ms off the block's exposure, or flags a short one
     // Gain, offset, exposure and speed go to the camera at once (the whole
     // block); a speed above 1 is passed over rather than refused.
-    bool settingsSentAtOnce;
-    bool trigger;
-    bool refusesLive;                // the live slots answer 0xFFFFFFFF rather than nothing
-    const char* exposureLog;         // extra log line of SetChipExposeTime, or null
+    bool settingsSentAtOnce = false;
+    bool trigger = false;
+    bool refusesLive = false;         // the live slots answer 0xFFFFFFFF rather than nothing
+    const char* exposureLog = nullptr;  // extra log line of SetChipExposeTime, or null
 };
+
+// A model of the common form with its name and geometry rows.
+inline Model ModelOf(const char* name, std::vector<BinModeGeometry> rows) {
+    Model m;
+    m.name = name;
+    m.rows = std::move(rows);
+    return m;
+}
 
 // The samples of a frame after the first `skip`: their bytes swapped (the
 // camera sends big-endian) and moved to the start of the buffer.

@@ -23,116 +23,75 @@ const std::vector<uint32_t> K20_CONTROLS = {
     CAM_SINGLEFRAME};
 
 // Rows give the full line count as their height.
-const oldccd::Model K13{"ZRVK13",
-                        {{1, 1, 3108, 3086, 0, 40960, 3108, 3086, {44, 22, 3056, 3056}, {14, 30, 5, 3050}},
-                         {2, 2, 1556, 1543, 0, 40960, 1556, 1543, {27, 11, 1528, 1528}, {5, 15, 2, 1500}},
-                         {3, 3, 1040, 1029, 0, 4096, 1040, 1029, {20, 3, 1018, 1018}, {15, 7, 3, 950}},
-                         {4, 4, 784, 778, 0, 4096, 784, 778, {19, 4, 764, 764}, {13, 5, 2, 750}}},
-                        false,
-                        BlockSender::New,
-                        ExposureResult::Both,
-                        false,
-                        true,
-                        false,
-                        0,
-                        false,
-                        false,
-                        false,
-                        {4, 100, 0, 2886, 2886, 2886, 2886, 1, 1, 3108, 200, 3108, 200, 0, 4096, {14, 7, 5, 180}, 0, false},
-                        K13_CONTROLS,
-                        0,
-                        true,
-                        false,
-                        true,
-                        false,
-                        false,
-                        false,
-                        nullptr};
+const oldccd::Model K13 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK13", {
+        {1, 1, 3108, 3086, 0, 40960, 3108, 3086, {44, 22, 3056, 3056}, {14, 30, 5, 3050}},
+        {2, 2, 1556, 1543, 0, 40960, 1556, 1543, {27, 11, 1528, 1528}, {5, 15, 2, 1500}},
+        {3, 3, 1040, 1029, 0, 4096, 1040, 1029, {20, 3, 1018, 1018}, {15, 7, 3, 950}},
+        {4, 4, 784, 778, 0, 4096, 784, 778, {19, 4, 764, 764}, {13, 5, 2, 750}},
+    });
+    m.sender = BlockSender::New;
+    m.focus = {4, 100, 0, 2886, 2886, 2886, 2886, 1, 1, 3108, 200, 3108, 200, 0, 4096, {14, 7, 5, 180}, 0, false};
+    m.controls = K13_CONTROLS;
+    m.wheelReported = true;
+    m.focusTrimsExposure = true;
+    return m;
+}();
 
-const oldccd::Model K20{"ZRVK20",
-                        {{1, 1, 4144, 4128, 0, 7168, 4144, 4128, {44, 8, 4100, 4120}, {26, 30, 10, 4000}},
-                         {2, 2, 2072, 2064, 0, 7168, 2072, 2064, {28, 4, 2044, 2060}, {16, 15, 7, 2000}},
-                         {3, 3, 1380, 1376, 0, 4096, 1380, 1376, {20, 3, 1018, 1018}, {15, 15, 2, 1300}},
-                         {4, 4, 1036, 1032, 0, 4096, 1036, 1032, {20, 8, 1016, 1024}, {13, 7, 2, 1000}}},
-                        false,
-                        BlockSender::New,
-                        ExposureResult::Both,
-                        false,
-                        true,
-                        false,
-                        0,
-                        false,
-                        false,
-                        false,
-                        {4, 100, 0, 3928, 3928, 3928, 3928, 1, 1, 4144, 200, 4144, 200, 0, 7168, {26, 10, 30, 180}, 0, false},
-                        K20_CONTROLS,
-                        0,
-                        true,
-                        false,
-                        true,
-                        false,
-                        true,
-                        false,
-                        nullptr};
+const oldccd::Model K20 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK20", {
+        {1, 1, 4144, 4128, 0, 7168, 4144, 4128, {44, 8, 4100, 4120}, {26, 30, 10, 4000}},
+        {2, 2, 2072, 2064, 0, 7168, 2072, 2064, {28, 4, 2044, 2060}, {16, 15, 7, 2000}},
+        {3, 3, 1380, 1376, 0, 4096, 1380, 1376, {20, 3, 1018, 1018}, {15, 15, 2, 1300}},
+        {4, 4, 1036, 1032, 0, 4096, 1036, 1032, {20, 8, 1016, 1024}, {13, 7, 2, 1000}},
+    });
+    m.sender = BlockSender::New;
+    m.focus = {4, 100, 0, 3928, 3928, 3928, 3928, 1, 1, 4144, 200, 4144, 200, 0, 7168, {26, 10, 30, 180}, 0, false};
+    m.controls = K20_CONTROLS;
+    m.wheelReported = true;
+    m.focusTrimsExposure = true;
+    m.trigger = true;
+    return m;
+}();
 
-const oldccd::Model K77{"ZRVK77",
-                        {{1, 1, 4096, 2720, 0, 40960, 4096, 2720, {34, 17, 4032, 2688}, {4072, 17, 14, 2688}},
-                         {2, 2, 2048, 1360, 0, 20480, 2048, 1360, {22, 9, 2016, 1344}, {2041, 5, 15, 1340}},
-                         {3, 3, 1368, 906, 0, 10240, 1368, 906, {18, 6, 1344, 896}, {1364, 2, 15, 850}},
-                         {4, 4, 1024, 680, 0, 10240, 1024, 680, {15, 5, 1008, 672}, {2, 3, 7, 650}}},
-                        false,
-                        BlockSender::New,
-                        ExposureResult::Both,
-                        false,
-                        true,
-                        false,
-                        COOL_READ_PAUSE_MS,
-                        false,
-                        false,
-                        false,
-                        {4, 100, 0, 2520, 2520, 2520, 2520, 1, 1, 4096, 200, 4096, 200, 0, 40960, {4072, 7, 20, 180}, 0,
-                         false},
-                        {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE,
-                         CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER,
-                         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_BITS8, CAM_BITS16,
-                         CAM_IGNOREOVERSCANAREA, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
-                        0,
-                        true,
-                        false,
-                        true,
-                        false,
-                        false,
-                        false,
-                        nullptr};
+const oldccd::Model K77 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK77", {
+        {1, 1, 4096, 2720, 0, 40960, 4096, 2720, {34, 17, 4032, 2688}, {4072, 17, 14, 2688}},
+        {2, 2, 2048, 1360, 0, 20480, 2048, 1360, {22, 9, 2016, 1344}, {2041, 5, 15, 1340}},
+        {3, 3, 1368, 906, 0, 10240, 1368, 906, {18, 6, 1344, 896}, {1364, 2, 15, 850}},
+        {4, 4, 1024, 680, 0, 10240, 1024, 680, {15, 5, 1008, 672}, {2, 3, 7, 650}},
+    });
+    m.sender = BlockSender::New;
+    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.focus = {4, 100, 0, 2520, 2520, 2520, 2520, 1, 1, 4096, 200, 4096, 200, 0, 40960, {4072, 7, 20, 180}, 0, false};
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
+        CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
+        CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_BITS8, CAM_BITS16, CAM_IGNOREOVERSCANAREA, CONTROL_CFWSLOTSNUM,
+        CAM_SINGLEFRAME};
+    m.wheelReported = true;
+    m.focusTrimsExposure = true;
+    return m;
+}();
 
 constexpr uint32_t K77_WIDTH = 4096, K77_HEIGHT = 2720, LARGEST_BLOCK_FACTOR = 255;
 
-const oldccd::Model K16T{"ZRVK16T",
-                         {{1, 1, 3584, 2574, 0, 28672, 3584, 2574, {40, 40, 3336, 2496}, {3486, 30, 30, 2450}},
-                          {2, 2, 1792, 1287, 0, 7168, 1792, 1287, {24, 17, 1668, 1248}, {1750, 15, 20, 1200}},
-                          {3, 3, 1196, 858, 0, 1024, 1196, 858, {20, 9, 1112, 832}, {1170, 15, 10, 800}},
-                          {4, 4, 896, 644, 0, 1024, 896, 644, {16, 11, 832, 624}, {876, 7, 5, 600}}},
-                         false,
-                         BlockSender::New,
-                         ExposureResult::StartOnly,
-                         false,
-                         true,
-                         false,
-                         COOL_READ_PAUSE_MS,
-                         false,
-                         true,
-                         false,
-                         {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25,
-                          false},
-                         K13_CONTROLS,
-                         0,
-                         true,
-                         true,
-                         false,
-                         false,
-                         false,
-                         false,
-                         nullptr};
+const oldccd::Model K16T = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK16T", {
+        {1, 1, 3584, 2574, 0, 28672, 3584, 2574, {40, 40, 3336, 2496}, {3486, 30, 30, 2450}},
+        {2, 2, 1792, 1287, 0, 7168, 1792, 1287, {24, 17, 1668, 1248}, {1750, 15, 20, 1200}},
+        {3, 3, 1196, 858, 0, 1024, 1196, 858, {20, 9, 1112, 832}, {1170, 15, 10, 800}},
+        {4, 4, 896, 644, 0, 1024, 896, 644, {16, 11, 832, 624}, {876, 7, 5, 600}},
+    });
+    m.sender = BlockSender::New;
+    m.exposureResult = ExposureResult::StartOnly;
+    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.pwmRefusesUnchanged = true;
+    m.focus = {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25, false};
+    m.controls = K13_CONTROLS;
+    m.wheelReported = true;
+    m.prefixedCfwOrder = true;
+    return m;
+}();
 
 }  // namespace
 

@@ -30,29 +30,16 @@ constexpr double LONGEST_EXPOSURE_US = 3.6e9;
 constexpr double LINE_BASE_MS = 0.23, FRAME_GAP_MS = 3.2, FRAME_LINES = 503, LINE_MS = 0.066;
 constexpr uint32_t EXPOSURE_PAUSE_MS = 10;
 
-const oldccd::Model V74H{"VISK74H",
-                         {{1, 1, WIDTH, HEIGHT, 0, FRAME_BYTES, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}}},
-                         false,
-                         oldccd::BlockSender::Old,
-                         oldccd::ExposureResult::StartOnly,
-                         false,
-                         false,
-                         false,
-                         0,
-                         false,
-                         false,
-                         false,
-                         {},
-                         {CONTROL_GAIN, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS16,
-                          CAM_SINGLEFRAME, CAM_LIVEFRAME},
-                         0,
-                         false,
-                         false,
-                         false,
-                         false,
-                         false,
-                         false,
-                         nullptr};
+const oldccd::Model V74H = [] {
+    oldccd::Model m = oldccd::ModelOf("VISK74H", {
+        {1, 1, WIDTH, HEIGHT, 0, FRAME_BYTES, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}},
+    });
+    m.exposureResult = oldccd::ExposureResult::StartOnly;
+    m.initReadsTemperature = false;
+    m.controls = {CONTROL_GAIN, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS16,
+        CAM_SINGLEFRAME, CAM_LIVEFRAME};
+    return m;
+}();
 
 }  // namespace
 

@@ -46,29 +46,15 @@ void putBE16(uint8_t* p, uint32_t v) {
 
 // The picture is read whole; the region and the bins change nothing the
 // camera sees, so every slot below reads the model from its own members.
-const oldccd::Model G1{"ZRVG1",
-                       {{1, 1, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}}},
-                       false,
-                       oldccd::BlockSender::Old,
-                       oldccd::ExposureResult::Both,
-                       false,
-                       false,
-                       false,
-                       0,
-                       false,
-                       false,
-                       false,
-                       {},
-                       {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
-                        CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS8, CAM_SINGLEFRAME},
-                       0,
-                       false,
-                       false,
-                       false,
-                       false,
-                       false,
-                       false,
-                       nullptr};
+const oldccd::Model G1 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVG1", {
+        {1, 1, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}},
+    });
+    m.initReadsTemperature = false;
+    m.controls = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
+        CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS8, CAM_SINGLEFRAME};
+    return m;
+}();
 
 }  // namespace
 

@@ -4,38 +4,27 @@
 
 namespace {
 
-using oldccd::BlockSender;
 using oldccd::ExposureResult;
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
-const oldccd::Model K15PRO{
-    "ZRVK15PRO",
-    {{1, 1, 6656, 1015, 1500, 26624, 3328, 2030, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}},
-     {2, 1, 3328, 1015, 1250, 26624, 1664, 1015, {17, 6, 1520, 1008}, {1590, 15, 50, 925}},
-     {2, 2, 3328, 507, 0, 3375104, 832, 507, {17, 2, 760, 504}, {790, 7, 25, 480}}},
-    false,
-    BlockSender::Old,
-    ExposureResult::AlwaysZero,
-    true,
-    true,
-    true,
-    0,
-    false,
-    true,
-    false,
-    {2, 50, 50, 915, 965, 865, 965, 1, 1, 6656, 100, 3328, 200, 0, 4096, {3160, 7, 100, 180}, 25, false},
-    {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
-     CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS8,
-     CAM_BITS16, CAM_SINGLEFRAME},
-    0,
-    false,
-    false,
-    false,
-    false,
-    false,
-    true,
-    nullptr};
+const oldccd::Model K15PRO = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK15PRO", {
+        {1, 1, 6656, 1015, 1500, 26624, 3328, 2030, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}},
+        {2, 1, 3328, 1015, 1250, 26624, 1664, 1015, {17, 6, 1520, 1008}, {1590, 15, 50, 925}},
+        {2, 2, 3328, 507, 0, 3375104, 832, 507, {17, 2, 760, 504}, {790, 7, 25, 480}},
+    });
+    m.exposureResult = ExposureResult::AlwaysZero;
+    m.formA = true;
+    m.binModeWritesBlock = true;
+    m.pwmRefusesUnchanged = true;
+    m.focus = {2, 50, 50, 915, 965, 865, 965, 1, 1, 6656, 100, 3328, 200, 0, 4096, {3160, 7, 100, 180}, 25, false};
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
+        CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE,
+        CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
+    m.refusesLive = true;
+    return m;
+}();
 
 // The same sensor and setters: it reports the same controls (the project's
 // choice), and reads no temperature at its first set-up.

@@ -11,34 +11,27 @@ using oldccd::ExposureResult;
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint8_t SHUTTER_OPEN = 1, SHUTTER_OTHER = 2, SHUTTER_CLOSED = 0;
 
-const oldccd::Model K16S{
-    "ZRVK16S",
-    {{1, 1, 3584, 2574, 0, 16384, 3584, 2574, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}},
-     {2, 2, 1792, 1287, 0, 16384, 1792, 1287, {22, 14, 1682, 1274}, {1750, 15, 20, 1200}},
-     {3, 3, 1196, 858, 0, 1024, 1196, 858, {18, 10, 1120, 846}, {1170, 15, 10, 800}},
-     {4, 4, 896, 644, 0, 1024, 896, 644, {16, 7, 842, 636}, {876, 7, 5, 600}}},
-    true,
-    BlockSender::New,
-    ExposureResult::StartOnly,
-    false,
-    true,
-    true,
-    50,
-    false,
-    true,
-    false,
-    {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25, false},
-    {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
-     CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
-     CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_SHUTTER, CAM_BITS8, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
-    0,
-    true,
-    true,
-    false,
-    false,
-    false,
-    false,
-    nullptr};
+const oldccd::Model K16S = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK16S", {
+        {1, 1, 3584, 2574, 0, 16384, 3584, 2574, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}},
+        {2, 2, 1792, 1287, 0, 16384, 1792, 1287, {22, 14, 1682, 1274}, {1750, 15, 20, 1200}},
+        {3, 3, 1196, 858, 0, 1024, 1196, 858, {18, 10, 1120, 846}, {1170, 15, 10, 800}},
+        {4, 4, 896, 644, 0, 1024, 896, 644, {16, 7, 842, 636}, {876, 7, 5, 600}},
+    });
+    m.honoursIgnoreOverscan = true;
+    m.sender = BlockSender::New;
+    m.exposureResult = ExposureResult::StartOnly;
+    m.binModeWritesBlock = true;
+    m.coolReadPauseMs = 50;
+    m.pwmRefusesUnchanged = true;
+    m.focus = {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25, false};
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
+        CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
+        CAM_BIN3X3MODE, CAM_BIN4X4MODE, CAM_SHUTTER, CAM_BITS8, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
+    m.wheelReported = true;
+    m.prefixedCfwOrder = true;
+    return m;
+}();
 
 }  // namespace
 

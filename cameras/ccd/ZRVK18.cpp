@@ -12,32 +12,20 @@ constexpr uint32_t FOCUS_LINES = 200, FOCUS_HALF = 100;
 // The 1x1 overscan columns and the sensor rows they cover (30..1979).
 constexpr uint32_t OVERSCAN_X = 8, OVERSCAN_W = 20, OVERSCAN_TOP = 30, OVERSCAN_END = 1980;
 
-const oldccd::Model K18{
-    "ZRVK18",
-    {{1, 1, WIDTH, HEIGHT, 0, PACKET, WIDTH, HEIGHT, {50, 12, 2048, 2048}, {OVERSCAN_X, OVERSCAN_TOP, OVERSCAN_W, 1950}},
-     {2, 2, 1056, 1036, 0, PACKET, 1056, 1036, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
-     {2, 4, 1056, 518, 0, PACKET, 528, 518, {15, 4, 512, 512}, {4, 8, 8, 480}}},
-    false,
-    oldccd::BlockSender::Old,
-    oldccd::ExposureResult::Both,
-    false,
-    true,
-    true,
-    0,
-    true,
-    true,
-    false,
-    {},
-    {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE,
-     CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME},
-    0,
-    false,
-    false,
-    false,
-    false,
-    false,
-    true,
-    nullptr};
+const oldccd::Model K18 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK18", {
+        {1, 1, WIDTH, HEIGHT, 0, PACKET, WIDTH, HEIGHT, {50, 12, 2048, 2048}, {OVERSCAN_X, OVERSCAN_TOP, OVERSCAN_W, 1950}},
+        {2, 2, 1056, 1036, 0, PACKET, 1056, 1036, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
+        {2, 4, 1056, 518, 0, PACKET, 528, 518, {15, 4, 512, 512}, {4, 8, 8, 480}},
+    });
+    m.binModeWritesBlock = true;
+    m.raisesReadoutFlags = true;
+    m.pwmRefusesUnchanged = true;
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER,
+        CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
+    m.refusesLive = true;
+    return m;
+}();
 
 }  // namespace
 

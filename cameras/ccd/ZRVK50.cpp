@@ -6,37 +6,25 @@
 
 namespace {
 
-using oldccd::BlockSender;
 using oldccd::ExposureResult;
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t LONGEST_PULSE_UNITS = 255;  // of 10 ms: the request's byte
 constexpr uint32_t MS_PER_UNIT = 10;
 
-const oldccd::Model K50{"ZRVK50",
-                        {{1, 1, 800, 596, 0, 954368, 800, 596, {0, 0, 0, 0}, {0, 0, 0, 0}},
-                         {2, 2, 400, 298, 0, 238592, 400, 298, {0, 0, 0, 0}, {0, 0, 0, 0}}},
-                        false,
-                        BlockSender::Old,
-                        ExposureResult::StartOnly,
-                        false,
-                        false,
-                        true,
-                        0,
-                        false,
-                        false,
-                        false,
-                        {},
-                        {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE,
-                         CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME},
-                        0,
-                        false,
-                        false,
-                        false,
-                        false,
-                        false,
-                        true,
-                        nullptr};
+const oldccd::Model K50 = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK50", {
+        {1, 1, 800, 596, 0, 954368, 800, 596, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {2, 2, 400, 298, 0, 238592, 400, 298, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    });
+    m.exposureResult = ExposureResult::StartOnly;
+    m.initReadsTemperature = false;
+    m.binModeWritesBlock = true;
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_ST4PORT,
+        CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
+    m.refusesLive = true;
+    return m;
+}();
 
 }  // namespace
 

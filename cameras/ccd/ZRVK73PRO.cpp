@@ -11,32 +11,20 @@ constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t SETTLE_MS = 1000;
 constexpr uint32_t TEMPERATURE_PAUSE_MS = 50;
 
-const oldccd::Model K73PRO{
-    "ZRVK73PRO",
-    {{1, 1, 1440, 1050, 0, 1513472, 1440, 1050, {0, 0, 0, 0}, {1424, 30, 10, 1000}},
-     {2, 2, 720, 525, 0, 756736, 720, 525, {0, 0, 0, 0}, {716, 15, 2, 500}},
-     {2, 4, 720, 263, 0, 102400, 360, 263, {0, 0, 0, 0}, {0, 7, 8, 240}}},
-    false,
-    oldccd::BlockSender::Old,
-    oldccd::ExposureResult::Both,
-    true,
-    false,
-    true,
-    0,
-    false,
-    false,
-    false,
-    {4, 100, 0, 850, 850, 850, 850, 1, 1, 1440, 200, 1440, 200, 0, 4096, {1424, 7, 10, 180}, 30, false},
-    {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE,
-     CAM_BITS16, CAM_SINGLEFRAME},
-    0,
-    false,
-    false,
-    false,
-    false,
-    false,
-    false,
-    nullptr};
+const oldccd::Model K73PRO = [] {
+    oldccd::Model m = oldccd::ModelOf("ZRVK73PRO", {
+        {1, 1, 1440, 1050, 0, 1513472, 1440, 1050, {0, 0, 0, 0}, {1424, 30, 10, 1000}},
+        {2, 2, 720, 525, 0, 756736, 720, 525, {0, 0, 0, 0}, {716, 15, 2, 500}},
+        {2, 4, 720, 263, 0, 102400, 360, 263, {0, 0, 0, 0}, {0, 7, 8, 240}},
+    });
+    m.formA = true;
+    m.initReadsTemperature = false;
+    m.binModeWritesBlock = true;
+    m.focus = {4, 100, 0, 850, 850, 850, 850, 1, 1, 1440, 200, 1440, 200, 0, 4096, {1424, 7, 10, 180}, 30, false};
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
+        CAM_BIN4X4MODE, CAM_BITS16, CAM_SINGLEFRAME};
+    return m;
+}();
 
 }  // namespace
 

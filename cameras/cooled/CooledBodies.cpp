@@ -1,8 +1,10 @@
 #include "cameras/cooled/CooledBodies.h"
 
+#include "cameras/cooled/CooledFrames.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
+#include "platform/win32.h"
 #include "transport/CMOSDLL.h"
 
 namespace cooled {
@@ -11,8 +13,27 @@ namespace {
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
 constexpr uint32_t VERSION_BYTES = 4;
 constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
+constexpr DWORD START_SETTLE_MS = 200;
 
 }  // namespace
+
+void SendStartCode(ZRVG3BASE& c, void* handle, const char* name, bool live, uint8_t liveDrops) {
+    if (live) {
+        c.cambits = c.chipoutputbits = 8;
+        ZLOG("ZORVEX|%s|InitChipRegs|Init to Single Frame Mode LowLevel A0 00", name);
+        c.LowLevelA0(handle, 0, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.skipframes = liveDrops;
+    } else {
+        c.cambits = c.chipoutputbits = 16;
+        ZLOG("ZORVEX|%s|InitChipRegs|Init to Single Frame Mode LowLevel A0 01", name);
+        c.LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.LowLevelA0(handle, 1, 0, 0, 0);
+        Sleep(START_SETTLE_MS);
+        c.skipframes = 0;
+    }
+}
 
 uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMost) {
     constexpr uint16_t DIGITAL_UNIT = 8;
@@ -25,6 +46,23 @@ uint32_t SendPairedGain(ZRVBASE& c, void* handle, double gain, uint16_t analogMo
         d = static_cast<uint16_t>(usb3shared::Truncate(gain - analogMost + DIGITAL_UNIT));
     }
     c.LowLevelA4(handle, a, d, a, d, a, d);
+    return 0;
+}
+
+uint32_t SendLoggedDepth(ZRVBASE& c, void* handle, uint32_t bits, const char* name) {
+    const bool sixteen = bits == 16;
+    c.chipoutputbits = c.cambits = sixteen ? 16 : 8;
+    ZLOG("ZORVEX|%s|SetChipBitsMode|%s", name, sixteen ? "16bits mode" : "8bits mode");
+    c.LowLevelA7(handle, sixteen ? 1 : 0);
+    return 0;
+}
+
+uint32_t StartDDRExposure(ZRVG3BASE& c, void* handle) {
+    c.flagquit = 0;
+    c.skipframes = 0;
+    c.LowLevelA6(handle, 0);
+    c.exposurestate = EXPOSURE_STARTED;
+    Beep(1000, 100);
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// Bodies several cooled classes share whole: the offset pair, the speed that
-// only live mode sends, the reader restart on a new output geometry and the
-// FPGA version of banks 0 and 1.
+// Bodies several cooled classes share whole: the set-up's start code, the
+// offset pair, the speed that only live mode sends, the reader restart on a
+// new output geometry and the FPGA version of banks 0 and 1.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,19 @@ class ZRVG3BASE;
 
 namespace cooled {
 
+// The set-up's start code and output depth. Live: 8 bits, block A0 00, 200 ms
+// to settle, then `liveDrops` frames skipped. Single frames: 16 bits, block
+// A0 01 sent twice with 200 ms after each, none skipped.
+void SendStartCode(ZRVG3BASE& camera, void* handle, const char* name, bool live, uint8_t liveDrops = 1);
 // camgain and block A4 (a, d, a, d, a, d): the analog value up to
 // `analogMost`, above it the digital factor over its unity 8.
 uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t analogMost);
+// Any depth but 16 is 8: stored, logged as "16bits mode" or "8bits mode",
+// then block A7.
+uint32_t SendLoggedDepth(ZRVBASE& camera, void* handle, uint32_t bits, const char* name);
+// A single exposure of a camera whose frame waits in its DDR: the stream
+// flags cleared, block A6 00, the exposure marked started, the beep.
+uint32_t StartDDRExposure(ZRVG3BASE& camera, void* handle);
 // Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
 // camoffset, then block A8 (o, 0, 0, 0, 0, 0).

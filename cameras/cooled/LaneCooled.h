@@ -1,8 +1,8 @@
-// The slots the three lane cameras (ZRVK39, ZRVK93, ZRVK93PRO) fill alike,
-// once: `Camera` derives from LaneCooled<itself> (the two 4096 x 4118 ones
-// from K93Cooled<itself>) and gives, besides the hooks of CooledFrames.h, its
-// control table (`static const ControlTable& Controls()`); the log lines
-// carry its profile's name.
+// The slots the lane cameras fill alike, once: `Camera` derives from
+// LaneCooled<itself> (ZRVK83), OverlayLaneCooled<itself> (ZRVK39, ZRVK32PRO)
+// or K93Cooled<itself> (ZRVK93, ZRVK93PRO) and gives, besides the hooks of
+// CooledFrames.h, its control table (`static const ControlTable&
+// Controls()`); the log lines carry its profile's name.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,6 @@ namespace cooled {
 template <class Camera>
 class LaneCooled : public ZRVG3COOLBASE {
 public:
-    int32_t osdmode = 0;
     int32_t lastlivex = 0;
     int32_t lastlivey = 0;
     int32_t lastlivebits = 0;
@@ -33,7 +32,6 @@ public:
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override {
         return Camera::Controls().Limits(controlId, min, max, step);
     }
-    uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override {
         return cooled::GetSingleFrame(self(), handle, width, height, bpp, channels, data);
@@ -48,9 +46,8 @@ public:
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override {
         return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
     }
-    uint32_t EnableImageOSD(void*, uint32_t on) override {
-        osdmode = static_cast<int32_t>(on);
-        return 0;
+    void UpdateParameters(void* handle) override {
+        cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
     }
     uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
     double GetDDRBufferValue(void* handle) override {
@@ -63,6 +60,20 @@ private:
     static const char* name() { return Camera::Profile().name; }
 };
 
+// What the lane cameras with a frame overlay add: the overlay switch and
+// the family's live stop (the reader stopped, the window forgotten).
+template <class Camera>
+class OverlayLaneCooled : public LaneCooled<Camera> {
+public:
+    int32_t osdmode = 0;
+
+    uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
+    uint32_t EnableImageOSD(void*, uint32_t on) override {
+        osdmode = static_cast<int32_t>(on);
+        return 0;
+    }
+};
+
 constexpr uint32_t K93_HEIGHT = 4118;
 
 // What ZRVK93 and ZRVK93PRO add alike: the speed sent in live mode only (0
@@ -70,7 +81,7 @@ constexpr uint32_t K93_HEIGHT = 4118;
 // output always sent (the region cut on the host), 16-bit live frames of 12
 // significant bits, and the DDR switch.
 template <class Camera>
-class K93Cooled : public LaneCooled<Camera> {
+class K93Cooled : public OverlayLaneCooled<Camera> {
 public:
     uint32_t SetChipExposeTime(void* handle, double microseconds) override {
         return cooled::SendExposure(*this, handle, microseconds);

@@ -37,6 +37,7 @@ constexpr size_t NUMBER_AT = 4, HEADER_AT = 4, HEADER_BYTES = 512;
 constexpr int OSD_X = 8, OSD_Y = 12;
 
 const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE"};
+const cooled::ReadModes READ_MODES{READ_MODE_NAMES, READ_MODE_COUNT, HDR_WIDTH, HEIGHT};
 // Start codes of the set-up by read mode: single frames, live.
 constexpr uint8_t SINGLE_CODE[READ_MODE_COUNT] = {3, 1};
 constexpr uint8_t LIVE_CODE[READ_MODE_COUNT] = {2, 0};
@@ -45,26 +46,6 @@ const cooled::CooledShape SHAPE{"ZRVK32PRO CLASS is generated ", 0x81, 0, 20000,
     true, 11.0, 45.056, 22.528, 0, 0, 4, true, {0, 0, HDR_WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
 
 std::atomic<uint64_t> singleExposures{0};
-
-const ControlTable& Controls() {
-    static const ControlTable table = [] {
-        std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 59, 60, 62}) {
-            offered.push_back({id, ControlTable::Offer::All});
-        }
-        return ControlTable(offered,
-                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
-                             {CONTROL_WBRED, 8, 255, 1}, {CONTROL_WBBLUE, 8, 255, 1}, {CONTROL_WBGREEN, 8, 255, 1},
-                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 255, 1}, {CONTROL_OFFSET, 0, 870, 1},
-                             {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 1, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
-                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
-                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
-                            {}, "ZORVEX|ZRVK32PRO|IsChipHasFunction|IsChipHasFunction",
-                            "ZORVEX|ZRVK32PRO|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-    }();
-    return table;
-}
 
 bool Listed(int32_t mode) { return mode >= 0 && uint32_t(mode) < READ_MODE_COUNT; }
 
@@ -139,6 +120,26 @@ const cooled::CooledProfile& ZRVK32PRO::Profile() {
     return profile;
 }
 
+const ControlTable& ZRVK32PRO::Controls() {
+    static const ControlTable table = [] {
+        std::vector<ControlTable::Offered> offered;
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 59, 60, 62}) {
+            offered.push_back({id, ControlTable::Offer::All});
+        }
+        return ControlTable(offered,
+                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
+                             {CONTROL_WBRED, 8, 255, 1}, {CONTROL_WBBLUE, 8, 255, 1}, {CONTROL_WBGREEN, 8, 255, 1},
+                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 255, 1}, {CONTROL_OFFSET, 0, 870, 1},
+                             {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 1, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
+                            {}, "ZORVEX|ZRVK32PRO|IsChipHasFunction|IsChipHasFunction",
+                            "ZORVEX|ZRVK32PRO|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    }();
+    return table;
+}
+
 uint64_t ZRVK32PRO::SingleExposureCount() { return singleExposures.load(); }
 
 uint32_t ZRVK32PRO::OutputWidth() const { return readmode == 1 ? STD_WIDTH : HDR_WIDTH; }
@@ -207,12 +208,6 @@ uint32_t ZRVK32PRO::InitChipRegs(void* handle) {
     }
     ResetParameters(handle);
     return 0;
-}
-
-uint32_t ZRVK32PRO::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
-
-uint32_t ZRVK32PRO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVK32PRO::SetChipGain(void* handle, double gain) {
@@ -304,11 +299,6 @@ uint32_t ZRVK32PRO::BeginSingleExposure(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK32PRO::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                   uint32_t* channels, uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
-
 uint32_t ZRVK32PRO::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK32PRO|BeginLiveExposure|cambits = %d", cambits);
     cooled::BeginLiveExposure(*this, handle);
@@ -321,53 +311,22 @@ uint32_t ZRVK32PRO::StopLiveExposure(void* handle) {
     return cooled::StopLiveExposure(*this, handle);
 }
 
-uint32_t ZRVK32PRO::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                 uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-void ZRVK32PRO::UpdateParameters(void* handle) {
-    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
-}
-
-uint32_t ZRVK32PRO::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK32PRO");
-}
-
-uint32_t ZRVK32PRO::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
-}
-
-uint32_t ZRVK32PRO::EnableImageOSD(void*, uint32_t on) {
-    osdmode = static_cast<int32_t>(on);
-    return 0;
-}
-
 uint32_t ZRVK32PRO::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK32PRO"); }
 
-uint32_t ZRVK32PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) {
-    if (count != nullptr) *count = READ_MODE_COUNT;
-    return 0;
-}
+uint32_t ZRVK32PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
 
 uint32_t ZRVK32PRO::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    const bool listed = mode < READ_MODE_COUNT;
-    if (width != nullptr) *width = listed ? (mode == 1 ? STD_WIDTH : HDR_WIDTH) : 0;
-    if (height != nullptr) *height = listed ? HEIGHT : 0;
-    return listed ? 0 : ZORVEX_ERROR;
+    cooled::ReadModes modes = READ_MODES;
+    modes.width = mode == 1 ? STD_WIDTH : HDR_WIDTH;
+    return modes.Resolution(mode, width, height);
 }
 
-uint32_t ZRVK32PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
-    const bool listed = mode < READ_MODE_COUNT;
-    if (name != nullptr) std::strcpy(name, listed ? READ_MODE_NAMES[mode] : "NON-EXIST");
-    return listed ? 0 : ZORVEX_ERROR;
-}
+uint32_t ZRVK32PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
 
 uint32_t ZRVK32PRO::SetZORVEXReadMode(void*, uint32_t mode) {
-    if (mode >= READ_MODE_COUNT) return ZORVEX_ERROR;
-    readmode = static_cast<int32_t>(mode);
-    ForgetWindow();
-    return 0;
+    const uint32_t r = READ_MODES.Set(mode, &readmode);
+    if (r == 0) ForgetWindow();
+    return r;
 }
 
 uint32_t ZRVK32PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
@@ -394,8 +353,3 @@ uint32_t ZRVK32PRO::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return ZO
 
 uint32_t ZRVK32PRO::SetDDR(void* handle, double on) { return cooled::SendDDRSwitch(*this, handle, on); }
 
-uint16_t ZRVK32PRO::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK32PRO"); }
-
-double ZRVK32PRO::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK32PRO|GetDDRBufferValue|GetDDRBufferValue");
-}

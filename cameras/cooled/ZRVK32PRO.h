@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cameras/cooled/CooledProfile.h"
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaneCooled.h"
 
 namespace cooled {
 
@@ -22,29 +22,23 @@ void ZRVK32PROBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height
 
 }  // namespace cooled
 
-class ZRVK32PRO : public ZRVG3COOLBASE {
+class ZRVK32PRO : public cooled::OverlayLaneCooled<ZRVK32PRO> {
 public:
     ZRVK32PRO();
 
-    int32_t osdmode = 0;
-    int32_t lastlivex = 0;
-    int32_t lastlivey = 0;
-    int32_t lastlivebits = 0;
     uint32_t leftmargin = 0;
     uint32_t rightmargin = 0;
     uint32_t topmargin = 0;
     uint32_t bottommargin = 0;
     int32_t readmode = 0;
-    uint8_t hasHumiditySensor = 0;
 
     static const cooled::CooledProfile& Profile();
+    static const ControlTable& Controls();
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ResetParameters(void* handle);
 
     uint32_t InitChipRegs(void* handle) override;
-    uint32_t IsChipHasFunction(uint32_t controlId) override;
-    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
@@ -54,16 +48,8 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
-    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                            uint8_t* data) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
-    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                          uint8_t* data) override;
-    void UpdateParameters(void* handle) override;
-    uint32_t GetChipHumidity(void* handle, double* humidity) override;
-    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
-    uint32_t EnableImageOSD(void* handle, uint32_t on) override;
     uint32_t SetGPSOn(void* handle, uint8_t on) override;
     uint32_t GetZORVEXNumberOfReadModes(void* handle, uint32_t* count) override;
     uint32_t GetZORVEXReadModeResolution(void* handle, uint32_t mode, uint32_t* width, uint32_t* height) override;
@@ -81,8 +67,6 @@ public:
     uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
     uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
     uint32_t SetDDR(void* handle, double on) override;
-    uint16_t GetDDR(void* handle) override;
-    double GetDDRBufferValue(void* handle) override;
 
     // Single exposures started by every camera of this class in the process.
     static uint64_t SingleExposureCount();

@@ -61,21 +61,7 @@ uint32_t ZRVK36::InitChipRegs(void* handle) {
     ccdimagew = WIDTH;
     ccdimageh = HEIGHT;
     camspeed = 1;
-    if (streammode == 0) {
-        cambits = chipoutputbits = 16;
-        ZLOG("ZORVEX|ZRVK36|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        skipframes = 0;
-    } else {
-        cambits = chipoutputbits = 8;
-        ZLOG("ZORVEX|ZRVK36|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
-        LowLevelA0(handle, 0, 0, 0, 0);
-        Sleep(200);
-        skipframes = 1;
-    }
+    cooled::SendStartCode(*this, handle, "ZRVK36", streammode != 0);
     chipoutputsizex = WIDTH;
     chipoutputsizey = HEIGHT;
     return 0;
@@ -125,11 +111,7 @@ uint32_t ZRVK36::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK36::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK36|BeginSingleExposure|START");
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
+    cooled::StartDDRExposure(*this, handle);
     ZLOG("ZORVEX|ZRVK36|BeginSingleExposure|END");
     return 0;
 }

@@ -20,12 +20,14 @@ constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_VERSION = 6;
 constexpr uint16_t REG_READ_MODE = 96;
 constexpr uint16_t GAIN_ANALOG_MOST = 63;
-constexpr uint32_t LIVE_SPEED = 2, LIVE_DROPS = 2;
+constexpr uint32_t LIVE_SPEED = 2;
+constexpr uint8_t LIVE_DROPS = 2;
 constexpr double PRESSURE = 1000.5;
 constexpr uint32_t READ_MODE_COUNT = 3;
 constexpr size_t INFO_BYTES = 64;
 
 const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC", "STD MODE HGC"};
+const cooled::ReadModes READ_MODES{READ_MODE_NAMES, READ_MODE_COUNT, HDR_WIDTH, HEIGHT};
 
 const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, HDR_WIDTH, HEIGHT, true, 6.5, 13.3, 13.3, 0, 1,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
@@ -75,23 +77,8 @@ uint32_t ZRVK39::InitChipRegs(void* handle) {
     readframes = 0;
     ccdimagew = OutputWidth();
     ccdimageh = HEIGHT;
-    if (streammode != 0) {
-        camspeed = LIVE_SPEED;
-        cambits = chipoutputbits = 8;
-        ZLOG("ZORVEX|ZRVK39|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
-        LowLevelA0(handle, 0, 0, 0, 0);
-        Sleep(200);
-        skipframes = LIVE_DROPS;
-    } else {
-        camspeed = 1;
-        cambits = chipoutputbits = 16;
-        ZLOG("ZORVEX|ZRVK39|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        skipframes = 0;
-    }
+    camspeed = streammode != 0 ? LIVE_SPEED : 1;
+    cooled::SendStartCode(*this, handle, "ZRVK39", streammode != 0, LIVE_DROPS);
     WriteFPGAReg(handle, REG_READ_MODE, StandardMode(readmode) ? static_cast<uint16_t>(readmode) : 0);
     uint8_t info[INFO_BYTES] = {};  // the request answers this many
     ReadInfoD5(handle, INFO_VERSION, info);
@@ -122,11 +109,7 @@ uint32_t ZRVK39::SetChipUSBTraffic(void*, uint32_t traffic) {
 uint32_t ZRVK39::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
 
 uint32_t ZRVK39::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool sixteen = bits == 16;
-    chipoutputbits = cambits = sixteen ? 16 : 8;
-    ZLOG("ZORVEX|ZRVK39|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
-    LowLevelA7(handle, sixteen ? 1 : 0);
-    return 0;
+    return cooled::SendLoggedDepth(*this, handle, bits, "ZRVK39");
 }
 
 uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
@@ -134,22 +117,11 @@ uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
                                         version != 0);
 }
 
-uint32_t ZRVK39::BeginSingleExposure(void* handle) {
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
-    return 0;
-}
+uint32_t ZRVK39::BeginSingleExposure(void* handle) { return cooled::StartDDRExposure(*this, handle); }
 
 uint32_t ZRVK39::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK39|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
     return cooled::BeginLiveExposure(*this, handle);
-}
-
-void ZRVK39::UpdateParameters(void* handle) {
-    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
 }
 
 uint32_t ZRVK39::GetChipPressure(void*, double* pressure) {
@@ -157,29 +129,17 @@ uint32_t ZRVK39::GetChipPressure(void*, double* pressure) {
     return 0;
 }
 
-uint32_t ZRVK39::GetZORVEXNumberOfReadModes(void*, uint32_t* count) {
-    if (count != nullptr) *count = READ_MODE_COUNT;
-    return 0;
-}
+uint32_t ZRVK39::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
 
 uint32_t ZRVK39::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    const bool listed = mode < READ_MODE_COUNT;
-    if (width != nullptr) *width = listed ? (StandardMode(int32_t(mode)) ? STD_WIDTH : HDR_WIDTH) : 0;
-    if (height != nullptr) *height = listed ? HEIGHT : 0;
-    return listed ? 0 : ZORVEX_ERROR;
+    cooled::ReadModes modes = READ_MODES;
+    modes.width = StandardMode(int32_t(mode)) ? STD_WIDTH : HDR_WIDTH;
+    return modes.Resolution(mode, width, height);
 }
 
-uint32_t ZRVK39::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
-    const bool listed = mode < READ_MODE_COUNT;
-    if (name != nullptr) std::strcpy(name, listed ? READ_MODE_NAMES[mode] : "NON-EXIST");
-    return listed ? 0 : ZORVEX_ERROR;
-}
+uint32_t ZRVK39::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
 
-uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) {
-    if (mode >= READ_MODE_COUNT) return ZORVEX_ERROR;
-    readmode = static_cast<int32_t>(mode);
-    return 0;
-}
+uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
 
 uint32_t ZRVK39::GetZORVEXReadMode(void*, uint32_t* mode) {
     if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);

@@ -6,7 +6,7 @@
 #include "cameras/cooled/CooledProfile.h"
 #include "cameras/cooled/LaneCooled.h"
 
-class ZRVK39 : public cooled::LaneCooled<ZRVK39> {
+class ZRVK39 : public cooled::OverlayLaneCooled<ZRVK39> {
 public:
     ZRVK39();
 
@@ -28,7 +28,6 @@ public:
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
-    void UpdateParameters(void* handle) override;
     uint32_t GetChipPressure(void* handle, double* pressure) override;
     uint32_t GetZORVEXNumberOfReadModes(void* handle, uint32_t* count) override;
     uint32_t GetZORVEXReadModeResolution(void* handle, uint32_t mode, uint32_t* width, uint32_t* height) override;

@@ -30,25 +30,6 @@ constexpr size_t NUMBER_BYTES = 4;
 const cooled::CooledShape SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, WIDTH, HEIGHT, true, 10.0, 60.0, 60.0, 0, 1,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
-const ControlTable& Controls() {
-    static const ControlTable table = [] {
-        std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62, 63}) {
-            offered.push_back({id, ControlTable::Offer::All});
-        }
-        return ControlTable(offered,
-                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
-                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
-                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
-                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
-                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
-                            {}, "ZORVEX|ZRVK83|IsChipHasFunction|IsChipHasFunction",
-                            "ZORVEX|ZRVK83|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-    }();
-    return table;
-}
-
 template <size_t Sample>
 void PermuteRow(uint8_t* row, const uint8_t* in) {
     for (uint32_t lane = 0; lane < LANES; ++lane) {
@@ -96,6 +77,25 @@ const cooled::CooledProfile& ZRVK83::Profile() {
     return profile;
 }
 
+const ControlTable& ZRVK83::Controls() {
+    static const ControlTable table = [] {
+        std::vector<ControlTable::Offered> offered;
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62, 63}) {
+            offered.push_back({id, ControlTable::Offer::All});
+        }
+        return ControlTable(offered,
+                            {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
+                             {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
+                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
+                            {}, "ZORVEX|ZRVK83|IsChipHasFunction|IsChipHasFunction",
+                            "ZORVEX|ZRVK83|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    }();
+    return table;
+}
+
 void ZRVK83::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK83PixelReAlignment(rawarray, x, y, bits);
 }
@@ -110,20 +110,8 @@ uint32_t ZRVK83::InitChipRegs(void* handle) {
     ccdimagew = WIDTH;
     ccdimageh = HEIGHT;
     camspeed = 1;
-    if (streammode == 1) {
-        cambits = chipoutputbits = 8;
-        ZLOG("ZORVEX|ZRVK83|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
-        LowLevelA0(handle, 0, 0, 0, 0);
-        Sleep(200);
-        skipframes = 1;
-    } else {
-        cambits = chipoutputbits = 16;
-        ZLOG("ZORVEX|ZRVK83|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        skipframes = 0;
+    cooled::SendStartCode(*this, handle, "ZRVK83", streammode == 1);
+    if (streammode != 1) {
         LowLevelA1(handle, 0);
         camspeed = 0;
         PulseFPGAReg1(handle);
@@ -133,12 +121,6 @@ uint32_t ZRVK83::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
     return 0;
-}
-
-uint32_t ZRVK83::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
-
-uint32_t ZRVK83::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVK83::SetChipGain(void* handle, double gain) {
@@ -163,11 +145,7 @@ uint32_t ZRVK83::SetChipUSBTraffic(void*, uint32_t traffic) {
 uint32_t ZRVK83::SetChipSpeed(void* handle, uint32_t speed) { return cooled::SendLiveSpeed(*this, handle, speed); }
 
 uint32_t ZRVK83::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool sixteen = bits == 16;
-    chipoutputbits = cambits = sixteen ? 16 : 8;
-    ZLOG("ZORVEX|ZRVK83|SetChipBitsMode|%s", sixteen ? "16bits mode" : "8bits mode");
-    LowLevelA7(handle, sixteen ? 1 : 0);
-    return 0;
+    return cooled::SendLoggedDepth(*this, handle, bits, "ZRVK83");
 }
 
 // A binned window must lie on the image once unbinned: one past it would be
@@ -180,19 +158,7 @@ uint32_t ZRVK83::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     return cooled::SetWholeOutputWindow(*this, handle, "ZRVK83", WIDTH, HEIGHT, x, y, xsize, ysize);
 }
 
-uint32_t ZRVK83::BeginSingleExposure(void* handle) {
-    flagquit = 0;
-    skipframes = 0;
-    LowLevelA6(handle, 0);
-    exposurestate = cooled::EXPOSURE_STARTED;
-    Beep(1000, 100);
-    return 0;
-}
-
-uint32_t ZRVK83::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                uint8_t* data) {
-    return cooled::GetSingleFrame(*this, handle, width, height, bpp, channels, data);
-}
+uint32_t ZRVK83::BeginSingleExposure(void* handle) { return cooled::StartDDRExposure(*this, handle); }
 
 uint32_t ZRVK83::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK83|BeginLiveExposure|BeginLiveExposure   START   cambits = %d", cambits);
@@ -201,25 +167,8 @@ uint32_t ZRVK83::BeginLiveExposure(void* handle) {
     return r;
 }
 
-uint32_t ZRVK83::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                              uint8_t* data) {
-    return cooled::GetLiveFrame(*this, handle, width, height, bpp, channels, data);
-}
-
-void ZRVK83::UpdateParameters(void* handle) {
-    cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
-}
-
-uint32_t ZRVK83::GetChipHumidity(void* handle, double* humidity) {
-    return cooled::ReadHumidity(*this, handle, hasHumiditySensor, humidity, "ZRVK83");
-}
-
 uint32_t ZRVK83::GetChipPressure(void* handle, double* pressure) {
     return cooled::ReadPressure(*this, handle, hasPressureSensor, pressure, "ZRVK83");
-}
-
-uint32_t ZRVK83::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
-    return cooled::ReadFPGAVersionBanks(*this, handle, fpgaIndex, buffer);
 }
 
 uint32_t ZRVK83::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK83"); }
@@ -264,8 +213,3 @@ uint32_t ZRVK83::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t v
 }
 uint32_t ZRVK83::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return ZORVEX_ERROR; }
 
-uint16_t ZRVK83::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK83"); }
-
-double ZRVK83::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK83|GetDDRBufferValue|GetDDRBufferValue");
-}

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "cameras/cooled/CooledProfile.h"
-#include "cameras/usb3/ZRVG3COOLBASE.h"
+#include "cameras/cooled/LaneCooled.h"
 
 namespace cooled {
 
@@ -20,25 +20,20 @@ void ZRVK83PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint3
 
 }  // namespace cooled
 
-class ZRVK83 : public ZRVG3COOLBASE {
+class ZRVK83 : public cooled::LaneCooled<ZRVK83> {
 public:
     ZRVK83();
 
-    int32_t lastlivex = 0;
-    int32_t lastlivey = 0;
-    int32_t lastlivebits = 0;
     int32_t ApproxDDR = 0;
     int32_t ApproxDDR_Target = 0;
-    uint8_t hasHumiditySensor = 0;
     uint8_t hasPressureSensor = 0;
 
     static const cooled::CooledProfile& Profile();
+    static const ControlTable& Controls();
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
 
     uint32_t InitChipRegs(void* handle) override;
-    uint32_t IsChipHasFunction(uint32_t controlId) override;
-    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
@@ -47,15 +42,8 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
-    uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                            uint8_t* data) override;
     uint32_t BeginLiveExposure(void* handle) override;
-    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                          uint8_t* data) override;
-    void UpdateParameters(void* handle) override;
-    uint32_t GetChipHumidity(void* handle, double* humidity) override;
     uint32_t GetChipPressure(void* handle, double* pressure) override;
-    uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
     uint32_t SetGPSOn(void* handle, uint8_t on) override;
     uint32_t BurstModeStart(void* handle, uint16_t start) override;
     uint32_t BurstModeEnd(void* handle, uint16_t end) override;
@@ -67,8 +55,6 @@ public:
     uint32_t SetBurstModePatchNumber(void* handle, uint32_t value) override;
     uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
     uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
-    uint16_t GetDDR(void* handle) override;
-    double GetDDRBufferValue(void* handle) override;
 
 private:
     // A burst slot, complete as it is: this camera takes the writes

@@ -43,23 +43,8 @@ uint32_t ZRVK93::InitChipRegs(void* handle) {
     readframes = 0;
     hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK93|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
-    if (streammode != 0) {
-        cambits = chipoutputbits = 8;
-        camspeed = LIVE_SPEED;
-        ZLOG("ZORVEX|ZRVK93|InitChipRegs|Init to Single Frame Mode LowLevel A0 00");
-        LowLevelA0(handle, 0, 0, 0, 0);
-        Sleep(200);
-        skipframes = 1;
-    } else {
-        cambits = chipoutputbits = 16;
-        camspeed = 1;
-        ZLOG("ZORVEX|ZRVK93|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        LowLevelA0(handle, 1, 0, 0, 0);
-        Sleep(200);
-        skipframes = 0;
-    }
+    camspeed = streammode != 0 ? LIVE_SPEED : 1;
+    cooled::SendStartCode(*this, handle, "ZRVK93", streammode != 0);
     return SetChipResolution(handle, 0, 0, camx, camy);
 }
 
