@@ -60,7 +60,9 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
 // buffers single shots; otherwise nothing is counted. A fixed level reads
 // in any mode.
 uint32_t Usb3Camera::ddrLevelLocked() {
-    if (ddrFaults_.levelFixed >= 0) return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, kLargestLevel));
+    if (ddrFaults_.levelFixed >= 0) {
+        return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, kLargestLevel));
+    }
     if (!singleMode() || !ddrBuffering()) return 0;
     const InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t unit = std::max<uint32_t>(config_.family->ddr().unit, 1);
