@@ -32,6 +32,7 @@
 #include "cameras/cooled/ZRVK42M.h"
 #include "cameras/cooled/ZRVK48.h"
 #include "cameras/cooled/ZRVK54C.h"
+#include "cameras/cooled/ZRVK58.h"
 #include "cameras/cooled/ZRVK58CTALO.h"
 #include "cameras/cooled/ZRVK58MTALO.h"
 #include "cameras/cooled/ZRVK82C.h"
@@ -162,7 +163,7 @@ constexpr ModelRow TABLE[] = {
     {4057, X, "ZRVK35", build<ZRVK35>, "ZRVK35-", NONE, F},
     {4058, X, "ZRVK32PRO", build<ZRVK32PRO>, "ZRVK32PRO-", NONE, F},
     {4059, X, "ZRVK83", build<ZRVK83>, "ZRVK83-", NONE, F},
-    {4060, X, "ZRVK58", nullptr, "ZRVK58-", NONE, F},
+    {4060, X, "ZRVK58", build<ZRVK58>, "ZRVK58-", NONE, F},
     {4062, X, "ZRVK42C", build<ZRVK42C>, "ZRVK42C-", A(19, 12, 3), F},
     {4063, X, "ZRVK42M", build<ZRVK42M>, "ZRVK42M-", A(19, 12, 3), F},
     {4064, X, "ZRVK36", build<ZRVK36>, "ZRVG3K36-", NONE, F},

@@ -259,7 +259,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4057, 0xC551, 0, 0, largeCooledCamera(4057)),
         usb3Model(4058, 0x4203, 0, 0, largeCooledCamera(4058)),
         usb3Model(4059, 0x6061, 0, 0, largeCooledCamera(4059)),
-        usb3Model(4060, 0xC412, 0, 0),
+        usb3Model(4060, 0xC412, 0, 0, largeCooledCamera(4060)),
         usb3Model(4062, 0xC601, 0, 1, largeCooledCamera(4062)),
         usb3Model(4063, 0xC601, 0, 0, largeCooledCamera(4063)),
         usb3Model(4064, 0x0205, 0, 0, largeCooledCamera(4064)),

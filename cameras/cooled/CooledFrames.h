@@ -173,7 +173,7 @@ uint32_t GetSingleFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint3
     ZLOG("ZORVEX|%s|GetSingleFrame|Finished all read work  chipoutputsizex * chipoutputsizey * chipoutputbits_t / "
          "8=%d",
          p.name, static_cast<int>(RawBytes(c)));
-    c.PixelReAlignment(x, y, b);
+    if (p.singleFrameHook) c.PixelReAlignment(x, y, b);
     ZLOG("ZORVEX|%s|GetSingleFrame|ReadAsyQCamLiveFrame success", p.name);
     ZLOG("ZORVEX|%s|GetSingleFrame|chipoutputbits = %d", p.name, c.chipoutputbits);
     SwapRawFrame(c, true, p.name);

@@ -21,6 +21,7 @@ constexpr int LINE_X = 50;
 constexpr int FIRST_LINE_Y = 82;
 constexpr int LINE_STEP = 20;
 constexpr int TALO_X = 150, TALO_Y = 182;
+constexpr int K58_X = 8, K58_Y = 12;
 constexpr double HOUR_OFFSET = 8.0;
 
 uint32_t bigEndian32(const uint8_t* p) {
@@ -49,6 +50,14 @@ void drawTimeLine(uint8_t* raw, uint32_t w, uint32_t h, uint32_t bits, const cha
     std::snprintf(text, sizeof text, "%s %d %f-%d:%d:%d %d", label, t.flag, d.day, d.hour, d.minute, d.second,
                   static_cast<int>(t.microseconds));
     DrawFrameText(raw, w, h, bits, text, LINE_X, y);
+}
+
+// The frame number of raw bytes 0..3 at (x, y); nothing on a frame shorter than them.
+void drawFrameNumber(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, int x, int y) {
+    if (raw == nullptr || frameBytes(width, height, bits) < HEADER_AT) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", bigEndian32(raw));
+    DrawFrameText(raw, width, height, bits, text, x, y);
 }
 
 }  // namespace
@@ -123,10 +132,11 @@ void DrawGPSLines(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, 
 }
 
 void ZRVK58TALOBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, int32_t osdmode) {
-    if (osdmode != 1 || raw == nullptr || frameBytes(width, height, bits) < HEADER_AT) return;
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", bigEndian32(raw));
-    DrawFrameText(raw, width, height, bits, text, TALO_X, TALO_Y);
+    if (osdmode == 1) drawFrameNumber(raw, width, height, bits, TALO_X, TALO_Y);
+}
+
+void ZRVK58PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits) {
+    drawFrameNumber(raw, width, height, bits, K58_X, K58_Y);
 }
 
 }  // namespace cooled

@@ -30,4 +30,7 @@ void ZRVK42BasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, u
 // The TALO family's step: OSD 1 draws the frame number; nothing moves.
 void ZRVK58TALOBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits, int32_t osdmode);
 
+// The 14304 x 10748 camera's live step: the frame number always, at (8, 12).
+void ZRVK58PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits);
+
 }  // namespace cooled

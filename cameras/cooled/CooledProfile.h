@@ -28,6 +28,7 @@ struct CooledProfile {
     ExposureThreadVariant thread;
     bool stopRunAfterSingle = true;  // FPGA 35 := 0 once a single frame is delivered
     bool liveImageSteps = false;     // live frames run the exposure/gain, focus and white-balance steps
+    bool singleFrameHook = true;     // single frames get the re-alignment hook too (else live frames only)
 };
 
 }  // namespace cooled

@@ -188,6 +188,7 @@ InlineDDRResult InlineRead::Run(uint32_t target) {
     r.headFound = frame_.HeadFound();
     if (!r.headFound) {
         if (p.beepNoHead) Beep(1000, 1000);
+        if (p.logsNoHead) INLINE_LOG("HEAD NOT FOUND");
         if (p.headSearch) {
             INLINE_LOG(" Image Head Detector: No image head found, now try to do global search for rawarray to "
                        "seek image head");
@@ -266,14 +267,14 @@ uint32_t ReadDDRLevel(ZRVG3BASE& c, void* handle, DDRLevelRead how) {
 
 // name, level, unit, approx (image, shift), target (above, less, floor), slow poll, exposurestate,
 // fails after poll, n (less, scale), FPGA 98, begin always, keep from, m (extra, reserve 50),
-// small loop ends on quit, beeps (stop, no head), head search
+// small loop ends on quit, beeps (stop, no head), head search, "HEAD NOT FOUND"
 const InlineDDRProfile ZRVK35_DDR{"ZRVK35", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
                                   true, 1, 1, 1, false, false, 4096000, 30, false, false, false, true, true};
 const InlineDDRProfile ZRVK83_DDR{"ZRVK83", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
                                   true, 1, 1, 1, false, false, 4096000, 0, false, false, true, false, false};
 const InlineDDRProfile ZRVK58_DDR{"ZRVK58", DDRLevelRead::Raw4, 4, false, 2, 56320, 56320, 5120, 1024000,
                                   true, true, 1, 10748, 10766, true, false, 81920000, 0, false, true, true, true,
-                                  true};
+                                  true, true};
 const InlineDDRProfile ZRVK36_DDR{"ZRVK36", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
                                   true, 1, 1, 1, false, true, 4096000, 0, false, false, true, false, false};
 const InlineDDRProfile ZRVK65_DDR{"ZRVK65", DDRLevelRead::Bytes512, 1, true, 0, 110, 100, 10, 2000, false,

@@ -45,6 +45,7 @@ struct InlineDDRProfile {
     bool beepAfterStop;  // 500 Hz, 100 ms
     bool beepNoHead;     // 1000 Hz, 1 s
     bool headSearch;
+    bool logsNoHead = false;  // "HEAD NOT FOUND" before the search
 };
 
 extern const InlineDDRProfile ZRVK35_DDR, ZRVK83_DDR, ZRVK58_DDR, ZRVK36_DDR, ZRVK65_DDR;

@@ -1,6 +1,7 @@
 #include "sim/cooled/CooledCamera.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "sim/cooled/CooledLevelRamp.h"
 #include "sim/cooled/LaterCooledModels.h"
@@ -13,6 +14,7 @@ constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
 constexpr uint16_t kRegReadMode = 96;
 constexpr uint32_t kGpsOffset = 4;
 constexpr double kShortestFrameUs = 1000;
+constexpr uint32_t kLargestTaloLevel = (1u << 21) - 1;
 constexpr uint8_t kInfo = 0xD5;
 constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoVersion = 6, kInfoPressureSensor = 7,
                    kInfoPressure = 8;
@@ -38,6 +40,10 @@ const CooledModel kModels[] = {
     // which the DDR always buffers.
     {4057, 0xC551, 0, 2496, 2080, DdrLevelCode::BigEndian3, false, false, LaneOrder::None, true, false, false, false,
      0, true},
+    // Never told its window; FPGA 57 falling from 1 to 0 while 98 is 1
+    // takes a shot, which the DDR always buffers; levels in 4-byte units.
+    {4060, 0xC412, 0, 14304, 10748, DdrLevelCode::Raw, false, false, LaneOrder::None, false, true, false, false, 0,
+     false, 0, 57, false, 142, 0x81, 1, 0, 98, false, true},
 };
 
 uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
@@ -46,10 +52,34 @@ uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
     return v;
 }
 
+// The firmware's own window of an ownWindow model.
+class OwnWindow {
+public:
+    explicit OwnWindow(const CooledModel& m) : window_{0, 0, m.width, m.height} {}
+    CooledFrameWindow get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return window_;
+    }
+    void set(const CooledFrameWindow& w) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window_ = w;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    CooledFrameWindow window_;
+};
+
 class CooledFamily : public Usb3Family {
 public:
     CooledFamily(const CooledModel& model, std::shared_ptr<CooledLevelRamp> ramp)
-        : model_(model), ramp_(std::move(ramp)) {}
+        : model_(model), ramp_(std::move(ramp)), window_(std::make_shared<OwnWindow>(model)) {}
+
+    bool setWindow(const CooledFrameWindow& w) const {
+        if (!model_.ownWindow) return false;
+        window_->set(w);
+        return true;
+    }
 
     void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override {
         if (setup.length > 0) regs.setSensor(setup.value, setup.index, data[0]);
@@ -67,6 +97,13 @@ public:
         const std::vector<uint8_t>* a2 = windowed ? block(regs, kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
+        if (model_.ownWindow) {
+            const CooledFrameWindow w = window_->get();
+            l.cols = w.width;
+            l.rows = w.height;
+            l.originX = w.x;
+            l.originY = w.y;
+        }
         const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth;
@@ -93,8 +130,11 @@ public:
         return block(regs, kModeBlock) != nullptr &&
                (!model_.windowed || (model_.singleWhole && singleMode(regs)) || block(regs, kRowsBlock) != nullptr);
     }
-    bool fpgaTakesShot(uint16_t reg, uint8_t before, uint8_t now) const override {
-        return model_.primeRegister != 0 && reg == model_.primeRegister && before == 3 && now == 2;
+    bool fpgaTakesShot(const Usb3Registers& regs, uint16_t reg, uint8_t before, uint8_t now) const override {
+        const bool shot = model_.primeRegister != 0 && reg == model_.primeRegister && before == model_.primeBefore &&
+                          now == model_.primeAfter && (model_.armRegister == 0 || regs.fpga[model_.armRegister] == 1);
+        if (shot) ramp_->restart();
+        return shot;
     }
     bool interleaved() const override { return model_.lanes != LaneOrder::None; }
     void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {
@@ -107,19 +147,23 @@ public:
         regs.commands[data[0]].assign(data, data + n);
         // A mode change sets its own depth; a later A7 overrides it.
         if (data[0] == kModeBlock) regs.commands.erase(kDepthBlock);
-        if (data[0] == kStartBlock) ramp_->restart();
-        return data[0] == kStartBlock;
+        const bool shot = data[0] == kStartBlock && model_.startBlock;
+        if (shot) ramp_->restart();
+        return shot;
     }
     void putDdrLevel(uint32_t held, uint8_t* data, size_t length) const override {
         const uint32_t level = ramp_->report(held);
         switch (model_.level) {
             case DdrLevelCode::BigEndian3: Usb3Family::putDdrLevel(level, data, length); return;
             case DdrLevelCode::LittleEndian3:
-                for (size_t i = 0; i < 3; ++i) data[i] = static_cast<uint8_t>(level >> (8 * i));
+                for (size_t i = 0; i < 3; ++i) {
+                    data[i] = static_cast<uint8_t>(std::min(level, kLargest3ByteLevel) >> (8 * i));
+                }
                 return;
             case DdrLevelCode::Talo:
             case DdrLevelCode::Raw: {
-                const uint32_t v = model_.level == DdrLevelCode::Talo ? level << 6 : level;
+                // TALO: bits 6..26 hold the level.
+                const uint32_t v = model_.level == DdrLevelCode::Talo ? std::min(level, kLargestTaloLevel) << 6 : level;
                 for (size_t i = 0; i < std::min<size_t>(length, 4); ++i) data[i] = static_cast<uint8_t>(v >> (8 * i));
                 return;
             }
@@ -145,6 +189,7 @@ private:
 
     const CooledModel model_;
     const std::shared_ptr<CooledLevelRamp> ramp_;
+    const std::shared_ptr<OwnWindow> window_;
 };
 
 std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
@@ -181,6 +226,13 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     camera->setVendorAnswer(kInfo, 0, kInfoPressure, twoBytes(kCooledPressureTenths));
     camera->setVendorAnswer(kInfo, 0, kInfoVersion, {m->partialInfo});
     return camera;
+}
+
+bool setCooledFrameWindow(Usb3Camera& camera, const CooledFrameWindow& window) {
+    const auto* family = dynamic_cast<const CooledFamily*>(camera.config().family.get());
+    if (family == nullptr || !family->setWindow(window)) return false;
+    camera.refresh();
+    return true;
 }
 
 }  // namespace sim

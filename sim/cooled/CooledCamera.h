@@ -45,13 +45,29 @@ struct CooledModel {
     uint8_t partialInfo = 0;      // the answer to info item 6 (1: the camera reads the A2 rows only)
     bool singleWhole = false;     // single-frame mode sends the whole height whatever the A2 rows
     uint32_t ddrLead = 0;         // zero bytes between the marker's block and the frame in the DDR
-    uint16_t primeRegister = 0;   // an FPGA write of 3 then 2 here takes a shot (0: none)
+    uint16_t primeRegister = 0;   // an FPGA write of primeBefore then primeAfter here takes a shot (0: none)
     // The A0 start code picks mode and width: odd codes single frames, even
     // ones live; codes 2 and 3 the whole width, 0 and 1 half of it.
     bool startCodes = false;
     uint16_t gpsRegister = 142;  // the FPGA register whose 1 puts the GPS header in the frames
     uint8_t bulkIn = 0x81;       // the endpoint of frames and DDR reads
+    uint8_t primeBefore = 3, primeAfter = 2;
+    uint16_t armRegister = 0;  // the prime register's shot only while this FPGA register is 1 (0: always)
+    bool startBlock = true;    // an A6 block takes a shot
+    // The host never sends the window: the frames are the firmware's own
+    // window (setCooledFrameWindow), the whole sensor until it is set.
+    bool ownWindow = false;
 };
+
+// The window a camera of an ownWindow model sends: width x height samples
+// from sensor pixel (x, y).
+struct CooledFrameWindow {
+    uint32_t x, y, width, height;
+};
+// Sets the firmware's window (a test sets it to what it asked the library
+// for); false, changing nothing, for a camera makeCooledCamera did not make
+// or a model that takes its window from the host.
+bool setCooledFrameWindow(Usb3Camera& camera, const CooledFrameWindow& window);
 
 // Null for a type code of no simulated cooled model.
 const CooledModel* findCooledModel(uint32_t typeCode);

@@ -128,7 +128,7 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
                     const uint8_t before = regs_.fpga[setup.index];
                     regs_.fpga[setup.index] = static_cast<uint8_t>(setup.value);
                     discard = fpgaWritten(setup.index, before);
-                    if (config_.family->fpgaTakesShot(setup.index, before, regs_.fpga[setup.index])) {
+                    if (config_.family->fpgaTakesShot(regs_, setup.index, before, regs_.fpga[setup.index])) {
                         shotPending_ = restart_ = discard = true;
                     }
                 }

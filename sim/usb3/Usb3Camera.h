@@ -83,7 +83,7 @@ public:
     uint32_t framesDropped() const;   // frames not sent because two runs were unread
     uint32_t longExposureBlocks() const;  // 0xF0 blocks received
     uint32_t shotsTaken() const;      // single shots of an FPGA-timed family
-    uint32_t ddrLevel();              // as the level request answers it
+    uint32_t ddrLevel();              // in the family's units, before its encoding holds it at its width
     double temperature();
     double coolerPower();
     bool wheelMoving();

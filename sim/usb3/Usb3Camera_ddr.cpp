@@ -10,6 +10,8 @@ namespace {
 constexpr uint16_t kRegReset = 0;
 constexpr uint16_t kRegPulse = 1;
 constexpr uint16_t kRegRun = 35;
+// The family's encoding holds a level at what its bytes can say.
+constexpr uint32_t kLargestLevel = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -58,14 +60,16 @@ bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
 // buffers single shots; otherwise nothing is counted. A fixed level reads
 // in any mode.
 uint32_t Usb3Camera::ddrLevelLocked() {
-    if (ddrFaults_.levelFixed >= 0) return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, 0xFFFFFF));
+    if (ddrFaults_.levelFixed >= 0) {
+        return static_cast<uint32_t>(std::min<int64_t>(ddrFaults_.levelFixed, kLargestLevel));
+    }
     if (!singleMode() || !ddrBuffering()) return 0;
     const InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t unit = std::max<uint32_t>(config_.family->ddr().unit, 1);
     size_t level = endpoint != nullptr ? endpoint->queuedBytes() / unit : 0;
     if (ddrFaults_.levelOneAhead && level > 0) ++level;
     const size_t capped = ddrFaults_.levelCap >= 0 ? std::min<size_t>(level, size_t(ddrFaults_.levelCap)) : level;
-    return static_cast<uint32_t>(std::min<size_t>(capped, 0xFFFFFF));
+    return static_cast<uint32_t>(std::min<size_t>(capped, kLargestLevel));
 }
 
 uint32_t Usb3Camera::ddrLevel() {

@@ -39,6 +39,8 @@ struct Usb3DdrSettings {
 
 class Usb3Family {
 public:
+    static constexpr uint32_t kLargest3ByteLevel = 0xFFFFFF;
+
     virtual ~Usb3Family() = default;
     // A sensor register write (request 0xB8) into the registers.
     virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
@@ -77,8 +79,12 @@ public:
     virtual bool shotOnRunStart() const { return true; }
     // A rising FPGA 35 starts the frame counter again at 0.
     virtual bool runStartRestartsCounter() const { return false; }
-    // An FPGA register write that takes a single shot as a start command does.
-    virtual bool fpgaTakesShot(uint16_t /*reg*/, uint8_t /*before*/, uint8_t /*now*/) const { return false; }
+    // An FPGA register write (after it landed in `regs`) that takes a single
+    // shot as a start command does.
+    virtual bool fpgaTakesShot(const Usb3Registers& /*regs*/, uint16_t /*reg*/, uint8_t /*before*/,
+                               uint8_t /*now*/) const {
+        return false;
+    }
     // A firmware command block (request 0xD1 of a family that takes them),
     // kept as the last of its kind; true when it starts a single shot.
     virtual bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const {
@@ -86,8 +92,9 @@ public:
         return false;
     }
     // The DDR level as a read of `length` bytes (at least 3) answers it:
-    // three bytes, most significant first.
-    virtual void putDdrLevel(uint32_t level, uint8_t* data, size_t) const {
+    // three bytes, most significant first, held at their largest value.
+    virtual void putDdrLevel(uint32_t held, uint8_t* data, size_t) const {
+        const uint32_t level = held < kLargest3ByteLevel ? held : kLargest3ByteLevel;
         data[0] = static_cast<uint8_t>(level >> 16);
         data[1] = static_cast<uint8_t>(level >> 8);
         data[2] = static_cast<uint8_t>(level);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cooled/CooledCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 
 namespace {
@@ -87,6 +88,14 @@ struct TypeRow {
     // A binned region past the image's right or bottom edge whose size fits
     // is taken (moved back in, or read past the edge), not refused.
     bool binnedEdgeTaken = false;
+    // False where a single frame of the whole image is too large for a test.
+    bool wholeSingleImage = true;
+    // A camera never told the region (null: told): the test sets the
+    // simulated camera's own window to the region times the bin, and says
+    // which samples of the output (unbinned, from the region's corner) the
+    // camera or the library wrote over.
+    void (*cameraWindow)(sim::Usb3Camera& camera, uint32_t bin, const Region& r) = nullptr;
+    bool (*outputOverwritten)(uint32_t bits, uint32_t x, uint32_t y, bool live) = nullptr;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -241,6 +250,28 @@ TypeRow k35Row() {
     return r;
 }
 
+// The 14304 x 10748 camera never told its window: the simulated camera sends
+// the region times the bin from the region's corner, its frame counter over
+// the first samples, and live frames get their number drawn near (8, 12).
+// A binned region's position is not used, so one past the edge is taken.
+void k58Window(sim::Usb3Camera& camera, uint32_t bin, const Region& r) {
+    EXPECT_TRUE(sim::setCooledFrameWindow(camera, {r.x * bin, r.y * bin, r.xsize * bin, r.ysize * bin}));
+}
+bool k58Overwritten(uint32_t bits, uint32_t x, uint32_t y, bool live) {
+    return live ? x < 64 && y < 20 : y == 0 && x < (bits == 8 ? 4u : 2u);
+}
+TypeRow k58Row() {
+    TypeRow r{"K58LargeSensor", 4060, "ZRVK58-", 14304, 10748, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE};
+    r.initOnStreamMode = true;
+    r.ownAreas = true;
+    r.binnedEdgeTaken = true;
+    r.wholeSingleImage = false;
+    r.wholeLiveImage = false;
+    r.cameraWindow = k58Window;
+    r.outputOverwritten = k58Overwritten;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -352,6 +383,7 @@ const TypeRow TYPES[] = {
     k65Row(),
     k32proRow(),
     k35Row(),
+    k58Row(),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -394,6 +426,11 @@ protected:
             SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
         }
         platform::clock::setScale(row().clockScale);
+        // Small frames before live mode starts the camera's stream.
+        if (row().cameraWindow != nullptr) {
+            ASSERT_NE(simcam, nullptr);
+            row().cameraWindow(*simcam, 1, regions(1, true).back());
+        }
     }
 
     // Into the stream mode; where it takes effect at the set-up, the set-up
@@ -444,7 +481,9 @@ protected:
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
-        if (bin == 1 && (!live || row().wholeLiveImage)) out.insert(out.begin(), Region{0, 0, w, hgt});
+        if (bin == 1 && (live ? row().wholeLiveImage : row().wholeSingleImage)) {
+            out.insert(out.begin(), Region{0, 0, w, hgt});
+        }
         return out;
     }
 
@@ -465,6 +504,7 @@ protected:
             ASSERT_EQ(depthSet, 0u);
         }
         ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        if (row().cameraWindow != nullptr) row().cameraWindow(*simcam, bin, r);
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
         expectArea(r, bin);
     }
@@ -486,8 +526,10 @@ protected:
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
-        const auto marked = [type, bits, bin, r, liveMarker](uint32_t i, uint32_t j) {
+        const auto output = row().outputOverwritten;
+        const auto marked = [type, bits, bin, r, liveMarker, output, live](uint32_t i, uint32_t j) {
             for (uint32_t b = 0; b < bin * bin; ++b) {
+                if (output != nullptr && output(bits, i * bin + b % bin, j * bin + b / bin, live)) return true;
                 const uint32_t x = (r.x + i) * bin + b % bin;
                 if (carriesMarker(type, bits, x, (r.y + j) * bin + b / bin)) return true;
                 if (liveMarker != nullptr && liveMarker(bits, x, j * bin + b / bin, r.ysize * bin)) return true;

@@ -109,7 +109,7 @@ TEST(CooledConstruction, FactoryRows) {
     const FactoryRow rows[] = {
         {4054, 0, "ZRVK65-", true},         {4055, 0, "ZRVK39-", true},       {4056, 0, "ZRVK93-", true},
         {4057, 0, "ZRVK35-", true},        {4058, 0, "ZRVK32PRO-", true},    {4059, 0, "ZRVK83-", true},
-        {4060, 0, "ZRVK58-", false},        {4062, 1, "ZRVK42C-", true},      {4063, 0, "ZRVK42M-", true},
+        {4060, 0, "ZRVK58-", true},         {4062, 1, "ZRVK42C-", true},      {4063, 0, "ZRVK42M-", true},
         {4064, 0, "ZRVG3K36-", true},  {4066, 0, "ZRVK58M-", true},  {4067, 1, "ZRVK58C-", true},
         {4069, 1, "ZRVK23C-", true},  {4070, 1, "ZRVK82C-", true},  {4071, 0, "ZRVK48-", true},
         {4072, 0, "ZRVK88-", true},  {4073, 0, "ZRVK93PRO-", true},  {4078, 1, "ZRVK54C-", true},

@@ -1,0 +1,242 @@
+// The 14304 x 10748 camera that is never told its window: the output
+// arithmetic and its refusals, the frame-number overlay, the blocks and the
+// FPGA pulses it sends, and frames through the C API with the simulated
+// camera's own window set to the requested window times the bin.
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LargeCooledFixture.h"
+#include "cameras/cooled/CooledOverlay.h"
+#include "cameras/cooled/ZRVK58.h"
+#include "sim/cooled/CooledCamera.h"
+
+namespace {
+
+using namespace largecooled;
+
+constexpr uint32_t K58_TYPE = 4060;
+constexpr const char* K58_PREFIX = "ZRVK58-";
+// The overlay's text starts at (8, 12): its glyphs lie within these rows
+// and columns of the raw frame (a frame number of up to four digits).
+constexpr uint32_t K58_TEXT_X = 8, K58_TEXT_END_X = 64, K58_TEXT_END_Y = 20;
+
+std::vector<uint32_t> outputOf(const ZRVK58& c) {
+    return {c.chipoutputsizex, c.chipoutputsizey, c.roixstart, c.roiystart, c.roixsize, c.roiysize};
+}
+
+// The output is the window times the bin, the region all of it, the
+// effective area the window's size at 0, 0. A window off the image, an
+// empty one, or one whose unbinned size exceeds the image is refused and
+// changes nothing.
+TEST(ZRVK58Rules, OutputIsTheWindowTimesTheBin) {
+    ZRVK58 c;
+    c.camxbin = c.camybin = 2;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 7152, 5374), 0u);
+    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({14304, 10748, 0, 0, 14304, 10748}));
+    uint32_t a[4] = {};
+    c.GetEffectiveArea(&a[0], &a[1], &a[2], &a[3]);
+    EXPECT_EQ(std::vector<uint32_t>(a, a + 4), std::vector<uint32_t>({0, 0, 7152, 5374}));
+    ASSERT_EQ(c.SetChipResolution(nullptr, 100, 200, 64, 40), 0u);
+    const std::vector<uint32_t> kept = outputOf(c);
+    EXPECT_EQ(kept, std::vector<uint32_t>({128, 80, 0, 0, 128, 80}));
+    const struct {
+        const char* name;
+        uint32_t x, y, xsize, ysize;
+    } refused[] = {
+        {"wider than the image unbinned", 0, 0, 7153, 10},
+        {"higher than the image unbinned", 0, 0, 10, 5375},
+        {"past the right edge", 14300, 0, 10, 10},
+        {"past the bottom edge", 0, 10740, 10, 10},
+        {"empty", 0, 0, 0, 10},
+        {"a sum that wraps", 0xFFFFFFF0u, 0, 32, 10},
+        {"a product that wraps", 0, 0, 0x80000001u, 10},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(c.SetChipResolution(nullptr, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR);
+        EXPECT_EQ(outputOf(c), kept);
+    }
+}
+
+// A depth change applies the window in force again, also after a live stop
+// (which forgets the last request of the shared bodies): the output keeps
+// its size, and before any window it is the whole image.
+TEST(ZRVK58Rules, DepthChangeKeepsTheWindow) {
+    ZRVK58 fresh;
+    ASSERT_EQ(fresh.SetChipBitsMode(nullptr, 8), 0u);
+    EXPECT_EQ(outputOf(fresh), std::vector<uint32_t>({14304, 10748, 0, 0, 14304, 10748}));
+    ZRVK58 c;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 30, 20, 64, 40), 0u);
+    ASSERT_EQ(c.StopLiveExposure(nullptr), 0u);
+    ASSERT_EQ(c.SetChipBitsMode(nullptr, 8), 0u);
+    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({64, 40, 0, 0, 64, 40}));
+    EXPECT_EQ(c.psize, 64u * 40u);
+    ASSERT_EQ(c.SetChipBitsMode(nullptr, 12), 0u);
+    EXPECT_EQ(c.cambits, 8u);
+}
+
+// The overlay draws the frame number of raw bytes 0..3 (big-endian) as text
+// at (8, 12), like drawing that number's text there, in 8 and 16 bits; a
+// frame shorter than the number is left alone.
+TEST(ZRVK58Overlay, DrawsTheFrameNumber) {
+    constexpr uint32_t W = 96, H = 32;
+    for (uint32_t bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        std::vector<uint8_t> raw(size_t(W) * H * bits / 8, 0);
+        raw[2] = 0x01;
+        raw[3] = 0x02;
+        std::vector<uint8_t> drawn = raw, other = raw;
+        cooled::ZRVK58PixelReAlignment(raw.data(), W, H, bits);
+        cooled::DrawFrameText(drawn.data(), W, H, bits, "258", K58_TEXT_X, 12);
+        cooled::DrawFrameText(other.data(), W, H, bits, "257", K58_TEXT_X, 12);
+        EXPECT_EQ(raw, drawn);
+        EXPECT_NE(raw, other);
+    }
+    std::vector<uint8_t> tiny(3, 7);
+    cooled::ZRVK58PixelReAlignment(tiny.data(), 3, 1, 8);
+    EXPECT_EQ(tiny, std::vector<uint8_t>(3, 7));
+}
+
+class ZRVK58LargeSensor : public LargeCooled {
+protected:
+    // Plugged and opened; the simulated camera set to send the window times
+    // the bin before the set-up starts its frames.
+    void openSending(uint32_t mode, const Region& r, uint32_t bin) {
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(K58_TYPE, "0123"));
+        ASSERT_EQ(std::string(id).rfind(K58_PREFIX, 0), 0u) << id;
+        ASSERT_NO_FATAL_FAILURE(cameraSends(r, bin));
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+    }
+
+    void cameraSends(const Region& r, uint32_t bin) {
+        ASSERT_NE(simcam, nullptr);
+        ASSERT_TRUE(sim::setCooledFrameWindow(*simcam, {r.x * bin, r.y * bin, r.xsize * bin, r.ysize * bin}));
+    }
+
+    // The FPGA writes since the log was cleared, as (register, value).
+    std::vector<std::pair<uint16_t, uint16_t>> fpgaWrites() const {
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        for (const sim::LogEntry& e : controls(0xB9)) out.push_back({e.index, e.value});
+        return out;
+    }
+};
+
+// The raw frame's first samples carry the frame number.
+test::Overwritten frameNumberOf(const Picture& p) { return test::leadingBytes(p, 4); }
+
+// Gains 50 and 339; a white balance sends the exposure again and no gain;
+// the exposure starts by six FPGA writes in order with their pauses,
+// after the tone and with no start block; the read clears FPGA 98 and
+// leaves the FPGA run alone.
+TEST_F(ZRVK58LargeSensor, BlocksAndStartPulses) {
+    const Region r{10, 20, 64, 40};
+    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_SINGLE, r, 1));
+    const std::pair<double, std::vector<uint16_t>> gains[] = {{50, {2000, 16, 0, 0, 0, 0}},
+                                                               {339, {4000, 255, 0, 0, 0, 0}}};
+    for (const auto& g : gains) {
+        SCOPED_TRACE(g.first);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, g.first), 0u);
+        EXPECT_EQ(lastBlock(0xA4), g.second);
+    }
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 100), 0u);
+    EXPECT_EQ(lastBlock(0xA3), std::vector<uint16_t>({0, 20000, 0, 0, 0, 0}));
+    EXPECT_TRUE(lastBlock(0xA4).empty());
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_WBRED), 100);
+
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    device->log().clear();
+    platform::recorder::clearAll();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const std::vector<std::pair<uint16_t, uint16_t>> pulses = {{63, 0}, {63, 1}, {63, 0}, {98, 1}, {57, 1}, {57, 0}};
+    EXPECT_EQ(fpgaWrites(), pulses);
+    EXPECT_TRUE(controls(0xD1).empty()) << "no start block";
+    const std::vector<sim::LogEntry> sent = controls(0xB9);
+    const double pauses[] = {50, 50, 50, 50, 100};
+    for (size_t i = 0; i + 1 < sent.size() && i < 5; ++i) EXPECT_GE(sent[i + 1].timeMs - sent[i].timeMs, pauses[i]);
+    const std::vector<platform::recorder::BeepRecord> tones = platform::recorder::beeps();
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones.front().frequency, 1000u);
+
+    device->log().clear();
+    Picture p;
+    platform::clock::setScale(10);
+    ASSERT_EQ(readSingle(&p), 0u);
+    platform::clock::setScale(1);
+    const std::vector<std::pair<uint16_t, uint16_t>> afterRead = fpgaWrites();
+    EXPECT_EQ(afterRead, (std::vector<std::pair<uint16_t, uint16_t>>{{98, 0}}));
+}
+
+// Single 16-bit frames at 1 x 1 and 2 x 2 out of the DDR (levels in 4-byte
+// units), pixel by pixel: the window's samples, no overlay. A window whose
+// unbinned size exceeds the image is refused and the next frame is still the
+// window in force.
+TEST_F(ZRVK58LargeSensor, SingleFramesOfTheWindow) {
+    const std::pair<uint32_t, Region> cases[] = {{1, {37, 21, 64, 40}}, {2, {9, 7, 40, 24}}};
+    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_SINGLE, cases[0].second, cases[0].first));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_NO_FATAL_FAILURE(cameraSends(c.second, c.first));
+        Picture p;
+        platform::clock::setScale(10);
+        singleRegion(c.first, false, c.second, &p);
+        platform::clock::setScale(1);
+        if (HasFatalFailure()) return;
+        expectSensor(p, c.first, c.second.x * c.first, c.second.y * c.first, frameNumberOf(p));
+    }
+    const Region& inForce = cases[1].second;
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 7153, 10), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 7152, 5374), 0u) << "the whole image at 2 x 2";
+    ASSERT_EQ(SetZORVEXResolution(h, inForce.x, inForce.y, inForce.xsize, inForce.ysize), 0u);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 10, 5375), ZORVEX_ERROR);
+    platform::clock::setScale(10);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    platform::clock::setScale(1);
+    EXPECT_EQ(p.width, inForce.xsize);
+    EXPECT_EQ(p.height, inForce.ysize);
+    expectSensor(p, 2, inForce.x * 2, inForce.y * 2, frameNumberOf(p));
+}
+
+// Live 8-bit frames of the window: the frame number drawn at (8, 12) in
+// value 255 and nothing else changed; one frame dropped after a gain change.
+TEST_F(ZRVK58LargeSensor, LiveFramesCarryTheFrameNumber) {
+    const Region r{40, 30, 96, 32};
+    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_LIVE, r, 1));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    const auto text = [](uint32_t i, uint32_t j) { return j < K58_TEXT_END_Y && i < K58_TEXT_END_X; };
+    // The first frame follows the set-up's changes; the second none; the
+    // third a gain change.
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        Picture p;
+        int skipped = 0;
+        if (frame == 2) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+        }
+        ASSERT_EQ(readLive(&p, &skipped), 0u);
+        if (frame > 0) {
+            EXPECT_EQ(skipped, frame - 1);
+        }
+        ASSERT_EQ(p.width, r.xsize);
+        ASSERT_EQ(p.bpp, 8u);
+        const int64_t n = expectSensor(p, 1, r.x, r.y, text);
+        if (n < 0) continue;
+        size_t drawn = 0;
+        for (uint32_t j = 0; j < K58_TEXT_END_Y; ++j) {
+            for (uint32_t i = K58_TEXT_X; i < K58_TEXT_END_X; ++i) {
+                drawn += p.sample(i, j) == 255 && sim::pixel8(r.x + i, r.y + j, uint32_t(n)) != 255 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 10u) << "the frame number's text";
+    }
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
