@@ -1,7 +1,6 @@
 // The factory's table: for each camera type code the model class, the id
 // prefix, the firmware-date check and the marks. Adding a model class is
-// one line: its `create` entry goes from nullptr to build<Class> (and the
-// class's header is included here).
+// one row naming build<Class> (and the class's header included here).
 #include <iterator>
 
 #include "cameras/ccd/GeometryModels.h"

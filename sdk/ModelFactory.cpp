@@ -82,8 +82,7 @@ int32_t InitZORVEXClass(uint32_t type, uint32_t index) {
     const ModelRow* row = FindModelRow(type, colourFlag);
     TestModel test;
     const bool tested = testModel(type, &test);
-    if (!tested && (row == nullptr || row->create == nullptr)) {
-        if (row != nullptr) ZLOG("ZORVEX|ZORVEX|InitZORVEXClass|class %s is not in this build", row->className);
+    if (!tested && row == nullptr) {
         ZLOG("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct %d", type);
         return -1;
     }

@@ -95,7 +95,7 @@ TEST_F(FactoryTest, TableInvariants) {
     EXPECT_EQ(noUsb, (std::set<uint32_t>{908, 9001, 9004, 9008, 9010, 9011, 9013}));
 }
 
-TEST_F(FactoryTest, UnknownTypesAndClassesNotBuiltAreRefused) {
+TEST_F(FactoryTest, UnknownTypesAndObjectsNotMadeAreRefused) {
     std::strcpy(cydev[3].id, "stale");
     EXPECT_EQ(InitZORVEXClass(0, 3), -1);  // what a refinement answers for a closed device
     EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 0"));
@@ -103,9 +103,8 @@ TEST_F(FactoryTest, UnknownTypesAndClassesNotBuiltAreRefused) {
     EXPECT_EQ(idOf(3), "");
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
 
-    EXPECT_EQ(InitZORVEXClass(4060, 3), -1);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK58 is not in this build"));
-    EXPECT_TRUE(log.hasLine("ZORVEXRD|ZORVEX|InitZORVEXClass|Camera Type is not correct 4060"));
+    RegisterTestModelClass(4057, [] { return static_cast<ZRVBASE*>(nullptr); });  // out of memory
+    EXPECT_EQ(InitZORVEXClass(4057, 3), -1);
     EXPECT_EQ(cydev[3].qcam.load(), nullptr);
     EXPECT_EQ(cydev[3].imagequeuelength.load(), 0u);
 

@@ -36,13 +36,14 @@ protected:
 };
 
 TEST_F(ScanTest, MixedBusKeepsTheCamerasAndDropsTheRest) {
+    RegisterTestModelClass(4057, [] { return static_cast<ZRVBASE*>(nullptr); });
     plug(PCIE_C603, "0102030405060708090a0b0c0d0e0f10");
     plug(4001, "120000000000000000000000000000ab");
     sim::plugCyUsbCamera({0x1234, 0x5678, 0, 0, true}, Bytes(16, 1));  // not a camera of ours
     plug(4002, "34");
     sim::plugCyUsbCamera({0x1618, 0xF368, 0, 0, true}, Bytes(16, 2));  // allowed, but no model
     plug(4001, "120000000000000000000000000000ab");                       // the same camera again
-    plug(4060, "");                                                     // its class is not built
+    plug(4057, "");                                                     // its object cannot be made
     plug(891, "");                                                      // an older WinUSB model
 
     ASSERT_EQ(InitZORVEXResource(), 0u);
@@ -72,7 +73,6 @@ TEST_F(ScanTest, MixedBusKeepsTheCamerasAndDropsTheRest) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|DeviceIsCYUSBZORVEX ERROR"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|ZORVEXSeriesMatch ERROR"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEXInside()|SCAN in MAXDEVICE and found the id in cydev[] j=1"));
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|InitZORVEXClass|class ZRVK58 is not in this build"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ScanZORVEX|Scan  finished. Return nid=4"));
     EXPECT_EQ(TestModel::alive.load(), 4);  // the dropped twin's object went with it
 
@@ -109,7 +109,7 @@ TEST_F(ScanTest, BuiltClassesAreFoundWithTheirIds) {
 }
 
 TEST_F(ScanTest, NothingFoundFiresNoEvent) {
-    plug(4060, "");
+    sim::plugCyUsbCamera({0x1618, 0xF368, 0, 0, true}, Bytes(16, 2));  // allowed, but no model
     ASSERT_EQ(InitZORVEXResource(), 0u);
     EXPECT_EQ(ScanZORVEX(), 0u);
     EXPECT_TRUE(Events::all().empty());
