@@ -200,7 +200,7 @@ std::shared_ptr<std::vector<uint8_t>> CcdCamera::build(const CcdBlock& b, uint32
     const size_t samples = size_t(b.lineSize) * b.lines;
     const size_t bytes = (size_t(b.skipPixels) + samples) * 2 + b.fill;
     if (samples == 0 || bytes > kLargestFrame) return nullptr;
-    auto frame = std::make_shared<std::vector<uint8_t>>(bytes, 0);
+    auto frame = buffers_->take(bytes);
     uint8_t* p = frame->data() + size_t(b.skipPixels) * 2;
     for (uint32_t r = 0; r < b.lines; ++r) {
         for (uint32_t c = 0; c < b.lineSize; ++c) {

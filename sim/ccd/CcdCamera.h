@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/bus/BufferPool.h"
 #include "sim/bus/UsbCamera.h"
 #include "sim/ccd/CcdCoolerWheel.h"
 
@@ -98,6 +99,8 @@ private:
     double exposureStart_ = 0;
     uint8_t lastShutter_ = 0;
     std::shared_ptr<std::vector<uint8_t>> frame_;
+    // Frames of up to 160 MiB, one an exposure: returned ones are already mapped.
+    const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();
     size_t sent_ = 0;
     std::vector<uint8_t> serialOut_, serialIn_, serialParams_;
     bool stopping_ = false;

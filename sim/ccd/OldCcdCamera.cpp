@@ -182,7 +182,7 @@ void OldCcdCamera::run() {
         const uint32_t generation = generation_;
         lock.unlock();
         const uint64_t samples = uint64_t(b.lineSize) * b.verticalSize + b.skipPixels;
-        auto frame = std::make_shared<std::vector<uint8_t>>(samples * 2 + b.pad, 0);
+        auto frame = buffers_->take(samples * 2 + b.pad);
         uint8_t* p = frame->data();
         for (uint64_t k = 0; k < samples; ++k) {
             const uint16_t v = sample(k);

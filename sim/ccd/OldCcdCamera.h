@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/bus/BufferPool.h"
 #include "sim/bus/UsbCamera.h"
 #include "sim/ccd/CcdCoolerWheel.h"
 
@@ -93,6 +94,8 @@ private:
     uint32_t generation_ = 0;
     uint32_t made_ = 0;
     bool stopping_ = false;
+    // A frame an exposure: returned buffers are already mapped.
+    const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();
     std::thread clock_;
 };
 

@@ -1,7 +1,10 @@
 // The coordinate pattern of simulated pixels (sim/PixelCode.h) as a delivered
 // picture shows it: the sample a cropped, binned region of frame n holds, and
-// which of the camera's frames a picture is. Header only: the host program's
-// test, which links none of the library, uses it too.
+// which of the camera's frames a picture is. The sample rules are inline:
+// the host program's test, which links none of the library, uses them too.
+// The frame search and the binned rule live in FramePattern.cpp, compiled
+// optimised in every build, since a large sensor's picture is tens of
+// millions of samples.
 #pragma once
 
 #include <algorithm>
@@ -56,11 +59,7 @@ using SampleRule = std::function<uint32_t(uint32_t, uint32_t, uint32_t)>;
 using Overwritten = std::function<bool(uint32_t, uint32_t)>;
 
 // Sample (i, j) of a picture binned bin x bin from sensor pixel (x0, y0) on.
-inline SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
-    return [=](uint32_t i, uint32_t j, uint32_t n) {
-        return binnedSample(x0 + i * bin, y0 + j * bin, n, bits, significant, bin);
-    };
-}
+SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0);
 
 // The first `bytes` bytes of the picture.
 inline Overwritten leadingBytes(const Picture& p, size_t bytes) {
@@ -69,16 +68,6 @@ inline Overwritten leadingBytes(const Picture& p, size_t bytes) {
 
 // The newest of the first `made` frames whose pattern the picture shows:
 // every sample not overwritten is expect(i, j, n). -1 when none is.
-inline int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect,
-                       const Overwritten& overwritten = nullptr) {
-    for (uint32_t n = made; n-- > 0;) {
-        bool all = true;
-        for (uint32_t j = 0; j < p.height && all; ++j)
-            for (uint32_t i = 0; i < p.width && all; ++i)
-                all = (overwritten && overwritten(i, j)) || p.sample(i, j) == expect(i, j, n);
-        if (all) return n;
-    }
-    return -1;
-}
+int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect, const Overwritten& overwritten = nullptr);
 
 }  // namespace test

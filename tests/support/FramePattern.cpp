@@ -1,0 +1,39 @@
+#include "tests/support/FramePattern.h"
+
+namespace test {
+
+SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
+    return [=](uint32_t i, uint32_t j, uint32_t n) {
+        return binnedSample(x0 + i * bin, y0 + j * bin, n, bits, significant, bin);
+    };
+}
+
+namespace {
+
+// Every sample of the picture not overwritten is expect(i, j, n); stops at
+// the first that is not.
+bool showsFrame(const Picture& p, uint32_t n, const SampleRule& expect, const Overwritten& overwritten) {
+    const bool eight = p.bpp == 8;
+    for (uint32_t j = 0; j < p.height; ++j) {
+        const uint8_t* row = p.data.data() + size_t(j) * p.width * (eight ? 1 : 2);
+        for (uint32_t i = 0; i < p.width; ++i) {
+            const uint32_t v = eight ? row[i] : uint32_t(row[2 * i] | row[2 * i + 1] << 8);
+            // Asked only of a differing sample: an overwritten-rule is often
+            // costlier than the sample's own.
+            if (v != expect(i, j, n) && !(overwritten && overwritten(i, j))) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect, const Overwritten& overwritten) {
+    if (p.data.size() < size_t(p.width) * p.height * (p.bpp == 8 ? 1 : 2)) return -1;  // a short picture is none
+    for (uint32_t n = made; n-- > 0;) {
+        if (showsFrame(p, n, expect, overwritten)) return n;
+    }
+    return -1;
+}
+
+}  // namespace test
