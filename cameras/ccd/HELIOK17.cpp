@@ -1,11 +1,11 @@
 #include "cameras/ccd/HELIOK17.h"
 
 #include <algorithm>
-#include <cstring>
-#include <opencv2/imgcodecs.hpp>
+#include <string>
 #include <utility>
 
 #include "cameras/ccd/CcdAnswers.h"
+#include "cameras/ccd/GreyDecoder.h"
 #include "core/Log.h"
 
 namespace {
@@ -122,16 +122,9 @@ uint32_t HELIOK17::GetSingleFrame(void*, uint32_t* width, uint32_t* height, uint
     }
     const size_t n = std::min(from->Fill(rawarray, capacity), capacity);
     if (n == 0) return FAILED;
-    try {
-        const cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(n), CV_8UC1, rawarray), cv::IMREAD_GRAYSCALE);
-        if (decoded.empty() || decoded.type() != CV_8UC1 || decoded.cols != int(WIDTH) || decoded.rows != int(HEIGHT)) {
-            ZLOG("ZORVEX|HELIOK17|GetSingleFrame|the image is not %d x %d 8-bit grey", WIDTH, HEIGHT);
-            return FAILED;
-        }
-        for (int r = 0; r < decoded.rows; ++r) std::memcpy(data + size_t(r) * WIDTH, decoded.ptr(r), WIDTH);
-    } catch (const cv::Exception& e) {
-        ZLOG("ZORVEX|HELIOK17|GetSingleFrame|%s", e.what());
-        return FAILED;
-    }
-    return 0;
+    std::string why;
+    const int decoded = ccd::DecodeGrey(rawarray, n, int(WIDTH), int(HEIGHT), data, &why);
+    if (decoded == -1) ZLOG("ZORVEX|HELIOK17|GetSingleFrame|the image is not %d x %d 8-bit grey", WIDTH, HEIGHT);
+    if (decoded < -1) ZLOG("ZORVEX|HELIOK17|GetSingleFrame|%s", why.c_str());
+    return decoded == 0 ? 0 : FAILED;
 }
