@@ -219,6 +219,25 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
     EXPECT_TRUE(controls(0xB8).empty());
 }
 
+// The FPGA version is registers 200..203 of the bank asked for (0 the main
+// registers, 1 the auxiliary ones); another bank fails with zeros.
+TEST_F(ZRVK32PROLargeSensor, FPGAVersionOfEachBank) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K32PRO.type, "0123"));
+    for (uint8_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(SetZORVEXWriteFPGA(h, 0, uint8_t(200 + i), uint8_t(0x10 + i)), 0u);
+        ASSERT_EQ(SetZORVEXWriteFPGA(h, 1, uint8_t(200 + i), uint8_t(0x20 + i)), 0u);
+    }
+    const std::vector<uint8_t> banks[] = {{0x10, 0x11, 0x12, 0x13}, {0x20, 0x21, 0x22, 0x23}};
+    for (uint8_t bank = 0; bank < 2; ++bank) {
+        uint8_t version[4] = {};
+        EXPECT_EQ(GetZORVEXFPGAVersion(h, bank, version), 0u);
+        EXPECT_EQ(std::vector<uint8_t>(version, version + 4), banks[bank]) << int(bank);
+    }
+    uint8_t version[4] = {1, 1, 1, 1};
+    EXPECT_EQ(GetZORVEXFPGAVersion(h, 2, version), ZORVEX_ERROR);
+    EXPECT_EQ(std::vector<uint8_t>(version, version + 4), std::vector<uint8_t>(4, 0));
+}
+
 // Single 16-bit frames in both read modes, at 1 x 1 and 2 x 2, put back
 // from the 16 lanes; the frame counter lands where its arrival bytes go.
 TEST_F(ZRVK32PROLargeSensor, SingleFramesInBothReadModes) {
