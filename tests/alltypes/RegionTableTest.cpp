@@ -384,6 +384,7 @@ const TypeRow TYPES[] = {
     k32proRow(),
     k35Row(),
     k58Row(),
+    wholeOutputCooled("K83LargeSensor", 4059, "ZRVK83-", 7936, 6134),
 };
 
 // Sensor pixels of a type that carry the stream's end marker in place of
@@ -406,6 +407,19 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
     // The 16-lane camera: the counter's arrival samples go to the second
     // half of the first row, one lane (256 columns) apart.
     if (type == 4058) return y == 0 && x >= 2048 && (x - 2048) % 256 == 0 && (x - 2048) / 256 < (bits == 8 ? 4u : 2u);
+    // The 7936-column camera puts the counter back at the start, and its
+    // arrival samples stay where the permutation puts them: column 992 L of
+    // lane L, whose first sample is arrival sample P[L].
+    if (type == 4059) {
+        constexpr uint32_t LANE_OF_ARRIVAL[4] = {7, 6, 3, 2};
+        const uint32_t counted = bits == 8 ? 4 : 2;
+        if (y != 0) return false;
+        if (x < counted) return true;
+        for (uint32_t s = 0; s < counted; ++s) {
+            if (x == 992 * LANE_OF_ARRIVAL[s]) return true;
+        }
+        return false;
+    }
     // The 2496 x 2080 camera's single frames: the column fix clears 2472..2479.
     if (type == 4057) return x >= 2472 && x < 2480;
     if (type != 4036 || y != 2046) return false;

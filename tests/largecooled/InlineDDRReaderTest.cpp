@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     std::vector<uint32_t> poll;
     uint32_t rest = 0;
     std::deque<std::vector<uint8_t>> blocks;
+    // Before the block at this index of `blocks`, `fillers` copies of `filler`.
+    size_t fillersAt = 0;
+    uint32_t fillers = 0;
+    std::vector<uint8_t> filler;
     int quitAtPollRead = -1;  // the cancel comes with this poll reading (1-based)
     int quitAtWait = -1;      // ... or with this wait
     bool lateAlways = false;
@@ -91,9 +96,16 @@ public:
         if (waits == quitAtWait) quit_ = true;
         if (quit_) return false;
         current_.clear();
+        if (fillers > 0 && handed_ == fillersAt) {
+            --fillers;
+            *block = filler.data();
+            *bytes = static_cast<uint32_t>(filler.size());
+            return true;
+        }
         if (!blocks.empty()) {
             current_ = std::move(blocks.front());
             blocks.pop_front();
+            ++handed_;
         }
         *block = current_.data();
         *bytes = static_cast<uint32_t>(current_.size());
@@ -108,6 +120,7 @@ public:
 
 private:
     bool quit_ = false;
+    size_t handed_ = 0;
     std::vector<uint8_t> current_;
 };
 
@@ -243,6 +256,34 @@ TEST_P(InlineDDRScript, MoreThanTheBufferIsReadNotStored) {
     EXPECT_TRUE(io.blocks.empty());
     EXPECT_EQ(r.length, 3 * uint64_t(BIG));
     EXPECT_EQ(log.count("DDR holds more than the frame buffer"), 1u);
+}
+
+// A head whose position (stored bytes before it plus its block) reaches the
+// profile's keep position restarts the frame without clearing its start;
+// one block earlier it clears. A profile without a keep position always
+// clears.
+TEST_P(InlineDDRScript, HeadPastTheKeepPositionKeepsTheFrameStart) {
+    const bool always = profile().keepFrom == std::numeric_limits<uint64_t>::max();
+    const uint64_t keep = always ? 50 * uint64_t(BIG) : profile().keepFrom;
+    ASSERT_EQ(keep % BIG, 0u);
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past ? "at the keep position" : "one block before it");
+        // The head block's position is (before + 1) * BIG - 1.
+        const uint32_t before = uint32_t(keep / BIG) - (past ? 0 : 1);
+        ScriptIo io;
+        io.poll = {units(uint64_t(before + 10) * BIG)};
+        io.blocks = {dataBlock(0), dataBlock(1), markerBlock(), dataBlock(2)};
+        io.fillersAt = 2;
+        io.fillers = before - 2;
+        io.filler = dataBlock(9);
+        const cooled::InlineDDRResult r = run(io, uint64_t(before + 2) * BIG);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_TRUE(r.headFound);
+        EXPECT_TRUE(holds(0, dataBlock(2)));
+        const bool cleared = always || !past;
+        EXPECT_EQ(holds(BIG, std::vector<uint8_t>(BIG, 0)), cleared);
+        EXPECT_EQ(holds(BIG, dataBlock(1)), !cleared);
+    }
 }
 
 // A cancel during the poll: no frame, no transfer, exposurestate left at 2.

@@ -130,18 +130,19 @@ protected:
         platform::clock::setScale(1);
         return r;
     }
-    // The first byte of the last A0 block.
-    int startCode() const {
+    // The first byte of the last block of the kind (A0: the start code).
+    int firstByteOfLast(uint8_t kind) const {
         int code = -1;
         for (const sim::LogEntry& e : controls(0xD1)) {
-            if (e.data.size() > 1 && e.data[0] == 0xA0) code = e.data[1];
+            if (e.data.size() > 1 && e.data[0] == kind) code = e.data[1];
         }
         return code;
     }
 };
 
 // The start code by read mode and stream mode, then the image the set-up
-// takes: 3 / 2 in HDR mode (4096 columns), 1 / 0 in STD mode (2048).
+// takes: 3 / 2 in HDR mode (4096 columns), 1 / 0 in STD mode (2048). The
+// set-up ends with the DDR switch: on for single frames, the stored 0 live.
 TEST_F(ZRVK32PROLargeSensor, StartCodesByMode) {
     struct Case {
         uint32_t readMode, stream;
@@ -155,7 +156,8 @@ TEST_F(ZRVK32PROLargeSensor, StartCodesByMode) {
         ASSERT_EQ(SetZORVEXStreamMode(h, static_cast<uint8_t>(c.stream)), 0u);
         device->log().clear();
         ASSERT_EQ(InitZORVEX(h), 0u);
-        EXPECT_EQ(startCode(), c.code);
+        EXPECT_EQ(firstByteOfLast(0xA0), c.code);
+        EXPECT_EQ(firstByteOfLast(0xA9), c.stream == ZORVEX_STREAM_SINGLE ? 1 : 0);
         EXPECT_EQ(simcam->registers().fpga[39], 2u);
         EXPECT_EQ(SetZORVEXResolution(h, 0, 0, c.width, 2048), 0u);
         EXPECT_EQ(SetZORVEXResolution(h, 0, 0, c.width + 1, 2048), ZORVEX_ERROR);
@@ -164,8 +166,7 @@ TEST_F(ZRVK32PROLargeSensor, StartCodesByMode) {
     }
 }
 
-// Gain blocks by read mode; the limits, names, DDR switch and the slots
-// that fail.
+// Gain blocks by read mode; the limits, names and the slots that fail.
 TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
     ASSERT_NO_FATAL_FAILURE(openInMode(0, ZORVEX_STREAM_SINGLE));
     const std::pair<double, std::vector<uint16_t>> hdr[] = {{0, {1, 16, 2, 0, 0, 0}},
@@ -216,6 +217,25 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {{131, 0x0102}, {132, 3}, {133, 4}, {77, 5}};
     EXPECT_EQ(aux, expected);
     EXPECT_TRUE(controls(0xB8).empty());
+}
+
+// The FPGA version is registers 200..203 of the bank asked for (0 the main
+// registers, 1 the auxiliary ones); another bank fails with zeros.
+TEST_F(ZRVK32PROLargeSensor, FPGAVersionOfEachBank) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K32PRO.type, "0123"));
+    for (uint8_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(SetZORVEXWriteFPGA(h, 0, uint8_t(200 + i), uint8_t(0x10 + i)), 0u);
+        ASSERT_EQ(SetZORVEXWriteFPGA(h, 1, uint8_t(200 + i), uint8_t(0x20 + i)), 0u);
+    }
+    const std::vector<uint8_t> banks[] = {{0x10, 0x11, 0x12, 0x13}, {0x20, 0x21, 0x22, 0x23}};
+    for (uint8_t bank = 0; bank < 2; ++bank) {
+        uint8_t version[4] = {};
+        EXPECT_EQ(GetZORVEXFPGAVersion(h, bank, version), 0u);
+        EXPECT_EQ(std::vector<uint8_t>(version, version + 4), banks[bank]) << int(bank);
+    }
+    uint8_t version[4] = {1, 1, 1, 1};
+    EXPECT_EQ(GetZORVEXFPGAVersion(h, 2, version), ZORVEX_ERROR);
+    EXPECT_EQ(std::vector<uint8_t>(version, version + 4), std::vector<uint8_t>(4, 0));
 }
 
 // Single 16-bit frames in both read modes, at 1 x 1 and 2 x 2, put back

@@ -3,9 +3,9 @@
 // looked up by name, and the camera object driven through the host's
 // interfaces only, as the host program drives it. A 1920 x 1200 cooled
 // colour camera is the host's camera of most cases; a 9600 x 6422 cooled
-// colour camera and a 2112 x 2048 one (whose single frames come out of its
-// DDR through the inline reader) take a sub-frame, regulate and are aborted
-// while the readout waits on the camera's DDR.
+// colour camera, a 2112 x 2048 one (whose single frames come out of its DDR
+// through the inline reader) and a 6104 x 4120 one take a sub-frame,
+// regulate and are aborted while the readout waits on the camera's DDR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +49,9 @@ const HostCamera K42C{"4062:0A62,4001:0A01", "ZRVK42C-", 9600, 6422, 16,
                       [](uint32_t y) { return ((y + 25) | 1) + 34; }};
 // Sends its whole frame; the region is cut on the host.
 const HostCamera K36{"4064:0A64,4001:0A01", "ZRVG3K36-", 2112, 2048, 16, [](uint32_t y) { return y; }};
+// Its window starts on an odd row, below the 40 rows of the top margin; its
+// single frames come out of its DDR through the library's reader.
+const HostCamera K82C{"4070:0A70,4001:0A01", "ZRVK82C-", 6104, 4120, 16, [](uint32_t y) { return (y | 1) + 40; }};
 
 constexpr double TIME_SCALE = 5;  // the library's clock runs this much faster
 // Real time a step may take before the test gives up (slow, sanitized runs).
@@ -423,7 +426,7 @@ struct LargeSensorRow {
 
 void PrintTo(const LargeSensorRow& r, std::ostream* os) { *os << r.name; }
 
-const LargeSensorRow LARGE_SENSOR_ROWS[] = {{"K42C", &K42C}, {"K36", &K36}};
+const LargeSensorRow LARGE_SENSOR_ROWS[] = {{"K42C", &K42C}, {"K36", &K36}, {"K82C", &K82C}};
 
 class HostSessionLargeSensor : public HostSession, public ::testing::WithParamInterface<LargeSensorRow> {
 protected:
