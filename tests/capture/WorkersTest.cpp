@@ -137,7 +137,10 @@ TEST_F(Workers, AsynchronousSingleFrame) {
     EXPECT_EQ(ok.ptr, &record().asyncblock);
     EXPECT_EQ(static_cast<ZORVEXAsyncBlock*>(ok.ptr)->height, 2u);
     EXPECT_EQ(frame[0], 2) << "the second good frame";
-    EXPECT_TRUE(CallbackRecorder::waitFor([&] { return record().asyncrequest.load() == 0; }));
+    // Served: the request cleared and the worker past the event (a request
+    // filed while it still holds the read flag is refused).
+    EXPECT_TRUE(CallbackRecorder::waitFor(
+        [&] { return record().asyncrequest.load() == 0 && record().singlereading.load() == 0; }));
 
     // A failing camera: the time-out event, then the failed request.
     cam.single.otherwise = ERR;
@@ -190,7 +193,7 @@ TEST_F(Workers, RequestOfTheOtherKindIsRefusedWhilePending) {
     EXPECT_EQ(count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY), delivered);
 
     // Once it was served, a new request is taken.
-    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return d.asyncrequest.load() == 0; }));
+    ASSERT_TRUE(CallbackRecorder::waitFor([&] { return d.asyncrequest.load() == 0 && d.singlereading.load() == 0; }));
     EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, other), ERR);
     EXPECT_TRUE(waitForCount(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, delivered + 1));
     StopZORVEXLive(h);
