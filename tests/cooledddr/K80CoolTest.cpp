@@ -175,7 +175,8 @@ TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     EXPECT_EQ(record().Live.load(), 0);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {100, 60, 150, 90}));
-    platform::clock::setScale(10);
+    // The clock stays at 1x: the read's deadline is platform time, and under
+    // the thread sanitizer on a loaded machine the 13 MB shot takes seconds.
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     expectSensor(p, 2, 200, 120);
