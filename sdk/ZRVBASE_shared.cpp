@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "platform/HugePages.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -103,7 +104,11 @@ uint32_t ZRVBASE::GetChipMemoryLength() {
 
 // Zeroed pages from the allocator, untouched until written: a large sensor's
 // buffers are hundreds of MiB, of which a frame writes only its own bytes.
-uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) { return static_cast<uint8_t*>(std::calloc(size, 1)); }
+uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) {
+    auto* buffer = static_cast<uint8_t*>(std::calloc(size, 1));
+    platform::adviseHugePages(buffer, size);
+    return buffer;
+}
 
 uint32_t ZRVBASE::AllocImageBuffers() {
     uint32_t result = 0;

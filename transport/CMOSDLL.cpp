@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/HugePages.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "transport/PCIE.h"
@@ -177,6 +178,7 @@ bool ensureRawData(CYDEV& d, uint64_t needed) {
              static_cast<unsigned long long>(size));
         return false;
     }
+    platform::adviseHugePages(buffer, size);
     delete[] d.rawData;
     d.rawData = buffer;
     d.rawDataCapacity = size;

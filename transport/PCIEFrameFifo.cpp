@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/HugePages.h"
+
 PCIEFrameFifo::PCIEFrameFifo() = default;
 
 PCIEFrameFifo::~PCIEFrameFifo() { Free(); }
@@ -21,6 +23,7 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
         size = 0;
         return false;
     }
+    platform::adviseHugePages(buffer, whole);
     size = whole;
     readPos = writePos = buffer;
     end = buffer + size;

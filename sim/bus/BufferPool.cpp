@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/HugePages.h"
+
 namespace sim {
 namespace {
 
@@ -22,7 +24,11 @@ std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) {
             }
         }
     }
-    if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
+    if (!buffer) {
+        buffer = std::make_unique<std::vector<uint8_t>>();
+        buffer->reserve(length);
+        platform::adviseHugePages(buffer->data(), length);
+    }
     buffer->assign(length, 0);
     // The deleter holds the pool, so a buffer outliving its camera still
     // has somewhere to go.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/HugePages.h"
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
 #include "sdk/LibraryThreads.h"
@@ -167,6 +168,7 @@ protected:
             // is hundreds of MiB, of which a read writes only the picture.
             readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
             readBufferSize_ = readBuffer_ != nullptr ? length : 0;
+            platform::adviseHugePages(readBuffer_.get(), readBufferSize_);
         }
         return readBuffer_.get();
     }
@@ -177,6 +179,7 @@ protected:
                                            : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
                                                  (p->bpp > 8 ? 2 : 1);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
+        reserveFrame(&p->data, n);
         p->data.assign(readBuffer_.get(), readBuffer_.get() + n);
     }
 
