@@ -1,10 +1,11 @@
-// The whole cooled family on one simulated bus: a camera of every type code
+// The whole cooled family on simulated buses: a camera of every type code
 // the family builds, and each of the five PCIe classes behind a card of its
-// own (three products, the colour flag choosing the class). Scans find them
-// in the table's eight records; each camera found first is opened,
-// initialised, read once and closed, then released and unplugged before the
-// next, since the 14304 x 10748 cameras alone hold well over a GiB of
-// buffers.
+// own (three products, the colour flag choosing the class), plugged a table's
+// eight records at a time. Scans find them; each camera found first is
+// opened, initialised, read once and closed, then released and unplugged
+// before the next, since the 14304 x 10748 cameras alone hold well over a
+// GiB of buffers. Each scan makes every found record's frame queue, so a
+// batch a case keeps that work (and the case's time) to a third.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ std::vector<FamilyMember> familyMembers() {
     return out;
 }
 
-class CooledFamilyLargeSensor : public LargeCooled {
+constexpr size_t BATCH = MAXDEVICE;
+
+class CooledFamilyLargeSensor : public LargeCooled, public ::testing::WithParamInterface<size_t> {
 protected:
     // The camera whose id the scan put first, by its prefix.
     size_t memberOf(const std::vector<FamilyMember>& members, const std::string& found) const {
@@ -92,14 +95,18 @@ protected:
     }
 };
 
-TEST_F(CooledFamilyLargeSensor, EveryTypeFoundOpenedAndReadOneAtATime) {
-    const std::vector<FamilyMember> members = familyMembers();
+TEST_P(CooledFamilyLargeSensor, EveryTypeFoundOpenedAndReadOneAtATime) {
+    const std::vector<FamilyMember> family = familyMembers();
+    const size_t first = GetParam() * BATCH;
+    ASSERT_LT(first, family.size());
+    const std::vector<FamilyMember> members(family.begin() + first,
+                                            family.begin() + std::min(first + BATCH, family.size()));
     std::vector<std::shared_ptr<sim::SimDevice>> plugged;
     for (size_t i = 0; i < members.size(); ++i) {
         const FamilyMember& m = members[i];
-        const uint8_t serial = static_cast<uint8_t>(0x10 + i);
+        const uint8_t serial = static_cast<uint8_t>(0x10 + first + i);
         plugged.push_back(m.type == 0 ? sim::plugCooledPcieCamera(m.pcie.product, m.pcie.colour, {0x01, serial})
-                                      : sim::plugCamera(m.type, "01" + std::to_string(10 + i)));
+                                      : sim::plugCamera(m.type, "01" + std::to_string(10 + first + i)));
         ASSERT_NE(plugged.back(), nullptr) << m.prefix;
     }
     ASSERT_EQ(InitZORVEXResource(), 0u);
@@ -121,5 +128,10 @@ TEST_F(CooledFamilyLargeSensor, EveryTypeFoundOpenedAndReadOneAtATime) {
     }
     EXPECT_EQ(ScanZORVEX(), 0u);
 }
+
+// The family's batches; the last check fails should the family outgrow them.
+INSTANTIATE_TEST_SUITE_P(Batches, CooledFamilyLargeSensor, ::testing::Values(0, 1, 2));
+
+TEST(CooledFamilyBatches, CoverTheFamily) { EXPECT_LE(familyMembers().size(), 3 * BATCH); }
 
 }  // namespace
