@@ -31,11 +31,18 @@ CameraRetire::CameraRetire(uint32_t index) : index_(index) {
     if (index_ < MAXDEVICE) retiring[index_].store(1);
 }
 
+// One zero is enough: the retire flag is up, so every use that counts itself
+// after it is refused. The count is not read a second time, as a refused
+// use still counts itself for its moment, and a caller polling in a loop
+// would then make a drained record look busy (and its objects kept).
 bool CameraRetire::waitForUsers(uint32_t timeoutMs) {
     if (index_ >= MAXDEVICE) return true;
     const double until = platform::clock::nowMs() + timeoutMs;
-    while (users[index_].load() != 0 && platform::clock::nowMs() < until) Sleep(RETIRE_POLL_MS);
-    return users[index_].load() == 0;
+    while (users[index_].load() != 0) {
+        if (platform::clock::nowMs() >= until) return false;
+        Sleep(RETIRE_POLL_MS);
+    }
+    return true;
 }
 
 CameraRetire::~CameraRetire() {
