@@ -20,4 +20,12 @@ void adviseHugePages(void* data, size_t bytes) {
     (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void reserveHugePages(std::vector<uint8_t>* data, size_t bytes) {
+    if (data->capacity() >= bytes) return;
+    std::vector<uint8_t> fresh;
+    fresh.reserve(bytes);
+    adviseHugePages(fresh.data(), bytes);
+    data->swap(fresh);
+}
+
 }  // namespace platform

@@ -5,11 +5,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace platform {
 
 // Asks for huge pages under [data, data + bytes): only the 2 MiB extents
 // wholly inside are eligible. Advice only; the memory stays as it is.
 void adviseHugePages(void* data, size_t bytes);
+
+// Makes room for `bytes` in `data` without touching it; a new allocation is
+// advised as above.
+void reserveHugePages(std::vector<uint8_t>* data, size_t bytes);
 
 }  // namespace platform

@@ -26,8 +26,7 @@ std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) {
     }
     if (!buffer) {
         buffer = std::make_unique<std::vector<uint8_t>>();
-        buffer->reserve(length);
-        platform::adviseHugePages(buffer->data(), length);
+        platform::reserveHugePages(buffer.get(), length);
     }
     buffer->assign(length, 0);
     // The deleter holds the pool, so a buffer outliving its camera still

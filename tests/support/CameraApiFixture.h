@@ -179,7 +179,7 @@ protected:
                                            : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
                                                  (p->bpp > 8 ? 2 : 1);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
-        reserveFrame(&p->data, n);
+        platform::reserveHugePages(&p->data, n);
         p->data.assign(readBuffer_.get(), readBuffer_.get() + n);
     }
 

@@ -1,21 +1,11 @@
 #include "tests/support/FramePattern.h"
 
-#include "platform/HugePages.h"
-
 namespace test {
 
 SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
     return [=](uint32_t i, uint32_t j, uint32_t n) {
         return binnedSample(x0 + i * bin, y0 + j * bin, n, bits, significant, bin);
     };
-}
-
-void reserveFrame(std::vector<uint8_t>* data, size_t bytes) {
-    if (data->capacity() >= bytes) return;
-    std::vector<uint8_t> fresh;
-    fresh.reserve(bytes);
-    platform::adviseHugePages(fresh.data(), bytes);
-    data->swap(fresh);
 }
 
 namespace {

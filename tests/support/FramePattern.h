@@ -8,7 +8,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,11 +25,6 @@ struct Picture {
         return bpp == 8 ? data[i] : uint32_t(data[2 * i] | data[2 * i + 1] << 8);
     }
 };
-
-// Makes room for `bytes` in `data` without touching it: a new allocation is
-// marked for huge pages (platform/HugePages.h), since a picture of a large
-// sensor is hundreds of MiB of fresh pages.
-void reserveFrame(std::vector<uint8_t>* data, size_t bytes);
 
 // A region in binned pixels, as SetZORVEXResolution takes it.
 struct Region {

@@ -13,6 +13,7 @@
 
 #include "sdk/ZRVBASE.h"
 #include "platform/Clock.h"
+#include "platform/HugePages.h"
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
 #include "sim/bus/CyUsbDriver.h"
@@ -140,7 +141,7 @@ protected:
     // The live-frame read of the capture export, polled until a frame is
     // delivered; counts the frames the class dropped on the way.
     uint32_t readLive(Picture* p, int* skipped = nullptr) {
-        test::reserveFrame(&p->data, camera->GetChipMemoryLength());
+        platform::reserveHugePages(&p->data, camera->GetChipMemoryLength());
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t result = ZORVEX_ERROR;
         const bool done = eventually([&] {
@@ -155,7 +156,7 @@ protected:
     // The single-frame read of the capture export: reads until a frame
     // comes, discarding badframenum good frames first.
     uint32_t readSingle(Picture* p, double patienceMs = PATIENCE_MS) {
-        test::reserveFrame(&p->data, camera->GetChipMemoryLength());
+        platform::reserveHugePages(&p->data, camera->GetChipMemoryLength());
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t good = 0;
         uint32_t result = ZORVEX_ERROR;
