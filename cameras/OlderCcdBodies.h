@@ -10,6 +10,8 @@
 namespace olderccd {
 
 constexpr uint32_t CFW_SLOTS = 9;
+// The temperature sensor's millivolts per count.
+constexpr double MV_PER_COUNT = 1.024;
 
 // Manual drive: leaves automatic regulation (the next target is sent again),
 // clamps to 0..255 and sends only a changed drive. With `holdWhileReadingOut`

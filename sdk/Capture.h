@@ -7,8 +7,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "zorvex.h"
+
 struct CYDEV;
 class ZRVBASE;
+
+// The kinds of asynchronous request (a record's asyncrequest), by their event codes.
+constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
+constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 
 // Holds one of a record's read flags (single or live) for the length of a
 // read. Not taken when the handle has no record with a camera or a read of

@@ -49,3 +49,9 @@ template <class Body>
 uint32_t standardGuard(const void* handle, Body&& body) {
     return exportGuard<uint32_t>(handle, 0u, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), std::forward<Body>(body));
 }
+
+// The caller's value, or zero for a null pointer (for the exports' logs).
+template <class T>
+T valueAt(const T* pointer) {
+    return pointer != nullptr ? *pointer : T{};
+}

@@ -10,7 +10,7 @@
 namespace {
 
 // Room for the camera's whole firmware reply, of which the date is the start.
-constexpr size_t FIRMWARE_REPLY = 16;
+constexpr size_t FIRMWARE_REPLY_ROOM = 16;
 constexpr size_t WARNING_TEXT = 256;
 
 // The firmware keeps the year in 4 bits; a year field at or below `window`
@@ -19,7 +19,7 @@ uint32_t check(uint32_t index, uint8_t year, uint8_t month, uint8_t day, uint8_t
     if (index >= MAXDEVICE) return ZORVEX_ERROR;
     ZRVBASE* camera = cydev[index].qcam.load();
     if (camera == nullptr) return ZORVEX_ERROR;
-    uint8_t reply[FIRMWARE_REPLY] = {};
+    uint8_t reply[FIRMWARE_REPLY_ROOM] = {};
     const uint32_t result = camera->GetFWVersion(cydev[index].handle.load(), reply);
     if (result != 0) return result;
     const unsigned field = reply[0] >> 4;

@@ -4,7 +4,11 @@
 // the portable ones against them.
 #pragma once
 
+#include <cstddef>
+
 namespace simd {
 bool avx2();                 // the AVX2 forms are to be used
 void allowAvx2(bool allow);  // false: portable forms only (tests)
+
+constexpr size_t BLOCK = 32;  // constant inner trip count, so -O2 vectorises it
 }  // namespace simd

@@ -18,8 +18,6 @@ constexpr DWORD AFTER_FRAME_MS = 10;
 constexpr DWORD AFTER_FAILED_FRAME_MS = 5;
 constexpr DWORD BEFORE_TABLES_MS = 10;
 constexpr DWORD BETWEEN_TABLES_MS = 5;
-constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
-constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 constexpr int32_t JUST_OPENED = 2;
 
 // Whether this thread is one of the records' workers.

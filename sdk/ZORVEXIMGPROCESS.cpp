@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "sdk/Simd.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {
-
-constexpr size_t BLOCK = 32;  // constant inner trip count, so -O2 vectorises it
 
 // Truncates to an integer within 0 .. max; NaN and infinities land on the ends
 // instead of being converted out of range.
@@ -38,8 +37,8 @@ void applyLUT16(const uint32_t* table, uint8_t* __restrict data, size_t n) {
 // dst[i] := high byte of sample i; the two ranges do not overlap.
 void highBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t n) {
     size_t i = 0;
-    for (; i + BLOCK <= n; i += BLOCK)
-        for (size_t j = 0; j < BLOCK; ++j) dst[i + j] = uint8_t(src[i + j] >> 8);
+    for (; i + simd::BLOCK <= n; i += simd::BLOCK)
+        for (size_t j = 0; j < simd::BLOCK; ++j) dst[i + j] = uint8_t(src[i + j] >> 8);
     for (; i < n; ++i) dst[i] = uint8_t(src[i] >> 8);
 }
 

@@ -13,6 +13,8 @@
 
 constexpr uint32_t GPS_ARRAY_SIZE = 440000;
 constexpr uint32_t IMAGE_LUT_SIZE = 65536;
+// The vendor request that writes one main-FPGA register (register in wIndex, value in wValue).
+constexpr uint8_t REQ_FPGA_REGISTER = 0xB9;
 
 class ZRVBASE : public ZRVCAM {
 public:

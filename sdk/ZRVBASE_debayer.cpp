@@ -71,14 +71,13 @@ void interiorRow(const T* u, const T* c, const T* d, T* o, size_t w) {
 // nor their six-sample stores; here every site of a block computes both its
 // green-site and its colour-site values from unit-stride loads and keeps one by
 // a column mask, and the three-sample pixel stores do vectorise.
-constexpr size_t BLOCK = 32;  // constant inner trip count, so -O2 vectorises it
 
 // All ones at the green sites of a block that starts on an odd column.
 template <typename T, bool GREEN_FIRST>
 struct GreenMask {
-    T m[BLOCK];
+    T m[simd::BLOCK];
     constexpr GreenMask() : m{} {
-        for (size_t i = 0; i < BLOCK; ++i) m[i] = (i % 2 == 0) == GREEN_FIRST ? T(~T(0)) : T(0);
+        for (size_t i = 0; i < simd::BLOCK; ++i) m[i] = (i % 2 == 0) == GREEN_FIRST ? T(~T(0)) : T(0);
     }
 };
 
@@ -94,10 +93,10 @@ __attribute__((target("avx2"))) void interiorRowAvx2(const T* __restrict u, cons
     static constexpr GreenMask<T, GREEN_FIRST> green{};
     const size_t last = w - 1;
     size_t x = 1;
-    for (; x + BLOCK <= last; x += BLOCK) {
+    for (; x + simd::BLOCK <= last; x += simd::BLOCK) {
         const T *ub = u + x, *cb = c + x, *db = d + x;
         T* p = o + 3 * x;
-        for (size_t i = 0; i < BLOCK; ++i) {
+        for (size_t i = 0; i < simd::BLOCK; ++i) {
             const S across = S(cb[i - 1]) + cb[i + 1], down = S(ub[i]) + db[i];
             const S corners = S(ub[i - 1]) + ub[i + 1] + db[i - 1] + db[i + 1];
             const T g = green.m[i];

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr size_t BLOCK = 32;  // constant inner trip count, so -O2 vectorises it
-
 // q = trunc((v - black) / step) with step = span / 256 (0 < span < 2^16) is
 // the integer quotient Q = floor(256 d / span) of d = v - black: the double
 // quotient cannot round across an integer. One single-precision rounding of
@@ -49,8 +47,8 @@ inline uint8_t stretchOne(uint16_t s, const Reciprocal& k) {
 void stretchRising(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t n, int black, int span) {
     const Reciprocal k(black, span);
     size_t i = 0;
-    for (; i + BLOCK <= n; i += BLOCK)
-        for (size_t j = 0; j < BLOCK; ++j) dst[i + j] = stretchOne(src[i + j], k);
+    for (; i + simd::BLOCK <= n; i += simd::BLOCK)
+        for (size_t j = 0; j < simd::BLOCK; ++j) dst[i + j] = stretchOne(src[i + j], k);
     for (; i < n; ++i) dst[i] = stretchOne(src[i], k);
 }
 

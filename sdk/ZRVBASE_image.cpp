@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t BLOCK = 16;  // constant inner trip count, so -O2 vectorises it
+constexpr size_t BIN_BLOCK = 16;  // constant inner trip count, so -O2 vectorises it
 
 // The region [start, start + size) lies inside [0, limit), without wrap-around.
 bool fits(uint32_t start, uint32_t size, uint32_t limit) { return start <= limit && size <= limit - start; }
@@ -24,8 +24,8 @@ template <typename T, typename Acc>
 void addBinnedRow(const T* __restrict row, Acc* __restrict acc, size_t outwidth, size_t xbin) {
     if (xbin == 2) {
         size_t k = 0;
-        for (; k + BLOCK <= outwidth; k += BLOCK)
-            for (size_t j = 0; j < BLOCK; ++j) acc[k + j] += Acc(row[2 * (k + j)]) + Acc(row[2 * (k + j) + 1]);
+        for (; k + BIN_BLOCK <= outwidth; k += BIN_BLOCK)
+            for (size_t j = 0; j < BIN_BLOCK; ++j) acc[k + j] += Acc(row[2 * (k + j)]) + Acc(row[2 * (k + j) + 1]);
         for (; k < outwidth; ++k) acc[k] += Acc(row[2 * k]) + Acc(row[2 * k + 1]);
         return;
     }
@@ -48,8 +48,8 @@ void bin2x2Row(const T* __restrict a, const T* __restrict b, T* __restrict out, 
     constexpr uint32_t MAXV = T(~T(0));
     auto one = [](uint32_t sum) { return T(sum < MAXV ? sum : MAXV); };
     size_t k = 0;
-    for (; k + BLOCK <= outwidth; k += BLOCK)
-        for (size_t j = 0; j < BLOCK; ++j) {
+    for (; k + BIN_BLOCK <= outwidth; k += BIN_BLOCK)
+        for (size_t j = 0; j < BIN_BLOCK; ++j) {
             const size_t s = 2 * (k + j);
             out[k + j] = one(uint32_t(a[s]) + a[s + 1] + b[s] + b[s + 1]);
         }

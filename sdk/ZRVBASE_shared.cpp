@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t REQ_STREAM_START = 0xD0;
 constexpr uint8_t REQ_FIRMWARE_DATE = 0xC2;
-constexpr uint8_t REQ_FPGA_REGISTER = 0xB9;
 constexpr uint16_t FPGA_REGISTER_DDR = 30;
 constexpr uint16_t FIRMWARE_DATE_LENGTH = 10;
 // Exposures shorter than this are not counted down.

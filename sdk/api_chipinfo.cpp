@@ -4,13 +4,6 @@
 #include "core/Log.h"
 #include "zorvex.h"
 
-namespace {
-template <class T>
-T valueAt(const T* pointer) {
-    return pointer != nullptr ? *pointer : T{};
-}
-}  // namespace
-
 extern "C" ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph,
                                                  uint32_t* imagew, uint32_t* imageh, double* pixelw, double* pixelh,
                                                  uint32_t* bpp) {

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint16_t AMPV_CAMERA_PID = 0x4201;  // the one camera whose amplifier also has an FPGA switch
-constexpr uint8_t REQ_FPGA_REGISTER = 0xB9;
 constexpr uint16_t FPGA_REGISTER_AMPV = 0x24;
 
 // Availability only: the library attaches no set or get to these.
@@ -151,9 +150,6 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     default: return UNSUPPORTED;
     }
 }
-
-// Reads the caller's value, or 0 for a null pointer.
-double valueAt(const double* p) { return p != nullptr ? *p : 0.0; }
 
 }  // namespace
 

@@ -11,10 +11,6 @@
 #include "transport/CMOSDLL.h"
 #include "zorvex.h"
 
-namespace {
-constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
-}  // namespace
-
 uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
                        uint8_t* data) {
     uint32_t result;

@@ -4,10 +4,6 @@
 #include "core/Log.h"
 #include "zorvex.h"
 
-namespace {
-uint32_t valueAt(const uint32_t* pointer) { return pointer != nullptr ? *pointer : 0; }
-}  // namespace
-
 extern "C" ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle, uint32_t* count) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXNumberOfReadModes|START");
     const uint16_t result = forwardLowWord(handle, &ZRVBASE::GetZORVEXNumberOfReadModes, count);

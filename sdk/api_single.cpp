@@ -18,7 +18,6 @@ namespace {
 
 constexpr DWORD EXPOSURE_POLL_MS = 20;
 constexpr DWORD TRIGGER_POLL_MS = 2;
-constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 
 // Milliseconds from `start` to `end` on the 32-bit millisecond clock, across
 // its wrap; negative while `end` is before `start`.

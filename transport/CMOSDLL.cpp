@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
+constexpr uint32_t STOP_FAILED = 0xFFFFFFFFu;
 constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
 constexpr DWORD STOP_POLL_MS = 10;
 // Every step of an I/O thread is bounded once its stream is stopped; a
@@ -318,7 +318,7 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive return 0");
         return 0;
     }
-    if (StopAsyQCamLive(handle) == FAILED) return -1;  // refused on the record's own I/O thread
+    if (StopAsyQCamLive(handle) == STOP_FAILED) return -1;  // refused on the record's own I/O thread
     const int32_t prepared = prepareStream(d, handle, x, y, depth, framesize);
     if (prepared != 0) return prepared;
     return BeginAsyQCamLive(handle) ? 0 : -1;
@@ -391,10 +391,10 @@ void EmptyAsyQCamQueue(void* handle) {
 // the stop and is waited for again by the next.
 uint32_t StopAsyQCamLive(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
-    if (index == NO_RECORD) return FAILED;
+    if (index == NO_RECORD) return STOP_FAILED;
     if (ioThreadRecord == index) {
         ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|refused on the stream's own I/O thread");
-        return FAILED;
+        return STOP_FAILED;
     }
     CYDEV& d = cydev[index];
     const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
@@ -404,7 +404,7 @@ uint32_t StopAsyQCamLive(void* handle) {
     if (ioType == ZORVEX_USBTYPE_CYUSB) AbortTransfer(d.asyncio.load());
     if (!waitForEnd(d.ioThreadRunning) || !waitForEnd(d.pcieThreadRunning)) {
         ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|the I/O thread did not end in %d ms", static_cast<int>(THREAD_END_WAIT_MS));
-        return FAILED;
+        return STOP_FAILED;
     }
     if (ioType == ZORVEX_USBTYPE_PCIE) freeFifo(handle);
     ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|StopAsyQCamLive");

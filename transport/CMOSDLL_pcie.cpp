@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t PATTERN_BYTES = 8;
 constexpr uint32_t HEAD_BYTES = 16;
 
 // Shared by every camera's I/O thread.
@@ -51,7 +50,7 @@ int32_t QPCIECamImageParsing(uint32_t index, const uint8_t* block, uint32_t leng
         const uint8_t* h = d.syncHead;
         ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicHead%x %x %x %x %x %x %x %x", h[0], h[1], h[2], h[3], h[4],
              h[5], h[6], h[7]);
-        if (length < HEAD_BYTES || std::memcmp(block, d.syncHead, PATTERN_BYTES) != 0) {
+        if (length < HEAD_BYTES || std::memcmp(block, d.syncHead, PCIE_PATTERN_BYTES) != 0) {
             DropFrame(d);
             ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|no PCIEPicHead loser %d\n", noHeadLosses.fetch_add(1));
             return -1;
@@ -72,7 +71,7 @@ int32_t QPCIECamImageParsing(uint32_t index, const uint8_t* block, uint32_t leng
              At(block, length, pos + 8), At(block, length, pos + 9), At(block, length, pos + 10),
              At(block, length, pos + 11), At(block, length, pos + 12), At(block, length, pos + 13));
         // A tail that would cross the block's end is never matched.
-        if (pos + PATTERN_BYTES <= length && std::memcmp(block + pos, d.syncTail, PATTERN_BYTES) == 0) {
+        if (pos + PCIE_PATTERN_BYTES <= length && std::memcmp(block + pos, d.syncTail, PCIE_PATTERN_BYTES) == 0) {
             d.tailFound = 1;
             usedLen = pos;
         }

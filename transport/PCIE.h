@@ -50,6 +50,9 @@ public:
     std::mutex regsMutex;
 };
 
+// A camera that can be sent to: not null and on a card.
+inline bool PcieCameraUsable(const ZRVPCIEHANDLE* camera) { return camera != nullptr && camera->card != nullptr; }
+
 // Camera functions. A null camera (or one without a card) answers 0 and
 // sends nothing; register indexes outside the shadows are refused (logged).
 int32_t WriteCameraRegister(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value);

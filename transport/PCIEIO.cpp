@@ -24,14 +24,11 @@ constexpr uint64_t SINGLE_SEND_FACTOR = 40;
 constexpr uint64_t SINGLE_RECV_FACTOR = 50;
 constexpr DWORD SINGLE_RESET_PAUSE_MS = 10;
 constexpr uint32_t HEAD_DUMP_LINES = 17;
-constexpr uint32_t PATTERN_BYTES = 8;
 
 std::atomic<uint32_t> fifoFullDrops{0};
 std::atomic<uint32_t> shortBlockDrops{0};
 
 ZRVPCIEHANDLE* CameraOf(void* handle) { return static_cast<ZRVPCIEHANDLE*>(handle); }
-
-bool Usable(const ZRVPCIEHANDLE* camera) { return camera != nullptr && camera->card != nullptr; }
 
 // Waits until more than 16 MiB wait in the DDR (true) or the stream is
 // stopped (false).
@@ -103,7 +100,7 @@ bool QPCIEReadForData(void* handle, uint8_t* destination, uint32_t* length) {
 
 bool StartPCIEThread(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
-    if (index == NO_RECORD || !Usable(CameraOf(handle))) return false;
+    if (index == NO_RECORD || !PcieCameraUsable(CameraOf(handle))) return false;
     cydev[index].pcieThreadRunning = 1;
     try {
         std::thread(PCIEThread, handle).detach();
@@ -120,7 +117,7 @@ void PCIEThread(void* handle) {
     CYDEV& d = cydev[index];
     d.pcieThreadRunning = 1;
     ZRVPCIEHANDLE* camera = CameraOf(handle);
-    std::unique_ptr<uint8_t[]> block(Usable(camera) ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
+    std::unique_ptr<uint8_t[]> block(PcieCameraUsable(camera) ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
     if (block) {
         camera->card->Reset();
         SendStartCommand(camera, d.pcieSendTimeout.load());
@@ -144,7 +141,7 @@ void PCIEThread(void* handle) {
 
 uint32_t GetPCIESingleDDRNumber(void* handle) {
     ZRVPCIEHANDLE* camera = CameraOf(handle);
-    if (!Usable(camera)) return 0;
+    if (!PcieCameraUsable(camera)) return 0;
     const uint32_t r6 = ReadCameraRegister(camera, 6);
     const uint32_t r7 = ReadCameraRegister(camera, 7);
     const uint32_t r8 = ReadCameraRegister(camera, 8);
@@ -172,9 +169,9 @@ int32_t InitSyncQCamSingle(void* handle, int32_t x, int32_t y, int32_t depth) {
     }
     d.frameLen = static_cast<int32_t>(frameLen);
     if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
-        std::memcpy(d.syncHead, PCIE_HEAD_PATTERN, PATTERN_BYTES);
-        std::memcpy(d.syncTail, PCIE_TAIL_PATTERN, PATTERN_BYTES);
-        d.syncLen = PATTERN_BYTES;
+        std::memcpy(d.syncHead, PCIE_HEAD_PATTERN, PCIE_PATTERN_BYTES);
+        std::memcpy(d.syncTail, PCIE_TAIL_PATTERN, PCIE_PATTERN_BYTES);
+        d.syncLen = PCIE_PATTERN_BYTES;
         d.endinglen = 16;
         d.headerLen = 0;
         d.headFound = 0;
@@ -187,7 +184,7 @@ int32_t InitSyncQCamSingle(void* handle, int32_t x, int32_t y, int32_t depth) {
 bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expected, const std::atomic<uint8_t>* stop) {
     ZRVPCIEHANDLE* camera = CameraOf(handle);
     const uint32_t index = ZORVEX_handle2index(handle);
-    if (index == NO_RECORD || !Usable(camera) || destination == nullptr) return false;
+    if (index == NO_RECORD || !PcieCameraUsable(camera) || destination == nullptr) return false;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES + 1]);
     if (!block) return false;
     CYDEV& d = cydev[index];
@@ -198,7 +195,7 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
     // The destination holds the frame and one block more; the read needs the
     // frame and its tail.
     const uint64_t capacity = frameLen + PCIE_BLOCK_BYTES;
-    const uint64_t needed = std::min(std::max<uint64_t>(expected, frameLen + PATTERN_BYTES), capacity);
+    const uint64_t needed = std::min(std::max<uint64_t>(expected, frameLen + PCIE_PATTERN_BYTES), capacity);
     const uint64_t sendTimeout = uint64_t{d.pcieSendTimeout.load()} * SINGLE_SEND_FACTOR;
     const uint64_t recvTimeout = uint64_t{d.pcieRecvTimeout.load()} * SINGLE_RECV_FACTOR;
 
@@ -220,7 +217,7 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
         if (d.headFound == 0) {
             ZLOG("ZORVEX|PCIEIO||QPCIEReadForDatasingle|%x %x %x %x %x %x %x", b[0], b[1], b[2], b[3], b[4], b[5],
                  b[6]);
-            if (std::memcmp(b, d.syncHead, PATTERN_BYTES) != 0) {
+            if (std::memcmp(b, d.syncHead, PCIE_PATTERN_BYTES) != 0) {
                 // A block before the frame: the next one comes without a new start command.
                 words = ReceiveSingleBlock(camera, b, recvTimeout, got);
                 continue;
@@ -238,7 +235,7 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
             if (d.tailFound != 0) return true;
             const uint8_t* t = destination + frameLen;
             ZLOG("ZORVEX|PCIEIO|QPCIEReadForDatasingle|%x %x %x %x %x %x %x", t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
-            if (std::memcmp(t, d.syncTail, PATTERN_BYTES) != 0) return false;
+            if (std::memcmp(t, d.syncTail, PCIE_PATTERN_BYTES) != 0) return false;
             d.tailFound = 1;
             return true;
         }

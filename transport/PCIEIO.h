@@ -10,8 +10,9 @@
 
 // A frame starts at a block boundary with this head (16 bytes, the rest not
 // examined); the tail follows its image bytes directly.
-constexpr uint8_t PCIE_HEAD_PATTERN[8] = {0x44, 0x44, 0x55, 0x55, 0x22, 0xDD, 0x11, 0xEE};
-constexpr uint8_t PCIE_TAIL_PATTERN[8] = {0x22, 0xDD, 0x11, 0xEE, 0x77, 0x77, 0x66, 0x66};
+constexpr uint32_t PCIE_PATTERN_BYTES = 8;
+constexpr uint8_t PCIE_HEAD_PATTERN[PCIE_PATTERN_BYTES] = {0x44, 0x44, 0x55, 0x55, 0x22, 0xDD, 0x11, 0xEE};
+constexpr uint8_t PCIE_TAIL_PATTERN[PCIE_PATTERN_BYTES] = {0x22, 0xDD, 0x11, 0xEE, 0x77, 0x77, 0x66, 0x66};
 
 // Takes one block from the FIFO when one is held (true); else *length = 0,
 // sleeps 2 ms and answers false. Run by the I/O thread.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-
 constexpr uint16_t RECOVERY_VENDOR = 0x1618;
 constexpr uint16_t RECOVERY_PRODUCTS[] = {
     0x007D, 0x0205, 0x0343, 0x0411, 0x0433, 0x2021, 0x4041, 0x4043, 0x4201, 0x4203, 0x6061,
@@ -50,7 +48,8 @@ constexpr VendorForm TXD = {"vendTXD", false, 0, nullptr,
 constexpr VendorForm RXD = {"vendRXD", true, 0, nullptr,
                             "ZORVEX|ZRVCAM|vendRXD|RXD Transfer Error CODE=%d VendCommand %x ",
                             "ZORVEX|ZRVCAM|vendRXD|WinUsb_ControlTransfer_Read %d", false};
-constexpr VendorForm TXD_EX = {"vendTXD_Ex", false, FAILED, "ZORVEX|ZRVCAM|vendTXD_Ex|vendTXD_Ex dev_handle->IsOpen()",
+constexpr VendorForm TXD_EX = {"vendTXD_Ex", false, ZRVCAM_FAILED,
+                               "ZORVEX|ZRVCAM|vendTXD_Ex|vendTXD_Ex dev_handle->IsOpen()",
                                "ZORVEX|ZRVCAM|vendTXD_Ex|TXD Transfer Error CODE=%d vendcommand=%x",
                                "ZORVEX|ZRVCAM|vendTXD_Ex|WinUsb_ControlTransfer_Write_Ex %d", true};
 constexpr VendorForm RXD_EX = {"vendRXD_Ex", true, 0, nullptr,
@@ -69,7 +68,7 @@ uint32_t cyusbRequest(ZRVCAM& cam, CCyUSBDevice* device, const VendorForm& form,
     std::lock_guard<std::mutex> lock(cam.usbmutex);
     if (device == nullptr || !device->IsOpen()) {
         if (form.notOpenLine != nullptr) ZLOG("%s", form.notOpenLine);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     bool ok = false;
     if (CCyControlEndPoint* ept = device->ControlEndPt.get()) {
@@ -101,7 +100,7 @@ uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorFor
 uint32_t pcieRequest(ZRVPCIEHANDLE* camera, const VendorForm& form, const VendorRequest& r) {
     if (camera == nullptr) {
         ZLOG("ZORVEX|ZRVCAM|%s|PCIE camera handle is null", form.name);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (form.pcieTrace) ZLOG("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand START");
     uint8_t block[PCIE_DATA_BYTES] = {};
@@ -127,7 +126,7 @@ uint32_t vendorRequest(ZRVCAM& cam, void* handle, const VendorForm& form, const 
     }
     if (r.data == nullptr && r.length > 0) {
         ZLOG("ZORVEX|ZRVCAM|%s|ERROR no buffer for %d bytes", form.name, r.length);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (type == ZORVEX_USBTYPE_CYUSB) return cyusbRequest(cam, static_cast<CCyUSBDevice*>(handle), form, r);
     if (type == ZORVEX_USBTYPE_WINUSB) return winusbRequest(cam, handle, form, r);
@@ -163,7 +162,7 @@ uint32_t ZRVCAM::vendRXD_Ex(void* handle, uint8_t request, uint16_t value, uint1
 }
 
 uint32_t ZRVCAM::vendErrorRecovery(CCyUSBDevice* device) {
-    uint32_t result = FAILED;
+    uint32_t result = ZRVCAM_FAILED;
     const bool listed = usbtype == ZORVEX_USBTYPE_CYUSB && device != nullptr &&
                         device->VendorID == RECOVERY_VENDOR &&
                         std::find(std::begin(RECOVERY_PRODUCTS), std::end(RECOVERY_PRODUCTS),

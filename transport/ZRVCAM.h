@@ -11,6 +11,9 @@
 
 class CCyUSBDevice;
 
+// The failure answer of the I/O methods, and of the camera classes built on them.
+constexpr uint32_t ZRVCAM_FAILED = 0xFFFFFFFFu;
+
 struct CcdRegisterBlock {
     uint8_t Gain = 0;
     uint8_t Offset = 0;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t BULK_TIMEOUT_MS = 2000;
 constexpr uint32_t BULK_PAUSE_MS = 10;
 // A counted read waits this long for each packet on CyUSB (the endpoint's
@@ -58,13 +57,13 @@ constexpr BulkForm BULK_IN = {true, "ZORVEX|ZRVCAM|XferData ep:0x%x length:%d",
 uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint,
                       const BulkForm& form) {
     const bool usb = cam.usbtype == ZORVEX_USBTYPE_CYUSB || cam.usbtype == ZORVEX_USBTYPE_WINUSB;
-    if (!usb || length > static_cast<uint32_t>(INT32_MAX) || (buffer == nullptr && length > 0)) return FAILED;
+    if (!usb || length > static_cast<uint32_t>(INT32_MAX) || (buffer == nullptr && length > 0)) return ZRVCAM_FAILED;
     std::lock_guard<std::mutex> lock(cam.usbmutex);
     uint32_t result = 0;
     if (cam.usbtype == ZORVEX_USBTYPE_CYUSB) {
         if (form.cyusbEntry != nullptr) ZLOG(form.cyusbEntry, endpoint, static_cast<int>(length));
         CCyUSBEndPoint* ept = cyusbEndpoint(handle, endpoint, "XferData");
-        if (ept == nullptr) return FAILED;
+        if (ept == nullptr) return ZRVCAM_FAILED;
         ept->timeout = BULK_TIMEOUT_MS;
         LONG moved = static_cast<LONG>(length);
         if (!ept->XferData(buffer, moved)) {
@@ -81,7 +80,7 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
                                 : WinUsb_WritePipe(handle, endpoint, buffer, length, &moved, nullptr);
         if (!ok) {
             ZLOG(form.winusbError, static_cast<int>(GetLastError()));
-            result = FAILED;
+            result = ZRVCAM_FAILED;
         }
     }
     Sleep(BULK_PAUSE_MS);
@@ -113,12 +112,12 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
     if (p_num > 0 && (destination == nullptr || p_size == 0 || (usb && p_size > static_cast<uint32_t>(INT32_MAX)))) {
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no room for %d packets of %d bytes", static_cast<int>(p_num),
              static_cast<int>(p_size));
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[p_size]());
     if (packet == nullptr) {
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no memory for %d bytes", static_cast<int>(p_size));
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     uint32_t result = 0;
     {
@@ -127,7 +126,7 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         CCyUSBEndPoint* ept = nullptr;
         if (usbtype == ZORVEX_USBTYPE_CYUSB) {
             ept = cyusbEndpoint(handle, bulkinep, "readUSB2B");
-            if (ept == nullptr) result = FAILED;
+            if (ept == nullptr) result = ZRVCAM_FAILED;
             else ept->timeout = PACKET_TIMEOUT_MS;
         }
         // One packet into the zeroed packet buffer; false after logging a failure.
@@ -149,7 +148,7 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         for (uint32_t i = 0; i < p_num && result == 0; ++i) {
             ZLOG("ZORVEX|ZRVCAM|readUSB2B|i=%d", static_cast<int>(i));
             if (usb && !readPacket()) {
-                result = FAILED;
+                result = ZRVCAM_FAILED;
                 break;
             }
             std::memcpy(destination + static_cast<size_t>(i) * p_size, packet.get(), p_size);

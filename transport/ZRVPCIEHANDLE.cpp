@@ -40,15 +40,13 @@ void PutHeader(uint8_t* p, uint32_t w0, uint32_t w1, uint32_t w2) {
     PutWord(p + 12, PACKET_MAGIC);
 }
 
-bool Usable(const ZRVPCIEHANDLE* camera) { return camera != nullptr && camera->card != nullptr; }
-
 int32_t SendPacket(ZRVPCIEHANDLE* camera, int32_t channel, const uint8_t* packet, size_t bytes, uint64_t timeoutMs) {
     return camera->card->Send(channel, packet, static_cast<int32_t>(bytes / 4), 0, 1, timeoutMs);
 }
 
 // A register write needs a camera on a card and an index inside the shadows.
 bool Writable(const ZRVPCIEHANDLE* camera, uint8_t index, const char* function) {
-    if (!Usable(camera)) return false;
+    if (!PcieCameraUsable(camera)) return false;
     if (index < SHADOW_BYTES) return true;
     ZLOG("ZORVEX|PCIE|%s|index %d out of range", function, index);
     return false;
@@ -109,7 +107,7 @@ int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value
 }
 
 uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n) {
-    if (!Usable(camera)) return 0;
+    if (!PcieCameraUsable(camera)) return 0;
     if (n >= REGISTER_COUNT) {
         ZLOG("ZORVEX|PCIE|ReadCameraRegister|register %d out of range", n);
         return 0;
@@ -125,7 +123,7 @@ uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n) {
 
 uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uint16_t value, uint16_t length,
                      const uint8_t* data, uint8_t* reply) {
-    if (!Usable(camera)) return 0;
+    if (!PcieCameraUsable(camera)) return 0;
     std::lock_guard<std::mutex> lock(camera->mutex);
     ZLOG("ZORVEX|PCIE|VendCommand|req 0x%x index 0x%x value 0x%x sendbuffer length %d", request, index, value, length);
     if (length > VEND_DATA_MAX) {
@@ -213,7 +211,7 @@ void WriteCameraRegister1Sequence(ZRVPCIEHANDLE* camera) {
 }
 
 int32_t SendStartCommand(ZRVPCIEHANDLE* camera, uint64_t timeoutMs) {
-    if (!Usable(camera)) return 0;
+    if (!PcieCameraUsable(camera)) return 0;
     uint8_t packet[REGISTER_PACKET] = {};
     PutHeader(packet, 0x11223344, 3, 0x66666665);
     packet[22] = 0x0D;

@@ -6,6 +6,9 @@
 
 namespace ccd {
 
+// The answer of a refused or failed call.
+constexpr uint32_t FAILED = 0xFFFFFFFFu;
+
 inline void SetRange(double* min, double* max, double* step, double lo, double hi, double by) {
     if (min != nullptr) *min = lo;
     if (max != nullptr) *max = hi;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double US_PER_MS = 1000.0;
 
 }  // namespace
@@ -36,8 +35,8 @@ uint32_t GeometryOnlyCamera::DisConnectCamera(void*) { return 0; }
 uint32_t GeometryOnlyCamera::BeginSingleExposure(void*) { return 0; }
 uint32_t GeometryOnlyCamera::SetTrigerFunction(void*, uint8_t) { return 0; }
 uint32_t GeometryOnlyCamera::CorrectWH(void* handle) { return model.correctWH ? 0 : ZRVBASE::CorrectWH(handle); }
-uint32_t GeometryOnlyCamera::BeginLiveExposure(void*) { return model.liveRefused ? FAILED : 0; }
-uint32_t GeometryOnlyCamera::StopLiveExposure(void*) { return model.liveRefused ? FAILED : 0; }
+uint32_t GeometryOnlyCamera::BeginLiveExposure(void*) { return model.liveRefused ? ccd::FAILED : 0; }
+uint32_t GeometryOnlyCamera::StopLiveExposure(void*) { return model.liveRefused ? ccd::FAILED : 0; }
 
 uint32_t GeometryOnlyCamera::CancelExposing(void*) {
     flagquit = 1;
@@ -91,7 +90,7 @@ uint32_t GeometryOnlyCamera::SetChipCoolPWM(void* handle, double pwm) {
     if (!model.manualCooler) return ZRVBASE::SetChipCoolPWM(handle, pwm);
     isautotemp = 0;
     targetTEMP = -100.0;
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t GeometryOnlyCamera::AutoTempControl(void* handle, double target) {
@@ -102,7 +101,7 @@ uint32_t GeometryOnlyCamera::AutoTempControl(void* handle, double target) {
 }
 
 uint32_t GeometryOnlyCamera::SetChipSpeed(void*, uint32_t speed) {
-    if (speed > model.maxSpeed) return FAILED;
+    if (speed > model.maxSpeed) return ccd::FAILED;
     camspeed = speed;
     ccdreg.Speed = static_cast<uint8_t>(speed);
     return 0;
@@ -127,10 +126,10 @@ uint32_t GeometryOnlyCamera::SetChipResolution(void*, uint32_t, uint32_t, uint32
 
 uint32_t GeometryOnlyCamera::IsChipHasFunction(uint32_t controlId) {
     if (controlId == CAM_BAYERTYPE) {
-        if (model.bayerAnswer == -1) return FAILED;
+        if (model.bayerAnswer == -1) return ccd::FAILED;
         return model.bayerAnswer == -2 ? bayerpattern : static_cast<uint32_t>(model.bayerAnswer);
     }
-    return controlId < 64 && (model.available >> controlId & 1) != 0 ? 0 : FAILED;
+    return controlId < 64 && (model.available >> controlId & 1) != 0 ? 0 : ccd::FAILED;
 }
 
 uint32_t GeometryOnlyCamera::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
@@ -140,7 +139,7 @@ uint32_t GeometryOnlyCamera::GetControlMinMaxStepValue(uint32_t controlId, doubl
             return 0;
         }
     }
-    return FAILED;
+    return ccd::FAILED;
 }
 
 // Every path stores the row's geometry and answers -1.
@@ -159,7 +158,7 @@ uint32_t GeometryOnlyCamera::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin)
     overScanStartX = row->overscan.x, overScanStartY = row->overscan.y;
     overScanSizeX = row->overscan.w, overScanSizeY = row->overscan.h;
     joinStartX = row->join.x, joinStartY = row->join.y, joinSizeX = row->join.w, joinSizeY = row->join.h;
-    return FAILED;
+    return ccd::FAILED;
 }
 
 // The same 3584 x 200 strip on every model, around row 4y.

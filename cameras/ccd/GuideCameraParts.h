@@ -1,10 +1,14 @@
 // What the two guide cameras on the older CCD base share: the guide
-// request's data and where a focus strip starts.
+// request, its data, the focus strip and where it starts.
 #pragma once
 
 #include <cstdint>
 
 namespace oldccd {
+
+// Their guide request (the base's own REQ_GUIDE is another) and focus strip height.
+constexpr uint8_t GUIDE_REQUEST = 0x10;
+constexpr uint32_t FOCUS_LINES = 200;
 
 // The pulse's length twice, as little-endian 32-bit words.
 inline void GuidePulseData(uint16_t ms, uint8_t (&data)[8]) {

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr size_t FRAME_BYTES = size_t(HELIOK17::WIDTH) * HELIOK17::HEIGHT;
+constexpr size_t K17_FRAME_BYTES = size_t(HELIOK17::WIDTH) * HELIOK17::HEIGHT;
 
 }  // namespace
 
@@ -42,7 +41,7 @@ uint32_t HELIOK17::IsChipHasFunction(uint32_t controlId) {
         case CAM_SINGLEFRAME:
             return 0;
         default:
-            return FAILED;
+            return ccd::FAILED;
     }
 }
 
@@ -53,7 +52,7 @@ uint32_t HELIOK17::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
     } else if (controlId == CONTROL_EXPOSETIME) {
         lo = 1000, hi = 3.6e9, by = 1000;
     } else {
-        return FAILED;
+        return ccd::FAILED;
     }
     ccd::SetRange(min, max, step, lo, hi, by);
     return 0;
@@ -61,12 +60,12 @@ uint32_t HELIOK17::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
 
 uint32_t HELIOK17::SetChipGain(void*, double gain) {
     camgain = gain;
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t HELIOK17::SetChipExposeTime(void*, double microseconds) {
     camtime = microseconds;
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t HELIOK17::SetChipResolution(void*, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -98,9 +97,9 @@ uint32_t HELIOK17::SetFocusSetting(void*, uint32_t, uint32_t) { return 0; }
 uint32_t HELIOK17::CorrectWH(void*) { return 0; }
 uint32_t HELIOK17::DisConnectCamera(void*) { return 0; }
 uint32_t HELIOK17::BeginSingleExposure(void*) { return 0; }
-uint32_t HELIOK17::BeginLiveExposure(void*) { return FAILED; }
-uint32_t HELIOK17::StopLiveExposure(void*) { return FAILED; }
-uint32_t HELIOK17::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return FAILED; }
+uint32_t HELIOK17::BeginLiveExposure(void*) { return ccd::FAILED; }
+uint32_t HELIOK17::StopLiveExposure(void*) { return ccd::FAILED; }
+uint32_t HELIOK17::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return ccd::FAILED; }
 
 // Fails without a source, on a buffer that does not decode, and on a
 // picture other than 4928 x 3264 8-bit grey; copies at most that picture.
@@ -115,16 +114,16 @@ uint32_t HELIOK17::GetSingleFrame(void*, uint32_t* width, uint32_t* height, uint
         std::lock_guard<std::mutex> hold(sourceLock);
         from = source;
     }
-    const size_t capacity = std::min<size_t>(FRAME_BYTES, GetChipMemoryLength());
+    const size_t capacity = std::min<size_t>(K17_FRAME_BYTES, GetChipMemoryLength());
     if (from == nullptr || rawarray == nullptr || data == nullptr) {
         ZLOG("ZORVEX|HELIOK17|GetSingleFrame|no encoded image");
-        return FAILED;
+        return ccd::FAILED;
     }
     const size_t n = std::min(from->Fill(rawarray, capacity), capacity);
-    if (n == 0) return FAILED;
+    if (n == 0) return ccd::FAILED;
     std::string why;
     const int decoded = ccd::DecodeGrey(rawarray, n, int(WIDTH), int(HEIGHT), data, &why);
     if (decoded == -1) ZLOG("ZORVEX|HELIOK17|GetSingleFrame|the image is not %d x %d 8-bit grey", WIDTH, HEIGHT);
     if (decoded < -1) ZLOG("ZORVEX|HELIOK17|GetSingleFrame|%s", why.c_str());
-    return decoded == 0 ? 0 : FAILED;
+    return decoded == 0 ? 0 : ccd::FAILED;
 }

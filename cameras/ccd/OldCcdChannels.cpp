@@ -10,10 +10,6 @@
 namespace oldccd {
 namespace {
 
-uint16_t bigEndianAt(const uint8_t* data, size_t sample) {
-    return static_cast<uint16_t>(data[2 * sample] << 8 | data[2 * sample + 1]);
-}
-
 uint16_t capped(uint32_t sum) { return static_cast<uint16_t>(std::min<uint32_t>(sum, 0xFFFF)); }
 
 // Samples in host order to the start of the frame buffer, little-endian.
@@ -46,8 +42,8 @@ void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t ski
     std::vector<uint16_t> image(size_t(width) * height, 0);
     for (uint32_t k = 0; k < half; ++k) {
         for (uint32_t c = 0; c < width; ++c) {
-            image[size_t(2 * k) * width + c] = bigEndianAt(s, size_t(k) * width + c);
-            image[size_t(2 * k + 1) * width + c] = bigEndianAt(s, size_t(half + k) * width + c);
+            image[size_t(2 * k) * width + c] = BigEndianAt(s, size_t(k) * width + c);
+            image[size_t(2 * k + 1) * width + c] = BigEndianAt(s, size_t(half + k) * width + c);
         }
     }
     putImage(data, image);
@@ -64,7 +60,7 @@ void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip,
     const size_t pixels = size_t(width) * height;
     for (size_t i = 0; i < pixels; ++i) {
         uint32_t sum = 0;
-        for (uint32_t j = 0; j < n; ++j) sum += bigEndianAt(from, n * i + j);
+        for (uint32_t j = 0; j < n; ++j) sum += BigEndianAt(from, n * i + j);
         const uint16_t v = capped(sum);
         data[2 * i] = static_cast<uint8_t>(v);
         data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
@@ -80,12 +76,12 @@ void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t 
         uint16_t* even = image.data() + size_t(2 * m) * width;
         uint16_t* odd = even + width;
         for (uint32_t k = 0; k < groups; ++k) {
-            even[2 * k] = bigEndianAt(t, line + 4 * k + 2);
-            even[2 * k + 1] = bigEndianAt(t, line + 4 * k + 3);
+            even[2 * k] = BigEndianAt(t, line + 4 * k + 2);
+            even[2 * k + 1] = BigEndianAt(t, line + 4 * k + 3);
         }
         for (uint32_t k = 0; k < groups; ++k) {
-            *(odd + 2 * k - 1) = bigEndianAt(t, line + 4 * k);  // k = 0: the even line's last position
-            odd[2 * k] = bigEndianAt(t, line + 4 * k + 1);
+            *(odd + 2 * k - 1) = BigEndianAt(t, line + 4 * k);  // k = 0: the even line's last position
+            odd[2 * k] = BigEndianAt(t, line + 4 * k + 1);
         }
     }
     putImage(data, image);
@@ -98,7 +94,7 @@ void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t gro
         uint16_t* even = out + size_t(2 * g) * pairs;
         uint16_t* odd = even + pairs;
         for (uint32_t j = 0; j < pairs; ++j) {
-            const uint16_t a = bigEndianAt(t, run + 2 * j), b = bigEndianAt(t, run + 2 * j + 1);
+            const uint16_t a = BigEndianAt(t, run + 2 * j), b = BigEndianAt(t, run + 2 * j + 1);
             if (shifted) {
                 // B one position on; the last B opens the odd line, over A_0.
                 if (j + 1 < pairs) even[j + 1] = b;
@@ -108,7 +104,7 @@ void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t gro
                 odd[j] = b;
             }
         }
-        if (shifted) odd[0] = bigEndianAt(t, run + 2 * (pairs - 1) + 1);
+        if (shifted) odd[0] = BigEndianAt(t, run + 2 * (pairs - 1) + 1);
     }
 }
 

@@ -5,10 +5,6 @@
 namespace oldccd {
 namespace {
 
-uint16_t bigEndianAt(const uint8_t* data, size_t sample) {
-    return static_cast<uint16_t>(data[2 * sample] << 8 | data[2 * sample + 1]);
-}
-
 void putLittle(uint8_t* at, uint16_t v) {
     at[0] = static_cast<uint8_t>(v);
     at[1] = static_cast<uint8_t>(v >> 8);
@@ -31,7 +27,7 @@ void SwapSkipPairMeans(uint8_t* data, uint32_t width, uint32_t height, uint32_t 
     const uint8_t* from = data + size_t(skip) * 2;
     const size_t pixels = size_t(width) * height;
     for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t sum = uint32_t(bigEndianAt(from, 2 * i)) + bigEndianAt(from, 2 * i + 1);
+        const uint32_t sum = uint32_t(BigEndianAt(from, 2 * i)) + BigEndianAt(from, 2 * i + 1);
         putLittle(data + 2 * i, static_cast<uint16_t>(std::min<uint32_t>(sum / 2, 0xFFFF)));
     }
 }

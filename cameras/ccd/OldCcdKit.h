@@ -63,6 +63,9 @@ enum class ExposureResult {
     AlwaysZero,
 };
 
+// The coolReadPauseMs of the models that pause.
+constexpr uint32_t COOL_READ_PAUSE_MS = 50;
+
 // A model states what differs from the common form these defaults give.
 struct Model {
     const char* name = nullptr;         // in log lines
@@ -99,6 +102,11 @@ inline Model ModelOf(const char* name, std::vector<BinModeGeometry> rows) {
     m.name = name;
     m.rows = std::move(rows);
     return m;
+}
+
+// Sample `sample` of big-endian 16-bit data.
+inline uint16_t BigEndianAt(const uint8_t* data, size_t sample) {
+    return static_cast<uint16_t>(data[2 * sample] << 8 | data[2 * sample + 1]);
 }
 
 // The samples of a frame after the first `skip`: their bytes swapped (the

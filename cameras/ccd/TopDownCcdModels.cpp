@@ -1,5 +1,6 @@
 #include "cameras/ccd/TopDownCcdModels.h"
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/ZRVK16S.h"
 #include "core/Log.h"
 
@@ -7,9 +8,6 @@ namespace {
 
 using oldccd::BlockSender;
 using oldccd::ExposureResult;
-
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t COOL_READ_PAUSE_MS = 50;
 
 const std::vector<uint32_t> K13_CONTROLS = {
     CONTROL_GAIN,     CONTROL_OFFSET,  CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE, CONTROL_COOLTEMP,
@@ -62,7 +60,7 @@ const oldccd::Model K77 = [] {
         {4, 4, 1024, 680, 0, 10240, 1024, 680, {15, 5, 1008, 672}, {2, 3, 7, 650}},
     });
     m.sender = BlockSender::New;
-    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.coolReadPauseMs = oldccd::COOL_READ_PAUSE_MS;
     m.focus = {4, 100, 0, 2520, 2520, 2520, 2520, 1, 1, 4096, 200, 4096, 200, 0, 40960, {4072, 7, 20, 180}, 0, false};
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
         CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
@@ -84,7 +82,7 @@ const oldccd::Model K16T = [] {
     });
     m.sender = BlockSender::New;
     m.exposureResult = ExposureResult::StartOnly;
-    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.coolReadPauseMs = oldccd::COOL_READ_PAUSE_MS;
     m.pwmRefusesUnchanged = true;
     m.focus = {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25, false};
     m.controls = K13_CONTROLS;
@@ -131,7 +129,7 @@ uint32_t TopDownCcd::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
 uint32_t TopDownCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) {
         ZLOG("ZORVEX|%s|SetChipResolution|region %u %u %u %u refused", model_.name, x, y, xsize, ysize);
-        return FAILED;
+        return ccd::FAILED;
     }
     ApplyRow(x, y, xsize, ysize);
     return 0;
@@ -155,7 +153,7 @@ ZRVK77::ZRVK77() : TopDownCcd(K77) { Describe({4096, 2720, 9.0, 36.0, 24.0, 0x86
 uint32_t ZRVK77::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     if (xbin == 0 || ybin == 0 || xbin > LARGEST_BLOCK_FACTOR || ybin > LARGEST_BLOCK_FACTOR) {
         ZLOG("ZORVEX|ZRVK77|SetChipBinMode|bins %u %u refused", xbin, ybin);
-        return FAILED;
+        return ccd::FAILED;
     }
     if (xbin == ybin && xbin <= 4) return TopDownCcd::SetChipBinMode(handle, xbin, ybin);
     ccdreg.FrameModeFlag = 1;
@@ -170,7 +168,7 @@ uint32_t ZRVK77::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
 // The generic row always delivers its whole frame.
 uint32_t ZRVK77::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (!Generic()) return TopDownCcd::SetChipResolution(handle, x, y, xsize, ysize);
-    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) return FAILED;
+    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) return ccd::FAILED;
     ApplyGenericRow();
     return 0;
 }

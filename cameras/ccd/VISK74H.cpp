@@ -9,21 +9,18 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t WIDTH = 640, HEIGHT = 480;
+constexpr uint32_t V74H_WIDTH = 640, V74H_HEIGHT = 480;
 constexpr uint32_t RAW_WIDTH = 692, RAW_HEIGHT = 504;
 constexpr uint16_t PAD_WORDS = 160;  // 16-bit words ahead of each frame
 constexpr uint8_t SENSOR_MODE = 32;
-constexpr uint32_t FRAME_BYTES = PAD_WORDS * 2 + RAW_WIDTH * RAW_HEIGHT * 2;
-constexpr uint32_t FOCUS_LINES = 200;
+constexpr uint32_t V74H_FRAME_BYTES = PAD_WORDS * 2 + RAW_WIDTH * RAW_HEIGHT * 2;
 
 constexpr uint8_t CMD_RESTART = 0xFF;
-constexpr uint8_t REQ_GUIDE = 0x10;
 constexpr uint16_t GUIDE_STOP = 0x18, GUIDE_STOP_NO_PORT = 0x22;
 constexpr uint32_t ANALOG_GAIN_STEPS = 16;
 constexpr uint16_t ANALOG_GAIN_TOP = 1023;
 constexpr double DIGITAL_GAIN_FIRST = 64, DIGITAL_GAIN_LAST = 67;
-constexpr double LONGEST_EXPOSURE_US = 3.6e9;
+constexpr double V74H_LONGEST_EXPOSURE_US = 3.6e9;
 
 // The sensor's frame: 503 lines of 0.066 ms, 0.23 ms before them and 3.2 ms
 // between frames.
@@ -32,7 +29,8 @@ constexpr uint32_t EXPOSURE_PAUSE_MS = 10;
 
 const oldccd::Model V74H = [] {
     oldccd::Model m = oldccd::ModelOf("VISK74H", {
-        {1, 1, WIDTH, HEIGHT, 0, FRAME_BYTES, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}},
+        {1, 1, V74H_WIDTH, V74H_HEIGHT, 0, V74H_FRAME_BYTES, V74H_WIDTH, V74H_HEIGHT, {0, 0, V74H_WIDTH, V74H_HEIGHT},
+         {0, 0, 0, 0}},
     });
     m.exposureResult = oldccd::ExposureResult::StartOnly;
     m.initReadsTemperature = false;
@@ -44,18 +42,18 @@ const oldccd::Model V74H = [] {
 }  // namespace
 
 VISK74H::VISK74H() : ZRVOLDBASE(V74H) {
-    Describe({WIDTH, HEIGHT, 5.6, 4.46, 3.8, 0x86, 1, 0, false});
+    Describe({V74H_WIDTH, V74H_HEIGHT, 5.6, 4.46, 3.8, 0x86, 1, 0, false});
     camtime = 1000;
     camgain = 0;
     cambits = chipoutputbits = 16;
     camchannels = 1;
     camxbin = camybin = 1;
     onlyStartX = onlyStartY = 0;
-    onlySizeX = WIDTH;
-    onlySizeY = HEIGHT;
+    onlySizeX = V74H_WIDTH;
+    onlySizeY = V74H_HEIGHT;
     roixstart = roiystart = 0;
-    roixsize = WIDTH;
-    roiysize = HEIGHT;
+    roixsize = V74H_WIDTH;
+    roiysize = V74H_HEIGHT;
     isreadingout = 0;
 }
 
@@ -70,13 +68,13 @@ uint32_t VISK74H::InitChipRegs(void* handle) {
     if (r == 0) r = time;
     const uint32_t gain = SetChipGain(handle, camgain);
     if (r == 0) r = gain;
-    const uint32_t region = SetChipResolution(handle, 0, 0, WIDTH, HEIGHT);
+    const uint32_t region = SetChipResolution(handle, 0, 0, V74H_WIDTH, V74H_HEIGHT);
     return r != 0 ? r : region;
 }
 
 // Whole milliseconds go as a count, the rest as the line the exposure starts on.
 uint32_t VISK74H::SetChipExposeTime(void* handle, double microseconds) {
-    if (!(microseconds >= 0 && microseconds <= LONGEST_EXPOSURE_US)) return FAILED;
+    if (!(microseconds >= 0 && microseconds <= V74H_LONGEST_EXPOSURE_US)) return ccd::FAILED;
     camtime = microseconds;
     uint32_t count = 0;
     int32_t line = 0;
@@ -90,7 +88,7 @@ uint32_t VISK74H::SetChipExposeTime(void* handle, double microseconds) {
 // Below 64 the analog gain in sixteenths; 64..67 the digital gain over the
 // top analog gain; any other value changes nothing on the camera.
 uint32_t VISK74H::SetChipGain(void* handle, double gain) {
-    if (!(gain >= 0 && std::isfinite(gain))) return FAILED;
+    if (!(gain >= 0 && std::isfinite(gain))) return ccd::FAILED;
     camgain = gain;
     uint8_t digital = 0;
     uint16_t analog = 0;
@@ -113,9 +111,9 @@ uint32_t VISK74H::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE:
 uint32_t VISK74H::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_GAIN: ccd::SetRange(min, max, step, 0, DIGITAL_GAIN_LAST, 1); return 0;
-        case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1, LONGEST_EXPOSURE_US, 1); return 0;
+        case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1, V74H_LONGEST_EXPOSURE_US, 1); return 0;
         case CONTROL_SPEED: ccd::SetRange(min, max, step, 0, 1, 1); return 0;
-        default: return FAILED;
+        default: return ccd::FAILED;
     }
 }
 
@@ -123,7 +121,7 @@ uint32_t VISK74H::GetControlMinMaxStepValue(uint32_t controlId, double* min, dou
 uint32_t VISK74H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > windowwidth || uint64_t(y) + ysize > windowheight) {
         ZLOG("ZORVEX|VISK74H|SetChipResolution|region %u %u %u %u refused", x, y, xsize, ysize);
-        return FAILED;
+        return ccd::FAILED;
     }
     roixstart = x;
     roiystart = y;
@@ -135,7 +133,7 @@ uint32_t VISK74H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
     vitareg.Word7 = RAW_WIDTH;
     vitareg.Word17 = PAD_WORDS;
     vitareg.Byte58 = SENSOR_MODE;
-    psize = FRAME_BYTES;
+    psize = V74H_FRAME_BYTES;
     totalp = 1;
     camspeed = 0;
     return sendRegisterVitaCCD(handle, vitareg);
@@ -172,26 +170,26 @@ uint32_t VISK74H::Send2GuiderPort(void* handle, uint32_t direction, uint16_t dur
     const uint32_t code = direction < 4 ? CODES[direction] : 0;
     uint8_t data[8];
     oldccd::GuidePulseData(durationMs, data);
-    vendTXD_Ex(handle, REQ_GUIDE, 0, static_cast<uint16_t>(code & 0xFF), data, sizeof data);
+    vendTXD_Ex(handle, oldccd::GUIDE_REQUEST, 0, static_cast<uint16_t>(code & 0xFF), data, sizeof data);
     Sleep(durationMs);
     uint8_t none = 0;
-    vendRXD_Ex(handle, REQ_GUIDE, 0, code != 0 ? GUIDE_STOP : GUIDE_STOP_NO_PORT, &none, 0);
+    vendRXD_Ex(handle, oldccd::GUIDE_REQUEST, 0, code != 0 ? GUIDE_STOP : GUIDE_STOP_NO_PORT, &none, 0);
     return 0;
 }
 
 uint32_t VISK74H::SetFocusSetting(void*, uint32_t, uint32_t y) {
     roixstart = 0;
-    roiystart = oldccd::StripStart(y, FOCUS_LINES / 2, HEIGHT);
-    roixsize = WIDTH;
-    roiysize = FOCUS_LINES;
+    roiystart = oldccd::StripStart(y, oldccd::FOCUS_LINES / 2, V74H_HEIGHT);
+    roixsize = V74H_WIDTH;
+    roiysize = oldccd::FOCUS_LINES;
     return 0;
 }
 
 // isreadingout is raised for the read only, failed or not.
 uint32_t VISK74H::ReadWindow(void* handle) {
     if (rawarray == nullptr || roiarray == nullptr || uint64_t(psize) * totalp > GetChipMemoryLength() ||
-        uint64_t(totalp) * psize < FRAME_BYTES) {
-        return FAILED;
+        uint64_t(totalp) * psize < V74H_FRAME_BYTES) {
+        return ccd::FAILED;
     }
     isreadingout = 1;
     readp = 0;
@@ -203,31 +201,36 @@ uint32_t VISK74H::ReadWindow(void* handle) {
     return ZORVEXImageROI(rawarray + PAD_WORDS * 2, RAW_WIDTH, RAW_HEIGHT, 16, roiarray, windowx, windowy, windowwidth,
                           windowheight) == 0
                ? 0
-               : FAILED;
+               : ccd::FAILED;
 }
 
 uint32_t VISK74H::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                  uint8_t* data) {
-    if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) return FAILED;
+    if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) {
+        return ccd::FAILED;
+    }
     *width = roixsize;
     *height = roiysize;
     *bpp = cambits;
     *channels = camchannels;
     const uint32_t r = ReadWindow(handle);
     if (r != 0) return r;
-    return ZORVEXImageROI(roiarray, WIDTH, HEIGHT, 16, data, roixstart, roiystart, roixsize, roiysize) == 0 ? 0
-                                                                                                         : FAILED;
+    return ZORVEXImageROI(roiarray, V74H_WIDTH, V74H_HEIGHT, 16, data, roixstart, roiystart, roixsize, roiysize) == 0
+               ? 0
+               : ccd::FAILED;
 }
 
 uint32_t VISK74H::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                uint8_t* data) {
-    if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) return FAILED;
-    *width = WIDTH;
-    *height = HEIGHT;
+    if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) {
+        return ccd::FAILED;
+    }
+    *width = V74H_WIDTH;
+    *height = V74H_HEIGHT;
     *bpp = cambits;
     *channels = camchannels;
     const uint32_t r = ReadWindow(handle);
     if (r != 0) return r;
-    std::memcpy(data, roiarray, size_t(WIDTH) * HEIGHT * 2);
+    std::memcpy(data, roiarray, size_t(V74H_WIDTH) * V74H_HEIGHT * 2);
     return 0;
 }

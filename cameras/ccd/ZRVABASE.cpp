@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t PATCH = 0x80000;
 constexpr uint32_t EXTRA_LINES = 24;  // read above the region; the first 24 / ybin are dropped
 constexpr uint16_t MEMORY_OFFSETS[] = {64, 128, 192};
 constexpr uint16_t MEMORY_CHUNK = 64;
-constexpr uint32_t FOCUS_LINE = 5120, FOCUS_LINES = 200;
+constexpr uint32_t FOCUS_LINE = 5120, ZRVA_FOCUS_LINES = 200;
 
 // A setting from a double, clamped to what its register byte holds.
 uint8_t registerByte(double value) {
@@ -129,7 +128,7 @@ uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
         case CAM_SINGLEFRAME:
             return 0;
         default:
-            return FAILED;
+            return ccd::FAILED;
     }
 }
 
@@ -159,7 +158,7 @@ uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
             ccd::SetRange(min, max, step, 0, 9, 1);
             return 0;
         default:
-            return FAILED;
+            return ccd::FAILED;
     }
 }
 
@@ -289,7 +288,7 @@ uint32_t ZRVABASE::BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > widthmax || y + ysize > heightmax.  x=%d xsize=%d y=%d ysize=%d "
              "camx=%d camy=%d",
              model.name, x, xsize, y, ysize, camx, camy);
-        return FAILED;
+        return ccd::FAILED;
     }
     uint64_t x0 = x, y0 = y, w = xsize, hgt = ysize;
     if (isbin3x3) {
@@ -300,7 +299,7 @@ uint32_t ZRVABASE::BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32
              static_cast<unsigned long long>(x0), static_cast<unsigned long long>(y0),
              static_cast<unsigned long long>(w), static_cast<unsigned long long>(hgt), ccdimagew / xbin,
              ccdimageh / ybin);
-        return FAILED;
+        return ccd::FAILED;
     }
     if (isbin3x3) {
         wantedWidth = static_cast<int32_t>(xsize);
@@ -357,9 +356,9 @@ uint32_t ZRVABASE::StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint3
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > camx || y + ysize > camy x=%d xsize=%d y=%d ysize=%d camx=%d "
              "camy=%d",
              model.name, x, xsize, y, ysize, camx, camy);
-        return FAILED;
+        return ccd::FAILED;
     }
-    if (x == 0 && xsize == ccdimagew && ysize == FOCUS_LINES && camxbin == 1 && camybin == 1) forcebinupdate = 1;
+    if (x == 0 && xsize == ccdimagew && ysize == ZRVA_FOCUS_LINES && camxbin == 1 && camybin == 1) forcebinupdate = 1;
     flagquit = 1;
     uint32_t x0 = x;
     if (ignoreoverscan != 0 && uint64_t(x) + onlyStartX + xsize <= width) x0 = x + onlyStartX;
@@ -398,8 +397,8 @@ uint32_t ZRVABASE::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     camxbin = camybin = 1;
     camx = onlySizeX = FOCUS_LINE;
     ccdreg.LineSize = FOCUS_LINE;
-    camy = onlySizeY = FOCUS_LINES;
-    ccdreg.VericalSize = FOCUS_LINES;
+    camy = onlySizeY = ZRVA_FOCUS_LINES;
+    ccdreg.VericalSize = ZRVA_FOCUS_LINES;
     ccdreg.FrameModeFlag = 0;
     ccdreg.Speed = 1;
     ccdreg.Const30 = 25;
@@ -411,10 +410,10 @@ uint32_t ZRVABASE::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     flagquit = 1;
     chipoutputx = chipoutputy = 0;
     chipoutputsizex = FOCUS_LINE;
-    chipoutputsizey = FOCUS_LINES;
+    chipoutputsizey = ZRVA_FOCUS_LINES;
     roixstart = roiystart = 0;
     roixsize = FOCUS_LINE;
-    roiysize = FOCUS_LINES;
+    roiysize = ZRVA_FOCUS_LINES;
     lastcamxbin = lastcamybin = 0;  // the next bin mode applies its row again
     sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
     return 0;

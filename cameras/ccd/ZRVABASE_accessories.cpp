@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cameras/OlderCcdBodies.h"
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/CcdRequests.h"
 #include "cameras/ccd/OledFrame.h"
 #include "cameras/ccd/ZRVABASE.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-using namespace ccd;
-
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr double MV_PER_COUNT = 1.024;
 constexpr double NOTHING_SENT = -100;
 constexpr uint8_t SERIAL_PARAM_ENDPOINT = 0x01;
 constexpr uint8_t SERIAL_TX_ENDPOINT = 0x08;
@@ -56,10 +53,10 @@ uint32_t ZRVABASE::AutoTempControl(void* handle, double target) {
     if (std::isfinite(target)) targetTEMP = target;
     if (std::isfinite(target) && target != lasttargetTEMP) {
         const double mv = degreeToMV(target);
-        const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(mv / MV_PER_COUNT));
+        const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(mv / olderccd::MV_PER_COUNT));
         ZLOG("ZORVEX|%s|AutoTempControl|mV %f", model.name, mv);
         ZLOG("ZORVEX|%s|AutoTempControl|ttemp = %f, int val = %d\n", model.name, target, v);
-        uint8_t command[3] = {CCDCMD_SET_TARGET_MV, LSB(v), MSB(v)};
+        uint8_t command[3] = {ccd::CCDCMD_SET_TARGET_MV, LSB(v), MSB(v)};
         r = sendBulkCommand(handle, sizeof command, command);
         if (r == 0) lasttargetTEMP = target;
     }
@@ -103,17 +100,17 @@ uint32_t ZRVABASE::GetCameraStatus(void* handle, uint8_t* status) {
 }
 
 uint32_t ZRVABASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    if (order == nullptr) return FAILED;
+    if (order == nullptr) return ccd::FAILED;
     if (model.numericCfw) return SendNumericOrder(handle, order, length);
     ZLOG("ZORVEX|%s|SendOrder2CFW|SendOrder2CFW order=%c", model.name, order[0]);
     cfwlastorder = cfworder;
     cfworder = order[0];
-    uint32_t r = FAILED;
+    uint32_t r = ccd::FAILED;
     if (order[0] < '0' || order[0] > '8') {
         ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
     } else {
         uint8_t byte = static_cast<uint8_t>(order[0]);
-        r = vendTXD(handle, VREQ_CFW_ORDER_ASCII, &byte, 1);
+        r = vendTXD(handle, ccd::VREQ_CFW_ORDER_ASCII, &byte, 1);
         if (r != 0) ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
     }
     Sleep(100);
@@ -123,10 +120,10 @@ uint32_t ZRVABASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
 uint32_t ZRVABASE::SendNumericOrder(void* handle, char* order, uint32_t length) {
     cfwlastorder = cfworder;
     cfworder = order[0];
-    if (length != 1) return FAILED;
+    if (length != 1) return ccd::FAILED;
     const char text[2] = {order[0], 0};
     uint8_t byte = static_cast<uint8_t>(std::atoi(text));
-    const uint32_t r = vendTXD(handle, VREQ_CFW_ORDER, &byte, 1);
+    const uint32_t r = vendTXD(handle, ccd::VREQ_CFW_ORDER, &byte, 1);
     if (r != 0) return r;
     Sleep(20);
     return 0;
@@ -152,7 +149,7 @@ uint32_t ZRVABASE::GetShutterStatus(void* handle) {
 }
 
 uint32_t ZRVABASE::SetTrigerFunction(void* handle, uint8_t on) {
-    uint8_t command[2] = {CCDCMD_TRIGGER, static_cast<uint8_t>(on != 0 ? 1 : 0)};
+    uint8_t command[2] = {ccd::CCDCMD_TRIGGER, static_cast<uint8_t>(on != 0 ? 1 : 0)};
     const uint32_t r = sendBulkCommand(handle, sizeof command, command);
     trigerflag = on != 0 ? 1 : 0;
     return r;
@@ -163,20 +160,20 @@ uint32_t ZRVABASE::SetTrigerFunction(void* handle, uint8_t on) {
 uint32_t ZRVABASE::SetInterCamSerialParam(void* handle, uint32_t option) {
     if (option > 4) {
         Sleep(10);
-        return FAILED;
+        return ccd::FAILED;
     }
-    uint8_t command[2] = {CCDCMD_SERIAL_PARAM, static_cast<uint8_t>(option)};
+    uint8_t command[2] = {ccd::CCDCMD_SERIAL_PARAM, static_cast<uint8_t>(option)};
     iTXD_Ex(handle, command, sizeof command, SERIAL_PARAM_ENDPOINT);
     Sleep(10);
     return 0;
 }
 
 uint32_t ZRVABASE::InterCamSerialTX(void* handle, char* buffer, uint32_t length) {
-    if (length > SERIAL_TX_MAX || (buffer == nullptr && length > 0)) return FAILED;
+    if (length > SERIAL_TX_MAX || (buffer == nullptr && length > 0)) return ccd::FAILED;
     iTXD_Ex(handle, reinterpret_cast<uint8_t*>(buffer), length, SERIAL_TX_ENDPOINT);
     Sleep(10);
-    uint8_t trailer[sizeof SERIAL_TRAILER];
-    std::memcpy(trailer, SERIAL_TRAILER, sizeof trailer);
+    uint8_t trailer[sizeof ccd::SERIAL_TRAILER];
+    std::memcpy(trailer, ccd::SERIAL_TRAILER, sizeof trailer);
     iTXD_Ex(handle, trailer, sizeof trailer, SERIAL_TX_ENDPOINT);
     Sleep(10);
     return 0;
@@ -201,11 +198,11 @@ uint32_t ZRVABASE::InterCamSerialRX(void* handle, char* buffer) {
 // ---- Display ----
 
 uint32_t ZRVABASE::InterCamOledOnOff(void* handle, uint8_t on) {
-    uint8_t byte = on == 1 ? OLED_ON : OLED_OFF;
-    return vendTXD_Ex(handle, VREQ_OLED_I2C, OLED_ADDRESS, 0, &byte, 1);
+    uint8_t byte = on == 1 ? ccd::OLED_ON : ccd::OLED_OFF;
+    return vendTXD_Ex(handle, ccd::VREQ_OLED_I2C, ccd::OLED_ADDRESS, 0, &byte, 1);
 }
 
-uint32_t ZRVABASE::SetInterCamOledBrightness(void*, uint8_t) { return FAILED; }
+uint32_t ZRVABASE::SetInterCamOledBrightness(void*, uint8_t) { return ccd::FAILED; }
 
 // No request carries a frame to this family's display.
 uint32_t ZRVABASE::Send2OledFast(void*, uint8_t*) { return 0; }
@@ -213,7 +210,7 @@ uint32_t ZRVABASE::Send2OledFast(void*, uint8_t*) { return 0; }
 uint32_t ZRVABASE::SendOneLine2InterCamOled(void* handle, char* line) {
     uint8_t frame[ccd::OLED_FRAME_BYTES];
     const char* lines[] = {line};
-    if (!ccd::RenderOledFrame(ccd::OledLayout::OneLine, lines, frame)) return FAILED;
+    if (!ccd::RenderOledFrame(ccd::OledLayout::OneLine, lines, frame)) return ccd::FAILED;
     return Send2OledFast(handle, frame);
 }
 
@@ -221,12 +218,12 @@ uint32_t ZRVABASE::SendTwoLine2InterCamOled(void*, char* line1, char* line2) {
     uint8_t frame[ccd::OLED_FRAME_BYTES];
     const char* lines[] = {line1, line2};
     ccd::RenderOledFrame(ccd::OledLayout::TwoLines, lines, frame);
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t ZRVABASE::SendFourLine2InterCamOled(void* handle, char* line1, char* line2, char* line3, char* line4) {
     uint8_t frame[ccd::OLED_FRAME_BYTES];
     const char* lines[] = {line1, line2, line3, line4};
-    if (!ccd::RenderOledFrame(ccd::OledLayout::FourLines, lines, frame)) return FAILED;
+    if (!ccd::RenderOledFrame(ccd::OledLayout::FourLines, lines, frame)) return ccd::FAILED;
     return Send2OledFast(handle, frame);
 }

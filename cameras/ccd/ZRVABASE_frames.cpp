@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double THREAD_FROM_MS = 3000;
 constexpr DWORD THREAD_POLL_MS = 5;
 // Bounded waits (platform time): the exposure thread notices the quit flag
@@ -46,7 +45,7 @@ uint32_t ZRVABASE::BeginSingleExposure(void* handle) {
         if (prepared != 0 || !BeginAsyQCamLive(handle)) {
             // A product without a stream format: no frame can come.
             ZLOG("ZORVEX|%s|BeginSingleExposure|the stream reader did not start", model.name);
-            return FAILED;
+            return ccd::FAILED;
         }
         flagquit = 0;
         isasylive = 1;
@@ -135,17 +134,17 @@ uint32_t ZRVABASE::CancelExposingAndReadout(void* handle) {
 
 uint32_t ZRVABASE::BeginLiveExposure(void*) {
     ZLOG("ZORVEX|%s|BeginLiveExposure|BeginLiveExposure", model.name);
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t ZRVABASE::StopLiveExposure(void*) {
     ZLOG("ZORVEX|%s|StopLiveExposure|StopLiveExposure", model.name);
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t ZRVABASE::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) {
     ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame", model.name);
-    return FAILED;
+    return ccd::FAILED;
 }
 
 double ZRVABASE::GetReadingProgress(void* handle) {
@@ -182,7 +181,7 @@ uint32_t ZRVABASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
     if (data == nullptr || rawarray == nullptr || roiarray == nullptr || frame == 0 || frame > memory) {
         ZLOG("ZORVEX|%s|GetSingleFrame|frame of %llu bytes does not fit the buffers", model.name,
              static_cast<unsigned long long>(frame));
-        return FAILED;
+        return ccd::FAILED;
     }
     isreadingout = 1;
     std::memset(rawarray, 0, std::min<uint64_t>(uint64_t(chipoutputbits) * chipoutputsizex * chipoutputsizey / 8,
@@ -206,7 +205,7 @@ uint32_t ZRVABASE::ConvertFrame(uint64_t rawBytes) {
     if (!ccd::ConvertCcdFrame(rawarray, rawBytes, chipoutputsizex, chipoutputsizey, ccdreg.SkipPixels, how)) {
         ZLOG("ZORVEX|%s|GetSingleFrame|%d x %d output is not in the %llu-byte frame", model.name, chipoutputsizex,
              chipoutputsizey, static_cast<unsigned long long>(rawBytes));
-        return FAILED;
+        return ccd::FAILED;
     }
     return 0;
 }

@@ -11,21 +11,18 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t WIDTH = 1280, HEIGHT = 1024;
+constexpr uint32_t G1_WIDTH = 1280, G1_HEIGHT = 1024;
 constexpr uint32_t RASTER_EXTRA_COLUMNS = 244, RASTER_EXTRA_ROWS = 26;
-constexpr uint32_t FOCUS_LINES = 200;
 
 constexpr uint8_t REQ_EXPOSE = 0x12;
 constexpr uint8_t REQ_SENSOR_BLOCK = 0x13;
 constexpr uint8_t REQ_SENSOR_TIMING = 0x14;
 constexpr uint16_t SENSOR_TIMING = 12440;
 constexpr uint8_t REQ_SENSOR_APPLY = 0x16;
-constexpr uint8_t REQ_GUIDE = 0x10;
 constexpr uint32_t SENSOR_BLOCK_BYTES = 18;
 
 // The camera counts the exposure in 16 bits of milliseconds.
-constexpr double LONGEST_EXPOSURE_US = 65535.0 * 1000;
+constexpr double G1_LONGEST_EXPOSURE_US = 65535.0 * 1000;
 
 // Runs of gain words counting up by one: 0, 4..31, 81..95, 1742..1767, 1788..1791.
 constexpr std::array<uint16_t, 74> makeGainTable() {
@@ -48,7 +45,7 @@ void putBE16(uint8_t* p, uint32_t v) {
 // camera sees, so every slot below reads the model from its own members.
 const oldccd::Model G1 = [] {
     oldccd::Model m = oldccd::ModelOf("ZRVG1", {
-        {1, 1, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}},
+        {1, 1, G1_WIDTH, G1_HEIGHT, 0, 0, G1_WIDTH, G1_HEIGHT, {0, 0, G1_WIDTH, G1_HEIGHT}, {0, 0, 0, 0}},
     });
     m.initReadsTemperature = false;
     m.controls = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
@@ -59,15 +56,15 @@ const oldccd::Model G1 = [] {
 }  // namespace
 
 ZRVG1::ZRVG1() : ZRVOLDBASE(G1) {
-    Describe({WIDTH, HEIGHT, 5.2, 6.6, 5.32, 0x82, 0, 0, false});
+    Describe({G1_WIDTH, G1_HEIGHT, 5.2, 6.6, 5.32, 0x82, 0, 0, false});
     camgain = 10;
     camtime = 20000;
     cambits = chipoutputbits = 8;
     camchannels = 1;
     camxbin = camybin = 1;
     roixstart = roiystart = 0;
-    roixsize = lastxsize = WIDTH;
-    roiysize = lastysize = HEIGHT;
+    roixsize = lastxsize = G1_WIDTH;
+    roiysize = lastysize = G1_HEIGHT;
     lastx = lasty = 0;
 }
 
@@ -115,23 +112,23 @@ uint32_t ZRVG1::ReSetParams2cam(void* handle) {
 
 // Longer than the camera counts is held at its longest exposure.
 uint32_t ZRVG1::SetChipExposeTime(void*, double microseconds) {
-    if (!(microseconds >= 0)) return FAILED;
-    if (microseconds > LONGEST_EXPOSURE_US) {
-        ZLOG("ZORVEX|ZRVG1|SetChipExposeTime|%f us held at %f us", microseconds, LONGEST_EXPOSURE_US);
-        microseconds = LONGEST_EXPOSURE_US;
+    if (!(microseconds >= 0)) return ccd::FAILED;
+    if (microseconds > G1_LONGEST_EXPOSURE_US) {
+        ZLOG("ZORVEX|ZRVG1|SetChipExposeTime|%f us held at %f us", microseconds, G1_LONGEST_EXPOSURE_US);
+        microseconds = G1_LONGEST_EXPOSURE_US;
     }
     camtime = microseconds;
     return 0;
 }
 
 uint32_t ZRVG1::SetChipGain(void*, double gain) {
-    if (!(gain >= 0 && gain <= 100)) return FAILED;
+    if (!(gain >= 0 && gain <= 100)) return ccd::FAILED;
     camgain = gain;
     return 0;
 }
 
 // The sensor puts out 8 bits only.
-uint32_t ZRVG1::SetChipBitsMode(void*, uint32_t bits) { return bits == 8 ? 0 : FAILED; }
+uint32_t ZRVG1::SetChipBitsMode(void*, uint32_t bits) { return bits == 8 ? 0 : ccd::FAILED; }
 
 uint32_t ZRVG1::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
@@ -139,14 +136,14 @@ uint32_t ZRVG1::GetControlMinMaxStepValue(uint32_t controlId, double* min, doubl
         case CONTROL_CONTRAST: ccd::SetRange(min, max, step, -1, 1, 0.1); return 0;
         case CONTROL_GAMMA: ccd::SetRange(min, max, step, 0, 2, 0.1); return 0;
         case CONTROL_GAIN: ccd::SetRange(min, max, step, 0, 100, 1); return 0;
-        case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1000, LONGEST_EXPOSURE_US, 1000); return 0;
-        default: return FAILED;
+        case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1000, G1_LONGEST_EXPOSURE_US, 1000); return 0;
+        default: return ccd::FAILED;
     }
 }
 
 // The sensor window stays the whole sensor; the region is cut on the host.
 uint32_t ZRVG1::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) return FAILED;
+    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) return ccd::FAILED;
     roixstart = lastx = x;
     roiystart = lasty = y;
     roixsize = lastxsize = xsize;
@@ -180,21 +177,21 @@ uint32_t ZRVG1::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durat
     static constexpr uint16_t PORTS[] = {0x10, 0x20, 0x40, 0x80};
     uint8_t data[8];
     oldccd::GuidePulseData(durationMs, data);
-    vendTXD_Ex(handle, REQ_GUIDE, 0, direction < 4 ? PORTS[direction] : 0, data, sizeof data);
+    vendTXD_Ex(handle, oldccd::GUIDE_REQUEST, 0, direction < 4 ? PORTS[direction] : 0, data, sizeof data);
     Sleep(durationMs);
     return 0;
 }
 
 uint32_t ZRVG1::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     roixstart = 0;
-    roiystart = oldccd::StripStart(y, FOCUS_LINES / 2, HEIGHT);
-    roixsize = WIDTH;
-    roiysize = FOCUS_LINES;
+    roiystart = oldccd::StripStart(y, oldccd::FOCUS_LINES / 2, G1_HEIGHT);
+    roixsize = G1_WIDTH;
+    roiysize = oldccd::FOCUS_LINES;
     camxbin = camybin = 1;
-    camx = WIDTH;
-    camy = HEIGHT;
+    camx = G1_WIDTH;
+    camy = G1_HEIGHT;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    setParameters(handle, WIDTH, HEIGHT, static_cast<uint32_t>(camgain));
+    setParameters(handle, G1_WIDTH, G1_HEIGHT, static_cast<uint32_t>(camgain));
     return 0;
 }
 
@@ -203,7 +200,7 @@ uint32_t ZRVG1::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, 
                                uint8_t* data) {
     if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr ||
         rawarray == nullptr || roiarray == nullptr) {
-        return FAILED;
+        return ccd::FAILED;
     }
     *width = roixsize;
     *height = roiysize;
@@ -212,7 +209,7 @@ uint32_t ZRVG1::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, 
     const uint64_t raster = uint64_t(camx + RASTER_EXTRA_COLUMNS) * camy;
     if (transferbytes == 0 || transferbytes > GetChipMemoryLength() || raster > transferbytes) {
         ZLOG("ZORVEX|ZRVG1|GetSingleFrame|no frame of %u bytes to read", transferbytes);
-        return FAILED;
+        return ccd::FAILED;
     }
     uint8_t two[2] = {0, 0};
     const auto ms = static_cast<uint16_t>(camtime / 1000);
@@ -223,7 +220,7 @@ uint32_t ZRVG1::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, 
     if (r != 0) return r;
     if (ZORVEXImageROI(rawarray, camx + RASTER_EXTRA_COLUMNS, camy, cambits, roiarray, roixstart, roiystart, roixsize,
                        roiysize) != 0) {
-        return FAILED;
+        return ccd::FAILED;
     }
     std::memcpy(data, roiarray, size_t(roixsize) * roiysize * cambits / 8);
     return 0;

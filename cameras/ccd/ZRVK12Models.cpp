@@ -8,8 +8,6 @@ const std::vector<uint32_t> PLAIN_CONTROLS = {
     CAM_BIN1X1MODE,   CAM_BIN2X2MODE,      CAM_BIN4X4MODE,     CAM_TRIGERFUNCTION, CAM_BITS8,
     CAM_BITS16,       CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
 
-constexpr uint32_t COOL_READ_PAUSE_MS = 50;
-
 // The effective height of the 2x2 row is the project's choice: half of the
 // 1x1 row's 1460 lines.
 const oldccd::Model K12 = [] {
@@ -18,7 +16,7 @@ const oldccd::Model K12 = [] {
         {2, 2, 1024, 750, 0, 768000, 1024, 750, {30, 10, 970, 730}, {1010, 15, 10, 700}},
         {2, 4, 1024, 375, 0, 384000, 512, 375, {14, 6, 480, 360}, {500, 7, 8, 350}},
     });
-    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.coolReadPauseMs = oldccd::COOL_READ_PAUSE_MS;
     m.focus = {4, 100, 0, 1300, 1300, 1300, 1300, 1, 1, 2048, 200, 2048, 200, 234, 20480, {2000, 7, 20, 180}, 0, true};
     m.controls = PLAIN_CONTROLS;
     m.wheelReported = true;
@@ -33,7 +31,7 @@ const oldccd::Model K21 = [] {
         {2, 4, 1536, 560, 0, 1720320, 768, 560, {14, 5, 690, 552}, {1, 5, 10, 552}},
     });
     m.honoursIgnoreOverscan = true;
-    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.coolReadPauseMs = oldccd::COOL_READ_PAUSE_MS;
     m.focus = {4, 100, 0, 2040, 2040, 2040, 2040, 1, 1, 2856, 200, 2856, 200, 750, 28560, {2960, 7, 40, 180}, 0,
         false};
     m.controls = PLAIN_CONTROLS;
@@ -49,7 +47,7 @@ const oldccd::Model K55 = [] {
         {2, 4, 1792, 682, 1043, 35840, 896, 682, {14, 7, 848, 675}, {4, 22, 8, 650}},
     });
     m.honoursIgnoreOverscan = true;
-    m.coolReadPauseMs = COOL_READ_PAUSE_MS;
+    m.coolReadPauseMs = oldccd::COOL_READ_PAUSE_MS;
     m.focus = {4, 100, 0, 2528, 2528, 2528, 2528, 1, 1, 3468, 200, 3468, 200, 750, 102400, {17, 7, 20, 180}, 0, false};
     m.controls = PLAIN_CONTROLS;
     m.wheelReported = true;

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "cameras/ccd/CcdAnswers.h"
+
 namespace {
 
 using oldccd::ExposureResult;
-
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
 const oldccd::Model K15PRO = [] {
     oldccd::Model m = oldccd::ModelOf("ZRVK15PRO", {
@@ -79,7 +79,7 @@ uint32_t SideBySideFieldCcd::SetFocusSetting(void* handle, uint32_t x, uint32_t 
     ZRVOLDBASE::SetFocusSetting(handle, x, y);
     ccdreg.SkipPixels = skip;
     ccdreg.Word20 = 1;
-    return FAILED;
+    return ccd::FAILED;
 }
 
 ZRVK15PRO::ZRVK15PRO() : SideBySideFieldCcd(K15PRO) { Describe({3328, 2030, 7.8, 24.0, 16.4, 0x82, 1, 25.0, false}); }

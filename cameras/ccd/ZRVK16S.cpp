@@ -1,5 +1,6 @@
 #include "cameras/ccd/ZRVK16S.h"
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/OldCcdRequests.h"
 #include "core/Log.h"
 
@@ -8,7 +9,6 @@ namespace {
 using oldccd::BlockSender;
 using oldccd::ExposureResult;
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint8_t SHUTTER_OPEN = 1, SHUTTER_OTHER = 2, SHUTTER_CLOSED = 0;
 
 const oldccd::Model K16S = [] {
@@ -70,7 +70,7 @@ uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsiz
     if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy ||
         left + xsize > row.camx || top + ysize > row.verticalSize) {
         ZLOG("ZORVEX|ZRVK16S|SetChipResolution|region %u %u %u %u refused", x, y, xsize, ysize);
-        return FAILED;
+        return ccd::FAILED;
     }
     StoreRowAreas(row);
     chipoutputx = chipoutputy = 0;

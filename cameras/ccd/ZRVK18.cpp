@@ -6,15 +6,16 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 2112, HEIGHT = 2072;
+constexpr uint32_t K18_WIDTH = 2112, K18_HEIGHT = 2072;
 constexpr uint32_t PACKET = 40960;
-constexpr uint32_t FOCUS_LINES = 200, FOCUS_HALF = 100;
+constexpr uint32_t K18_FOCUS_LINES = 200, FOCUS_HALF = 100;
 // The 1x1 overscan columns and the sensor rows they cover (30..1979).
 constexpr uint32_t OVERSCAN_X = 8, OVERSCAN_W = 20, OVERSCAN_TOP = 30, OVERSCAN_END = 1980;
 
 const oldccd::Model K18 = [] {
     oldccd::Model m = oldccd::ModelOf("ZRVK18", {
-        {1, 1, WIDTH, HEIGHT, 0, PACKET, WIDTH, HEIGHT, {50, 12, 2048, 2048}, {OVERSCAN_X, OVERSCAN_TOP, OVERSCAN_W, 1950}},
+        {1, 1, K18_WIDTH, K18_HEIGHT, 0, PACKET, K18_WIDTH, K18_HEIGHT, {50, 12, 2048, 2048},
+         {OVERSCAN_X, OVERSCAN_TOP, OVERSCAN_W, 1950}},
         {2, 2, 1056, 1036, 0, PACKET, 1056, 1036, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
         {2, 4, 1056, 518, 0, PACKET, 528, 518, {15, 4, 512, 512}, {4, 8, 8, 480}},
     });
@@ -30,7 +31,7 @@ const oldccd::Model K18 = [] {
 }  // namespace
 
 ZRVK18::ZRVK18() : ZRVOLDBASE(K18) {
-    Describe({WIDTH, HEIGHT, 7.4, 15.15, 15.15, 0x82, 1, 5.0, false});
+    Describe({K18_WIDTH, K18_HEIGHT, 7.4, 15.15, 15.15, 0x82, 1, 5.0, false});
     intinlen = 64;
     pidTd = 0.4;
     ccdreg.Word20 = 0;
@@ -61,19 +62,19 @@ uint32_t ZRVK18::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE::
 // on the host, with the overscan rows that fall inside it.
 uint32_t ZRVK18::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     const auto c = static_cast<uint32_t>(
-        std::clamp<uint64_t>(uint64_t(y) * 4, FOCUS_HALF, HEIGHT - FOCUS_HALF));
+        std::clamp<uint64_t>(uint64_t(y) * 4, FOCUS_HALF, K18_HEIGHT - FOCUS_HALF));
     const oldccd::BinModeGeometry& row = RowFor(1, 1);
     StoreRowBlock(row);
     ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
     ccdreg.FrameModeFlag = 1;
     ccdreg.Const30 = 30;
     camxbin = camybin = 1;
-    camx = WIDTH;
-    camy = HEIGHT;
+    camx = K18_WIDTH;
+    camy = K18_HEIGHT;
     roixstart = 0;
     roiystart = c - FOCUS_HALF;
-    roixsize = onlySizeX = WIDTH;
-    roiysize = onlySizeY = FOCUS_LINES;
+    roixsize = onlySizeX = K18_WIDTH;
+    roiysize = onlySizeY = K18_FOCUS_LINES;
     onlyStartX = onlyStartY = 0;
     overScanStartX = OVERSCAN_X;
     overScanSizeX = OVERSCAN_W;
@@ -82,7 +83,7 @@ uint32_t ZRVK18::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
         overScanSizeY = c + 70;
     } else {
         overScanStartY = 0;
-        overScanSizeY = c + FOCUS_HALF > OVERSCAN_END ? OVERSCAN_END + FOCUS_HALF - c : FOCUS_LINES;
+        overScanSizeY = c + FOCUS_HALF > OVERSCAN_END ? OVERSCAN_END + FOCUS_HALF - c : K18_FOCUS_LINES;
     }
     sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
     return 0;

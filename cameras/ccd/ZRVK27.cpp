@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint8_t REQ_REGISTER = 0xB5, REQ_WIDE_REGISTER = 0xB6, REQ_GAIN = 0xB4, REQ_FINE_TONE = 0x14;
 constexpr uint16_t REGISTER_VALUE = 2, WIDE_REGISTER_VALUE = 3, REGISTER_INDEX = 0x78;
 constexpr uint32_t ROW = 5120;
@@ -26,9 +25,9 @@ uint32_t offered(uint32_t controlId, bool extra) {
             return 0;
         case CONTROL_CFWORDER:
         case CAM_FINETONE:
-            return extra ? 0 : FAILED;
+            return extra ? 0 : ccd::FAILED;
         default:
-            return FAILED;
+            return ccd::FAILED;
     }
 }
 
@@ -58,7 +57,7 @@ uint32_t ByteRegisterCcd::GetControlMinMaxStepValue(uint32_t controlId, double* 
         ccd::SetRange(min, max, step, 1000, LONGEST_US, 1000);
         return 0;
     }
-    return FAILED;
+    return ccd::FAILED;
 }
 
 uint32_t ByteRegisterCcd::SetFocusSetting(void*, uint32_t, uint32_t) {
@@ -73,9 +72,11 @@ uint32_t ByteRegisterCcd::SetFocusSetting(void*, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t ByteRegisterCcd::BeginLiveExposure(void*) { return FAILED; }
-uint32_t ByteRegisterCcd::StopLiveExposure(void*) { return FAILED; }
-uint32_t ByteRegisterCcd::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return FAILED; }
+uint32_t ByteRegisterCcd::BeginLiveExposure(void*) { return ccd::FAILED; }
+uint32_t ByteRegisterCcd::StopLiveExposure(void*) { return ccd::FAILED; }
+uint32_t ByteRegisterCcd::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) {
+    return ccd::FAILED;
+}
 
 uint32_t ByteRegisterCcd::WriteRegister(void* handle, uint8_t reg, uint8_t value) {
     uint8_t data[2] = {reg, value};
@@ -193,7 +194,7 @@ uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height,
     ccd::Put(channels, camchannels);
     const uint64_t samples = uint64_t(camx) * camy;
     const uint64_t read = uint64_t(psize) * totalp;
-    if (data == nullptr || read > samples || !BuffersHold(samples * 2)) return FAILED;
+    if (data == nullptr || read > samples || !BuffersHold(samples * 2)) return ccd::FAILED;
     const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
     if (r != 0) {
         ZLOG("ZORVEX|ZRVK27|GetSingleFrame|read usb failed");
@@ -275,7 +276,7 @@ uint32_t ZRVK47AD::BeginSingleExposure(void* handle) {
 }
 
 uint32_t ZRVK47AD::Cancel(void* handle, const char* name) {
-    if (streammode != 0) return FAILED;
+    if (streammode != 0) return ccd::FAILED;
     ZLOG("ZORVEX|ZRVK47AD|%s|%s", name, name);
     flagquit = 1;
     sendBulkZeroByte(handle);
@@ -311,7 +312,7 @@ uint32_t ZRVK47AD::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
                                   uint8_t* data) {
     const uint64_t frame = uint64_t(ROW) * chipoutputsizey;
     const uint64_t read = uint64_t(psize) * totalp;
-    uint32_t r = FAILED;
+    uint32_t r = ccd::FAILED;
     if (data != nullptr && chipoutputsizex <= ROW && read <= frame && gapWidth < chipoutputsizex &&
         BuffersHold(frame)) {
         r = readUSB2B(handle, rawarray, psize, totalp, &readp);

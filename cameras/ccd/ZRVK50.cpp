@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/OldCcdRequests.h"
 
 namespace {
 
 using oldccd::ExposureResult;
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t LONGEST_PULSE_UNITS = 255;  // of 10 ms: the request's byte
 constexpr uint32_t MS_PER_UNIT = 10;
 
@@ -49,7 +49,7 @@ void ZRVK50::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, ui
 }
 
 uint32_t ZRVK50::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    if (controlId == CONTROL_COOLPWMSET) return FAILED;
+    if (controlId == CONTROL_COOLPWMSET) return ccd::FAILED;
     return ZRVOLDBASE::GetControlMinMaxStepValue(controlId, min, max, step);
 }
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t SETTLE_MS = 1000;
 constexpr uint32_t TEMPERATURE_PAUSE_MS = 50;
 
@@ -61,7 +61,7 @@ uint32_t ZRVK73PRO::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBAS
 
 // The family's ranges without the manual drive.
 uint32_t ZRVK73PRO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    if (controlId == CONTROL_COOLPWMSET) return FAILED;
+    if (controlId == CONTROL_COOLPWMSET) return ccd::FAILED;
     return ZRVOLDBASE::GetControlMinMaxStepValue(controlId, min, max, step);
 }
 
@@ -74,7 +74,7 @@ double ZRVK73PRO::GetChipCoolTemp(void*) {
 // Reports the target and, on the regulation's cadence, the held temperature
 // or drive; nothing is read or sent.
 uint32_t ZRVK73PRO::AutoTempControl(void*, double target) {
-    if (!std::isfinite(target)) return FAILED;
+    if (!std::isfinite(target)) return ccd::FAILED;
     targetTEMP = target;
     lastPWM = -100.0;
     ZLOG("ZORVEX|ZRVK73PRO|AutoTempControl|Target Cam Temperatue:%f", target);

@@ -4,16 +4,15 @@
 #include <cmath>
 
 #include "cameras/OlderCcdBodies.h"
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/OldCcdRequests.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr double MV_PER_COUNT = 1.024;
 constexpr double FULL_DRIVE = 255;
 constexpr uint32_t CFW_PAUSE_MS = 20;
-constexpr double LONGEST_EXPOSURE_US = 3.6e9;
+constexpr double OLDBASE_LONGEST_EXPOSURE_US = 3.6e9;
 
 // The low byte of a setting's whole part; values beyond 32 bits keep their
 // low byte as if they had wrapped there.
@@ -74,7 +73,7 @@ void ZRVOLDBASE::SettingChanged(void* handle) {
 }
 
 uint32_t ZRVOLDBASE::SetChipOffset(void* handle, double offset) {
-    if (!std::isfinite(offset)) return FAILED;
+    if (!std::isfinite(offset)) return ccd::FAILED;
     camoffset = offset;
     ccdreg.Offset = lowByte(offset);
     SettingChanged(handle);
@@ -82,7 +81,7 @@ uint32_t ZRVOLDBASE::SetChipOffset(void* handle, double offset) {
 }
 
 uint32_t ZRVOLDBASE::SetChipGain(void* handle, double gain) {
-    if (!std::isfinite(gain)) return FAILED;
+    if (!std::isfinite(gain)) return ccd::FAILED;
     camgain = gain;
     ccdreg.Gain = lowByte(gain);
     SettingChanged(handle);
@@ -90,7 +89,7 @@ uint32_t ZRVOLDBASE::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVOLDBASE::SetChipSpeed(void* handle, uint32_t speed) {
-    if (speed > 1) return model_.settingsSentAtOnce ? 0 : FAILED;
+    if (speed > 1) return model_.settingsSentAtOnce ? 0 : ccd::FAILED;
     camspeed = speed;
     ccdreg.Speed = static_cast<uint8_t>(speed);
     SettingChanged(handle);
@@ -100,7 +99,7 @@ uint32_t ZRVOLDBASE::SetChipSpeed(void* handle, uint32_t speed) {
 // Longer than the control's range or not a number is refused: the block
 // carries 24 bits of milliseconds.
 uint32_t ZRVOLDBASE::SetChipExposeTime(void* handle, double microseconds) {
-    if (!(microseconds >= 0 && microseconds <= LONGEST_EXPOSURE_US)) return FAILED;
+    if (!(microseconds >= 0 && microseconds <= OLDBASE_LONGEST_EXPOSURE_US)) return ccd::FAILED;
     if (model_.exposureLog != nullptr) ZLOG("ZORVEX|%s|SetChipExposeTime|%s %f", model_.name, model_.exposureLog, microseconds);
     camtime = microseconds;
     ccdreg.Exptime = static_cast<uint32_t>(microseconds / 1000);
@@ -140,11 +139,11 @@ uint32_t ZRVOLDBASE::SetTrigerFunction(void* handle, uint8_t on) {
 // ---- Filter wheel ----
 
 uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    if (order == nullptr) return FAILED;
+    if (order == nullptr) return ccd::FAILED;
     if (model_.prefixedCfwOrder) return SendPrefixedOrder(handle, order, length);
     cfwlastorder = cfworder;
     cfworder = order[0];
-    if (length != 1) return FAILED;
+    if (length != 1) return ccd::FAILED;
     // One character: its decimal value, 0 for anything but a digit.
     uint8_t slot = order[0] >= '0' && order[0] <= '9' ? static_cast<uint8_t>(order[0] - '0') : 0;
     ZLOG("ZORVEX|%s|SendOrder2CFW|Send VendRequest 0XC1|buf[0] %d", model_.name, slot);
@@ -157,11 +156,11 @@ uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
 // Two bytes, the prefix and the slot number; the order is recorded only once
 // the camera took it, and nothing waits for the wheel.
 uint32_t ZRVOLDBASE::SendPrefixedOrder(void* handle, char* order, uint32_t length) {
-    if (length != 1) return FAILED;
+    if (length != 1) return ccd::FAILED;
     uint8_t data[2] = {oldccd::CFW_ORDER_PREFIX,
                        static_cast<uint8_t>(order[0] >= '0' && order[0] <= '9' ? order[0] - '0' : 0)};
     const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, data, sizeof data);
-    if (r == FAILED) return r;
+    if (r == ccd::FAILED) return r;
     cfwlastorder = cfworder;
     cfworder = order[0];
     return r;
@@ -171,38 +170,38 @@ uint32_t ZRVOLDBASE::GetCFWStatus(void* handle, char* status) { return olderccd:
 
 uint32_t ZRVOLDBASE::GetCFWSlotsNum(void*) { return olderccd::CFW_SLOTS; }
 
-uint32_t ZRVOLDBASE::IsCFWPlugged(void*) { return model_.wheelReported ? 0 : FAILED; }
+uint32_t ZRVOLDBASE::IsCFWPlugged(void*) { return model_.wheelReported ? 0 : ccd::FAILED; }
 
 // ---- Controls ----
 
 uint32_t ZRVOLDBASE::IsChipHasFunction(uint32_t controlId) {
     if (controlId == CAM_BAYERTYPE && model_.bayerAnswer != 0) return model_.bayerAnswer;
     const auto& ids = model_.controls;
-    return std::find(ids.begin(), ids.end(), controlId) != ids.end() ? 0 : FAILED;
+    return std::find(ids.begin(), ids.end(), controlId) != ids.end() ? 0 : ccd::FAILED;
 }
 
 uint32_t ZRVOLDBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_GAIN: setRange(min, max, step, 0, 63, 1); return 0;
         case CONTROL_OFFSET: setRange(min, max, step, 0, 255, 1); return 0;
-        case CONTROL_EXPOSETIME: setRange(min, max, step, 1000, LONGEST_EXPOSURE_US, 1000); return 0;
+        case CONTROL_EXPOSETIME: setRange(min, max, step, 1000, OLDBASE_LONGEST_EXPOSURE_US, 1000); return 0;
         case CONTROL_SPEED: setRange(min, max, step, 0, 1, 1); return 0;
         case CONTROL_COOLPWMSET: setRange(min, max, step, 0, 255, 1); return 0;
-        default: return FAILED;
+        default: return ccd::FAILED;
     }
 }
 
 // ---- Cooler: regulated on the host by the caller's repeated calls ----
 
 void ZRVOLDBASE::ReadTemperature(void* handle) {
-    currentmV = readTempSensorRaw(handle) * MV_PER_COUNT;
+    currentmV = readTempSensorRaw(handle) * olderccd::MV_PER_COUNT;
     currentTEMP = mVToDegree(currentmV);
 }
 
 // A model that keeps the regulation's drive as the last one sent answers a
 // manual drive of that same value as unchanged.
 uint32_t ZRVOLDBASE::AutoTempControl(void* handle, double target) {
-    if (!std::isfinite(target)) return FAILED;
+    if (!std::isfinite(target)) return ccd::FAILED;
     targetTEMP = target;
     if (!model_.autoKeepsLastPwm) lastPWM = -100.0;
     if (isreadingout == 0) {
@@ -218,7 +217,7 @@ uint32_t ZRVOLDBASE::AutoTempControl(void* handle, double target) {
 double ZRVOLDBASE::GetChipCoolTemp(void* handle) {
     if (isreadingout == 1) return currentTEMP;
     if (isautotemp == 1) return currentTEMP;
-    currentmV = readTempSensorRaw(handle) * MV_PER_COUNT;
+    currentmV = readTempSensorRaw(handle) * olderccd::MV_PER_COUNT;
     if (model_.coolReadPauseMs != 0) Sleep(model_.coolReadPauseMs);
     currentTEMP = mVToDegree(currentmV);
     return currentTEMP;

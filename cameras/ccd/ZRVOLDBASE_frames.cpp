@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/ZRVOLDBASE.h"
 #include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t FOCUS_TRIM_MS = 30;
 
 bool fitsIn(uint64_t start, uint64_t size, uint64_t limit) { return start + size <= limit; }
@@ -89,7 +89,7 @@ uint32_t ZRVOLDBASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t x
     if (xsize == 0 || ysize == 0 || !fitsIn(x, xsize, camx) || !fitsIn(y, ysize, camy) ||
         (shifted && (!fitsIn(uint64_t(x) + onlyStartX, xsize, camx) || !fitsIn(uint64_t(y) + onlyStartY, ysize, camy)))) {
         ZLOG("ZORVEX|%s|SetChipResolution|region %u %u %u %u refused", model_.name, x, y, xsize, ysize);
-        return FAILED;
+        return ccd::FAILED;
     }
     if (camxbin == 1 && camybin == 1) return InitBIN11Mode(x, y, xsize, ysize);
     if (camxbin == 2 && camybin == 2) return InitBIN22Mode(x, y, xsize, ysize);
@@ -164,7 +164,7 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
                                     uint32_t* channels, uint8_t* data) {
     if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr ||
         rawarray == nullptr || roiarray == nullptr) {
-        return FAILED;
+        return ccd::FAILED;
     }
     *width = roixsize;
     *height = roiysize;
@@ -173,7 +173,7 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     const uint64_t frame = uint64_t(camx) * camy * chipoutputbits / 8;
     if (uint64_t(totalp) * psize > memory || frame > memory) {
         ZLOG("ZORVEX|%s|GetSingleFrame|%u packets of %u bytes exceed the buffer", model_.name, totalp, psize);
-        return FAILED;
+        return ccd::FAILED;
     }
     readp = 0;
     std::memset(rawarray, 0, static_cast<size_t>(frame));
@@ -183,7 +183,7 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     if (r != 0) return r;
     ConvertFrame();
     if (ZORVEXImageROI(rawarray, camx, camy, chipoutputbits, roiarray, roixstart, roiystart, roixsize, roiysize) != 0) {
-        return FAILED;
+        return ccd::FAILED;
     }
     std::memcpy(data, roiarray, size_t(roixsize) * roiysize * chipoutputbits / 8);
     if (cambits == 8) {
@@ -198,16 +198,16 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
 // ---- Live video: the family has none ----
 
 uint32_t ZRVOLDBASE::BeginLiveExposure(void* handle) {
-    return model_.refusesLive ? FAILED : ZRVBASE::BeginLiveExposure(handle);
+    return model_.refusesLive ? ccd::FAILED : ZRVBASE::BeginLiveExposure(handle);
 }
 
 uint32_t ZRVOLDBASE::StopLiveExposure(void* handle) {
-    return model_.refusesLive ? FAILED : ZRVBASE::StopLiveExposure(handle);
+    return model_.refusesLive ? ccd::FAILED : ZRVBASE::StopLiveExposure(handle);
 }
 
 uint32_t ZRVOLDBASE::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                   uint32_t* channels, uint8_t* data) {
-    return model_.refusesLive ? FAILED : ZRVBASE::GetLiveFrame(handle, width, height, bpp, channels, data);
+    return model_.refusesLive ? ccd::FAILED : ZRVBASE::GetLiveFrame(handle, width, height, bpp, channels, data);
 }
 
 // ---- Focus strip ----

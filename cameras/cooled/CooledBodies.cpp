@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint16_t FPGA_VERSION_FIRST = 200;
 constexpr uint32_t VERSION_BYTES = 4;
-constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56, REG_RUN = 35;
+constexpr uint16_t REG_GPS = 142, REG_GPS_39 = 39, REG_GPS_56 = 56;
 constexpr DWORD START_SETTLE_MS = 200;
 
 }  // namespace

@@ -25,6 +25,8 @@ namespace cooled {
 
 constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t FEWEST_SINGLE_ROWS = 300;
+// The unit of the level the DDR reads go by.
+constexpr uint32_t DDR_UNIT = 2048;
 constexpr uint8_t EXPOSURE_STARTED = 1, EXPOSURE_DELIVERED = 5;
 
 // Output depth rounded up to whole bytes.

@@ -9,6 +9,12 @@ namespace cooled {
 
 using GainBlock = std::array<uint16_t, 8>;
 
+// A at full analog gain.
+constexpr double GAIN_ANALOG_FULL = 4000;
+
+// A value of the block as its word (truncated).
+uint16_t GainWord(double v);
+
 // Analog value A, digital factor D and the two switches P, Q of a gain.
 struct GainParts {
     double analog = 0;

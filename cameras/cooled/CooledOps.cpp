@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cameras/cooled/CooledFrames.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/CYDEV.h"
@@ -19,16 +20,12 @@ constexpr int32_t END_MARGIN_MS = 5000;
 constexpr DWORD POLL_MS = 5;
 constexpr uint16_t REG_DARK_CURRENT = 49;
 constexpr uint8_t SENSOR_LOW_DARK = 4;
-constexpr uint16_t REG_RUN = 35;
 constexpr uint16_t REG_BURST_START = 50, REG_BURST_END_HIGH = 51, REG_BURST_END_LOW = 52;
 constexpr uint16_t REG_BURST_COUNT = 56, REG_BURST_MODE = 57;
 constexpr uint16_t REG_PATCH_FIRST = 41;
 constexpr uint16_t REG_ANTI_RBI_HIGH = 45, REG_ANTI_RBI_LOW = 46;
-constexpr uint16_t AUX_IDLE = 8, AUX_MODE = 130, AUX_START = 131, AUX_END_HIGH = 132, AUX_END_LOW = 133;
-constexpr uint16_t REG_COUNT_FUN = 141;
 constexpr uint16_t INFO_HUMIDITY = 1, INFO_PRESSURE = 8;
 constexpr uint32_t INFO_ITEM_BYTES = 64;
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
 // The switch into the low-dark-current state, or back.
 void darkCurrent(ZRVBASE& camera, void* handle, const ExposureThreadVariant& v, bool low) {

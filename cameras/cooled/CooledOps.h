@@ -12,6 +12,13 @@ class ZRVG3BASE;
 
 namespace cooled {
 
+// FPGA registers (AUX_: the auxiliary bank) and info items several classes use.
+constexpr uint16_t REG_RUN = 35, REG_SINGLE_PRESET = 98, REG_COUNT_FUN = 141;
+constexpr uint16_t AUX_IDLE = 8, AUX_MODE = 130, AUX_START = 131, AUX_END_HIGH = 132, AUX_END_LOW = 133;
+constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_PRESSURE_SENSOR = 7;  // asked by SensorReported
+// The exposure set with the single-frame preset.
+constexpr double SINGLE_PRESET_US = 5000000;
+
 // Starts the exposure-time thread unless one runs for the record: the
 // record's flag is claimed before the thread exists and given back when it
 // cannot be created; the thread clears it as its last step.

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double JULIAN_BASE = 2450000;
 constexpr uint32_t DAY_S = 86400;
-constexpr size_t HEADER_AT = 4;      // the header follows the 32-bit frame number
-constexpr size_t HEADER_BYTES = 512;
 constexpr int LINE_X = 50;
 constexpr int FIRST_LINE_Y = 82;
 constexpr int LINE_STEP = 20;

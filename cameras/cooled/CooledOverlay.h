@@ -3,9 +3,13 @@
 // into the raw frame before its byte swap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cooled {
+
+// The frame starts with its 32-bit number; the 512-byte GPS header follows it.
+constexpr size_t NUMBER_BYTES = 4, HEADER_AT = 4, HEADER_BYTES = 512;
 
 // Day number + 0.5 + the time of day shifted by `hourOffset`, as a day
 // fraction; the hour, minute and second are the camera's, unshifted.

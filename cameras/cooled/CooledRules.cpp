@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cameras/cooled/CooledFrames.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 #include "sdk/ZRVBASE.h"
@@ -11,8 +12,6 @@ namespace {
 
 using Offer = ControlTable::Offer;
 using Range = ControlTable::Range;
-
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
 std::vector<Range> ranges(double gainMax, double wbMin, double wbMax, double offsetMax, double speedMax) {
     return {{CONTROL_BRIGHTNESS, -1, 1, 0.1},  {CONTROL_CONTRAST, -1, 1, 0.1},   {CONTROL_WBRED, wbMin, wbMax, 1},

@@ -9,6 +9,10 @@ class ZRVBASE;
 
 namespace cooled {
 
+constexpr double MICRONS_PER_MM = 1000;
+// The overscan columns at bin 1 of the classes whose overscan the window follows.
+constexpr uint32_t OVERSCAN_WIDTH = 10;
+
 struct CooledShape {
     const char* log;  // the constructor's log line (null: none)
     uint8_t bulkIn;

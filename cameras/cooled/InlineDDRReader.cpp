@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/usb3/DDRFrameAssembler.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3Requests.h"
@@ -22,7 +23,6 @@ constexpr uint32_t IMAGE_RESERVE = 512000;
 constexpr int32_t SMALL_RESERVE = 50;
 constexpr uint16_t LEVEL_INDEX = 4;
 constexpr uint32_t LEVEL_BYTES_PER_COUNT = 512;
-constexpr uint16_t REG_SINGLE_PRESET = 98;
 constexpr uint8_t WAITING = 2, TRANSFERRING = 3, TRANSFERRED = 4;
 constexpr uint64_t ALWAYS = std::numeric_limits<uint64_t>::max();
 constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;

@@ -74,7 +74,7 @@ public:
     }
 };
 
-constexpr uint32_t K93_HEIGHT = 4118;
+constexpr uint32_t K93_WIDTH = 4096, K93_HEIGHT = 4118;
 
 // What ZRVK93 and ZRVK93PRO add alike: the speed sent in live mode only (0
 // otherwise), any depth taken with the reader following at once, the whole

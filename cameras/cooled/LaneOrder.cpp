@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t PAIR_WIDTH = 2112, PAIR_GROUPS = 528, PAIR_LANES = 8;
 constexpr uint32_t LANE_WIDTH = 512;
-constexpr size_t NUMBER_BYTES = 4, GPS_AT = 4, GPS_BYTES = 512;
+constexpr size_t GPS_AT = 4, GPS_BYTES = 512;
 constexpr int OSD_X = 8, OSD_Y = 12;
 
 std::unique_ptr<uint8_t[]> Scratch(size_t bytes, const char* name) {

@@ -34,8 +34,6 @@ uint32_t bottomSkip(const C&, long) {
 }
 }  // namespace detail
 
-constexpr uint32_t LATER_DDR_UNIT = 2048;
-
 template <class Camera>
 class LaterCooled : public ZRVG3COOLBASE {
 public:
@@ -43,7 +41,7 @@ public:
 
     // The DDR reader with the TALO level encoding; non-zero at the deadline.
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-        return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, LATER_DDR_UNIT, 1, rawarray, 1);
+        return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
     }
     // No re-alignment unless the model has one.
     void PixelReAlignment(uint32_t, uint32_t, uint32_t) {}

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledRules.h"
-#include "cameras/usb3/Usb3SharedOps.h"
+#include "cameras/cooled/CooledShape.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
@@ -14,20 +15,14 @@ const char* const LOW_HIGH_GAIN_MODES[2] = {"LOW GAIN MODE", "HIGH GAIN MODE"};
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr double FULL = 4000;
-constexpr double SINGLE_PRESET_US = 5000000;
 constexpr DWORD MODE_SETTLE_MS = 200;
-constexpr uint32_t OVERSCAN_WIDTH = 10;
-
-uint16_t word(double v) { return static_cast<uint16_t>(usb3shared::Truncate(v)); }
 
 GainParts laterGain(LaterGain v, double x, int32_t mode) {
     const GainParts none{0, 8, 0, 0};
     switch (v) {
         case LaterGain::A:
             // Variant B but for the top step of read mode 1, which keeps P at 3.
-            if (mode == 1 && x > 99) return {FULL, x - 92, 3, 1};
+            if (mode == 1 && x > 99) return {GAIN_ANALOG_FULL, x - 92, 3, 1};
             return laterGain(LaterGain::B, x, mode);
         case LaterGain::B: return mode >= 0 && mode <= 2 ? ZRVK42Gain(x, mode) : none;
         case LaterGain::C: return mode == 0 || mode == 1 ? TaloGain(x, mode) : none;
@@ -88,8 +83,8 @@ LaterModel MarginCutModel(const char* name, uint32_t width, uint32_t height, Lat
 GainBlock LaterGainBlock(LaterGain v, double gain, int32_t readmode, double red, double green, double blue) {
     const GainParts g = laterGain(v, gain, readmode);
     if (v != LaterGain::D) return ColourGainBlock(g, red, green, blue);
-    const uint16_t d = word(g.digital);
-    return {word(g.analog), d, 0, d, 0, d, 0, g.q};
+    const uint16_t d = GainWord(g.digital);
+    return {GainWord(g.analog), d, 0, d, 0, d, 0, g.q};
 }
 
 uint32_t LaterSetGain(ZRVBASE& c, void* handle, const LaterModel& m, int32_t readmode, double gain) {
@@ -99,7 +94,7 @@ uint32_t LaterSetGain(ZRVBASE& c, void* handle, const LaterModel& m, int32_t rea
 
 uint32_t LaterSetOffset(ZRVBASE& c, void* handle, const LaterModel& m, double offset) {
     c.camoffset = offset;
-    c.LowLevelA8(handle, word(offset * m.offsetFactor), 0, 0, 0, 0, 0);
+    c.LowLevelA8(handle, GainWord(offset * m.offsetFactor), 0, 0, 0, 0, 0);
     return 0;
 }
 

@@ -7,35 +7,35 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 6280, HEIGHT = 4210;
-constexpr int OSD_X = 50, OSD_Y = 82;
+constexpr uint32_t K23C_WIDTH = 6280, K23C_HEIGHT = 4210;
+constexpr int K23C_OSD_X = 50, K23C_OSD_Y = 82;
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6280, 4210, true, 3.76, 23.6128, 15.8296,
+const cooled::CooledShape K23C_SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 6280, 4210, true, 3.76, 23.6128, 15.8296,
     0, 0, 4, true, {24, 0, 6252, 4176}, {0, 0, 10, 4176}, 0, 0};
 
-const char* const MODE_NAMES[] = {"PhotoGraphic DSO", "High Gain Mode", "Extend Fullwell"};
+const char* const K23C_MODE_NAMES[] = {"PhotoGraphic DSO", "High Gain Mode", "Extend Fullwell"};
 
 }  // namespace
 
 ZRVK23C::ZRVK23C() {
-    cooled::Construct(*this, SHAPE);
+    cooled::Construct(*this, K23C_SHAPE);
 }
 
 const cooled::LaterModel& ZRVK23C::Model() {
     static const cooled::LaterModel model{
-        {"ZRVK23C", WIDTH, 34, 25, true, false, 11, true, {1000, 494, true, true}},
+        {"ZRVK23C", K23C_WIDTH, 34, 25, true, false, 11, true, {1000, 494, true, true}},
         cooled::LaterGain::A,
         16,
         cooled::LaterLimits1Gain339,
         cooled::LaterList1,
-        {MODE_NAMES, 3, WIDTH, HEIGHT},
+        {K23C_MODE_NAMES, 3, K23C_WIDTH, K23C_HEIGHT},
         false,
         true,
         true,
         false,
         true,
         false,
-        {WIDTH, HEIGHT, true, cooled::RowRounding::None, 400, 25, true, 0, false, false, 0, 0}};
+        {K23C_WIDTH, K23C_HEIGHT, true, cooled::RowRounding::None, 400, 25, true, 0, false, false, 0, 0}};
     return model;
 }
 
@@ -46,7 +46,7 @@ void ZRVK23C::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
                                                 uint32_t(rawarray[2]) << 8 | rawarray[3]);
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
-    cooled::DrawFrameText(rawarray, x, y, bits, text, OSD_X, OSD_Y);
+    cooled::DrawFrameText(rawarray, x, y, bits, text, K23C_OSD_X, K23C_OSD_Y);
 }
 
 uint32_t ZRVK23C::BurstModeStart(void* handle, uint16_t start) { return cooled::burst::Start(*this, handle, start); }

@@ -22,32 +22,31 @@
 
 namespace {
 
-constexpr uint32_t HDR_WIDTH = 4096, STD_WIDTH = 2048, HEIGHT = 2048;
-constexpr uint32_t DDR_UNIT = 2048;
+constexpr uint32_t K32PRO_HDR_WIDTH = 4096, K32PRO_STD_WIDTH = 2048, K32PRO_HEIGHT = 2048;
 constexpr int32_t EXTRA_TAIL_BLOCKS = -30;  // the camera's DDR read goes 30 blocks past the level
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
 constexpr uint16_t REG_GPS_FORMAT = 39, REG_HEADER = 142;
-constexpr uint32_t SINGLE_SPEED = 3;
-constexpr uint32_t READ_MODE_COUNT = 2;
-constexpr double MICRONS_PER_MM = 1000;
+constexpr uint32_t K32PRO_SINGLE_SPEED = 3;
+constexpr uint32_t K32PRO_READ_MODE_COUNT = 2;
 
 // Block geometry of the 16 lanes: 256 samples each, sent as groups of 16.
 constexpr uint32_t BLOCK = 4096, LANE = 256, HALF = 2048, GROUP = 16, HALF_GROUP = 8;
-constexpr size_t NUMBER_AT = 4, HEADER_AT = 4, HEADER_BYTES = 512;
-constexpr int OSD_X = 8, OSD_Y = 12;
+constexpr size_t NUMBER_AT = 4;
+constexpr int K32PRO_OSD_X = 8, K32PRO_OSD_Y = 12;
 
-const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE"};
-const cooled::ReadModes READ_MODES{READ_MODE_NAMES, READ_MODE_COUNT, HDR_WIDTH, HEIGHT};
+const char* const K32PRO_READ_MODE_NAMES[K32PRO_READ_MODE_COUNT] = {"HDR MODE", "STD MODE"};
+const cooled::ReadModes K32PRO_READ_MODES{K32PRO_READ_MODE_NAMES, K32PRO_READ_MODE_COUNT, K32PRO_HDR_WIDTH,
+    K32PRO_HEIGHT};
 // Start codes of the set-up by read mode: single frames, live.
-constexpr uint8_t SINGLE_CODE[READ_MODE_COUNT] = {3, 1};
-constexpr uint8_t LIVE_CODE[READ_MODE_COUNT] = {2, 0};
+constexpr uint8_t SINGLE_CODE[K32PRO_READ_MODE_COUNT] = {3, 1};
+constexpr uint8_t LIVE_CODE[K32PRO_READ_MODE_COUNT] = {2, 0};
 
-const cooled::CooledShape SHAPE{"ZRVK32PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, HDR_WIDTH, HEIGHT,
-    true, 11.0, 45.056, 22.528, 0, 0, 4, true, {0, 0, HDR_WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K32PRO_SHAPE{"ZRVK32PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, K32PRO_HDR_WIDTH,
+    K32PRO_HEIGHT, true, 11.0, 45.056, 22.528, 0, 0, 4, true, {0, 0, K32PRO_HDR_WIDTH, K32PRO_HEIGHT}, {0, 0, 0, 0},
+    0, 0};
 
 std::atomic<uint64_t> singleExposures{0};
 
-bool Listed(int32_t mode) { return mode >= 0 && uint32_t(mode) < READ_MODE_COUNT; }
+bool Listed(int32_t mode) { return mode >= 0 && uint32_t(mode) < K32PRO_READ_MODE_COUNT; }
 
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -105,7 +104,7 @@ void ZRVK32PROBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height
     if (osdmode == 1) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", static_cast<int>(number));
-        DrawFrameText(raw, width, height, bits, text, OSD_X, OSD_Y);
+        DrawFrameText(raw, width, height, bits, text, K32PRO_OSD_X, K32PRO_OSD_Y);
     } else if (osdmode == 2) {
         DrawGPSLines(raw, width, height, bits, head);
     }
@@ -113,10 +112,10 @@ void ZRVK32PROBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height
 
 }  // namespace cooled
 
-ZRVK32PRO::ZRVK32PRO() { cooled::Construct(*this, SHAPE); }
+ZRVK32PRO::ZRVK32PRO() { cooled::Construct(*this, K32PRO_SHAPE); }
 
 const cooled::CooledProfile& ZRVK32PRO::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK32PRO", HDR_WIDTH, 0, 0, false, true, 1, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK32PRO", K32PRO_HDR_WIDTH, 0, 0, false, true, 1, false, {}, false};
     return profile;
 }
 
@@ -142,14 +141,14 @@ const ControlTable& ZRVK32PRO::Controls() {
 
 uint64_t ZRVK32PRO::SingleExposureCount() { return singleExposures.load(); }
 
-uint32_t ZRVK32PRO::OutputWidth() const { return readmode == 1 ? STD_WIDTH : HDR_WIDTH; }
+uint32_t ZRVK32PRO::OutputWidth() const { return readmode == 1 ? K32PRO_STD_WIDTH : K32PRO_HDR_WIDTH; }
 
 void ZRVK32PRO::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK32PROBasePixelReAlignment(rawarray, x, y, bits, readmode, gpson, osdmode);
 }
 
 uint32_t ZRVK32PRO::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, EXTRA_TAIL_BLOCKS, DDR_UNIT, 1, rawarray, 0);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, EXTRA_TAIL_BLOCKS, cooled::DDR_UNIT, 1, rawarray, 0);
 }
 
 void ZRVK32PRO::SetAreas() {
@@ -158,7 +157,7 @@ void ZRVK32PRO::SetAreas() {
     onlyStartX = leftmargin / bin;
     onlyStartY = topmargin / bin;
     onlySizeX = (w - rightmargin - leftmargin) / bin;
-    onlySizeY = (HEIGHT - bottommargin - topmargin) / bin;
+    onlySizeY = (K32PRO_HEIGHT - bottommargin - topmargin) / bin;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
 }
 
@@ -178,23 +177,23 @@ uint32_t ZRVK32PRO::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK32PRO|InitChipRegs|InitChipRegs ");
     readframes = 0;
     WriteTarvosFPGA(handle, REG_GPS_FORMAT, 2);
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK32PRO|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     const uint32_t w = OutputWidth();
     const uint32_t mode = Listed(readmode) ? uint32_t(readmode) : 0;
     if (streammode == 0) {
         cambits = chipoutputbits = 16;
-        camspeed = SINGLE_SPEED;
+        camspeed = K32PRO_SINGLE_SPEED;
         ccdimagew = w;
-        ccdimageh = HEIGHT;
+        ccdimageh = K32PRO_HEIGHT;
     } else {
         cambits = chipoutputbits = 8;
         camspeed = 0;
         ccdimagew = w - leftmargin - rightmargin;
-        ccdimageh = HEIGHT - topmargin;
+        ccdimageh = K32PRO_HEIGHT - topmargin;
     }
-    ccdchipw = ccdpixelw * ccdimagew / MICRONS_PER_MM;
-    ccdchiph = ccdpixelh * ccdimageh / MICRONS_PER_MM;
+    ccdchipw = ccdpixelw * ccdimagew / cooled::MICRONS_PER_MM;
+    ccdchiph = ccdpixelh * ccdimageh / cooled::MICRONS_PER_MM;
     LowLevelA0(handle, streammode == 0 ? SINGLE_CODE[mode] : LIVE_CODE[mode], 0, 0, 0);
     SetAreas();
     ForgetWindow();
@@ -280,7 +279,7 @@ uint32_t ZRVK32PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint
         return ZORVEX_ERROR;
     }
     const uint32_t r =
-        cooled::SetWholeOutputWindow(*this, handle, "ZRVK32PRO", OutputWidth(), HEIGHT, x, y, xsize, ysize);
+        cooled::SetWholeOutputWindow(*this, handle, "ZRVK32PRO", OutputWidth(), K32PRO_HEIGHT, x, y, xsize, ysize);
     // The effective area stays the sensor's at the bins in force.
     SetAreas();
     return r;
@@ -313,18 +312,20 @@ uint32_t ZRVK32PRO::StopLiveExposure(void* handle) {
 
 uint32_t ZRVK32PRO::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK32PRO"); }
 
-uint32_t ZRVK32PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
+uint32_t ZRVK32PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return K32PRO_READ_MODES.Number(count); }
 
 uint32_t ZRVK32PRO::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    cooled::ReadModes modes = READ_MODES;
-    modes.width = mode == 1 ? STD_WIDTH : HDR_WIDTH;
+    cooled::ReadModes modes = K32PRO_READ_MODES;
+    modes.width = mode == 1 ? K32PRO_STD_WIDTH : K32PRO_HDR_WIDTH;
     return modes.Resolution(mode, width, height);
 }
 
-uint32_t ZRVK32PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
+uint32_t ZRVK32PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
+    return K32PRO_READ_MODES.Name(mode, name);
+}
 
 uint32_t ZRVK32PRO::SetZORVEXReadMode(void*, uint32_t mode) {
-    const uint32_t r = READ_MODES.Set(mode, &readmode);
+    const uint32_t r = K32PRO_READ_MODES.Set(mode, &readmode);
     if (r == 0) ForgetWindow();
     return r;
 }

@@ -18,17 +18,16 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 2496, HEIGHT = 2080;
-constexpr uint32_t SINGLE_SPEED = 3;
-constexpr uint16_t GAIN_ANALOG_MOST = 511, GAIN_DIGITAL_UNITY = 64;
-constexpr double MICRONS_PER_MM = 1000;
+constexpr uint32_t K35_WIDTH = 2496, K35_HEIGHT = 2080;
+constexpr uint32_t K35_SINGLE_SPEED = 3;
+constexpr uint16_t K35_GAIN_ANALOG_MOST = 511, K35_GAIN_DIGITAL_UNITY = 64;
 // The columns of every single-frame row the column fix clears.
 constexpr uint32_t FIX_FIRST_COLUMN = 2472, FIX_COLUMNS = 8;
 
-const cooled::CooledShape SHAPE{"ZRVK35 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true, 3.45,
-    8.6112, 7.176, 0, 0, 4, true, {8, 12, 2456, 2068}, {8, 2, 2456, 10}, 0, 0};
+const cooled::CooledShape K35_SHAPE{"ZRVK35 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, K35_WIDTH, K35_HEIGHT,
+    true, 3.45, 8.6112, 7.176, 0, 0, 4, true, {8, 12, 2456, 2068}, {8, 2, 2456, 10}, 0, 0};
 
-const ControlTable& Controls() {
+const ControlTable& K35Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
         for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 21, 22, 34, 35, 44, 48, 57, 58, 59}) {
@@ -63,12 +62,12 @@ void ZRVK35ColumnFix(uint8_t* raw, uint32_t width, uint32_t rows, uint32_t bits)
 
 }  // namespace cooled
 
-ZRVK35::ZRVK35() { cooled::Construct(*this, SHAPE); }
+ZRVK35::ZRVK35() { cooled::Construct(*this, K35_SHAPE); }
 
 ZRVK35::~ZRVK35() { ZLOG("ZORVEX|ZRVK35|~ZRVK35|ZRVK35 CLASS QUIT"); }
 
 const cooled::CooledProfile& ZRVK35::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK35", WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK35", K35_WIDTH, 0, 0, false, true, 11, false, {}, false};
     return profile;
 }
 
@@ -85,11 +84,11 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
     readframes = 0;
     const bool live = streammode == 1;
     cambits = chipoutputbits = live ? 8 : 16;
-    camspeed = live ? 0 : SINGLE_SPEED;
-    ccdimagew = live ? WIDTH - rightmargin - leftmargin : WIDTH;
-    ccdimageh = live ? HEIGHT - topmargin : HEIGHT;
-    ccdchipw = ccdpixelw * ccdimagew / MICRONS_PER_MM;
-    ccdchiph = ccdpixelh * ccdimageh / MICRONS_PER_MM;
+    camspeed = live ? 0 : K35_SINGLE_SPEED;
+    ccdimagew = live ? K35_WIDTH - rightmargin - leftmargin : K35_WIDTH;
+    ccdimageh = live ? K35_HEIGHT - topmargin : K35_HEIGHT;
+    ccdchipw = ccdpixelw * ccdimagew / cooled::MICRONS_PER_MM;
+    ccdchiph = ccdpixelh * ccdimageh / cooled::MICRONS_PER_MM;
     LowLevelA0(handle, live ? 0 : 1, 0, 0, 0);
     // A window of the other mode is another window.
     lastx = lasty = lastxsize = lastysize = lastcambits = 0;
@@ -107,19 +106,21 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK35::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+uint32_t ZRVK35::IsChipHasFunction(uint32_t controlId) { return K35Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK35::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
+    return K35Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVK35::SetChipGain(void* handle, double gain) {
     camgain = gain;
     isgainupdate = 1;
-    const bool analogOnly = gain <= GAIN_ANALOG_MOST;
-    const auto analog = static_cast<uint16_t>(analogOnly ? std::max(0, usb3shared::Truncate(gain)) : GAIN_ANALOG_MOST);
+    const bool analogOnly = gain <= K35_GAIN_ANALOG_MOST;
+    const auto analog =
+        static_cast<uint16_t>(analogOnly ? std::max(0, usb3shared::Truncate(gain)) : K35_GAIN_ANALOG_MOST);
     const auto digital = static_cast<uint16_t>(
-        analogOnly ? GAIN_DIGITAL_UNITY : usb3shared::Truncate(gain + GAIN_DIGITAL_UNITY - GAIN_ANALOG_MOST));
+        analogOnly ? K35_GAIN_DIGITAL_UNITY
+                   : usb3shared::Truncate(gain + K35_GAIN_DIGITAL_UNITY - K35_GAIN_ANALOG_MOST));
     LowLevelA4(handle, analog, digital, 0, digital, 0, digital);
     ZLOG("ZORVEX|ZRVK35|SetChipGain|SetGain=%f Analog Gain=%d  Digital Gain=%d", gain, analog, digital);
     return 0;
@@ -157,7 +158,7 @@ uint32_t ZRVK35::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     // Any pair other than 2 x 2 is taken as 1 x 1.
     const uint32_t bin = two ? 2 : 1;
     camxbin = camybin = bin;
-    const uint32_t w = WIDTH - rightmargin - leftmargin, h = HEIGHT - bottommargin - topmargin;
+    const uint32_t w = K35_WIDTH - rightmargin - leftmargin, h = K35_HEIGHT - bottommargin - topmargin;
     onlyStartX = leftmargin / bin;
     onlyStartY = topmargin / bin;
     onlySizeX = w / bin;
@@ -182,7 +183,7 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     unbinningxsize = xsize * camxbin;
     unbinningysize = ysize * camybin;
     chipoutputx = chipoutputy = 0;
-    chipoutputsizex = WIDTH;
+    chipoutputsizex = K35_WIDTH;
     roixsize = unbinningxsize;
     roiysize = unbinningysize;
     if (streammode == 1) {
@@ -192,7 +193,7 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
         // Sent on every call: the camera reads only these rows.
         LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(chipoutputsizey), static_cast<uint16_t>(unbinningy));
     } else {
-        chipoutputsizey = HEIGHT;
+        chipoutputsizey = K35_HEIGHT;
         roixstart = unbinningx;
         roiystart = unbinningy;
     }

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 2112, HEIGHT = 2048;
+constexpr uint32_t K36_WIDTH = 2112, K36_HEIGHT = 2048;
 constexpr uint32_t MEMORY_MARGIN = 100, MEMORY_BYTES_PER_PIXEL = 3;
-constexpr uint16_t GAIN_ANALOG_MOST = 31;
+constexpr uint16_t K36_GAIN_ANALOG_MOST = 31;
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, WIDTH, HEIGHT, true, 14.01, 60.0, 60.0, 0, 1, -1,
-    false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K36_SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, K36_WIDTH, K36_HEIGHT, true, 14.01, 60.0, 60.0,
+    0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
-const ControlTable& Controls() {
+const ControlTable& K36Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
         for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 58}) {
@@ -39,10 +39,10 @@ const ControlTable& Controls() {
 
 }  // namespace
 
-ZRVK36::ZRVK36() { cooled::Construct(*this, SHAPE); }
+ZRVK36::ZRVK36() { cooled::Construct(*this, K36_SHAPE); }
 
 const cooled::CooledProfile& ZRVK36::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK36", WIDTH, 0, 0, false, true, 11, false, {}, false, true};
+    static const cooled::CooledProfile profile{"ZRVK36", K36_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
     return profile;
 }
 
@@ -58,24 +58,24 @@ uint32_t ZRVK36::ReadSingleRaw(void* handle, uint32_t, uint32_t, uint32_t) {
 uint32_t ZRVK36::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK36|InitChipRegs|InitChipRegs");
     readframes = 0;
-    ccdimagew = WIDTH;
-    ccdimageh = HEIGHT;
+    ccdimagew = K36_WIDTH;
+    ccdimageh = K36_HEIGHT;
     camspeed = 1;
     cooled::SendStartCode(*this, handle, "ZRVK36", streammode != 0);
-    chipoutputsizex = WIDTH;
-    chipoutputsizey = HEIGHT;
+    chipoutputsizex = K36_WIDTH;
+    chipoutputsizey = K36_HEIGHT;
     return 0;
 }
 
-uint32_t ZRVK36::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+uint32_t ZRVK36::IsChipHasFunction(uint32_t controlId) { return K36Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK36::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
+    return K36Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVK36::SetChipGain(void* handle, double gain) {
     ZLOG("ZORVEX|ZRVK36|SetChipGain|SetChipGain %f", gain);
-    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
+    return cooled::SendPairedGain(*this, handle, gain, K36_GAIN_ANALOG_MOST);
 }
 
 uint32_t ZRVK36::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
@@ -106,7 +106,7 @@ uint32_t ZRVK36::SetChipBitsMode(void* handle, uint32_t bits) {
 }
 
 uint32_t ZRVK36::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK36", WIDTH, HEIGHT, x, y, xsize, ysize);
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK36", K36_WIDTH, K36_HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK36::BeginSingleExposure(void* handle) {

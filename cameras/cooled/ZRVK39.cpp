@@ -15,31 +15,30 @@
 
 namespace {
 
-constexpr uint32_t HDR_WIDTH = 4096, STD_WIDTH = 2048, HEIGHT = 2048;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_VERSION = 6;
+constexpr uint32_t K39_HDR_WIDTH = 4096, K39_STD_WIDTH = 2048, K39_HEIGHT = 2048;
+constexpr uint16_t INFO_VERSION = 6;
 constexpr uint16_t REG_READ_MODE = 96;
-constexpr uint16_t GAIN_ANALOG_MOST = 63;
-constexpr uint32_t LIVE_SPEED = 2;
+constexpr uint16_t K39_GAIN_ANALOG_MOST = 63;
+constexpr uint32_t K39_LIVE_SPEED = 2;
 constexpr uint8_t LIVE_DROPS = 2;
 constexpr double PRESSURE = 1000.5;
-constexpr uint32_t READ_MODE_COUNT = 3;
+constexpr uint32_t K39_READ_MODE_COUNT = 3;
 constexpr size_t INFO_BYTES = 64;
 
-const char* const READ_MODE_NAMES[READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC", "STD MODE HGC"};
-const cooled::ReadModes READ_MODES{READ_MODE_NAMES, READ_MODE_COUNT, HDR_WIDTH, HEIGHT};
+const char* const K39_READ_MODE_NAMES[K39_READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC", "STD MODE HGC"};
+const cooled::ReadModes K39_READ_MODES{K39_READ_MODE_NAMES, K39_READ_MODE_COUNT, K39_HDR_WIDTH, K39_HEIGHT};
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, HDR_WIDTH, HEIGHT, true, 6.5, 13.3, 13.3, 0, 1,
-    -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K39_SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, K39_HDR_WIDTH, K39_HEIGHT, true, 6.5, 13.3,
+    13.3, 0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
 
 }  // namespace
 
-ZRVK39::ZRVK39() { cooled::Construct(*this, SHAPE); }
+ZRVK39::ZRVK39() { cooled::Construct(*this, K39_SHAPE); }
 
 const cooled::CooledProfile& ZRVK39::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK39", HDR_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
+    static const cooled::CooledProfile profile{"ZRVK39", K39_HDR_WIDTH, 0, 0, false, true, 11, false, {}, false, true};
     return profile;
 }
 
@@ -61,14 +60,14 @@ const ControlTable& ZRVK39::Controls() {
     return table;
 }
 
-uint32_t ZRVK39::OutputWidth() const { return StandardMode(readmode) ? STD_WIDTH : HDR_WIDTH; }
+uint32_t ZRVK39::OutputWidth() const { return StandardMode(readmode) ? K39_STD_WIDTH : K39_HDR_WIDTH; }
 
 void ZRVK39::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK39PixelReAlignment(rawarray, x, y, bits, readmode, osdmode);
 }
 
 uint32_t ZRVK39::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    const uint32_t r = ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 0);
+    const uint32_t r = ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, cooled::DDR_UNIT, 1, rawarray, 0);
     if (r == 0) Beep(500, 100);
     return r;
 }
@@ -76,21 +75,21 @@ uint32_t ZRVK39::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bi
 uint32_t ZRVK39::InitChipRegs(void* handle) {
     readframes = 0;
     ccdimagew = OutputWidth();
-    ccdimageh = HEIGHT;
-    camspeed = streammode != 0 ? LIVE_SPEED : 1;
+    ccdimageh = K39_HEIGHT;
+    camspeed = streammode != 0 ? K39_LIVE_SPEED : 1;
     cooled::SendStartCode(*this, handle, "ZRVK39", streammode != 0, LIVE_DROPS);
     WriteFPGAReg(handle, REG_READ_MODE, StandardMode(readmode) ? static_cast<uint16_t>(readmode) : 0);
     uint8_t info[INFO_BYTES] = {};  // the request answers this many
     ReadInfoD5(handle, INFO_VERSION, info);
     version = info[0] == 1 ? 1 : 0;
     ZLOG("ZORVEX|ZRVK39|InitChipRegs|version=%d", version);
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK39|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     return 0;
 }
 
 uint32_t ZRVK39::SetChipGain(void* handle, double gain) {
-    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
+    return cooled::SendPairedGain(*this, handle, gain, K39_GAIN_ANALOG_MOST);
 }
 
 uint32_t ZRVK39::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
@@ -113,7 +112,7 @@ uint32_t ZRVK39::SetChipBitsMode(void* handle, uint32_t bits) {
 }
 
 uint32_t ZRVK39::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK39", OutputWidth(), HEIGHT, x, y, xsize, ysize,
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK39", OutputWidth(), K39_HEIGHT, x, y, xsize, ysize,
                                         version != 0);
 }
 
@@ -129,17 +128,17 @@ uint32_t ZRVK39::GetChipPressure(void*, double* pressure) {
     return 0;
 }
 
-uint32_t ZRVK39::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
+uint32_t ZRVK39::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return K39_READ_MODES.Number(count); }
 
 uint32_t ZRVK39::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    cooled::ReadModes modes = READ_MODES;
-    modes.width = StandardMode(int32_t(mode)) ? STD_WIDTH : HDR_WIDTH;
+    cooled::ReadModes modes = K39_READ_MODES;
+    modes.width = StandardMode(int32_t(mode)) ? K39_STD_WIDTH : K39_HDR_WIDTH;
     return modes.Resolution(mode, width, height);
 }
 
-uint32_t ZRVK39::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
+uint32_t ZRVK39::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return K39_READ_MODES.Name(mode, name); }
 
-uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
+uint32_t ZRVK39::SetZORVEXReadMode(void*, uint32_t mode) { return K39_READ_MODES.Set(mode, &readmode); }
 
 uint32_t ZRVK39::GetZORVEXReadMode(void*, uint32_t* mode) {
     if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);

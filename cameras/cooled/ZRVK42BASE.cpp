@@ -11,31 +11,26 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 9600, HEIGHT = 6422;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint16_t REG_SINGLE_PRESET = 98;
-constexpr double SINGLE_PRESET_US = 5000000;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_PRESSURE_SENSOR = 7;
-constexpr uint32_t OVERSCAN_WIDTH = 10;
+constexpr uint32_t K42_WIDTH = 9600, K42_HEIGHT = 6422;
 
-const char* const READ_MODE_NAMES[] = {"PhotoGraphic DSO 16BIT", "High Gain Mode 16BIT", "Extend Fullwell Mode",
-                                       "Extend Fullwell 2CMS"};
-const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 4, WIDTH, HEIGHT};
+const char* const K42_READ_MODE_NAMES[] = {"PhotoGraphic DSO 16BIT", "High Gain Mode 16BIT", "Extend Fullwell Mode",
+                                           "Extend Fullwell 2CMS"};
+const cooled::ReadModes K42_READ_MODES{K42_READ_MODE_NAMES, 4, K42_WIDTH, K42_HEIGHT};
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, WIDTH, HEIGHT, true, 3.76,
-                                36.096, 24.14672, 50, 0, -1, true, {24, 34, 9576, 6388}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K42_SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, K42_WIDTH, K42_HEIGHT, true, 3.76, 36.096,
+                                    24.14672, 50, 0, -1, true, {24, 34, 9576, 6388}, {0, 0, 0, 0}, 0, 0};
 
 }  // namespace
 
 const cooled::CooledProfile& ZRVK42BASE::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK42BASE", WIDTH, 34,   25, true,
+    static const cooled::CooledProfile profile{"ZRVK42BASE", K42_WIDTH, 34,   25, true,
                                                false,        1,     true, {2000, 414, true, true}};
     return profile;
 }
 
-const cooled::ReadModes& ZRVK42BASE::ReadModeTable() { return READ_MODES; }
+const cooled::ReadModes& ZRVK42BASE::ReadModeTable() { return K42_READ_MODES; }
 
-ZRVK42BASE::ZRVK42BASE() { cooled::Construct(*this, SHAPE); }
+ZRVK42BASE::ZRVK42BASE() { cooled::Construct(*this, K42_SHAPE); }
 
 void ZRVK42BASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK42BasePixelReAlignment(rawarray, x, y, bits, gpson, osdmode);
@@ -44,7 +39,7 @@ void ZRVK42BASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
 uint32_t ZRVK42BASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD) cydev[index].frameLen = static_cast<int32_t>(uint64_t(x) * y * bits / 8);
-    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, cooled::DDR_UNIT, 1, rawarray, 1);
 }
 
 uint32_t ZRVK42BASE::ResetParameters(void* handle) {
@@ -63,9 +58,9 @@ uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
     if (streammode == 0) {
         ZLOG("ZORVEX|ZRVK42BASE|InitChipRegs|Init to Single Frame Mode LowLevel A0 01");
         LowLevelA0(handle, 1, 0, 0, r);
-        WriteFPGAReg(handle, REG_SINGLE_PRESET, 0);
+        WriteFPGAReg(handle, cooled::REG_SINGLE_PRESET, 0);
         Sleep(200);
-        SetChipExposeTime(handle, SINGLE_PRESET_US);
+        SetChipExposeTime(handle, cooled::SINGLE_PRESET_US);
         Sleep(200);
         skipframes = 0;
     } else {
@@ -74,8 +69,8 @@ uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
         Sleep(200);
         skipframes = 1;
     }
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
-    hasPressureSensor = cooled::SensorReported(*this, handle, INFO_PRESSURE_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
+    hasPressureSensor = cooled::SensorReported(*this, handle, cooled::INFO_PRESSURE_SENSOR);
     ZLOG("ZORVEX|ZRVK42BASE|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     ZLOG("ZORVEX|ZRVK42BASE|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
     ResetParameters(handle);
@@ -95,10 +90,10 @@ uint32_t ZRVK42BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
 void ZRVK42BASE::SetAreasForBins() {
     onlyStartX = leftmargin / camxbin;
     onlyStartY = 0;
-    onlySizeX = (WIDTH - rightmargin - leftmargin) / camxbin;
-    onlySizeY = (HEIGHT - bottommargin - topmargin) / camybin;
+    onlySizeX = (K42_WIDTH - rightmargin - leftmargin) / camxbin;
+    onlySizeY = (K42_HEIGHT - bottommargin - topmargin) / camybin;
     overScanStartX = overScanStartY = 0;
-    overScanSizeX = OVERSCAN_WIDTH / camxbin;
+    overScanSizeX = cooled::OVERSCAN_WIDTH / camxbin;
     overScanSizeY = onlySizeY;
 }
 

@@ -4,20 +4,20 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 1624, HEIGHT = 1136;
+constexpr uint32_t K48_WIDTH = 1624, K48_HEIGHT = 1136;
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 1624, 1136, true, 9.0, 14.616, 10.224, 0,
+const cooled::CooledShape K48_SHAPE{nullptr, 0x81, 0, 20000, 30, 30, 10, 16, 1624, 1136, true, 9.0, 14.616, 10.224, 0,
     0, 4, true, {0, 0, 1624, 1136}, {0, 0, 10, 1136}, 0, 1624};
 
 }  // namespace
 
 ZRVK48::ZRVK48() {
-    cooled::Construct(*this, SHAPE);
+    cooled::Construct(*this, K48_SHAPE);
 }
 
 const cooled::LaterModel& ZRVK48::Model() {
     static const cooled::LaterModel model =
-        cooled::GainDModel("ZRVK48", WIDTH, HEIGHT, cooled::RowRounding::Eight, 400);
+        cooled::GainDModel("ZRVK48", K48_WIDTH, K48_HEIGHT, cooled::RowRounding::Eight, 400);
     return model;
 }
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 14304, HEIGHT = 10748;
-constexpr double GAIN_ANALOG_TOP = 100, GAIN_ANALOG_FULL = 4000;
-constexpr uint16_t GAIN_DIGITAL_UNITY = 16;
+constexpr uint32_t K58_WIDTH = 14304, K58_HEIGHT = 10748;
+constexpr double GAIN_ANALOG_TOP = 100;
+constexpr uint16_t K58_GAIN_DIGITAL_UNITY = 16;
 // The exposure start: FPGA register, value, then the pause in ms.
 struct Pulse {
     uint16_t reg, value;
@@ -25,10 +25,10 @@ struct Pulse {
 };
 constexpr Pulse START_PULSES[] = {{63, 0, 50}, {63, 1, 50}, {63, 0, 50}, {98, 1, 50}, {57, 1, 100}, {57, 0, 100}};
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, WIDTH, HEIGHT, true, 3.76, 53.78304,
-    40.41248, 50, 0, -1, true, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K58_SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, K58_WIDTH, K58_HEIGHT, true, 3.76,
+    53.78304, 40.41248, 50, 0, -1, true, {0, 0, K58_WIDTH, K58_HEIGHT}, {0, 0, 0, 0}, 0, 0};
 
-const ControlTable& Controls() {
+const ControlTable& K58Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
         for (uint32_t id : {0, 1, 5, 6, 7, 8, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 59, 60}) {
@@ -51,12 +51,13 @@ const ControlTable& Controls() {
 
 }  // namespace
 
-ZRVK58::ZRVK58() { cooled::Construct(*this, SHAPE); }
+ZRVK58::ZRVK58() { cooled::Construct(*this, K58_SHAPE); }
 
 // No FPGA run to stop after a single frame, no image steps on live ones,
 // and the frame number on live frames only.
 const cooled::CooledProfile& ZRVK58::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK58", WIDTH, 0, 0, false, true, 11, false, {}, false, false, false};
+    static const cooled::CooledProfile profile{"ZRVK58", K58_WIDTH, 0, 0, false, true, 11, false, {}, false, false,
+                                               false};
     return profile;
 }
 
@@ -88,10 +89,10 @@ uint32_t ZRVK58::InitChipRegs(void* handle) {
     return 0;
 }
 
-uint32_t ZRVK58::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+uint32_t ZRVK58::IsChipHasFunction(uint32_t controlId) { return K58Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK58::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
+    return K58Controls().Limits(controlId, min, max, step);
 }
 
 // Analog up to 100 (A = gain / 100 x 4000), then the digital factor over
@@ -100,9 +101,10 @@ uint32_t ZRVK58::SetChipGain(void* handle, double gain) {
     camgain = gain;
     const bool analog = gain <= GAIN_ANALOG_TOP;
     const auto a = static_cast<uint16_t>(
-        analog ? std::max(0, usb3shared::Truncate(gain / GAIN_ANALOG_TOP * GAIN_ANALOG_FULL)) : GAIN_ANALOG_FULL);
+        analog ? std::max(0, usb3shared::Truncate(gain / GAIN_ANALOG_TOP * cooled::GAIN_ANALOG_FULL))
+               : cooled::GAIN_ANALOG_FULL);
     const auto d = static_cast<uint16_t>(
-        analog ? GAIN_DIGITAL_UNITY : usb3shared::Truncate(gain - GAIN_ANALOG_TOP + GAIN_DIGITAL_UNITY));
+        analog ? K58_GAIN_DIGITAL_UNITY : usb3shared::Truncate(gain - GAIN_ANALOG_TOP + K58_GAIN_DIGITAL_UNITY));
     LowLevelA4(handle, a, d, 0, 0, 0, 0);
     isgainupdate = 1;
     return 0;

@@ -10,29 +10,28 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 14304, HEIGHT = 10748;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
+constexpr uint32_t TALO_WIDTH = 14304, TALO_HEIGHT = 10748;
 
-const char* const READ_MODE_NAMES[] = {"Full Frame Read Mode #0", "Full Frame Read Mode #1", "Full Frame Read Mode #2",
-                                       "Full Frame Read Mode #3", "Full Frame Read Mode #4", "Full Frame Read Mode #5",
-                                       "Full Frame Read Mode #6", "Full Frame Read Mode #7"};
-const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 8, WIDTH, HEIGHT};
+const char* const TALO_READ_MODE_NAMES[] = {"Full Frame Read Mode #0", "Full Frame Read Mode #1",
+                                            "Full Frame Read Mode #2", "Full Frame Read Mode #3",
+                                            "Full Frame Read Mode #4", "Full Frame Read Mode #5",
+                                            "Full Frame Read Mode #6", "Full Frame Read Mode #7"};
+const cooled::ReadModes TALO_READ_MODES{TALO_READ_MODE_NAMES, 8, TALO_WIDTH, TALO_HEIGHT};
 
-const cooled::CooledShape SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, WIDTH, HEIGHT, true, 3.76,
-                                53.78304, 40.41248, 50, 0, -1, true, {58, 92, 14246, 10656}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape TALO_SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, TALO_WIDTH, TALO_HEIGHT, true, 3.76,
+                                     53.78304, 40.41248, 50, 0, -1, true, {58, 92, 14246, 10656}, {0, 0, 0, 0}, 0, 0};
 
 }  // namespace
 
 const cooled::CooledProfile& ZRVK58TALOBASE::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK58TALOBASE", WIDTH, 92, 81, false, true, 11, false,
+    static const cooled::CooledProfile profile{"ZRVK58TALOBASE", TALO_WIDTH, 92, 81, false, true, 11, false,
                                                {1000, 414, false, true}};
     return profile;
 }
 
-const cooled::ReadModes& ZRVK58TALOBASE::ReadModeTable() { return READ_MODES; }
+const cooled::ReadModes& ZRVK58TALOBASE::ReadModeTable() { return TALO_READ_MODES; }
 
-ZRVK58TALOBASE::ZRVK58TALOBASE() { cooled::Construct(*this, SHAPE); }
+ZRVK58TALOBASE::ZRVK58TALOBASE() { cooled::Construct(*this, TALO_SHAPE); }
 
 void ZRVK58TALOBASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
     cooled::ZRVK58TALOBasePixelReAlignment(rawarray, x, y, bits, osdmode);
@@ -41,7 +40,7 @@ void ZRVK58TALOBASE::PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits) {
 // The library's DDR reader takes the USB road or, on PCIe, polls the card's
 // DDR count up to the frameLen the exposure start prepared.
 uint32_t ZRVK58TALOBASE::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, cooled::DDR_UNIT, 1, rawarray, 1);
 }
 
 uint32_t ZRVK58TALOBASE::ResetParameters(void* handle) {
@@ -56,7 +55,7 @@ uint32_t ZRVK58TALOBASE::ResetParameters(void* handle) {
 uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
     readframes = 0;
     ZLOG("ZORVEX|ZRVK58TALOBASE|InitChipRegs|ccdimagew = %d ccdimageh = %d", ccdimagew, ccdimageh);
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK58TALOBASE|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     cambits = chipoutputbits = streammode == 0 ? 16 : 8;
     camspeed = 0;

@@ -26,10 +26,10 @@ constexpr uint8_t DDR_ALL = 255, DDR_ON = 17, DDR_PRIME = 68;
 constexpr uint32_t PRIME_SETTLE_MS = 100;
 constexpr uint32_t EDGE_LEAD = 32, EDGE_ROWS = 26, EDGE_SAMPLES = 4, EDGE_SAMPLE_BYTES = 2;
 
-const cooled::CooledShape SHAPE{"CLASS BUILD", 0x81, 64, 20000, 1, 0, 16, 8, OUTPUT_W, OUTPUT_H, false, PIXEL_UM,
+const cooled::CooledShape K65_SHAPE{"CLASS BUILD", 0x81, 64, 20000, 1, 0, 16, 8, OUTPUT_W, OUTPUT_H, false, PIXEL_UM,
     19.50156, 13.1955, 0, 1, 4, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
-const ControlTable& Controls() {
+const ControlTable& K65Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
         for (uint32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 59}) {
@@ -91,7 +91,7 @@ void RepairFrameEdges(uint8_t* raw, uint64_t length, uint64_t capacity, uint32_t
 }  // namespace cooled
 
 ZRVK65::ZRVK65() {
-    cooled::Construct(*this, SHAPE);
+    cooled::Construct(*this, K65_SHAPE);
     // camx and camy keep the base values until the initialisation sets them.
     camxbin = camybin = 1;
     badframenum = 0;
@@ -285,10 +285,10 @@ uint32_t ZRVK65::StopLiveExposure(void* handle) {
     return cooled::StopLiveExposure(*this, handle);
 }
 
-uint32_t ZRVK65::IsChipHasFunction(uint32_t controlId) { return Controls().Availability(*this, controlId); }
+uint32_t ZRVK65::IsChipHasFunction(uint32_t controlId) { return K65Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK65::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return Controls().Limits(controlId, min, max, step);
+    return K65Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVK65::SetChipBitsMode(void* handle, uint32_t bits) {

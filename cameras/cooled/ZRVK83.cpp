@@ -8,6 +8,7 @@
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
+#include "cameras/cooled/CooledOverlay.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
@@ -17,24 +18,20 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 7936, HEIGHT = 6134;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2, INFO_PRESSURE_SENSOR = 7;
-constexpr uint16_t GAIN_ANALOG_MOST = 31;
+constexpr uint32_t K83_WIDTH = 7936, K83_HEIGHT = 6134;
+constexpr uint16_t K83_GAIN_ANALOG_MOST = 31;
 constexpr uint8_t REQ_FPGA = 0xB9, REQ_AUX = 0xBD;
-constexpr uint16_t REG_RUN = 35, REG_COUNT_FUN = 141;
-constexpr uint16_t AUX_START = 131, AUX_END_HIGH = 132, AUX_END_LOW = 133, AUX_MODE = 130, AUX_IDLE = 8;
-constexpr uint32_t LANES = 8, LANE_WIDTH = 992;
+constexpr uint32_t LANES = 8, K83_LANE_WIDTH = 992;
 constexpr uint32_t LANE_POSITION[LANES] = {4, 7, 3, 2, 5, 6, 1, 0};
-constexpr size_t NUMBER_BYTES = 4;
 
-const cooled::CooledShape SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, WIDTH, HEIGHT, true, 10.0, 60.0, 60.0, 0, 1,
-    -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K83_SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, K83_WIDTH, K83_HEIGHT, true, 10.0, 60.0,
+    60.0, 0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 template <size_t Sample>
 void PermuteRow(uint8_t* row, const uint8_t* in) {
     for (uint32_t lane = 0; lane < LANES; ++lane) {
-        for (uint32_t k = 0; k < LANE_WIDTH; ++k) {
-            std::memcpy(row + (lane * LANE_WIDTH + k) * Sample, in + (LANES * k + LANE_POSITION[lane]) * Sample,
+        for (uint32_t k = 0; k < K83_LANE_WIDTH; ++k) {
+            std::memcpy(row + (lane * K83_LANE_WIDTH + k) * Sample, in + (LANES * k + LANE_POSITION[lane]) * Sample,
                         Sample);
         }
     }
@@ -46,11 +43,11 @@ namespace cooled {
 
 void ZRVK83PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint32_t bits) {
     const size_t sample = bits == 8 ? 1 : 2;
-    if (raw == nullptr || width < LANES * LANE_WIDTH || height == 0) return;
+    if (raw == nullptr || width < LANES * K83_LANE_WIDTH || height == 0) return;
     uint8_t saved[NUMBER_BYTES];
     std::memcpy(saved, raw, NUMBER_BYTES);
     ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|Frame Number  %d %d %d %d", saved[0], saved[1], saved[2], saved[3]);
-    const size_t moved = size_t(LANES) * LANE_WIDTH * sample;
+    const size_t moved = size_t(LANES) * K83_LANE_WIDTH * sample;
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[moved]);
     if (scratch == nullptr) {
         ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|no scratch row, frame left as it came");
@@ -70,10 +67,10 @@ void ZRVK83PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint3
 
 }  // namespace cooled
 
-ZRVK83::ZRVK83() { cooled::Construct(*this, SHAPE); }
+ZRVK83::ZRVK83() { cooled::Construct(*this, K83_SHAPE); }
 
 const cooled::CooledProfile& ZRVK83::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK83", WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK83", K83_WIDTH, 0, 0, false, true, 11, false, {}, false};
     return profile;
 }
 
@@ -107,8 +104,8 @@ uint32_t ZRVK83::ReadSingleRaw(void* handle, uint32_t, uint32_t, uint32_t) {
 uint32_t ZRVK83::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|InitChipRegs");
     readframes = 0;
-    ccdimagew = WIDTH;
-    ccdimageh = HEIGHT;
+    ccdimagew = K83_WIDTH;
+    ccdimageh = K83_HEIGHT;
     camspeed = 1;
     cooled::SendStartCode(*this, handle, "ZRVK83", streammode == 1);
     if (streammode != 1) {
@@ -116,8 +113,8 @@ uint32_t ZRVK83::InitChipRegs(void* handle) {
         camspeed = 0;
         PulseFPGAReg1(handle);
     }
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
-    hasPressureSensor = cooled::SensorReported(*this, handle, INFO_PRESSURE_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
+    hasPressureSensor = cooled::SensorReported(*this, handle, cooled::INFO_PRESSURE_SENSOR);
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
     return 0;
@@ -125,7 +122,7 @@ uint32_t ZRVK83::InitChipRegs(void* handle) {
 
 uint32_t ZRVK83::SetChipGain(void* handle, double gain) {
     ZLOG("ZORVEX|ZRVK83|SetChipGain|SetChipGain %f", gain);
-    return cooled::SendPairedGain(*this, handle, gain, GAIN_ANALOG_MOST);
+    return cooled::SendPairedGain(*this, handle, gain, K83_GAIN_ANALOG_MOST);
 }
 
 uint32_t ZRVK83::SetChipOffset(void* handle, double offset) { return cooled::SendOffsetPair(*this, handle, offset); }
@@ -155,7 +152,7 @@ uint32_t ZRVK83::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
         ZLOG("ZORVEX|ZRVK83|SetChipResolution|x + xsize > %d || y + ysize > %d", ccdimagew, ccdimageh);
         return ZORVEX_ERROR;
     }
-    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK83", WIDTH, HEIGHT, x, y, xsize, ysize);
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK83", K83_WIDTH, K83_HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK83::BeginSingleExposure(void* handle) { return cooled::StartDDRExposure(*this, handle); }
@@ -184,26 +181,29 @@ uint32_t ZRVK83::WriteAndRefuse(void* handle, const char* name,
 }
 
 uint32_t ZRVK83::BurstModeStart(void* handle, uint16_t start) {
-    return WriteAndRefuse(handle, "BurstModeStart", {{REQ_AUX, start, AUX_START}});
+    return WriteAndRefuse(handle, "BurstModeStart", {{REQ_AUX, start, cooled::AUX_START}});
 }
 uint32_t ZRVK83::BurstModeEnd(void* handle, uint16_t end) {
     return WriteAndRefuse(handle, "BurstModeEnd",
-                               {{REQ_AUX, uint16_t(end >> 8), AUX_END_HIGH}, {REQ_AUX, uint16_t(end & 0xFF), AUX_END_LOW}});
+                          {{REQ_AUX, uint16_t(end >> 8), cooled::AUX_END_HIGH},
+                           {REQ_AUX, uint16_t(end & 0xFF), cooled::AUX_END_LOW}});
 }
 uint32_t ZRVK83::EnableBurstCountFun(void* handle, uint8_t on) {
-    return WriteAndRefuse(handle, "EnableBurstCountFun", {{REQ_FPGA, uint16_t(on == 1 ? 1 : 0), REG_COUNT_FUN}});
+    return WriteAndRefuse(handle, "EnableBurstCountFun",
+                          {{REQ_FPGA, uint16_t(on == 1 ? 1 : 0), cooled::REG_COUNT_FUN}});
 }
 uint32_t ZRVK83::EnableBurstMode(void* handle, uint8_t on) {
-    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, uint16_t(on == 1 ? 1 : 0), AUX_MODE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, uint16_t(on == 1 ? 1 : 0), cooled::AUX_MODE}});
 }
 uint32_t ZRVK83::ResetFrameCounter(void* handle) {
-    return WriteAndRefuse(handle, "ResetFrameCounter", {{REQ_FPGA, 0, REG_RUN}, {REQ_FPGA, 1, REG_RUN}});
+    return WriteAndRefuse(handle, "ResetFrameCounter",
+                          {{REQ_FPGA, 0, cooled::REG_RUN}, {REQ_FPGA, 1, cooled::REG_RUN}});
 }
 uint32_t ZRVK83::SetBurstIDLE(void* handle) {
-    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 0, AUX_IDLE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 0, cooled::AUX_IDLE}});
 }
 uint32_t ZRVK83::ReleaseBurstIDLE(void* handle) {
-    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 1, AUX_IDLE}});
+    return WriteAndRefuse(handle, "EnableBurstMode", {{REQ_AUX, 1, cooled::AUX_IDLE}});
 }
 uint32_t ZRVK83::SetBurstModePatchNumber(void* handle, uint32_t value) {
     return cooled::burst::PatchNumber(*this, handle, value);

@@ -12,38 +12,36 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 4096, HEIGHT = cooled::K93_HEIGHT;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
-constexpr uint32_t LIVE_SPEED = 2;
+constexpr uint32_t K93_LIVE_SPEED = 2;
 
-const cooled::CooledShape SHAPE{"ZRVK93 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true, 9.0,
-    36.864, 37.062, 0, 0, 4, true, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
+const cooled::CooledShape K93_SHAPE{"ZRVK93 CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, cooled::K93_WIDTH,
+    cooled::K93_HEIGHT, true, 9.0, 36.864, 37.062, 0, 0, 4, true, {0, 0, cooled::K93_WIDTH, cooled::K93_HEIGHT},
+    {0, 0, 0, 0}, 0, 0};
 
 }  // namespace
 
-ZRVK93::ZRVK93() { cooled::Construct(*this, SHAPE); }
+ZRVK93::ZRVK93() { cooled::Construct(*this, K93_SHAPE); }
 
 const cooled::CooledProfile& ZRVK93::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK93", WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK93", cooled::K93_WIDTH, 0, 0, false, true, 11, false, {}, false};
     return profile;
 }
 
 const ControlTable& ZRVK93::Controls() { return cooled::K93Controls(); }
 
 void ZRVK93::PixelReAlignment(uint32_t, uint32_t y, uint32_t bits) {
-    cooled::ZRVK93PixelReAlignment(rawarray, WIDTH, y, bits, osdmode);
+    cooled::ZRVK93PixelReAlignment(rawarray, cooled::K93_WIDTH, y, bits, osdmode);
 }
 
 uint32_t ZRVK93::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 0);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, cooled::DDR_UNIT, 1, rawarray, 0);
 }
 
 uint32_t ZRVK93::InitChipRegs(void* handle) {
     readframes = 0;
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK93|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
-    camspeed = streammode != 0 ? LIVE_SPEED : 1;
+    camspeed = streammode != 0 ? K93_LIVE_SPEED : 1;
     cooled::SendStartCode(*this, handle, "ZRVK93", streammode != 0);
     return SetChipResolution(handle, 0, 0, camx, camy);
 }

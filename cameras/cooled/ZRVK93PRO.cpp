@@ -13,39 +13,37 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 4096, HEIGHT = cooled::K93_HEIGHT;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint16_t INFO_HUMIDITY_SENSOR = 2;
+const cooled::CooledShape K93PRO_SHAPE{"ZRVK93PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, cooled::K93_WIDTH,
+    cooled::K93_HEIGHT, true, 9.0, 36.864, 37.062, 0, 0, 4, true, {0, 0, cooled::K93_WIDTH, cooled::K93_HEIGHT},
+    {0, 0, 0, 0}, 0, 0};
 
-const cooled::CooledShape SHAPE{"ZRVK93PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, WIDTH, HEIGHT, true,
-    9.0, 36.864, 37.062, 0, 0, 4, true, {0, 0, WIDTH, HEIGHT}, {0, 0, 0, 0}, 0, 0};
-
-const char* const READ_MODE_NAMES[] = {"High Gain Channel 12bit", "Low Gain Channel 12bit", "HDR Combination 16bit"};
-const cooled::ReadModes READ_MODES{READ_MODE_NAMES, 3, WIDTH, HEIGHT};
+const char* const K93PRO_READ_MODE_NAMES[] = {"High Gain Channel 12bit", "Low Gain Channel 12bit",
+    "HDR Combination 16bit"};
+const cooled::ReadModes K93PRO_READ_MODES{K93PRO_READ_MODE_NAMES, 3, cooled::K93_WIDTH, cooled::K93_HEIGHT};
 
 }  // namespace
 
-ZRVK93PRO::ZRVK93PRO() { cooled::Construct(*this, SHAPE); }
+ZRVK93PRO::ZRVK93PRO() { cooled::Construct(*this, K93PRO_SHAPE); }
 
 // The live GPS head is one row: its first 512 bytes hold the header.
 const cooled::CooledProfile& ZRVK93PRO::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK93PRO", WIDTH, 0, 0, false, true, 1, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK93PRO", cooled::K93_WIDTH, 0, 0, false, true, 1, false, {}, false};
     return profile;
 }
 
 const ControlTable& ZRVK93PRO::Controls() { return cooled::K93PROControls(); }
 
 void ZRVK93PRO::PixelReAlignment(uint32_t, uint32_t y, uint32_t bits) {
-    cooled::ZRVK93PROPixelReAlignment(rawarray, WIDTH, y, bits, gpson, osdmode);
+    cooled::ZRVK93PROPixelReAlignment(rawarray, cooled::K93_WIDTH, y, bits, gpson, osdmode);
 }
 
 uint32_t ZRVK93PRO::ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits) {
-    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, DDR_UNIT, 1, rawarray, 1);
+    return ReadImageInDDR_Tarvos(handle, x, y, bits, 1, 1, 0, cooled::DDR_UNIT, 1, rawarray, 1);
 }
 
 uint32_t ZRVK93PRO::InitChipRegs(void* handle) {
     readframes = 0;
-    hasHumiditySensor = cooled::SensorReported(*this, handle, INFO_HUMIDITY_SENSOR);
+    hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK93PRO|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     camspeed = 1;
     if (streammode != 0) {
@@ -113,12 +111,14 @@ uint32_t ZRVK93PRO::BeginLiveExposure(void* handle) { return cooled::BeginLiveEx
 
 uint32_t ZRVK93PRO::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPSOn(*this, handle, on, "ZRVK93PRO"); }
 
-uint32_t ZRVK93PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return READ_MODES.Number(count); }
+uint32_t ZRVK93PRO::GetZORVEXNumberOfReadModes(void*, uint32_t* count) { return K93PRO_READ_MODES.Number(count); }
 uint32_t ZRVK93PRO::GetZORVEXReadModeResolution(void*, uint32_t mode, uint32_t* width, uint32_t* height) {
-    return READ_MODES.Resolution(mode, width, height);
+    return K93PRO_READ_MODES.Resolution(mode, width, height);
 }
-uint32_t ZRVK93PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) { return READ_MODES.Name(mode, name); }
-uint32_t ZRVK93PRO::SetZORVEXReadMode(void*, uint32_t mode) { return READ_MODES.Set(mode, &readmode); }
+uint32_t ZRVK93PRO::GetZORVEXReadModeName(void*, uint32_t mode, char* name) {
+    return K93PRO_READ_MODES.Name(mode, name);
+}
+uint32_t ZRVK93PRO::SetZORVEXReadMode(void*, uint32_t mode) { return K93PRO_READ_MODES.Set(mode, &readmode); }
 uint32_t ZRVK93PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
     if (mode != nullptr) *mode = static_cast<uint32_t>(readmode);
     return 0;

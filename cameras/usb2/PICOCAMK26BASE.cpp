@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr double MV_PER_COUNT = 1.024;
 
 using usb2::among;
@@ -73,7 +72,7 @@ uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
         case CONTROL_GUIDEMODE:
             return offered(among(t, {3009, 3010}));
         case CAM_BAYERTYPE:
-            return t == 3010 ? bayerpattern : FAILED;
+            return t == 3010 ? bayerpattern : ZRVCAM_FAILED;
         case CONTROL_BITSMODE:
         case CONTROL_COOLTEMP:
         case CONTROL_COOLPWM:
@@ -84,7 +83,7 @@ uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
             return 0;
         default:
             ZLOG("ZORVEX|PICOCAMK26BASE|IsChipHasFunction|IsChipHasFunction");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -95,14 +94,14 @@ uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* m
         case CONTROL_WBRED:
         case CONTROL_WBBLUE:
         case CONTROL_WBGREEN:
-            if (t != 3010) return FAILED;
+            if (t != 3010) return ZRVCAM_FAILED;
             setRange(min, max, step, 50, controlId == CONTROL_WBGREEN ? 50 : 200, 1);
             return 0;
         case CONTROL_GAIN:
             setRange(min, max, step, 1, t == 3013 ? 29 : 100, 1);
             return 0;
         case CONTROL_OFFSET:
-            if (t != 3013) return FAILED;
+            if (t != 3013) return ZRVCAM_FAILED;
             setRange(min, max, step, 1, 512, 1);
             return 0;
         case CONTROL_BITSMODE:
@@ -118,7 +117,7 @@ uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* m
             return 0;
         default:
             ZLOG("ZORVEX|PICOCAMK26BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -214,7 +213,7 @@ uint32_t PICOCAMK26BASE::SetChipCoolPWM(void* handle, double pwm) { return older
 // ---- Filter wheel on the camera port ----
 
 uint32_t PICOCAMK26BASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    uint32_t r = FAILED;
+    uint32_t r = ZRVCAM_FAILED;
     if (order == nullptr) return r;
     ZLOG("ZORVEX|PICOCAMK26BASE|SendOrder2CFW|SendOrder2CFW order=%c", order[0]);
     if (length == 1) {

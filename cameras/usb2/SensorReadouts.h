@@ -8,6 +8,8 @@
 
 namespace usb2 {
 
+constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 960;  // the whole sensor
+
 struct Readout {
     uint32_t width, height, maxx, maxy;
     uint16_t pll;  // 0x3030

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "cameras/usb2/ControlRows.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 1024;
+constexpr uint32_t K14E_SENSOR_W = 1280, K14E_SENSOR_H = 1024;
 constexpr uint16_t WINDOW_X0 = 201, WINDOW_Y0 = 26;
 
 uint8_t low(uint32_t v) { return static_cast<uint8_t>(v); }
@@ -17,11 +17,7 @@ uint8_t high(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
 // Held below 2^32: a value near the top stays a multiple of 4 past any sensor.
 uint32_t upTo4(uint32_t v) { return static_cast<uint32_t>(std::min<uint64_t>((uint64_t(v) + 3) / 4 * 4, 0xFFFFFFFCu)); }
 
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
+using usb2::setRange;
 
 // Colour gain byte of a white-balance setting.
 uint8_t colourByte(double value) {
@@ -38,8 +34,8 @@ VISK14E::VISK14E() {
     camgain = 30;
     camred2green = camgreen = camblue2green = 30;
     camoffset = 10;
-    camx = ccdimagew = SENSOR_W;
-    camy = ccdimageh = SENSOR_H;
+    camx = ccdimagew = K14E_SENSOR_W;
+    camy = ccdimageh = K14E_SENSOR_H;
     ccdchipw = 4.6;
     ccdchiph = 3.7;
     ccdpixelw = ccdpixelh = 3.63;
@@ -47,8 +43,8 @@ VISK14E::VISK14E() {
     camspeed = 0;
     camxbin = camybin = 1;
     onlyStartX = onlyStartY = 0;
-    onlySizeX = SENSOR_W;
-    onlySizeY = SENSOR_H;
+    onlySizeX = K14E_SENSOR_W;
+    onlySizeY = K14E_SENSOR_H;
     bayerpattern = 3;
 }
 
@@ -90,7 +86,7 @@ uint32_t VISK14E::InitChipRegs(void* handle) {
     uint32_t r = SetChipSpeed(handle, camspeed);
     if (r == 0) r = SetChipExposeTime(handle, camtime);
     if (r == 0) r = SetChipGain(handle, camgain);
-    if (r == 0) r = SetChipResolution(handle, 0, 0, SENSOR_W, SENSOR_H);
+    if (r == 0) r = SetChipResolution(handle, 0, 0, K14E_SENSOR_W, K14E_SENSOR_H);
     return r;
 }
 
@@ -178,7 +174,7 @@ uint32_t VISK14E::GetControlMinMaxStepValue(uint32_t controlId, double* min, dou
         case CONTROL_BITSMODE: setRange(min, max, step, 8, 8, 8); return 0;
         default:
             ZLOG("ZORVEX|VISK14E|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -187,9 +183,9 @@ uint32_t VISK14E::GetControlMinMaxStepValue(uint32_t controlId, double* min, dou
 uint32_t VISK14E::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|VISK14E|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     const uint32_t x4 = upTo4(x), y4 = upTo4(y), xs4 = upTo4(xsize), ys4 = upTo4(ysize);
-    if (uint64_t(x4) + xs4 > SENSOR_W || uint64_t(y4) + ys4 > SENSOR_H) {
+    if (uint64_t(x4) + xs4 > K14E_SENSOR_W || uint64_t(y4) + ys4 > K14E_SENSOR_H) {
         ZLOG("ZORVEX|VISK14E|SetChipResolution|x + xsize > VISK14E_MAX_WIDTH || y + ysize > VISK14E_MAX_HEIGHT");
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (x4 + xs4 <= 640 && y4 + ys4 <= 480) {
         SendBulk(handle, {0});
@@ -209,12 +205,12 @@ uint32_t VISK14E::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
         SendBulk(handle, {0});
         const uint8_t writes[][2] = {{1, 0}, {127, 0x5D}, {126, 0xC0}, {125, 0x04}, {124, 0x28}};
         for (const auto& w : writes) WriteRegister(handle, w[0], w[1]);
-        SendWindow(handle, SENSOR_W, SENSOR_H);
+        SendWindow(handle, K14E_SENSOR_W, K14E_SENSOR_H);
         resolutionmode = 0;
         SendBulk(handle, {4, 10, 0xC9, 0x05, 0xC9});
         SendBulk(handle, {3, 64, 64, 64, 64});
-        chipoutputsizex = SENSOR_W;
-        chipoutputsizey = SENSOR_H;
+        chipoutputsizex = K14E_SENSOR_W;
+        chipoutputsizey = K14E_SENSOR_H;
         psize = 1310720;
     }
     totalp = readp = 1;
@@ -239,7 +235,7 @@ uint32_t VISK14E::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
     return 0;
 }
 
-uint32_t VISK14E::BeginSingleExposure(void* /*handle*/) { return FAILED; }
+uint32_t VISK14E::BeginSingleExposure(void* /*handle*/) { return ZRVCAM_FAILED; }
 
 uint32_t VISK14E::BeginLiveExposure(void* handle) {
     flagquit = 0;
@@ -272,7 +268,7 @@ uint32_t VISK14E::IsChipHasFunction(uint32_t controlId) {
         case CAM_BAYERTYPE:
             return 3;
         default:
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -312,10 +308,10 @@ uint32_t VISK14E::IsImageAllZero(uint32_t width, uint32_t height, uint8_t* data)
 
 // No frames are read: the live export must not report the caller's buffer
 // as a frame.
-uint32_t VISK14E::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return FAILED; }
+uint32_t VISK14E::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return ZRVCAM_FAILED; }
 
 // The export polls until its time-out: a pause keeps it from spinning.
 uint32_t VISK14E::GetSingleFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) {
     Sleep(1);
-    return FAILED;
+    return ZRVCAM_FAILED;
 }

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 1024;
+constexpr uint32_t G2_SENSOR_W = 1280, G2_SENSOR_H = 1024;
 constexpr uint32_t FULL_LINE = 1312;       // with the dark reference columns
 constexpr uint32_t FIRST_IMAGE_COLUMN = 15;
-constexpr uint16_t MAX_SENSOR_ROWS = 15000;
 constexpr uint16_t ROWS_WHILE_FILTERED = 200;
-constexpr uint16_t REG_ROW = 1, REG_COLUMN = 2, REG_HEIGHT = 3, REG_WIDTH = 4, REG_BLANKING = 5;
-constexpr uint16_t REG_INTEGRATION = 9, REG_SHUTTER_DELAY = 12, REG_ROW_MODE = 34, REG_COLUMN_MODE = 35;
-constexpr uint16_t REG_GAIN = 0x35;
 
 }  // namespace
 
@@ -35,8 +31,8 @@ ZRVG2::ZRVG2() {
     ccdchipw = 6.66;
     ccdchiph = 5.32;
     ccdpixelw = ccdpixelh = 5.2;
-    camx = ccdimagew = SENSOR_W;
-    camy = ccdimageh = SENSOR_H;
+    camx = ccdimagew = G2_SENSOR_W;
+    camy = ccdimageh = G2_SENSOR_H;
     camchannels = 1;
     usbtraffic = 30;
     camspeed = 0;
@@ -59,7 +55,7 @@ uint32_t ZRVG2::SetChipGain(void* handle, double gain) {
     ZLOG("ZORVEX|ZRVG2|SetChipGain|ZRVG2 SetChipGain %f", gain);
     camgain = gain;
     isgainupdate = 1;
-    return I2CTwoWrite(handle, REG_GAIN, GAIN_TABLE[GainIndex(gain)]);
+    return I2CTwoWrite(handle, usb2::REG8_GAIN, GAIN_TABLE[GainIndex(gain)]);
 }
 
 // The sensor times up to 15000 rows; the camera holds the frame open for
@@ -69,24 +65,25 @@ uint32_t ZRVG2::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
-    const double w1 = I2CTwoRead(handle, REG_WIDTH);
-    const double hb = I2CTwoRead(handle, REG_BLANKING);
-    I2CTwoRead(handle, REG_INTEGRATION);
-    const double sd = I2CTwoRead(handle, REG_SHUTTER_DELAY);
+    const double w1 = I2CTwoRead(handle, usb2::REG8_WIDTH);
+    const double hb = I2CTwoRead(handle, usb2::REG8_BLANKING);
+    I2CTwoRead(handle, usb2::REG8_INTEGRATION);
+    const double sd = I2CTwoRead(handle, usb2::REG8_SHUTTER_DELAY);
     const double rowTime = ((hb - 17) + 242 + (w1 + 1)) * p;
     const double overhead = 4 * sd * p;
-    const double longest = MAX_SENSOR_ROWS * rowTime - 180 * p - overhead;
+    const double longest = usb2::MAX_SENSOR_ROWS * rowTime - 180 * p - overhead;
     const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
     const uint32_t whole = static_cast<uint32_t>(t);
     if (whole > longest) {
-        I2CTwoWrite(handle, REG_INTEGRATION, MAX_SENSOR_ROWS);
+        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
         SendLongExposure(handle, static_cast<uint32_t>(whole - longest) / 1000);
         return 0;
     }
     SendLongExposure(handle, 0);
     Sleep(10);
     const double rows = rowTime > 0 ? (whole + 180 * p + overhead) / rowTime : 1;
-    I2CTwoWrite(handle, REG_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
+    I2CTwoWrite(handle, usb2::REG8_INTEGRATION,
+                std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
     return 0;
 }
 
@@ -97,7 +94,7 @@ uint32_t ZRVG2::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     const double kept = camtime;
     SetChipExposeTime(handle, 1000);  // out of long-exposure mode while the line changes
     camtime = kept;
-    const uint32_t r = I2CTwoWrite(handle, REG_BLANKING, static_cast<uint16_t>(50 * traffic + 9));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG8_BLANKING, static_cast<uint16_t>(50 * traffic + 9));
     return r | SetChipExposeTime(handle, camtime);
 }
 
@@ -128,10 +125,11 @@ uint32_t ZRVG2::DeChipRowNoise(void* /*handle*/, uint32_t on) {
 uint32_t ZRVG2::SetFocusSetting(void* /*handle*/, uint32_t /*x*/, uint32_t /*y*/) { return 0; }
 
 uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > SENSOR_W || uint64_t(camybin) * (uint64_t(y) + ysize) > SENSOR_H) {
+    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > G2_SENSOR_W ||
+        uint64_t(camybin) * (uint64_t(y) + ysize) > G2_SENSOR_H) {
         ZLOG("ZORVEX|ZRVG2|SetChipResolution|(x + xsize) * camxbin > ZRVG2_MAX_WIDTH || (y + ysize) * camybin > "
              "ZRVG2_MAX_HEIGHT");
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && lastcambits == cambits &&
         camxbin == lastcamxbin && camybin == lastcamybin && lastrownoiseon == rownoiseon) {
@@ -143,26 +141,26 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     const uint32_t X = x * camxbin, Y = y * camybin, W = xsize * camxbin, H = ysize * camybin;
     chipoutputy = Y;
     chipoutputsizey = H;
-    I2CTwoWrite(handle, REG_ROW, static_cast<uint16_t>(Y + 8));
+    I2CTwoWrite(handle, usb2::REG8_ROW, static_cast<uint16_t>(Y + 8));
     if (rownoiseon != 0) {
         chipoutputx = 0;
         chipoutputsizex = FULL_LINE;
-        I2CTwoWrite(handle, REG_INTEGRATION, ROWS_WHILE_FILTERED);
-        I2CTwoWrite(handle, REG_COLUMN, 0);
-        I2CTwoWrite(handle, REG_HEIGHT, static_cast<uint16_t>(H - 1));
-        I2CTwoWrite(handle, REG_WIDTH, FULL_LINE - 1);
+        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, ROWS_WHILE_FILTERED);
+        I2CTwoWrite(handle, usb2::REG8_COLUMN, 0);
+        I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(H - 1));
+        I2CTwoWrite(handle, usb2::REG8_WIDTH, FULL_LINE - 1);
         roixstart = X + FIRST_IMAGE_COLUMN;
     } else {
         chipoutputx = X;
         chipoutputsizex = W;
-        I2CTwoWrite(handle, REG_COLUMN, static_cast<uint16_t>(X + 16));
-        I2CTwoWrite(handle, REG_HEIGHT, static_cast<uint16_t>(H - 1));
-        I2CTwoWrite(handle, REG_WIDTH, static_cast<uint16_t>(W - 1));
+        I2CTwoWrite(handle, usb2::REG8_COLUMN, static_cast<uint16_t>(X + 16));
+        I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(H - 1));
+        I2CTwoWrite(handle, usb2::REG8_WIDTH, static_cast<uint16_t>(W - 1));
         roixstart = 0;
     }
     roiystart = 0;
-    I2CTwoWrite(handle, REG_ROW_MODE, 0);
-    I2CTwoWrite(handle, REG_COLUMN_MODE, 0);
+    I2CTwoWrite(handle, usb2::REG8_ROW_MODE, 0);
+    I2CTwoWrite(handle, usb2::REG8_COLUMN_MODE, 0);
     camx = roixsize = W;
     camy = roiysize = H;
     FinishResolution(x, y, xsize, ysize);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 
 using usb2::among;
 using usb2::offered;
@@ -58,7 +57,7 @@ uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
         case CAM_ISCOLOR:
             return offered(colourType(t));
         case CAM_BAYERTYPE:
-            return colourType(t) ? bayerpattern : FAILED;
+            return colourType(t) ? bayerpattern : ZRVCAM_FAILED;
         case CONTROL_ST4PORT:
             return 0;
         case CONTROL_OFFSET:
@@ -74,7 +73,7 @@ uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
         case CAM_SENSORTEMP:
             return offered(among(t, {3002, 3003}));
         default:
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -84,19 +83,19 @@ uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
     switch (controlId) {
         case CONTROL_BRIGHTNESS:
         case CONTROL_CONTRAST:
-            if (t == 3016) return FAILED;
+            if (t == 3016) return ZRVCAM_FAILED;
             setRange(min, max, step, -1.0, 1.0, 0.1);
             return 0;
         case CONTROL_WBRED:
         case CONTROL_WBBLUE:
         case CONTROL_WBGREEN: {
-            if (!colourType(t)) return FAILED;
+            if (!colourType(t)) return ZRVCAM_FAILED;
             const double hi = t == 3012 ? 40 : t == 3015 ? 200 : t == 3003 ? 127 : 150;
             setRange(min, max, step, t == 3015 ? 50 : 0, hi, 1);
             return 0;
         }
         case CONTROL_GAMMA:
-            if (t == 3016) return FAILED;
+            if (t == 3016) return ZRVCAM_FAILED;
             setRange(min, max, step, 0, 2.0, 0.1);
             return 0;
         case CONTROL_GAIN: {
@@ -110,7 +109,7 @@ uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
                 setRange(min, max, step, 0, 255, 1);
                 return 0;
             }
-            if (!among(t, {3002, 3003, 3016})) return FAILED;
+            if (!among(t, {3002, 3003, 3016})) return ZRVCAM_FAILED;
             setRange(min, max, step, 1, 512, 1);
             return 0;
         case CONTROL_BITSMODE:
@@ -121,7 +120,7 @@ uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
             return 0;
         default:
             ZLOG("ZORVEX|ZRVG2BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 

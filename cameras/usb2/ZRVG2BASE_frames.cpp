@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t GPS_AREA_ROWS = 11;
 // Longer exposures pause before answering "no frame", so a polling caller
 // does not spin.
@@ -76,7 +75,7 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
                  "roiysize=%d > chipoutputsizey=%d)",
                  name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
         }
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (!live) ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame begin", name);
     camchannels = debayeronoff != 0 ? 3 : 1;
@@ -87,7 +86,7 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
     put(channels, camchannels);
 
     const uint64_t expected = uint64_t(chipoutputsizex) * chipoutputsizey * cambits / 8;
-    if (data == nullptr || !BuffersHold(expected)) return FAILED;
+    if (data == nullptr || !BuffersHold(expected)) return ZRVCAM_FAILED;
     const uint32_t n = ReadAsyQCamLiveFrame(handle, rawarray);
     if (!live) {
         ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame ret=%d chipoutputsizex * chipoutputsizey * cambits / 8=%d",
@@ -96,7 +95,7 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
     }
     if (n != expected) {
         if (camtime >= POLL_PAUSE_FROM_US) Sleep(1);
-        return live ? FAILED : n;
+        return live ? ZRVCAM_FAILED : n;
     }
     if (live) {
         if (UpdatesBeforeRead()) ZLOG("ZORVEX|%s|GetLiveFrame|GETLIVEFRMAE SUCCESS", name);

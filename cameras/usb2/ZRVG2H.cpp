@@ -5,15 +5,12 @@
 
 #include "cameras/usb2/AnalogGain.h"
 #include "cameras/usb2/SensorReadouts.h"
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 960;
-constexpr uint32_t MAX_SHORT_ROWS = 65000;
-constexpr uint16_t REG_LINE_LENGTH = 0x300C, REG_INTEGRATION = 0x3012;
 constexpr uint16_t LINE_REDUCED = 1388, LINE_FULL = 1650;
 
 }  // namespace
@@ -30,8 +27,8 @@ ZRVG2H::ZRVG2H() {
     camred2green = camblue2green = 50;
     cambits = 8;
     chipoutputbits = 8;
-    camx = ccdimagew = SENSOR_W;
-    camy = ccdimageh = SENSOR_H;
+    camx = ccdimagew = usb2::SENSOR_W;
+    camy = ccdimageh = usb2::SENSOR_H;
     camchannels = 1;
     usbtraffic = 30;
     streammode = 1;
@@ -68,27 +65,27 @@ uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
     SendLongExposure(handle, 0);
     Sleep(10);
     const double clock = camspeed == 0 ? 12 : camspeed == 1 ? 24 : 48;
-    uint32_t line = I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF;
+    uint32_t line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     for (int retry = 0; retry < 3 && line == 0; ++retry) {
         Sleep(1);
-        line = I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF;
+        line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     }
     const double rowTime = line / (pllmultiplier * clock);
-    const double maxShort = MAX_SHORT_ROWS * rowTime;
+    const double maxShort = usb2::MAX_SHORT_ROWS * rowTime;
     ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", rowTime);
     ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", maxShort);
     const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
     const uint32_t whole = static_cast<uint32_t>(t);
     if (whole > maxShort) {
         ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|ExpTime > MaxShortExpTime");
-        I2CTwoWrite(handle, REG_INTEGRATION, MAX_SHORT_ROWS);
+        I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
         SendLongExposure(handle, static_cast<uint32_t>(whole - maxShort) / 1000);
         return 0;
     }
     SendLongExposure(handle, 0);
     Sleep(1);
     const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(whole / rowTime) : 1;
-    I2CTwoWrite(handle, REG_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
     return 0;
 }
 
@@ -131,8 +128,8 @@ uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     SetChipExposeTime(handle, 1000);
     usbtraffic = traffic;
     camtime = kept;
-    const uint32_t base = chipoutputsizex == SENSOR_W ? LINE_FULL : LINE_REDUCED;
-    const uint32_t r = I2CTwoWrite(handle, REG_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + base));
+    const uint32_t base = chipoutputsizex == usb2::SENSOR_W ? LINE_FULL : LINE_REDUCED;
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + base));
     SetChipExposeTime(handle, camtime);
     return r;
 }
@@ -166,9 +163,10 @@ uint32_t ZRVG2H::SetChipBitsMode(void* handle, uint32_t bits) {
 // read-out skips the start-up when it stays in force at the same depth.
 uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG2H|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
-    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > SENSOR_W || uint64_t(camybin) * (uint64_t(y) + ysize) > SENSOR_H) {
+    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > usb2::SENSOR_W ||
+        uint64_t(camybin) * (uint64_t(y) + ysize) > usb2::SENSOR_H) {
         ZLOG("ZORVEX|ZRVG2H|SetChipResolution|x + xsize > ZRVG2H_MAX_WIDTH || y + ysize > ZRVG2H_MAX_HEIGHT");
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits &&
         camxbin == lastcamxbin && camybin == lastcamybin) {
@@ -192,7 +190,7 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r.xEnd));
     I2CTwoWrite(handle, 0x300A, r.frameLength);
     I2CTwoWrite(handle, 0x301A, 0x10DC);
-    I2CTwoWrite(handle, REG_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
+    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
     chipoutputsizex = r.width;
     chipoutputsizey = r.height;
     camx = roixsize = W;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cameras/usb2/SensorReadouts.h"
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -13,13 +14,8 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t SENSOR_W = 1280, SENSOR_H = 960;
-constexpr uint32_t MAX_SHORT_ROWS = 65000;
-constexpr uint16_t REG_INTEGRATION = 0x3012;
 constexpr uint16_t REG_GAIN_BITS = 0x30B0;
 constexpr uint16_t REG_ADC_GAIN = 0x3EE4;
-constexpr uint16_t REG_LINE_LENGTH = 0x300C;
 constexpr uint16_t REG_GLOBAL_GAIN = 0x305E;
 constexpr uint32_t LEAVE_LONG_EXPOSURE_MS = 300;
 
@@ -56,8 +52,8 @@ ZRVG2LBASE::ZRVG2LBASE() {
     bulkinep = 0x82;
     intinlen = 64;
     cambits = 8;
-    camx = ccdimagew = SENSOR_W;
-    camy = ccdimageh = SENSOR_H;
+    camx = ccdimagew = usb2::SENSOR_W;
+    camy = ccdimageh = usb2::SENSOR_H;
     camchannels = 1;
     usbtraffic = 30;
     for (size_t i = 0; i < SHADOW_ENTRIES; ++i) shadow[i] = {WRITE_ORDER[i], 0, NEVER_WRITTEN};
@@ -67,7 +63,7 @@ ZRVG2LBASE::ZRVG2LBASE() {
     Shadow(0x3008).value = 1283;
     Shadow(0x300A).value = 990;
     Shadow(0x301A).value = 0x10DC;
-    Shadow(REG_LINE_LENGTH).value = LineLength(usbtraffic);
+    Shadow(usb2::REG16_LINE_LENGTH).value = LineLength(usbtraffic);
     Shadow(REG_GAIN_BITS).value = 0x5330;
     Shadow(0x3064).value = 0x1802;
     Shadow(REG_GLOBAL_GAIN).value = 32;
@@ -100,7 +96,7 @@ uint32_t ZRVG2LBASE::ShadowValue(uint16_t reg) const {
 }
 
 uint32_t ZRVG2LBASE::LineLength(uint32_t traffic) const {
-    return 50 * traffic + (chipoutputsizex == SENSOR_W || chipoutputsizex == 0 ? 1650 : 1388);
+    return 50 * traffic + (chipoutputsizex == usb2::SENSOR_W || chipoutputsizex == 0 ? 1650 : 1388);
 }
 
 // ---- Start-up ----
@@ -141,7 +137,7 @@ void ZRVG2LBASE::WriteShadow(void* handle) {
     const size_t to = bayerpattern != 0 ? GLOBAL_GAIN_ENTRY : GLOBAL_GAIN_ENTRY + 1;
     for (size_t i = from; i < to; ++i) I2CTwoWrite(handle, shadow[i].reg, static_cast<uint16_t>(shadow[i].value));
     SendLongExposure(handle, longexcess / 1000);
-    I2CTwoWrite(handle, REG_INTEGRATION, static_cast<uint16_t>(Shadow(REG_INTEGRATION).value));
+    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, static_cast<uint16_t>(Shadow(usb2::REG16_INTEGRATION).value));
     for (ShadowEntry& e : shadow) e.written = e.value;
     lastlongexcess = longexcess;
     lastlongexposure = longexposure;
@@ -198,22 +194,22 @@ double ZRVG2LBASE::PixelClockMHz() const {
 uint32_t ZRVG2LBASE::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
     camtime = microseconds;
-    const double rowTime = ShadowValue(REG_LINE_LENGTH) / (PixelClockMHz() * pllratio);
-    const double maxShort = MAX_SHORT_ROWS * rowTime;
+    const double rowTime = ShadowValue(usb2::REG16_LINE_LENGTH) / (PixelClockMHz() * pllratio);
+    const double maxShort = usb2::MAX_SHORT_ROWS * rowTime;
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipExposeTime|RowTime=%f", rowTime);
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipExposeTime|MaxShortExpTime=%f", maxShort);
     const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
     const uint32_t whole = static_cast<uint32_t>(t);
     if (whole > maxShort) {
         ZLOG("ZORVEX|ZRVG2LBASE|SetChipExposeTime|ExpTime > MaxShortExpTime");
-        Shadow(REG_INTEGRATION).value = MAX_SHORT_ROWS;
+        Shadow(usb2::REG16_INTEGRATION).value = usb2::MAX_SHORT_ROWS;
         longexposure = 1;
         longexcess = static_cast<uint32_t>(whole - maxShort);
     } else {
         longexposure = 0;
         longexcess = 0;
         const uint16_t rows = rowTime > 0 ? static_cast<uint16_t>(static_cast<uint32_t>(whole / rowTime)) : 1;
-        Shadow(REG_INTEGRATION).value = std::max<uint16_t>(rows, 1);
+        Shadow(usb2::REG16_INTEGRATION).value = std::max<uint16_t>(rows, 1);
     }
     SetChipGain(handle, camgain);
     return 0;
@@ -276,7 +272,7 @@ uint32_t ZRVG2LBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipUSBTraffic|ZRVG2LBASE SetChipUSBTraffic %d", traffic);
     isusbtrafficupdate = 1;
     usbtraffic = traffic;
-    Shadow(REG_LINE_LENGTH).value = LineLength(traffic) & 0xFFFF;
+    Shadow(usb2::REG16_LINE_LENGTH).value = LineLength(traffic) & 0xFFFF;
     SetChipExposeTime(handle, camtime);
     return 0;
 }
@@ -317,11 +313,12 @@ uint32_t ZRVG2LBASE::SetChipBitsMode(void* handle, uint32_t bits) {
 uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution| SetChipResolution x=%d y=%d xsize=%d ysize=%d camxbin=%d camybin=%d", x,
          y, xsize, ysize, camxbin, camybin);
-    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > SENSOR_W || uint64_t(camybin) * (uint64_t(y) + ysize) > SENSOR_H) {
+    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > usb2::SENSOR_W ||
+        uint64_t(camybin) * (uint64_t(y) + ysize) > usb2::SENSOR_H) {
         ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|(x %d + xsize %d) * camxbin %d > 1280 || (y %d + ysize %d) * camybin "
              "%d > 960",
              x, xsize, camxbin, y, ysize, camybin);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     const uint32_t W = camxbin * xsize, H = camybin * ysize, X = x * camxbin, Y = y * camybin;
     const usb2::Readout* r = streammode == 1 ? &usb2::ChooseReadout(W, H) : &usb2::FULL_READOUT;
@@ -385,13 +382,13 @@ uint32_t ZRVG2LBASE::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetFocusSetting|ZRVG2LBASE  SetFocusSetting");
     if (streammode == 1) return 0;
     ZLOG("ZORVEX|ZRVG2LBASE|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", x, y);
-    roiystart = FocusWindowStart(2 * int64_t(y), 200, SENSOR_H);
+    roiystart = FocusWindowStart(2 * int64_t(y), 200, usb2::SENSOR_H);
     roixstart = 0;
-    roixsize = SENSOR_W;
+    roixsize = usb2::SENSOR_W;
     roiysize = 200;
     camxbin = camybin = 1;
-    camx = SENSOR_W;
-    camy = SENSOR_H;
+    camx = usb2::SENSOR_W;
+    camy = usb2::SENSOR_H;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     forcebinupdate = 1;
     return 0;

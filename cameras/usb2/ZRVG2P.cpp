@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint16_t MAX_SENSOR_ROWS = 15000;
-constexpr uint16_t REG_WIDTH = 4, REG_BLANKING = 5, REG_VBLANK = 6, REG_INTEGRATION = 9;
-constexpr uint16_t REG_SHUTTER_DELAY = 12, REG_ROW_MODE = 34, REG_COLUMN_MODE = 35;
+constexpr uint16_t REG_VBLANK = 6;
 constexpr uint16_t REG_GREEN1 = 43, REG_BLUE = 44, REG_RED = 45, REG_GREEN2 = 46;
 
 // Minimum horizontal blanking by column bin (rows) and row bin (columns).
@@ -33,23 +32,23 @@ uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
-    const uint32_t w1 = I2CTwoRead(handle, REG_WIDTH) & 0xFFFF;
-    const uint32_t hb = I2CTwoRead(handle, REG_BLANKING) & 0xFFFF;
+    const uint32_t w1 = I2CTwoRead(handle, usb2::REG8_WIDTH) & 0xFFFF;
+    const uint32_t hb = I2CTwoRead(handle, usb2::REG8_BLANKING) & 0xFFFF;
     I2CTwoRead(handle, 8);
-    I2CTwoRead(handle, REG_INTEGRATION);
-    const uint32_t sd = I2CTwoRead(handle, REG_SHUTTER_DELAY) & 0xFFFF;
-    const uint32_t r34 = I2CTwoRead(handle, REG_ROW_MODE) & 0xFFFF;
-    const uint32_t r35 = I2CTwoRead(handle, REG_COLUMN_MODE) & 0xFFFF;
+    I2CTwoRead(handle, usb2::REG8_INTEGRATION);
+    const uint32_t sd = I2CTwoRead(handle, usb2::REG8_SHUTTER_DELAY) & 0xFFFF;
+    const uint32_t r34 = I2CTwoRead(handle, usb2::REG8_ROW_MODE) & 0xFFFF;
+    const uint32_t r35 = I2CTwoRead(handle, usb2::REG8_COLUMN_MODE) & 0xFFFF;
     const uint32_t rb = (r34 >> 4) & 3, cb = (r35 >> 4) & 3, cs = r35 & 7;
     const uint32_t width = (w1 + 1) / (cs + 1);
     const uint32_t blanking = std::max<uint32_t>((hb + 1) & 0xFFFF, MinimumBlanking(cb, rb));
     const double rowTime = 2 * p * (width / 2 + blanking);
     const double overhead = 2 * p * ((sd + 208 * rb + 212) & 0xFFFF);
-    const double longest = MAX_SENSOR_ROWS * rowTime - overhead;
+    const double longest = usb2::MAX_SENSOR_ROWS * rowTime - overhead;
     const double t = microseconds > 0 ? std::min(finiteOrZero(microseconds), 4294967295.0) : 0;
     const uint32_t whole = static_cast<uint32_t>(t);
     if (whole > longest) {
-        I2CTwoWrite(handle, REG_INTEGRATION, MAX_SENSOR_ROWS);
+        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
         const uint32_t ms = whole / 1000;
         uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
         vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, block, sizeof block);
@@ -59,7 +58,7 @@ uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
     vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, off, sizeof off);
     Sleep(100);
     const uint32_t rows = static_cast<uint32_t>((overhead + whole) / rowTime);
-    I2CTwoWrite(handle, REG_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    I2CTwoWrite(handle, usb2::REG8_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
     return 0;
 }
 
@@ -107,7 +106,7 @@ uint32_t ZRVG2PBASE::SetTraffic(void* handle, uint32_t traffic) {
     const double kept = camtime;
     SetChipExposeTime(handle, 1000);
     camtime = kept;
-    I2CTwoWrite(handle, REG_BLANKING, static_cast<uint16_t>(traffic * 70 + 409));
+    I2CTwoWrite(handle, usb2::REG8_BLANKING, static_cast<uint16_t>(traffic * 70 + 409));
     I2CTwoWrite(handle, REG_VBLANK, 25);
     SetChipExposeTime(handle, camtime);
     return 0;

@@ -2,28 +2,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb2/ZRVG2P.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
 constexpr uint32_t P_W = 2592, P_H = 1944, T_W = 2048, T_H = 1536;
-constexpr uint16_t REG_ROW = 1, REG_COLUMN = 2, REG_HEIGHT = 3, REG_WIDTH = 4, REG_ROW_MODE = 34,
-                   REG_COLUMN_MODE = 35, REG_GAIN = 0x35;
 
 bool beyond(uint32_t bin, uint32_t start, uint32_t size, uint32_t limit) {
     return uint64_t(bin) * (uint64_t(start) + size) > limit;
 }
 
 void writeWindow(ZRVG2PBASE& c, void* handle, uint32_t row, uint32_t column, uint32_t height, uint32_t width) {
-    c.I2CTwoWrite(handle, REG_ROW, static_cast<uint16_t>(row));
-    c.I2CTwoWrite(handle, REG_COLUMN, static_cast<uint16_t>(column));
-    c.I2CTwoWrite(handle, REG_HEIGHT, static_cast<uint16_t>(height - 1));
-    c.I2CTwoWrite(handle, REG_WIDTH, static_cast<uint16_t>(width - 1));
-    c.I2CTwoWrite(handle, REG_ROW_MODE, 0);
-    c.I2CTwoWrite(handle, REG_COLUMN_MODE, 0);
+    c.I2CTwoWrite(handle, usb2::REG8_ROW, static_cast<uint16_t>(row));
+    c.I2CTwoWrite(handle, usb2::REG8_COLUMN, static_cast<uint16_t>(column));
+    c.I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(height - 1));
+    c.I2CTwoWrite(handle, usb2::REG8_WIDTH, static_cast<uint16_t>(width - 1));
+    c.I2CTwoWrite(handle, usb2::REG8_ROW_MODE, 0);
+    c.I2CTwoWrite(handle, usb2::REG8_COLUMN_MODE, 0);
 }
 
 void describe(ZRVBASE& c, uint32_t w, uint32_t h, double chipw, double chiph, double pixel) {
@@ -60,7 +58,7 @@ uint32_t ZRVG2P5MBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
                                "ZRVG2P_M_MAX_HEIGHT"
                              : "ZORVEX|ZRVG2P_C|SetChipResolution|x + xsize > ZRVG2P_C_MAX_WIDTH || y + ysize > "
                                "ZRVG2P_C_MAX_HEIGHT");
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits &&
         camxbin == lastcamxbin && camybin == lastcamybin) {
@@ -171,7 +169,7 @@ uint32_t ZRVG2P_M::SetChipGain(void* handle, double gain) {
     if (gain == camgain) return 0;
     camgain = gain;
     isgainupdate = 1;
-    return I2CTwoWrite(handle, REG_GAIN, GainRegister(gain));
+    return I2CTwoWrite(handle, usb2::REG8_GAIN, GainRegister(gain));
 }
 
 uint32_t ZRVG2P_M::SetChipSpeed(void* handle, uint32_t speed) {
@@ -219,7 +217,7 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
         ZLOG("ZORVEX|ZRVG2T_C|SetChipResolution|(x %d + xsize %d) * camxbin %d > ZRVG2T_C_MAX_WIDTH || (y %d + ysize %d) "
              "* camybin %d > ZRVG2T_C_MAX_HEIGHT",
              x, xsize, camxbin, y, ysize, camybin);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     const uint32_t xs = (xsize + 3) / 4 * 4, ys = (ysize + 3) / 4 * 4;
     if (x == lastx && y == lasty && xs == lastxsize && ys == lastysize && cambits == lastcambits &&

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/usb2/ControlRows.h"
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -10,11 +12,9 @@
 
 namespace {
 
-constexpr uint32_t FAILED = 0xFFFFFFFFu;
-constexpr uint32_t SENSOR_W = 728, SENSOR_H = 512;
-constexpr uint16_t REG_LINE_LENGTH = 0x300C, REG_INTEGRATION = 0x3012, REG_CONTROL = 0x301A;
-constexpr uint16_t REG_GREEN1 = 0x3056, REG_BLUE = 0x3058, REG_RED = 0x305A, REG_GREEN2 = 0x305C;
-constexpr uint32_t MAX_SHORT_ROWS = 65000;
+constexpr uint32_t RC_SENSOR_W = 728, RC_SENSOR_H = 512;
+constexpr uint16_t REG_CONTROL = 0x301A;
+constexpr uint16_t RC_REG_GREEN1 = 0x3056, RC_REG_BLUE = 0x3058, RC_REG_RED = 0x305A, RC_REG_GREEN2 = 0x305C;
 constexpr int32_t GREEN_FINE = 16;
 
 struct Readout {
@@ -27,11 +27,7 @@ constexpr Readout READOUTS[] = {
     {728, 512, 0, 0, 541, 511, 727, 469, 51},
 };
 
-void setRange(double* min, double* max, double* step, double lo, double hi, double by) {
-    if (min != nullptr) *min = lo;
-    if (max != nullptr) *max = hi;
-    if (step != nullptr) *step = by;
-}
+using usb2::setRange;
 
 }  // namespace
 
@@ -45,8 +41,8 @@ ZRVG2R_C::ZRVG2R_C() {
     camoffset = 32;
     cambits = 8;
     chipoutputbits = 8;
-    camx = ccdimagew = SENSOR_W;
-    camy = ccdimageh = SENSOR_H;
+    camx = ccdimagew = RC_SENSOR_W;
+    camy = ccdimageh = RC_SENSOR_H;
     ccdchipw = 4.077;
     ccdchiph = 3.136;
     ccdpixelw = ccdpixelh = 5.6;
@@ -90,7 +86,7 @@ uint32_t ZRVG2R_C::IsChipHasFunction(uint32_t controlId) {
             return bayerpattern;
         default:
             ZLOG("ZORVEX|ZRVG2R_C|IsChipHasFunction|IsChipHasFunction");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -111,7 +107,7 @@ uint32_t ZRVG2R_C::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
         case CONTROL_BITSMODE: return 0;
         default:
             ZLOG("ZORVEX|ZRVG2R_C|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-            return FAILED;
+            return ZRVCAM_FAILED;
     }
 }
 
@@ -137,10 +133,10 @@ uint32_t ZRVG2R_C::SetChipGain(void* handle, double gain) {
         analoggain = ANALOG[static_cast<int>(index)];
         gainstage = STAGE[static_cast<int>(index)];
     }
-    I2CTwoWrite(handle, REG_BLUE, GainWord(bluefine));
-    I2CTwoWrite(handle, REG_RED, GainWord(redfine));
-    I2CTwoWrite(handle, REG_GREEN1, GainWord(GREEN_FINE));
-    I2CTwoWrite(handle, REG_GREEN2, GainWord(GREEN_FINE));
+    I2CTwoWrite(handle, RC_REG_BLUE, GainWord(bluefine));
+    I2CTwoWrite(handle, RC_REG_RED, GainWord(redfine));
+    I2CTwoWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE));
+    I2CTwoWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE));
     return 0;
 }
 
@@ -149,7 +145,7 @@ uint32_t ZRVG2R_C::SetChipWBRed(void* handle, double value) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipWBRed|SetChipWBRed");
     camred2green = value;
     redfine = FineOf(value);
-    return I2CTwoWrite(handle, REG_RED, GainWord(redfine));
+    return I2CTwoWrite(handle, RC_REG_RED, GainWord(redfine));
 }
 
 uint32_t ZRVG2R_C::SetChipWBBlue(void* handle, double value) {
@@ -157,15 +153,15 @@ uint32_t ZRVG2R_C::SetChipWBBlue(void* handle, double value) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipWBBlue|SetChipWBBlue");
     camblue2green = value;
     bluefine = FineOf(value);
-    return I2CTwoWrite(handle, REG_BLUE, GainWord(bluefine));
+    return I2CTwoWrite(handle, RC_REG_BLUE, GainWord(bluefine));
 }
 
 uint32_t ZRVG2R_C::SetChipWBGreen(void* handle, double value) {
     iswbupdate = 1;
     ZLOG("ZORVEX|ZRVG2R_C|SetChipWBGreen|SetChipWBGreen");
     camgreen = value;
-    I2CTwoWrite(handle, REG_GREEN1, GainWord(GREEN_FINE));
-    return I2CTwoWrite(handle, REG_GREEN2, GainWord(GREEN_FINE));
+    I2CTwoWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE));
+    return I2CTwoWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE));
 }
 
 // The setting is stored, so the getter and a new initialisation see it.
@@ -186,23 +182,23 @@ uint32_t ZRVG2R_C::SetChipExposeTime(void* handle, double microseconds) {
     SendLongExposure(handle, 0);
     const double clock = cambits == 8 ? (camspeed == 1 ? 12 : 24) : (camspeed == 0 ? 6 : 12);
     const double p = 0.5 / clock;
-    I2CTwoRead(handle, REG_LINE_LENGTH);
-    I2CTwoRead(handle, REG_LINE_LENGTH);
-    const uint32_t line = I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF;
+    I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
+    I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
+    const uint32_t line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     const double rowTime = line * p;
-    const double maxShort = MAX_SHORT_ROWS * rowTime;
+    const double maxShort = usb2::MAX_SHORT_ROWS * rowTime;
     const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
     if (t <= maxShort) {
         const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(t / rowTime) : 1;
         const uint16_t value = std::max<uint16_t>(static_cast<uint16_t>(rows), 1);
         ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|ExpTime < MaxShortExpTime   REG3012 = %d", value);
-        I2CTwoWrite(handle, REG_INTEGRATION, value);
+        I2CTwoWrite(handle, usb2::REG16_INTEGRATION, value);
         Sleep(10);
         I2CTwoWrite(handle, 0xC842, 0xFFFF);
         return 0;
     }
     ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|ExpTime > MaxShortExpTime=%f", maxShort);
-    I2CTwoWrite(handle, REG_INTEGRATION, MAX_SHORT_ROWS);
+    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
     Sleep(10);
     I2CTwoWrite(handle, 0xC842, 0xFFFF);
     const double rest = std::max(t - maxShort - 65535 * p, 0.0);
@@ -227,7 +223,7 @@ uint32_t ZRVG2R_C::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     isusbtrafficupdate = 1;
     usbtraffic = traffic;
     ZLOG("ZORVEX|ZRVG2R_C|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
-    const uint32_t r = I2CTwoWrite(handle, REG_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + linelength));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + linelength));
     return r | SetChipExposeTime(handle, camtime);
 }
 
@@ -256,11 +252,12 @@ uint32_t ZRVG2R_C::SetChipBitsMode(void* handle, uint32_t bits) {
 
 uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
-    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > SENSOR_W || uint64_t(camybin) * (uint64_t(y) + ysize) > SENSOR_H) {
+    if (uint64_t(camxbin) * (uint64_t(x) + xsize) > RC_SENSOR_W ||
+        uint64_t(camybin) * (uint64_t(y) + ysize) > RC_SENSOR_H) {
         ZLOG("ZORVEX|ZRVG2R_C|SetChipResolution|(x %d + xsize %d) * camxbin %d > 728 || (y %d + ysize %d) * camybin %d "
              "> 512",
              x, xsize, camxbin, y, ysize, camybin);
-        return FAILED;
+        return ZRVCAM_FAILED;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits &&
         camxbin == lastcamxbin && camybin == lastcamybin) {
@@ -288,10 +285,10 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     I2CTwoWrite(handle, 0x300A, r->frameLength);
     I2CTwoWrite(handle, 0x3006, static_cast<uint16_t>(chipoutputy + r->yEnd));
     I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r->xEnd));
-    I2CTwoWrite(handle, REG_LINE_LENGTH, r->lineLength);
-    linelength = static_cast<int32_t>(I2CTwoRead(handle, REG_LINE_LENGTH) & 0xFFFF);
-    I2CTwoWrite(handle, REG_INTEGRATION, r->rows);
-    I2CTwoWrite(handle, REG_INTEGRATION, r->rows);
+    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, r->lineLength);
+    linelength = static_cast<int32_t>(I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF);
+    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, r->rows);
+    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, r->rows);
     Sleep(4);
     I2CTwoWrite(handle, REG_CONTROL, 0x10D0);
     Sleep(1);
@@ -357,13 +354,13 @@ uint32_t ZRVG2R_C::BeginSingleExposure(void* handle) {
 uint32_t ZRVG2R_C::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {
     if (streammode == 1) return 0;
     ZLOG("ZORVEX|ZRVG2R_C|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", x, y);
-    roiystart = FocusWindowStart(y, 200, SENSOR_H);
+    roiystart = FocusWindowStart(y, 200, RC_SENSOR_H);
     roixstart = 0;
-    roixsize = SENSOR_W;
+    roixsize = RC_SENSOR_W;
     roiysize = 200;
     camxbin = camybin = 1;
-    camx = SENSOR_W;
-    camy = SENSOR_H;
+    camx = RC_SENSOR_W;
+    camy = RC_SENSOR_H;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     return 0;
 }

@@ -6,13 +6,17 @@
 
 #include <cstdint>
 
+// The sensor's bank (wValue of its writes) and its mode and standby registers.
+constexpr uint16_t SENSOR_BANK = 2;
+constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
+
 // One sensor quantity: its sensor registers (request 0xB8) and the FPGA
 // register of its first mirror pair (sensor register, value byte).
 struct SensorMirrorSlot {
     uint16_t sensorReg;  // the low byte; a 16-bit quantity's high byte goes to sensorReg + 1
     uint8_t bytes;       // 1 or 2
     uint16_t mirrorReg;  // FPGA register of the first pair (160..199)
-    uint16_t wValue = 2; // of the sensor writes
+    uint16_t wValue = SENSOR_BANK;  // of the sensor writes
 };
 
 struct LargeSensorExposure {

@@ -1,17 +1,11 @@
 #include "cameras/usb3/MirroredSensorBase.h"
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
-
-namespace {
-
-constexpr uint16_t SENSOR_BANK = 2;
-constexpr uint16_t SENSOR_MODE = 0;
-constexpr uint16_t REG_CLOCK = 11;
-
-}  // namespace
 
 MirroredSensorBase::MirroredSensorBase(const Layout& layout) : layout_(layout) {
     skipframes = 1;

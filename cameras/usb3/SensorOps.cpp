@@ -1,16 +1,11 @@
 #include "cameras/usb3/SensorOps.h"
 
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
 
 namespace sensorops {
-namespace {
-
-constexpr uint32_t FOCUS_WIDTH = 728;
-constexpr uint32_t FOCUS_HEIGHT = 512;
-
-}  // namespace
 
 void LogOutputGeometry(const ZRVG3BASE& c, const char* name) {
     ZLOG("ZORVEX|%s|SetChipResolution|chipoutputx=%d chipoutputy=%d chipoutputsizex=%d chipoutputsizey=%d", name,
@@ -156,8 +151,8 @@ uint32_t FocusSetting(ZRVG3BASE& c, const char* name, uint32_t x, uint32_t y) {
     ZLOG("ZORVEX|%s|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", name, x, y);
     c.camxbin = c.camybin = 1;
     c.overScanStartX = c.overScanStartY = c.overScanSizeX = c.overScanSizeY = 0;
-    c.camx = FOCUS_WIDTH;
-    c.camy = FOCUS_HEIGHT;
+    c.camx = usb3shared::FOCUS_WIDTH;
+    c.camy = usb3shared::FOCUS_HEIGHT;
     return 0;
 }
 

@@ -6,11 +6,13 @@
 
 constexpr uint8_t REQ_SENSOR_WRITE = 0xB8;    // one sensor register: wValue bank, wIndex address
 constexpr uint8_t REQ_FPGA_WRITE = 0xB9;      // main FPGA register file, value in wValue
-constexpr uint8_t REQ_DDR_LEVEL = 0xBC;       // FPGA read; index 4 is the DDR fill level
+constexpr uint8_t REQ_DDR_LEVEL = 0xBC;       // FPGA read; index DDR_LEVEL_INDEX is the DDR fill level
+constexpr uint16_t DDR_LEVEL_INDEX = 4;
 constexpr uint8_t REQ_FPGA_AUX_WRITE = 0xBD;  // second FPGA register file
 constexpr uint8_t REQ_GUIDE = 0xC0;           // guide relays
 constexpr uint8_t REQ_CFW_ORDER = 0xC1;       // filter wheel order
 constexpr uint8_t REQ_FIRMWARE_VERSION = 0xC2;
+constexpr uint16_t FIRMWARE_VERSION_BYTES = 10;  // what it answers
 constexpr uint8_t REQ_CFW_REPLY = 0xC3;       // filter wheel answer
 constexpr uint8_t REQ_CLOCK = 0xC8;           // sensor clock byte
 constexpr uint8_t REQ_SENSOR_BURST = 0xBA;    // 0x02, a sensor register, then its values

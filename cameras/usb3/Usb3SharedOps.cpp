@@ -5,6 +5,7 @@
 
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
+#include "core/CYDEV.h"
 #include "zorvex.h"
 
 namespace usb3shared {
@@ -58,7 +59,6 @@ std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count) {
 }
 
 void FocusWindow(ZRVBASE& camera) {
-    constexpr uint32_t FOCUS_WIDTH = 728, FOCUS_HEIGHT = 512;
     camera.camxbin = camera.camybin = 1;
     camera.overScanStartX = camera.overScanStartY = camera.overScanSizeX = camera.overScanSizeY = 0;
     camera.camx = FOCUS_WIDTH;
@@ -70,6 +70,12 @@ int32_t Truncate(double value) {
     if (value <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     if (value >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);
+}
+
+UsbStreamReader* CyusbReader(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD || cydev[index].ioType.load() != ZORVEX_USBTYPE_CYUSB) return nullptr;
+    return cydev[index].asyncio.load();
 }
 
 }  // namespace usb3shared

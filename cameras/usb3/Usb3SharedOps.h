@@ -7,6 +7,7 @@
 
 class ZRVBASE;
 class ZRVG3BASE;
+struct UsbStreamReader;
 
 namespace usb3shared {
 
@@ -35,10 +36,24 @@ std::array<uint8_t, 8> LongExposureBlock(uint32_t vmax, uint32_t count = LONG_EX
 
 // The focus window of the cooled sensor bases: 728 x 512 unbinned, no
 // overscan area.
+constexpr uint32_t FOCUS_WIDTH = 728, FOCUS_HEIGHT = 512;
 void FocusWindow(ZRVBASE& camera);
 
 // A setting's integer part (toward zero) as the sensor registers take it;
 // values beyond 32 bits are held at the ends and what is not a number is 0.
 int32_t Truncate(double value);
+inline uint32_t TruncateUnsigned(double value) { return static_cast<uint32_t>(Truncate(value)); }
+
+// A region [start, start + size) inside [0, limit), without wrap-around.
+inline bool Fits(uint32_t start, uint32_t size, uint32_t limit) { return uint64_t(start) + size <= limit; }
+
+// Optional out-parameters and in-values: a null pointer is skipped or reads 0.
+inline void Put(uint32_t* destination, uint32_t value) {
+    if (destination != nullptr) *destination = value;
+}
+inline uint32_t ValueOf(const uint32_t* p) { return p != nullptr ? *p : 0; }
+
+// The stream reader of a camera on the CyUSB transport, else null.
+UsbStreamReader* CyusbReader(void* handle);
 
 }  // namespace usb3shared

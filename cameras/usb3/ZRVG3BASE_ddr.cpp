@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cameras/usb3/DDRFrameAssembler.h"
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
@@ -29,8 +30,6 @@ constexpr DWORD LARGE_POLL_MS = 300;
 constexpr DWORD SMALL_POLL_MS = 100;
 constexpr DWORD PCIE_POLL_MS = 10;
 constexpr int LEVEL_REFRESH_BLOCKS = 100;
-constexpr uint16_t FIRMWARE_VERSION_BYTES = 10;
-constexpr uint16_t REG_RUN = 35;
 constexpr double DEFAULT_SINGLE_TIMEOUT_MS = 60000;
 
 // exposurestate while a read runs.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
@@ -11,17 +12,8 @@
 
 namespace {
 
-constexpr uint16_t DDR_LEVEL_INDEX = 4;
-
 constexpr uint16_t REG_RESET = 0;
-constexpr uint16_t REG_PULSE = 1;
-constexpr uint16_t REG_BITS = 2;
-constexpr uint16_t REG_AMPV = 8;
-constexpr uint16_t REG_DDR = 30;
 constexpr uint16_t REG_34 = 34;
-constexpr uint16_t REG_RUN = 35;
-constexpr uint16_t REG_MODE = 36;
-constexpr uint16_t REG_40 = 40;
 constexpr uint16_t REG_54 = 54;
 constexpr uint16_t REG_55 = 55;
 

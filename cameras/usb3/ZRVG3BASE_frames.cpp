@@ -9,6 +9,7 @@
 
 #include "cameras/usb3/GPSFrameHeader.h"
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr uint32_t GPS_AREA_ROWS = 11;  // the header area: chipoutputsizex x 11 bytes
 // Short exposures poll the queue without a pause.
 constexpr double POLL_PAUSE_FROM_US = 10000;
-
-// A region [start, start + size) inside [0, limit), without wrap-around.
-bool fits(uint32_t start, uint32_t size, uint32_t limit) { return uint64_t(start) + size <= limit; }
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
-
-uint32_t valueOf(const uint32_t* p) { return p != nullptr ? *p : 0; }
 
 }  // namespace
 
@@ -135,7 +127,8 @@ uint32_t ZRVG3BASE::BeginSingleExposure(void* handle) {
 // ---- Frame reads ----
 
 bool ZRVG3BASE::RegionFits() const {
-    return fits(roixstart, roixsize, chipoutputsizex) && fits(roiystart, roiysize, chipoutputsizey);
+    return usb3shared::Fits(roixstart, roixsize, chipoutputsizex) &&
+           usb3shared::Fits(roiystart, roiysize, chipoutputsizey);
 }
 
 bool ZRVG3BASE::AnyChangeFlag() const {
@@ -174,8 +167,8 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     const bool live = path == Path::Live;
     const bool chatty = live && !TerseLiveLog();
     if (chatty) {
-        ZLOG("ZORVEX|%s|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", name, valueOf(pW), valueOf(pH),
-             valueOf(pBpp), valueOf(pChannels));
+        ZLOG("ZORVEX|%s|GetLiveFrame|*pW,*pH,*bBpp,*pChannels %d %d %d %d", name, usb3shared::ValueOf(pW),
+             usb3shared::ValueOf(pH), usb3shared::ValueOf(pBpp), usb3shared::ValueOf(pChannels));
     }
     if (!RegionFits()) {
         if (live) {
@@ -187,10 +180,10 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     }
     camchannels = debayeronoff != 0 ? 3 : 1;
     const bool binned = camxbin != 0 && camybin != 0;
-    put(pW, binned ? roixsize / camxbin : roixsize);
-    put(pH, binned ? roiysize / camybin : roiysize);
-    put(pBpp, cambits);
-    put(pChannels, camchannels);
+    usb3shared::Put(pW, binned ? roixsize / camxbin : roixsize);
+    usb3shared::Put(pH, binned ? roiysize / camybin : roiysize);
+    usb3shared::Put(pBpp, cambits);
+    usb3shared::Put(pChannels, camchannels);
     badframenum = AnyChangeFlag() ? skipframes.load() : 0;
     if (isasylive == 1) {
         if (!live || UpdatesBeforeLiveRead()) UpdateParameters(handle);
@@ -242,8 +235,8 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
         if (chatty) LogGpsHeader(gpsArea);
     }
     if (chatty) {
-        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", name, valueOf(pW),
-             valueOf(pH), valueOf(pBpp), valueOf(pChannels));
+        ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame pW=%d pH=%d pBpp=%d pChannels=%d", name, usb3shared::ValueOf(pW),
+             usb3shared::ValueOf(pH), usb3shared::ValueOf(pBpp), usb3shared::ValueOf(pChannels));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
@@ -15,8 +16,6 @@ namespace {
 constexpr uint32_t PLACEHOLDER_WIDTH = 9000;
 constexpr uint32_t PLACEHOLDER_HEIGHT = 7000;
 constexpr double WB_PER_GAIN = 4000.0 / 100;  // the three white-balance values follow the gain
-constexpr uint32_t FOCUS_WIDTH = 728;
-constexpr uint32_t FOCUS_HEIGHT = 512;
 
 // The frame number's text: where its baseline starts and how it looks.
 constexpr int TEXT_X = 50;
@@ -164,8 +163,8 @@ uint32_t ZRVG3COMMON::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     ZLOG("ZORVEX|ZRVG3COMMON|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", x, y);
     camxbin = camybin = 1;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    camx = FOCUS_WIDTH;
-    camy = FOCUS_HEIGHT;
+    camx = usb3shared::FOCUS_WIDTH;
+    camy = usb3shared::FOCUS_HEIGHT;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -39,12 +40,6 @@ double clampPWM(double power) {
 uint32_t query(ZRVCAM& camera, void* handle, const char* text) {
     uint8_t bytes[3] = {static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]), static_cast<uint8_t>(text[2])};
     return camera.vendTXD_Ex(handle, REQ_CFW_ORDER, 0, 0, bytes, sizeof bytes);
-}
-
-UsbStreamReader* cyusbReader(void* handle) {
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index == NO_RECORD || cydev[index].ioType.load() != ZORVEX_USBTYPE_CYUSB) return nullptr;
-    return cydev[index].asyncio.load();
 }
 
 }  // namespace
@@ -189,7 +184,7 @@ uint32_t ZRVG3COOLBASE::GetCFWSlotsNum(void* handle) {
 // ---- Cancels that can interrupt a DDR frame read ----
 
 void ZRVG3COOLBASE::AbortReaderTransfer(void* handle) {
-    if (UsbStreamReader* reader = cyusbReader(handle)) AbortTransfer(reader);
+    if (UsbStreamReader* reader = usb3shared::CyusbReader(handle)) AbortTransfer(reader);
 }
 
 uint32_t ZRVG3COOLBASE::CancelExposing(void* handle) {
@@ -197,7 +192,7 @@ uint32_t ZRVG3COOLBASE::CancelExposing(void* handle) {
     flagquit = 1;
     WaitForExposureThread(handle, "ZRVG3COOLBASE|CancelExposing");
     if (exposurestate > TRANSFER_STATE) {
-        if (UsbStreamReader* reader = cyusbReader(handle)) QUsbAbortWait(reader);
+        if (UsbStreamReader* reader = usb3shared::CyusbReader(handle)) QUsbAbortWait(reader);
     }
     return 0;
 }

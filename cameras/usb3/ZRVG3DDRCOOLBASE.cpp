@@ -1,5 +1,6 @@
 #include "cameras/usb3/ZRVG3DDRCOOLBASE.h"
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -7,19 +8,13 @@
 
 namespace {
 
-constexpr uint16_t REG_PULSE = 1;
 constexpr uint16_t REG_43 = 43;
 constexpr uint16_t REG_44 = 44;
-constexpr uint32_t FRAME_COUNT = 2;  // registers 37/38 and 40
 constexpr DWORD SINGLE_PULSE_PAUSE_MS = 10;
 constexpr uint32_t FRAME_SIZE_SHIFT = 11;  // 4 bytes a pixel, in units of 2 KiB
-constexpr uint16_t REG_RUN = 35;
-constexpr uint16_t REG_MODE = 36;
 constexpr uint16_t REG_37 = 37;
 constexpr uint16_t REG_38 = 38;
-constexpr uint16_t REG_40 = 40;
 constexpr uint32_t LIVE_REGS_41_44 = 8000;
-constexpr uint32_t SHORT_FRAME_LINES = 8000;
 constexpr DWORD LIVE_PULSE_MS = 10;
 
 }  // namespace

@@ -26,6 +26,13 @@ public:
     uint32_t StopLiveExposure(void* handle) override;
 
 protected:
+    // The frame count of FPGA registers 37/38 and 40.
+    static constexpr uint32_t FRAME_COUNT = 2;
+    // Register 38 takes 3 up to this vmax, else 2.
+    static constexpr uint32_t SHORT_FRAME_LINES = 8000;
+    // The amplifier window ends this many lines before vmax.
+    static constexpr uint32_t AMPV_MARGIN = 10;
+
     // The FPGA's live frame timing after an exposure change: the run stops,
     // register 1 pulses, 43/44 (all of 41..44 with `all41To44`) take 8000,
     // the frame count (38: 3 up to 8000 lines, else 2), live mode, vmax and

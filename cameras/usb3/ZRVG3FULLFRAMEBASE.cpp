@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
@@ -15,14 +17,7 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_BANK = 2;
-constexpr uint16_t REG_BITS = 2;
-constexpr uint16_t REG_CLOCK = 11;
-constexpr uint16_t REG_LONG = 54;
-constexpr uint16_t REG_AMPV = 8;
 constexpr uint8_t CLOCK_37_5MHZ = 2;
-constexpr uint32_t FRAME_WINDOW_START = 58;
-constexpr uint32_t WINDOW_END_LEAD = 8;
 constexpr uint32_t FRAME_REGS_VALUE = 60000;
 constexpr uint32_t SIGNIFICANT_BITS = 14;
 constexpr uint32_t FOCUS_W = 728, FOCUS_H = 512;

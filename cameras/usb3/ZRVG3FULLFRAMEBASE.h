@@ -115,6 +115,9 @@ protected:
     virtual const char* DDRLogName() const { return profile_.logName; }
 
 private:
+    static constexpr uint32_t FRAME_WINDOW_START = 58;
+    static constexpr uint32_t WINDOW_END_LEAD = 8;
+
     void ResetParameters();
     uint32_t InitFPGAAndCMOS(void* handle);
     uint32_t LiveLineLength() const;

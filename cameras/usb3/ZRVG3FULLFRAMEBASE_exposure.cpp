@@ -2,6 +2,8 @@
 // cooled full-frame bases.
 #include <cstring>
 
+#include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3FULLFRAMEBASE.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "platform/win32.h"
@@ -11,18 +13,12 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_BANK = 2;
-constexpr uint16_t REG_LONG = 54;
-constexpr uint16_t REG_AMPV = 8;
 constexpr uint32_t LINE_UNIT = 256;
 constexpr uint32_t SLOW_LINK_TRAFFIC_FACTOR = 3;
-constexpr uint32_t FRAME_WINDOW_START = 58;
-constexpr uint32_t WINDOW_END_LEAD = 8;
 constexpr uint32_t LIVE_VMAX_LEAD = 94;
 constexpr uint32_t ROW_UNIT_BYTES = 16;
 constexpr uint32_t SINGLE_SHOT_FRAMES = 1;
 constexpr int32_t SINGLE_SHOT_KP1 = 1;
-constexpr uint32_t DDR_UNIT = 2048;
 constexpr DWORD SINGLE_ARM_PAUSE_MS = 10;
 constexpr int32_t SHORT_LOWER_BOUND = 1;
 constexpr uint8_t EXPOSING = 1;

@@ -16,7 +16,7 @@ constexpr uint8_t CMD_GAIN = 0xA4;
 constexpr uint8_t CMD_DEPTH = 0xA7;
 constexpr uint8_t CMD_OFFSET = 0xA8;
 
-constexpr double SHORTEST_EXPOSURE_US = 50.0;
+constexpr double GK30M_SHORTEST_EXPOSURE_US = 50.0;
 constexpr double LONGEST_EXPOSURE_US = 4294967295.0;
 
 // Gain codes (a, b) by the gain's integer part.
@@ -40,7 +40,7 @@ int64_t truncateWithin(double v, int64_t low, int64_t high) {
     return static_cast<int64_t>(v);
 }
 
-const ControlTable& controls() {
+const ControlTable& gk30mControls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
         {{CONTROL_BRIGHTNESS, O::All}, {CONTROL_CONTRAST, O::All},   {CONTROL_GAMMA, O::All},
@@ -121,8 +121,8 @@ uint32_t ZRVG3GK30M::SetChipGain(void* handle, double gain) {
 
 uint32_t ZRVG3GK30M::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG3GK30M|SetChipExposeTime| SetChipExposeTime begin");
-    camtime = microseconds < SHORTEST_EXPOSURE_US || !std::isfinite(microseconds) ? SHORTEST_EXPOSURE_US
-                                                                                  : microseconds;
+    camtime = microseconds < GK30M_SHORTEST_EXPOSURE_US || !std::isfinite(microseconds) ? GK30M_SHORTEST_EXPOSURE_US
+                                                                                        : microseconds;
     const uint32_t v = static_cast<uint32_t>(truncateWithin(camtime, 0, int64_t(LONGEST_EXPOSURE_US)));
     std::vector<uint8_t> block = {CMD_EXPOSURE, lo(v >> 24), lo(v >> 16), hi(v), lo(v), 0};
     SendCommand(handle, block);
@@ -134,12 +134,12 @@ uint32_t ZRVG3GK30M::SetChipExposeTime(void* handle, double microseconds) {
 }
 
 uint32_t ZRVG3GK30M::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return controls().Limits(controlId, min, max, step);
+    return gk30mControls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVG3GK30M::IsChipHasFunction(uint32_t controlId) {
     ZLOG("ZORVEX|ZRVG3GK30M|IsChipHasFunction|IsChipHasFunction begin");
-    return controls().Availability(*this, controlId);
+    return gk30mControls().Availability(*this, controlId);
 }
 
 uint32_t ZRVG3GK30M::SetChipUSBTraffic(void*, uint32_t traffic) {

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr uint32_t WINDOW_STEP = 4;
+constexpr uint32_t K11_WINDOW_STEP = 4;
 
 const SensorWindow& k11Window() {
     static const SensorWindow window{
-        WINDOW_STEP, 16, 29,  // step, lead columns and rows
+        K11_WINDOW_STEP, 16, 29,  // step, lead columns and rows
         16, 12, false, 20, 29,  // live: window and frame beyond the region
         1936, 1212, 1940, 1229,  // single: window and frame
         20, {832, 1174, 5530, 10260},  // frame length over the rows, line bases
@@ -19,7 +19,7 @@ const SensorWindow& k11Window() {
     return window;
 }
 
-uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
+uint32_t roundUp4(uint32_t v) { return sensortiming::RoundUp(v, K11_WINDOW_STEP); }
 
 }  // namespace
 

@@ -13,9 +13,9 @@ namespace {
 constexpr uint16_t REG_AMPLIFIER = 0x305D;
 
 // Microseconds per sensor clock.
-constexpr double T = 0.00625;
-constexpr int32_t SHS_MAX = 0x1FFFF;
-constexpr int32_t HMAX_MAX = 0xFFFF;
+constexpr double K25_T = 0.00625;
+constexpr int32_t K25_SHS_MAX = 0x1FFFF;
+constexpr int32_t K25_HMAX_MAX = 0xFFFF;
 
 const ControlTable& k25Ranges() {
     static const ControlTable table({},
@@ -29,13 +29,13 @@ const ControlTable& k25Ranges() {
 
 // The amplifier register is cleared first and the amplifier switch points
 // at it; released at the shutter's top register.
-constexpr SensorTimingLayout TIMING = {
+constexpr SensorTimingLayout K25_TIMING = {
     0, {0x3018, 3, 0xFFFFF}, {0x301B, 2, 0xFFFF}, {0x3020, 3, 0x1FFFF}, 0x3022, REG_AMPLIFIER};
 
 }  // namespace
 
 ZRVG3K25BASE::ZRVG3K25BASE()
-    : ZRVG3SENSORBASE({"ZRVG3K25BASE", k25sensor::WIDE_SAMPLE_BITS, &k25Ranges(), &TIMING, "12bits mode"}) {
+    : ZRVG3SENSORBASE({"ZRVG3K25BASE", k25sensor::WIDE_SAMPLE_BITS, &k25Ranges(), &K25_TIMING, "12bits mode"}) {
     SetSensorData({1280, 960, 3.75, 4.8, 3.6, 8, 1, 30, 1, 30.0});
     chipoutputbits = 8;
     camampv = 1.0;
@@ -52,16 +52,17 @@ uint32_t ZRVG3K25BASE::SetChipExposeTime(void* handle, double microseconds) {
     HoldSensorTiming(handle);
 
     int32_t hmax = static_cast<int32_t>(hmax_ref + usbtraffic * (is_superspeed == 1 ? 80 : 800));
-    sensortiming::Frame f = sensortiming::FitExposure(camtime / T / hmax, static_cast<int32_t>(vmax_ref), SHS_MAX, 1);
+    sensortiming::Frame f =
+        sensortiming::FitExposure(camtime / K25_T / hmax, static_cast<int32_t>(vmax_ref), K25_SHS_MAX, 1);
     if (f.stretched) {
         // The firmware learns the uncapped frame length of a stretched frame.
         SendLongExposureBlock(handle, static_cast<uint32_t>(f.vmax), REG_AMPLIFIER);
     }
     if (f.vmax > sensortiming::VMAX_MAX) {
         const sensortiming::Line line =
-            sensortiming::StretchLine(camtime, T, k25sensor::LongLineMin(is_superspeed == 1, cambits));
+            sensortiming::StretchLine(camtime, K25_T, k25sensor::LongLineMin(is_superspeed == 1, cambits));
         f = {sensortiming::VMAX_MAX, line.shs, true};
-        hmax = std::min(line.hmax, HMAX_MAX);
+        hmax = std::min(line.hmax, K25_HMAX_MAX);
         ZLOG("ZORVEX|ZRVG3K25BASE|SetChipExposeTime| Test location ***************************");
     }
     WriteSensorTiming(handle, f.vmax, hmax, f.shs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/K25Sensor.h"
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorOps.h"
@@ -12,14 +13,11 @@
 
 namespace {
 
-constexpr const char* NAME = "ZRVG3K25COOLBASE";
+constexpr const char* K25COOL_NAME = "ZRVG3K25COOLBASE";
 
-constexpr uint16_t REG_AMPV = 8;
-constexpr uint16_t REG_CLOCK = 11;
-constexpr uint16_t REG_DDR = 30;
 constexpr uint16_t SENSOR_VMAX = 0x3018;
 constexpr uint16_t SENSOR_HMAX = 0x301B;
-constexpr uint16_t SENSOR_SHS = 0x3020;
+constexpr uint16_t K25COOL_SENSOR_SHS = 0x3020;
 constexpr uint16_t LONG_EXPOSURE_VALUE = 1;
 constexpr uint16_t LONG_EXPOSURE_INDEX = 11;
 
@@ -27,16 +25,15 @@ constexpr double CLOCK_US = 0.00625;
 constexpr double SHORTEST_US = 40;
 constexpr double LONG_FROM_US = 1000000;
 constexpr uint32_t LONG_LINE_EXTRA = 2400;
-constexpr int64_t SHS_MAX = 0x1FFFF;
-constexpr uint32_t VMAX_MAX = 0xFFFFF;
-constexpr double LONG_LINES = 1048575.0;
-constexpr uint32_t HMAX_MAX = 0xFFFF;
-constexpr uint32_t AMPV_MARGIN = 10;
+constexpr int64_t K25COOL_SHS_MAX = 0x1FFFF;
+constexpr uint32_t K25COOL_VMAX_MAX = 0xFFFFF;
+constexpr double K25COOL_LONG_LINES = 1048575.0;
+constexpr uint32_t K25COOL_HMAX_MAX = 0xFFFF;
 // What the live timing writes to 43/44 (WriteLiveFrameTiming), and so what
 // the starts write there too: a start and an exposure change never disagree.
 constexpr uint32_t LIVE_REGS_43_44 = 8000;
 
-const ControlTable& controls() {
+const ControlTable& k25CoolControls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
         {{CONTROL_BRIGHTNESS, O::All}, {CONTROL_WBRED, O::All},       {CONTROL_WBBLUE, O::All},
@@ -70,36 +67,36 @@ ZRVG3K25COOLBASE::ZRVG3K25COOLBASE() {
 }
 
 uint32_t ZRVG3K25COOLBASE::IsChipHasFunction(uint32_t controlId) {
-    return controls().Availability(*this, controlId);
+    return k25CoolControls().Availability(*this, controlId);
 }
 
 uint32_t ZRVG3K25COOLBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return controls().Limits(controlId, min, max, step);
+    return k25CoolControls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVG3K25COOLBASE::SetChipOffset(void* handle, double offset) {
-    return sensorops::StoreOffset(*this, handle, NAME, offset);
+    return sensorops::StoreOffset(*this, handle, K25COOL_NAME, offset);
 }
 
 uint32_t ZRVG3K25COOLBASE::SetChipGain(void* handle, double gain) {
-    return sensorops::StoreGain(*this, handle, NAME, gain);
+    return sensorops::StoreGain(*this, handle, K25COOL_NAME, gain);
 }
 
 // The line base belongs to the exposure here: the window leaves it alone.
 uint32_t ZRVG3K25COOLBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     uint32_t windowLineBase = hmax_ref;
-    return k25sensor::SetResolution(*this, handle, NAME, x, y, xsize, ysize, windowLineBase, vmax_ref);
+    return k25sensor::SetResolution(*this, handle, K25COOL_NAME, x, y, xsize, ysize, windowLineBase, vmax_ref);
 }
 
 uint32_t ZRVG3K25COOLBASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool wide = sensorops::SelectDepth(*this, NAME, bits, k25sensor::WIDE_SAMPLE_BITS, "12bits mode");
-    sensorops::SendDepthFlag(*this, handle, NAME, wide);
+    const bool wide = sensorops::SelectDepth(*this, K25COOL_NAME, bits, k25sensor::WIDE_SAMPLE_BITS, "12bits mode");
+    sensorops::SendDepthFlag(*this, handle, K25COOL_NAME, wide);
     ReapplyRegion(handle);
     return ReSetParams2cam(handle);
 }
 
 uint32_t ZRVG3K25COOLBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
-    return sensorops::FocusSetting(*this, NAME, x, y);
+    return sensorops::FocusSetting(*this, K25COOL_NAME, x, y);
 }
 
 // The sensor exposes (VMAX - SHS) lines of HMAX counts; a longer exposure
@@ -112,7 +109,7 @@ ZRVG3K25COOLBASE::Timing ZRVG3K25COOLBASE::ComputeTiming(void* handle) {
     if (camtime >= LONG_FROM_US) t.hmax += LONG_LINE_EXTRA;
     const double lines = camtime / clockperiod / t.hmax;
     const int32_t first = usb3shared::Truncate(vmax_ref - lines);
-    if (first >= 0 && first <= SHS_MAX) {
+    if (first >= 0 && first <= K25COOL_SHS_MAX) {
         t.shs = first;
         return t;
     }
@@ -122,15 +119,15 @@ ZRVG3K25COOLBASE::Timing ZRVG3K25COOLBASE::ComputeTiming(void* handle) {
         t.vmax = vmax_ref;
         t.shs = std::max(first, 0);
     }
-    if (t.vmax <= VMAX_MAX) return t;
-    t.vmax = VMAX_MAX;
-    t.hmax = static_cast<uint32_t>(std::max(usb3shared::Truncate(camtime / LONG_LINES / clockperiod), 0));
+    if (t.vmax <= K25COOL_VMAX_MAX) return t;
+    t.vmax = K25COOL_VMAX_MAX;
+    t.hmax = static_cast<uint32_t>(std::max(usb3shared::Truncate(camtime / K25COOL_LONG_LINES / clockperiod), 0));
     const uint32_t shortest = static_cast<uint32_t>(k25sensor::LongLineMin(superspeed, cambits));
     if (t.hmax < shortest) {
         t.hmax = shortest;
         t.shs = std::max(usb3shared::Truncate(t.vmax - camtime / clockperiod / shortest), 0);
     }
-    t.hmax = std::min(t.hmax, HMAX_MAX);
+    t.hmax = std::min(t.hmax, K25COOL_HMAX_MAX);
     std::array<uint8_t, 8> block = usb3shared::LongExposureBlock(t.vmax);
     vendTXD_Ex(handle, REQ_LONG_EXPOSURE, LONG_EXPOSURE_VALUE, LONG_EXPOSURE_INDEX, block.data(),
                static_cast<uint16_t>(block.size()));
@@ -155,9 +152,9 @@ uint32_t ZRVG3K25COOLBASE::SetChipExposeTime(void* handle, double microseconds) 
     ZLOG("ZORVEX|ZRVG3K25COOLBASE|SetChipExposeTime|hmax=%x,vmax=%x,shs=%x", hmax, vmax, t.shs);
     if (streammode == 1) WriteLiveFrameTiming(handle, false);
     const uint8_t a = WriteAmplifier(handle);
-    sensorops::WriteSensorRegs(*this, handle, a, SENSOR_VMAX, vmax & VMAX_MAX, 3);
+    sensorops::WriteSensorRegs(*this, handle, a, SENSOR_VMAX, vmax & K25COOL_VMAX_MAX, 3);
     sensorops::WriteSensorRegs(*this, handle, a, SENSOR_HMAX, hmax, 2);
-    sensorops::WriteSensorRegs(*this, handle, a, SENSOR_SHS, static_cast<uint32_t>(t.shs) & SHS_MAX, 3);
+    sensorops::WriteSensorRegs(*this, handle, a, K25COOL_SENSOR_SHS, static_cast<uint32_t>(t.shs) & K25COOL_SHS_MAX, 3);
     k25sensor::WriteBlackLevelAndGain(*this, handle);
     return 0;
 }
@@ -173,6 +170,6 @@ uint8_t ZRVG3K25COOLBASE::WriteAmplifier(void* handle) {
     return a;
 }
 
-uint16_t ZRVG3K25COOLBASE::GetDDR(void*) { return ReportDDR(NAME); }
+uint16_t ZRVG3K25COOLBASE::GetDDR(void*) { return ReportDDR(K25COOL_NAME); }
 
-double ZRVG3K25COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, NAME); }
+double ZRVG3K25COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, K25COOL_NAME); }

@@ -7,8 +7,8 @@ namespace {
 
 constexpr uint16_t BANK_TIMING = 2;
 constexpr uint16_t BANK_GAIN = 4;
-constexpr uint16_t REG_GAIN = 4;
-constexpr uint16_t REG_BLACK_LEVEL = 88;
+constexpr uint16_t K28_REG_GAIN = 4;
+constexpr uint16_t K28_REG_BLACK_LEVEL = 88;
 constexpr uint16_t REG_DEPTH_A = 0x95;
 constexpr uint16_t REG_DEPTH_B = 0x94;
 
@@ -52,16 +52,16 @@ const ControlTable& k28Controls() {
 }
 
 // In 16-bit mode the camera sends 12 significant bits per sample.
-constexpr uint32_t WIDE_SAMPLE_BITS = 12;
+constexpr uint32_t K28_WIDE_SAMPLE_BITS = 12;
 constexpr uint32_t NO_SPEED_CONTROL = static_cast<uint32_t>(-1);
 
 // Bank 2; released at the shutter's top register.
-constexpr SensorTimingLayout TIMING = {
+constexpr SensorTimingLayout K28_TIMING = {
     BANK_TIMING, {0x17, 3, 0xFFFFF}, {0x1A, 2, 0xFFFF}, {0x9A, 3, 0xFFFFF}, 0x9C};
 
 }  // namespace
 
-ZRVG3K28BASE::ZRVG3K28BASE() : ZRVG3SENSORBASE({"ZRVG3K28BASE", WIDE_SAMPLE_BITS, &k28Controls(), &TIMING}) {
+ZRVG3K28BASE::ZRVG3K28BASE() : ZRVG3SENSORBASE({"ZRVG3K28BASE", K28_WIDE_SAMPLE_BITS, &k28Controls(), &K28_TIMING}) {
     SetSensorData({1920, 1200, 5.86, 11.2512, 7.032, 16, 4, 50, NO_SPEED_CONTROL, 10.0});
     chipoutputbits = 8;
     isautotemp = 0;
@@ -71,7 +71,7 @@ uint32_t ZRVG3K28BASE::SetChipOffset(void* handle, double offset) {
     camoffset = offset;
     isoffsetupdate = 1;
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipOffset|camoffset %f", offset);
-    WriteSensorRegs(handle, BANK_GAIN, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(camoffset)), 2);
+    WriteSensorRegs(handle, BANK_GAIN, K28_REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(camoffset)), 2);
     return 0;
 }
 
@@ -79,7 +79,7 @@ uint32_t ZRVG3K28BASE::SetChipGain(void* handle, double gain) {
     camgain = gain;
     isgainupdate = 1;
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipGain|camgain %f", gain);
-    WriteSensorRegs(handle, BANK_GAIN, REG_GAIN, static_cast<uint32_t>(usb3shared::Truncate(camgain)), 2);
+    WriteSensorRegs(handle, BANK_GAIN, K28_REG_GAIN, static_cast<uint32_t>(usb3shared::Truncate(camgain)), 2);
     return 0;
 }
 

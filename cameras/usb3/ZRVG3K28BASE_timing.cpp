@@ -13,31 +13,31 @@
 namespace {
 
 constexpr uint16_t BANK_WINDOW = 3;
-constexpr uint16_t REG_WINDOW_MODE = 27;
+constexpr uint16_t K28_REG_WINDOW_MODE = 27;
 constexpr uint16_t REG_WINDOW = 28;  // x start, y start, width, height: two bytes each
-constexpr uint8_t WINDOW_MODE = 3;
+constexpr uint8_t K28_WINDOW_MODE = 3;
 
 constexpr double CLOCK_PERIOD_US = 1.0 / 75;
-constexpr int32_t SHS_MIN = 10;
-constexpr int32_t SHS_MAX = 0xFFFF;
-constexpr int32_t VMAX_MAX = 0xFFFFF;           // the frame counter's 20 bits
-constexpr double LONG_LINES = 1048565;          // lines of the stretched long frame
+constexpr int32_t K28_SHS_MIN = 10;
+constexpr int32_t K28_SHS_MAX = 0xFFFF;
+constexpr int32_t K28_VMAX_MAX = 0xFFFFF;   // the frame counter's 20 bits
+constexpr double K28_LONG_LINES = 1048565;  // lines of the stretched long frame
 constexpr double LONG_LINES_SHS = 1048575;
-constexpr int32_t LONG_HMAX_MIN_8BIT = 0x1C0;
-constexpr int32_t LONG_HMAX_MIN_16BIT = 0x39C;
+constexpr int32_t K28_LONG_HMAX_MIN_8BIT = 0x1C0;
+constexpr int32_t K28_LONG_HMAX_MIN_16BIT = 0x39C;
 constexpr int32_t LONG_BLOCK_FROM_VMAX = 4096;
 
 // Every frame starts with this many rows before the first image row.
-constexpr uint32_t LEAD_ROWS = 11;
-constexpr uint32_t VMAX_OVER_ROWS = 38;
+constexpr uint32_t K28_LEAD_ROWS = 11;
+constexpr uint32_t K28_VMAX_OVER_ROWS = 38;
 constexpr uint32_t CHIP_COLUMNS = 1936;
 constexpr uint32_t CHIP_ROWS = 1200;
 constexpr uint32_t LIVE_EXTRA_COLUMNS = 16;
-constexpr uint32_t WINDOW_STEP = 8;
+constexpr uint32_t K28_WINDOW_STEP = 8;
 
-uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, WINDOW_STEP); }
+uint32_t roundUp8(uint32_t v) { return sensortiming::RoundUp(v, K28_WINDOW_STEP); }
 
-constexpr sensortiming::LineBases LINE_BASES = {448, 781, 3324, 7296};
+constexpr sensortiming::LineBases K28_LINE_BASES = {448, 781, 3324, 7296};
 
 }  // namespace
 
@@ -57,31 +57,31 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
     int32_t vmax = vmaxRef;
     int32_t shs = usb3shared::Truncate(vmaxRef - lines);
     bool longExposure = false;
-    if (shs > SHS_MAX || shs <= SHS_MIN) {
+    if (shs > K28_SHS_MAX || shs <= K28_SHS_MIN) {
         const int32_t h = usb3shared::Truncate(lines + 10);
-        shs = SHS_MIN;
+        shs = K28_SHS_MIN;
         vmax = h;
         if (h < vmaxRef) {
             ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|vmax_ref = %x", vmax_ref);
             vmax = vmaxRef;
-            shs = std::max(usb3shared::Truncate(vmaxRef - lines), SHS_MIN);
+            shs = std::max(usb3shared::Truncate(vmaxRef - lines), K28_SHS_MIN);
         }
-        if (vmax > VMAX_MAX) {
-            int32_t limit = LONG_HMAX_MIN_16BIT;
+        if (vmax > K28_VMAX_MAX) {
+            int32_t limit = K28_LONG_HMAX_MIN_16BIT;
             if (cambits == 8) {
-                limit = LONG_HMAX_MIN_8BIT;
+                limit = K28_LONG_HMAX_MIN_8BIT;
                 ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax_min = 0x1c0;");
             } else {
                 ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax_min = 0x39c;");
             }
-            hmax = usb3shared::Truncate(t / LONG_LINES / clockperiod);
-            vmax = VMAX_MAX;
-            shs = SHS_MIN;
+            hmax = usb3shared::Truncate(t / K28_LONG_LINES / clockperiod);
+            vmax = K28_VMAX_MAX;
+            shs = K28_SHS_MIN;
             if (hmax < limit) {
-                shs = std::max(usb3shared::Truncate(LONG_LINES_SHS - t / clockperiod / limit), SHS_MIN);
+                shs = std::max(usb3shared::Truncate(LONG_LINES_SHS - t / clockperiod / limit), K28_SHS_MIN);
                 hmax = limit;
             }
-            hmax = std::min(hmax, SHS_MAX);
+            hmax = std::min(hmax, K28_SHS_MAX);
             longExposure = true;
         }
     }
@@ -107,26 +107,26 @@ uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
 
     uint32_t windowX = 0, windowY = 0, windowW = CHIP_COLUMNS, windowH = CHIP_ROWS;
     if (streammode == 1) {
-        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, WINDOW_STEP);
-        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, WINDOW_STEP);
+        const sensortiming::Span sx = sensortiming::LiveSpan(x * camxbin, roixsize, K28_WINDOW_STEP);
+        const sensortiming::Span sy = sensortiming::LiveSpan(y * camybin, roiysize, K28_WINDOW_STEP);
         windowX = sx.start;
         windowY = sy.start;
         windowW = sx.size + LIVE_EXTRA_COLUMNS;
         windowH = sy.size;
         roixstart = sx.offset;
-        roiystart = sy.offset + LEAD_ROWS;
+        roiystart = sy.offset + K28_LEAD_ROWS;
     } else {
         roixstart = x * camxbin;
-        roiystart = y * camybin + LEAD_ROWS;
+        roiystart = y * camybin + K28_LEAD_ROWS;
     }
     chipoutputsizex = windowW;
-    chipoutputsizey = windowH + LEAD_ROWS;
+    chipoutputsizey = windowH + K28_LEAD_ROWS;
     chipoutputx = chipoutputy = 0;
-    hmax_ref = sensortiming::LineBase(LINE_BASES, is_superspeed == 1, cambits);
-    vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
+    hmax_ref = sensortiming::LineBase(K28_LINE_BASES, is_superspeed == 1, cambits);
+    vmax_ref = chipoutputsizey + K28_VMAX_OVER_ROWS;
     ZLOG("ZORVEX|ZRVG3K28BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
 
-    WriteSensorReg(handle, BANK_WINDOW, REG_WINDOW_MODE, WINDOW_MODE);
+    WriteSensorReg(handle, BANK_WINDOW, K28_REG_WINDOW_MODE, K28_WINDOW_MODE);
     const uint32_t window[] = {windowX, windowY, windowW, windowH};
     for (int i = 0; i < 4; ++i) WriteSensorRegs(handle, BANK_WINDOW, static_cast<uint16_t>(REG_WINDOW + 2 * i), window[i], 2);
 

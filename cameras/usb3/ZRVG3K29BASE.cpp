@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cameras/usb3/ControlTable.h"
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/CYDEV.h"
@@ -16,28 +18,26 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
 constexpr uint32_t OFFSET_MAX = 2047;
 constexpr uint32_t OFFSET_SET_MAX = 100;
 constexpr double RED_SCALE = 255.0 / 15;
-constexpr uint16_t REG_CLOCK = 11;
 constexpr uint8_t CLOCK_0_02 = 2, CLOCK_33_33 = 3;
 constexpr double PLL_0_02 = 0.02, PLL_33_33 = 0.030003000300030006;
 constexpr uint32_t FULL_WIDTH = 5056, FULL_HEIGHT = 3358;
-constexpr double PIXEL_UM = 4.8;
+constexpr double K29_PIXEL_UM = 4.8;
 
-const SensorMirrorSlot OFFSET_SLOT{31, 2, 166};
-const SensorMirrorSlot RED_SLOT{45, 1, 170};
-const SensorMirrorSlot GREEN_SLOT{47, 1, 174};
-const SensorMirrorSlot GREEN_2_SLOT{51, 1, 178};
-const SensorMirrorSlot BLUE_SLOT{49, 1, 182};
-const MirroredSensorBase::Layout LAYOUT{
+const SensorMirrorSlot K29_OFFSET_SLOT{31, 2, 166};
+const SensorMirrorSlot K29_RED_SLOT{45, 1, 170};
+const SensorMirrorSlot K29_GREEN_SLOT{47, 1, 174};
+const SensorMirrorSlot K29_GREEN_2_SLOT{51, 1, 178};
+const SensorMirrorSlot K29_BLUE_SLOT{49, 1, 182};
+const MirroredSensorBase::Layout K29_LAYOUT{
     "ZRVG3K29BASE", {6, 2, 186}, {8, 2, 190}, {10, 2, 194}, {4974, 62, 20, 3280},
     {"ZORVEX|ZRVG3K29BASE|SetChipExposeTime|  -------------------SetChipExposureTime-------------------",
      "ZORVEX|ZRVG3K29BASE|SetCMOSCrop|  SetCMOSCrop", "ZORVEX|ZRVG3K29BASE|BeginLiveExposure|BeginLiveExposure()",
      "ZORVEX|ZRVG3K29BASE|StopLiveExposure|StopLiveExposure() ", false}};
 
-const std::vector<std::vector<uint8_t>> INIT_BURSTS = {
+const std::vector<std::vector<uint8_t>> K29_INIT_BURSTS = {
     {0x02, 0x00, 0x04},
     {0x02, 0x0c, 0x00, 0x22},
     {0x02, 0x13, 0x50, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
@@ -85,13 +85,11 @@ const ControlTable& k29Ranges() {
     return table;
 }
 
-uint32_t truncated(double v) { return static_cast<uint32_t>(usb3shared::Truncate(v)); }
-
 }  // namespace
 
-ZRVG3K29BASE::ZRVG3K29BASE() : MirroredSensorBase(LAYOUT) {
+ZRVG3K29BASE::ZRVG3K29BASE() : MirroredSensorBase(K29_LAYOUT) {
     ZLOG("ZORVEX|ZRVG3K29BASE|ZRVG3K29BASE|ZRVG3K29BASE");
-    ccdpixelw = ccdpixelh = PIXEL_UM;
+    ccdpixelw = ccdpixelh = K29_PIXEL_UM;
     ccdchipw = 24.2688;
     ccdchiph = 16.1184;
     ccdimagew = camx = FULL_WIDTH;
@@ -100,20 +98,20 @@ ZRVG3K29BASE::ZRVG3K29BASE() : MirroredSensorBase(LAYOUT) {
 }
 
 uint32_t ZRVG3K29BASE::WriteCMOSOffset(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, OFFSET_SLOT, std::min(value, OFFSET_MAX));
+    return WriteSensorMirrored(handle, K29_OFFSET_SLOT, std::min(value, OFFSET_MAX));
 }
 
 uint32_t ZRVG3K29BASE::WriteCMOSWBRed(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, RED_SLOT, value & 0xFF);
+    return WriteSensorMirrored(handle, K29_RED_SLOT, value & 0xFF);
 }
 
 uint32_t ZRVG3K29BASE::WriteCMOSWBGreen(void* handle, uint32_t value) {
-    WriteSensorMirrored(handle, GREEN_SLOT, value & 0xFF);
-    return WriteSensorMirrored(handle, GREEN_2_SLOT, value & 0xFF);
+    WriteSensorMirrored(handle, K29_GREEN_SLOT, value & 0xFF);
+    return WriteSensorMirrored(handle, K29_GREEN_2_SLOT, value & 0xFF);
 }
 
 uint32_t ZRVG3K29BASE::WriteCMOSWBBlue(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, BLUE_SLOT, value & 0xFF);
+    return WriteSensorMirrored(handle, K29_BLUE_SLOT, value & 0xFF);
 }
 
 uint32_t ZRVG3K29BASE::ResetFPGASensorMirror(void* handle) {
@@ -129,7 +127,7 @@ uint32_t ZRVG3K29BASE::ResetFPGASensorMirror(void* handle) {
 }
 
 void ZRVG3K29BASE::InitCMOSRegs(void* handle) {
-    SendSensorBursts(handle, INIT_BURSTS);
+    SendSensorBursts(handle, K29_INIT_BURSTS);
 }
 
 void ZRVG3K29BASE::SelectFPGAClock(void* handle) {
@@ -143,10 +141,10 @@ void ZRVG3K29BASE::InitFPGAAndCMOS(void* handle) {
     SetChipBitsMode(handle, 16);
     InitCMOSRegs(handle);
     SetChipOffset(handle, camoffset);
-    SetFPGADigitalGain(handle, truncated(camgain));
-    WriteCMOSWBRed(handle, truncated(camred2green));
-    WriteCMOSWBGreen(handle, truncated(camgreen));
-    WriteCMOSWBBlue(handle, truncated(camblue2green));
+    SetFPGADigitalGain(handle, usb3shared::TruncateUnsigned(camgain));
+    WriteCMOSWBRed(handle, usb3shared::TruncateUnsigned(camred2green));
+    WriteCMOSWBGreen(handle, usb3shared::TruncateUnsigned(camgreen));
+    WriteCMOSWBBlue(handle, usb3shared::TruncateUnsigned(camblue2green));
     WriteSensor(handle, SENSOR_MODE, 4);
     WriteSensor(handle, SENSOR_MODE, 0);
     WriteSensor(handle, SENSOR_STANDBY, 2);
@@ -172,16 +170,16 @@ uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
         ccdimagew = FULL_WIDTH - rightmargin - leftmargin - overscanmargin;
         ccdimageh = FULL_HEIGHT - topmargin - bottommargin;
     }
-    ccdchipw = ccdimagew * PIXEL_UM / 1000;
-    ccdchiph = ccdimageh * PIXEL_UM / 1000;
+    ccdchipw = ccdimagew * K29_PIXEL_UM / 1000;
+    ccdchiph = ccdimageh * K29_PIXEL_UM / 1000;
     camx = ccdimagew;
     camy = ccdimageh;
     hmax_ref = 1518;
     vmax_ref = 3456;
     InitExposureWindow(handle, 3370, 58);
     InitFPGAAndCMOS(handle);
-    const uint32_t result = largesensor::ApplySettings(*this, handle, "ZRVG3K29BASE",
-                                                       [&] { SetFPGADigitalGain(handle, truncated(camgain)); });
+    const uint32_t result = largesensor::ApplySettings(
+        *this, handle, "ZRVG3K29BASE", [&] { SetFPGADigitalGain(handle, usb3shared::TruncateUnsigned(camgain)); });
     if (result != 0) return result;
     firstsingle = 1;
     return 0;
@@ -193,13 +191,13 @@ uint32_t ZRVG3K29BASE::SetChipGain(void* handle, double gain) {
     const double g = gain < 1 ? 1 : gain;
     camgain = g;
     if (streammode != 0) {
-        SetFPGADigitalGain(handle, truncated(g) & 0xFFFF);
+        SetFPGADigitalGain(handle, usb3shared::TruncateUnsigned(g) & 0xFFFF);
     } else {
         camgreen = camblue2green = g;
         camred2green = g / 15 * 255;
-        WriteCMOSWBRed(handle, truncated(g / 15 * 255));
-        WriteCMOSWBGreen(handle, truncated(g));
-        WriteCMOSWBBlue(handle, truncated(g));
+        WriteCMOSWBRed(handle, usb3shared::TruncateUnsigned(g / 15 * 255));
+        WriteCMOSWBGreen(handle, usb3shared::TruncateUnsigned(g));
+        WriteCMOSWBBlue(handle, usb3shared::TruncateUnsigned(g));
         SetFPGADigitalGain(handle, 1);
     }
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipGain| camgain %f", g);
@@ -208,22 +206,22 @@ uint32_t ZRVG3K29BASE::SetChipGain(void* handle, double gain) {
 
 uint32_t ZRVG3K29BASE::SetChipWBRed(void* handle, double value) {
     return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K29BASE|SetChipWBRed|SetChipWBRed",
-                        [&](double v) { WriteCMOSWBRed(handle, truncated(v * RED_SCALE)); });
+                        [&](double v) { WriteCMOSWBRed(handle, usb3shared::TruncateUnsigned(v * RED_SCALE)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipWBGreen(void* handle, double value) {
     return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K29BASE|SetChipWBGreen|SetChipWBGreen",
-                        [&](double v) { WriteCMOSWBGreen(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSWBGreen(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipWBBlue(void* handle, double value) {
     return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K29BASE|SetChipWBBlue|SetChipWBBlue",
-                        [&](double v) { WriteCMOSWBBlue(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSWBBlue(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 uint32_t ZRVG3K29BASE::SetChipOffset(void* handle, double offset) {
     camoffset = offset;
-    const uint32_t v = std::min<uint32_t>(truncated(offset) & 0xFFFF, OFFSET_SET_MAX);
+    const uint32_t v = std::min<uint32_t>(usb3shared::TruncateUnsigned(offset) & 0xFFFF, OFFSET_SET_MAX);
     WriteCMOSOffset(handle, v);
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipOffset|camoffset %d", v);
     return 0;

@@ -2,8 +2,10 @@
 // sensor base.
 #include <algorithm>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/K29DDRLoop.h"
 #include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3K29BASE.h"
 #include "core/CYDEV.h"
@@ -14,23 +16,20 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_MODE = 0, SENSOR_STANDBY = 1;
 constexpr uint8_t SENSOR_MODE_RUN = 0, SENSOR_MODE_SINGLE = 4;
 constexpr int32_t LIVE_SHR_LOWER_BOUND = 2, SINGLE_SHR_LOWER_BOUND = 1;
-constexpr uint32_t OUTPUT_WIDTH = 5056;
-constexpr uint32_t ROW_UNITS = 632;  // 5056 samples x 2 bytes / 16
+constexpr uint32_t K29_OUTPUT_WIDTH = 5056;
+constexpr uint32_t K29_ROW_UNITS = 632;  // 5056 samples x 2 bytes / 16
 constexpr uint32_t LIVE_ROWS_OVER_REGION = 70;
 constexpr uint32_t EFFECTIVE_ROWS_OVER_REGION = 120;
-constexpr uint32_t FEWEST_ROWS_KEPT = 200, FEWEST_ROWS = 300;
-constexpr uint32_t LIVE_VMAX_OVER_ROWS = 50, SINGLE_VMAX_OVER_ROWS = 100;
+constexpr uint32_t K29_FEWEST_ROWS_KEPT = 200, K29_FEWEST_ROWS = 300;
+constexpr uint32_t K29_LIVE_VMAX_OVER_ROWS = 50, K29_SINGLE_VMAX_OVER_ROWS = 100;
 constexpr uint32_t APPROX_BYTES_PER_ROW = 10112;  // two bytes per sample, whatever the depth
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint32_t LARGE_TARGET = 2000;
-constexpr DWORD LARGE_POLL_MS = 300, SMALL_POLL_MS = 100;
-constexpr double WARM_UP_US[] = {100000, 500000};
+constexpr uint32_t K29_LARGE_TARGET = 2000;
+constexpr DWORD K29_LARGE_POLL_MS = 300, K29_SMALL_POLL_MS = 100;
+constexpr double K29_WARM_UP_US[] = {100000, 500000};
 constexpr int PATCH_TRIES = 5;
 constexpr double PATCH_US = 1.0;
-constexpr uint16_t FIRMWARE_VERSION_BYTES = 10;
 
 // The record's single-transfer slot, ended by a cancel or the deadline.
 class SlotTransfers : public K29DDRTransfers {
@@ -129,10 +128,10 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     const bool live = streammode != 0;
     const bool effectiveOnly = live || ignoreoverscan != 0;
     const uint32_t startX = x * camxbin + (effectiveOnly ? leftmargin : 0);
-    if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, xsize * camxbin, OUTPUT_WIDTH)) return ZORVEX_ERROR;
+    if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, xsize * camxbin, K29_OUTPUT_WIDTH)) return ZORVEX_ERROR;
     camy = ysize;
     camx = xsize;
-    chipoutputsizex = OUTPUT_WIDTH;
+    chipoutputsizex = K29_OUTPUT_WIDTH;
     unbinningxsize = roixsize = xsize * camxbin;
     unbinningysize = roiysize = ysize * camybin;
     unbinningx = x * camxbin;
@@ -142,19 +141,19 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     roiystart = effectiveOnly ? topmargin + singletopmargin : singletopmargin;
     if (live) {
         chipoutputsizey = unbinningysize + LIVE_ROWS_OVER_REGION;
-        vmax_ref = vmax = chipoutputsizey + LIVE_VMAX_OVER_ROWS;
+        vmax_ref = vmax = chipoutputsizey + K29_LIVE_VMAX_OVER_ROWS;
         StopFPGARun(handle);
         WriteSensor(handle, SENSOR_STANDBY, 2);
-        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
+        SetFPGAFrameSize(handle, K29_ROW_UNITS, chipoutputsizey);
         SetCMOSCrop(handle, unbinningy, chipoutputsizey);
         SetFPGAVMAX(handle, vmax);
     } else {
         chipoutputsizey = unbinningysize + (ignoreoverscan != 0 ? EFFECTIVE_ROWS_OVER_REGION : singleextrarows);
-        if (chipoutputsizey < FEWEST_ROWS_KEPT) chipoutputsizey = FEWEST_ROWS;
+        if (chipoutputsizey < K29_FEWEST_ROWS_KEPT) chipoutputsizey = K29_FEWEST_ROWS;
         StopFPGARun(handle);
         WriteSensor(handle, SENSOR_STANDBY, 2);
-        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
-        vmax_ref = vmax = chipoutputsizey + SINGLE_VMAX_OVER_ROWS;
+        SetFPGAFrameSize(handle, K29_ROW_UNITS, chipoutputsizey);
+        vmax_ref = vmax = chipoutputsizey + K29_SINGLE_VMAX_OVER_ROWS;
         SetFPGAVMAX(handle, vmax);
         SetCMOSCrop(handle, unbinningy, chipoutputsizey);
     }
@@ -185,11 +184,11 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
     if (roichanged == 1) {
         roichanged = 0;
         StopFPGARun(handle);
-        for (double t : WARM_UP_US) SetChipExposeTime_Internal(handle, t);
+        for (double t : K29_WARM_UP_US) SetChipExposeTime_Internal(handle, t);
         PulseFPGAReg1(handle);
         StartFPGARun(handle);
         const bool settled = largesensor::AwaitWarmUpFrame(
-            *this, handle, WARM_UP_US[1],
+            *this, handle, K29_WARM_UP_US[1],
             {"ZORVEX|ZRVG3K29BASE|BeginSingleExposure|  $$$$$$$$$$$$$$$ After ROI 1st BeginSingleExposure  "
              "$$$$$$$$$$$$$$",
              "ZORVEX|ZRVG3K29BASE|BeginSingleExposure|  $$$$$$$$$$$$$ wait to ddr data stable  $$$$$$$$$",
@@ -217,7 +216,7 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
 bool ZRVG3K29BASE::AwaitFrameInDDR(void* handle, uint32_t target, uint32_t* result) {
     const DWORD start = timeGetTime();
     const double limit = largesensor::DDRWaitLimitMs(*this, camtime);
-    const DWORD period = ApproxDDR_Target > LARGE_TARGET ? LARGE_POLL_MS : SMALL_POLL_MS;
+    const DWORD period = ApproxDDR_Target > K29_LARGE_TARGET ? K29_LARGE_POLL_MS : K29_SMALL_POLL_MS;
     const auto late = [&] {
         if (double(DWORD(timeGetTime() - start)) <= limit) return false;
         ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| DDR level below the target at the deadline, no transfer");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K44SensorTable.h"
@@ -12,37 +13,33 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_BANK = 0x81;  // wValue of this sensor's writes
-constexpr double PIXEL_UM = 4.8;
-constexpr uint32_t SENSOR_COLS = 4968, SENSOR_ROWS = 3378;
+constexpr uint16_t K44_SENSOR_BANK = 0x81;  // wValue of this sensor's writes
+constexpr double K44_PIXEL_UM = 4.8;
 constexpr double PLL_8BIT = 0.04;
 constexpr double PLL_16BIT = 0.05998800239952009;  // 1 / 16.67
 constexpr uint16_t CLOCK_8BIT = 2, CLOCK_16BIT = 3;
-constexpr uint16_t REG_CLOCK = 11;
 constexpr uint16_t REG_DIGITAL_GAIN = 18;
 constexpr uint32_t HMAX_REF = 720;
-constexpr uint32_t VMAX_OVER_ROWS = 122;
-constexpr uint32_t WINDOW_BACK = 12;  // registers 50/51: vmax_ref less this
-constexpr uint16_t WINDOW_52_53 = 58;
 constexpr uint32_t WB_LIMIT = 4095, OFFSET_LIMIT = 2047;
-constexpr uint8_t SENSOR_MODE = 0x02;  // sensor register 1 at the end of the set-up
+constexpr uint8_t K44_SENSOR_MODE = 0x02;  // sensor register 1 at the end of the set-up
 
 // The mirror slots (sensor register, bytes, first FPGA pair).
-constexpr SensorMirrorSlot OFFSET_SLOT{35, 2, 166, SENSOR_BANK};
-constexpr SensorMirrorSlot RED_SLOT{50, 2, 170, SENSOR_BANK};
-constexpr SensorMirrorSlot GREEN_SLOT{52, 2, 174, SENSOR_BANK};
-constexpr SensorMirrorSlot GREEN2_SLOT{56, 2, 178, SENSOR_BANK};
-constexpr SensorMirrorSlot BLUE_SLOT{54, 2, 182, SENSOR_BANK};
-constexpr SensorMirrorSlot SHR_SLOT{5, 2, 186, SENSOR_BANK};
-constexpr SensorMirrorSlot CROP_START_SLOT{11, 2, 190, SENSOR_BANK};
-constexpr SensorMirrorSlot CROP_ROWS_SLOT{13, 2, 194, SENSOR_BANK};
+constexpr SensorMirrorSlot K44_OFFSET_SLOT{35, 2, 166, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_RED_SLOT{50, 2, 170, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_GREEN_SLOT{52, 2, 174, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_GREEN2_SLOT{56, 2, 178, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_BLUE_SLOT{54, 2, 182, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_SHR_SLOT{5, 2, 186, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_CROP_START_SLOT{11, 2, 190, K44_SENSOR_BANK};
+constexpr SensorMirrorSlot K44_CROP_ROWS_SLOT{13, 2, 194, K44_SENSOR_BANK};
 
 // The fixed mirror pairs: (0, 12), the fillers (1, 2) and the last pair.
 struct FpgaWrite {
     uint16_t reg;
     uint16_t value;
 };
-constexpr FpgaWrite MIRROR_RESET[] = {{160, 0}, {161, 12}, {162, 1}, {163, 2}, {164, 1}, {165, 2}, {198, 1}, {199, 2}};
+constexpr FpgaWrite K44_MIRROR_RESET[] = {{160, 0}, {161, 12}, {162, 1}, {163, 2},
+                                          {164, 1}, {165, 2},  {198, 1}, {199, 2}};
 
 // The low 16 bits of the argument, at most `limit`.
 uint32_t limited(uint32_t value, uint32_t limit) {
@@ -50,13 +47,10 @@ uint32_t limited(uint32_t value, uint32_t limit) {
     return low > limit ? limit : low;
 }
 
-// The integer part of a setting, as the sensor registers take it.
-uint32_t truncated(double value) { return static_cast<uint32_t>(usb3shared::Truncate(value)); }
-
 }  // namespace
 
 ZRVG3K44BASE::ZRVG3K44BASE() {
-    ccdpixelw = ccdpixelh = PIXEL_UM;
+    ccdpixelw = ccdpixelh = K44_PIXEL_UM;
     ccdchipw = 23.6928;
     ccdchiph = 15.7728;
     skipframes = 1;
@@ -102,38 +96,38 @@ void ZRVG3K44BASE::ResetParameters() {
 // ---- Sensor registers ----
 
 uint32_t ZRVG3K44BASE::WriteSensorByte(void* handle, uint16_t reg, uint8_t value) {
-    return vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, reg, &value, 1);
+    return vendTXD_Ex(handle, REQ_SENSOR_WRITE, K44_SENSOR_BANK, reg, &value, 1);
 }
 
 uint32_t ZRVG3K44BASE::WriteCMOSSHR(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, SHR_SLOT, value & 0xFFFFu);
+    return WriteSensorMirrored(handle, K44_SHR_SLOT, value & 0xFFFFu);
 }
 
 uint32_t ZRVG3K44BASE::SetCMOSCrop(void* handle, uint32_t startRow, uint32_t rows) {
-    WriteSensorMirrored(handle, CROP_START_SLOT, startRow & 0xFFFFu);
-    return WriteSensorMirrored(handle, CROP_ROWS_SLOT, rows & 0xFFFFu);
+    WriteSensorMirrored(handle, K44_CROP_START_SLOT, startRow & 0xFFFFu);
+    return WriteSensorMirrored(handle, K44_CROP_ROWS_SLOT, rows & 0xFFFFu);
 }
 
 uint32_t ZRVG3K44BASE::WriteCMOSWBRed(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, RED_SLOT, limited(value, WB_LIMIT));
+    return WriteSensorMirrored(handle, K44_RED_SLOT, limited(value, WB_LIMIT));
 }
 
 uint32_t ZRVG3K44BASE::WriteCMOSWBGreen(void* handle, uint32_t value) {
-    WriteSensorMirrored(handle, GREEN_SLOT, limited(value, WB_LIMIT));
-    return WriteSensorMirrored(handle, GREEN2_SLOT, limited(value, WB_LIMIT));
+    WriteSensorMirrored(handle, K44_GREEN_SLOT, limited(value, WB_LIMIT));
+    return WriteSensorMirrored(handle, K44_GREEN2_SLOT, limited(value, WB_LIMIT));
 }
 
 uint32_t ZRVG3K44BASE::WriteCMOSWBBlue(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, BLUE_SLOT, limited(value, WB_LIMIT));
+    return WriteSensorMirrored(handle, K44_BLUE_SLOT, limited(value, WB_LIMIT));
 }
 
 uint32_t ZRVG3K44BASE::WriteCMOSOffset(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, OFFSET_SLOT, limited(value, OFFSET_LIMIT));
+    return WriteSensorMirrored(handle, K44_OFFSET_SLOT, limited(value, OFFSET_LIMIT));
 }
 
 uint32_t ZRVG3K44BASE::ResetFPGASensorMirror(void* handle) {
     uint32_t result = 0;
-    for (const FpgaWrite& w : MIRROR_RESET) result = WriteFPGAReg(handle, w.reg, w.value);
+    for (const FpgaWrite& w : K44_MIRROR_RESET) result = WriteFPGAReg(handle, w.reg, w.value);
     return result;
 }
 
@@ -156,7 +150,7 @@ uint32_t ZRVG3K44BASE::InitCMOSRegs(void* handle) {
 
 uint32_t ZRVG3K44BASE::SetChipOffset(void* handle, double offset) {
     camoffset = offset;
-    WriteCMOSOffset(handle, truncated(offset));
+    WriteCMOSOffset(handle, usb3shared::TruncateUnsigned(offset));
     ZLOG("ZORVEX|ZRVG3K44BASE|SetChipOffset|camoffset %f", offset);
     return 0;
 }
@@ -167,13 +161,13 @@ uint32_t ZRVG3K44BASE::SetChipGain(void* handle, double gain) {
     if (streammode == 0) {
         camred2green = camgreen = camblue2green = gain;
         camgain = 1.0;
-        WriteCMOSWBRed(handle, truncated(gain));
-        WriteCMOSWBGreen(handle, truncated(camgreen));
-        WriteCMOSWBBlue(handle, truncated(camblue2green));
+        WriteCMOSWBRed(handle, usb3shared::TruncateUnsigned(gain));
+        WriteCMOSWBGreen(handle, usb3shared::TruncateUnsigned(camgreen));
+        WriteCMOSWBBlue(handle, usb3shared::TruncateUnsigned(camblue2green));
     } else {
         camgain = gain;
     }
-    WriteFPGAReg(handle, REG_DIGITAL_GAIN, static_cast<uint16_t>(truncated(camgain)));
+    WriteFPGAReg(handle, REG_DIGITAL_GAIN, static_cast<uint16_t>(usb3shared::TruncateUnsigned(camgain)));
     camgain = gain;
     ZLOG("ZORVEX|ZRVG3K44BASE|SetChipGain|camgain %f", gain);
     return 0;
@@ -181,17 +175,17 @@ uint32_t ZRVG3K44BASE::SetChipGain(void* handle, double gain) {
 
 uint32_t ZRVG3K44BASE::SetChipWBRed(void* handle, double value) {
     return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K44BASE|SetChipWBRed|SetChipWBRed",
-                        [&](double v) { WriteCMOSWBRed(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSWBRed(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipWBGreen(void* handle, double value) {
     return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K44BASE|SetChipWBGreen|SetChipWBGreen",
-                        [&](double v) { WriteCMOSWBGreen(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSWBGreen(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipWBBlue(void* handle, double value) {
     return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K44BASE|SetChipWBBlue|SetChipWBBlue",
-                        [&](double v) { WriteCMOSWBBlue(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSWBBlue(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 uint32_t ZRVG3K44BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
@@ -302,7 +296,7 @@ void ZRVG3K44BASE::InitFPGAAndCMOS(void* handle) {
     SetChipWBBlue(handle, camblue2green);
     SetChipWBRed(handle, camred2green);
     SetChipWBGreen(handle, camgreen);
-    WriteSensorByte(handle, 1, SENSOR_MODE);
+    WriteSensorByte(handle, 1, K44_SENSOR_MODE);
     SetFPGALiveMode(handle);
     SetFPGAAMPV(handle, 0);
     ResetFPGASensorMirror(handle);
@@ -324,11 +318,11 @@ uint32_t ZRVG3K44BASE::InitChipRegs(void* handle) {
     }
     onlySizeX = SENSOR_COLS - rightmargin - leftmargin;
     onlySizeY = SENSOR_ROWS - bottommargin - topmargin;
-    ccdpixelw = ccdpixelh = PIXEL_UM;
+    ccdpixelw = ccdpixelh = K44_PIXEL_UM;
     camx = ccdimagew;
     camy = ccdimageh;
-    ccdchipw = ccdimagew * PIXEL_UM / 1000;
-    ccdchiph = ccdimageh * PIXEL_UM / 1000;
+    ccdchipw = ccdimagew * K44_PIXEL_UM / 1000;
+    ccdchiph = ccdimageh * K44_PIXEL_UM / 1000;
     ZLOG("ZORVEX|ZRVG3K44BASE|InitChipRegs|InitChipRegs: ccdimagew  x ccdimageh  : %d x %d\n", ccdimagew, ccdimageh);
     ZLOG("ZORVEX|ZRVG3K44BASE|InitChipRegs|InitChipRegs: onlyStartX x onlyStartY : %d x %d\n", onlyStartX,
          onlyStartY);

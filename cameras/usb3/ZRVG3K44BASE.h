@@ -79,6 +79,11 @@ protected:
     LiveCrop LiveCropOf() const;
 
 private:
+    static constexpr uint32_t SENSOR_COLS = 4968, SENSOR_ROWS = 3378;
+    static constexpr uint32_t VMAX_OVER_ROWS = 122;
+    static constexpr uint32_t WINDOW_BACK = 12;  // registers 50/51: vmax_ref less this
+    static constexpr uint16_t WINDOW_52_53 = 58;
+
     void ResetParameters();
     uint32_t WriteSensorByte(void* handle, uint16_t reg, uint8_t value);
     void InitExposureWindow(void* handle);

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K44BASE.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -11,23 +13,15 @@
 
 namespace {
 
-constexpr DWORD DDR_POLL_MS = 30;
-constexpr double THREAD_END_WAIT_MS = DDR_POLL_MS + 1000;
-constexpr uint16_t DDR_LEVEL_INDEX = 4;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint32_t DDR_FRAMES = 1;
-constexpr int32_t DDR_KP1 = 0, DDR_KP2 = 1;
-constexpr uint8_t EXPOSURE_DONE = 5;
-
-bool fits(uint32_t start, uint32_t size, uint32_t limit) { return uint64_t(start) + size <= limit; }
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
+constexpr DWORD K44_DDR_POLL_MS = 30;
+constexpr double K44_THREAD_END_WAIT_MS = K44_DDR_POLL_MS + 1000;
+constexpr uint32_t K44_DDR_FRAMES = 1;
+constexpr int32_t K44_DDR_KP1 = 0, K44_DDR_KP2 = 1;
+constexpr uint8_t K44_EXPOSURE_DONE = 5;
 
 }  // namespace
 
-double ZRVG3K44BASE::ExposureThreadWaitMs() const { return THREAD_END_WAIT_MS; }
+double ZRVG3K44BASE::ExposureThreadWaitMs() const { return K44_THREAD_END_WAIT_MS; }
 
 // The creator claims the record's running flag before the thread exists, so
 // that two quick starts cannot start two threads; a failed start gives it back.
@@ -52,7 +46,7 @@ void ZRVG3K44BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
     ZLOG("ZORVEX|ZRVG3K44BASE|ThreadCountExposureTime|ThreadCancelExposingAndReadout");
     if (flagquit != 1) {
         do {
-            Sleep(DDR_POLL_MS);
+            Sleep(K44_DDR_POLL_MS);
             uint8_t b[3] = {};
             if (vendRXD_Ex(handle, REQ_DDR_LEVEL, 0, DDR_LEVEL_INDEX, b, sizeof b) == 0) {
                 ddrbuffercap = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
@@ -67,7 +61,7 @@ void ZRVG3K44BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
 bool ZRVG3K44BASE::CountThreadEnded(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD && cydev[index].expThreadRunning.load() == 1) {
-        ZLOG("ZORVEX|ZRVG3K44BASE|CountThreadEnded|DDR level thread did not end in %f ms", THREAD_END_WAIT_MS);
+        ZLOG("ZORVEX|ZRVG3K44BASE|CountThreadEnded|DDR level thread did not end in %f ms", K44_THREAD_END_WAIT_MS);
         return false;
     }
     if (countThread_.joinable()) countThread_.join();
@@ -97,17 +91,18 @@ uint32_t ZRVG3K44BASE::DisConnectCamera(void* handle) {
 uint32_t ZRVG3K44BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                       uint32_t* channels, uint8_t* data) {
     ZLOG("ZORVEX|ZRVG3K44BASE|GetSingleFrame|GetSingleFrame   START");
-    if (!fits(roixstart, roixsize, chipoutputsizex) || !fits(roiystart, roiysize, chipoutputsizey)) {
+    if (!usb3shared::Fits(roixstart, roixsize, chipoutputsizex) ||
+        !usb3shared::Fits(roiystart, roiysize, chipoutputsizey)) {
         ZLOG("ZORVEX|ZRVG3K44BASE|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + "
              "roiysize) > chipoutputsizey) %d %d %d %d %d %d",
              roixstart, roiystart, roixsize, roiysize, chipoutputsizex, chipoutputsizey);
         return ZORVEX_ERROR;
     }
     camchannels = debayeronoff != 0 ? 3 : 1;
-    put(width, camxbin != 0 ? roixsize / camxbin : roixsize);
-    put(height, camybin != 0 ? roiysize / camybin : roiysize);
-    put(bpp, cambits);
-    put(channels, camchannels);
+    usb3shared::Put(width, camxbin != 0 ? roixsize / camxbin : roixsize);
+    usb3shared::Put(height, camybin != 0 ? roiysize / camybin : roiysize);
+    usb3shared::Put(bpp, cambits);
+    usb3shared::Put(channels, camchannels);
     badframenum = 0;
 
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
@@ -121,8 +116,8 @@ uint32_t ZRVG3K44BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* h
     StopReaderForSingle(handle);
     // A frame that never left the DDR arrives as zeros.
     std::memset(rawarray, 0, rawBytes);
-    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, DDR_FRAMES, DDR_KP1,
-                                                DDR_KP2, DDR_UNIT, 0, rawarray, 0);
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, K44_DDR_FRAMES,
+                                                K44_DDR_KP1, K44_DDR_KP2, DDR_UNIT, 0, rawarray, 0);
     if (read == ZORVEX_ERROR) {
         ZLOG("ZORVEX|ZRVG3K44BASE|GetSingleFrame|the DDR did not fill in time");
         return ZORVEX_ERROR;
@@ -133,7 +128,8 @@ uint32_t ZRVG3K44BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* h
     } else if (chipoutputbits == 16) {
         SWIFT_MSBLSB16BITS(rawarray, chipoutputsizex, chipoutputsizey);
     }
-    if (fits(roixstart, roixsize, chipoutputsizex) && fits(roiystart, roiysize, chipoutputsizey)) {
+    if (usb3shared::Fits(roixstart, roixsize, chipoutputsizex) &&
+        usb3shared::Fits(roiystart, roiysize, chipoutputsizey)) {
         ZORVEXImageROI(rawarray, chipoutputsizex, chipoutputsizey, cambits, roiarray, roixstart, roiystart, roixsize,
                        roiysize);
     } else {
@@ -152,7 +148,7 @@ uint32_t ZRVG3K44BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* h
             std::memcpy(data, roiarray, uint64_t(roixsize) * roiysize * cambits / 8);
         }
     }
-    exposurestate = EXPOSURE_DONE;
+    exposurestate = K44_EXPOSURE_DONE;
     ZLOG("ZORVEX|ZRVG3K44BASE|GetSingleFrame|GetSingleFrame   END");
     return 0;
 }

@@ -1,6 +1,7 @@
 // ZRVG3K44BASE: exposure timing, the region, and the live and single starts.
 #include <cstdint>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/ZRVG3K44BASE.h"
 #include "core/CYDEV.h"
@@ -9,22 +10,17 @@
 
 namespace {
 
-constexpr uint32_t SENSOR_COLS = 4968, SENSOR_ROWS = 3378;
 constexpr uint32_t LIVE_IMAGE_COLS = 4936, LIVE_IMAGE_ROWS = 3286;  // unbinned
 constexpr uint32_t SINGLE_VMAX = 3500;
 constexpr uint32_t SINGLE_CROP_ROWS = 3346;
-constexpr uint32_t VMAX_OVER_ROWS = 122;
 constexpr uint32_t CROP_OVER_ROWS = 60;
-constexpr uint32_t WINDOW_BACK = 12;
-constexpr uint16_t WINDOW_52_53 = 58;
 constexpr uint32_t LIVE_TRAFFIC_STEP_SUPERSPEED = 256, LIVE_TRAFFIC_STEP_SLOWER = 768;
 constexpr uint32_t SINGLE_TRAFFIC_STEP = 256;
 constexpr int32_t SHORT_SHR_MIN = 1;  // a shutter line below this is a long exposure
-constexpr uint16_t REG_CLOCK = 11;
 constexpr uint16_t CLOCK_SINGLE = 3;
 constexpr double PLL_SINGLE = 0.05998800239952009;
 constexpr uint8_t SENSOR_SHORT_MODE = 0x0C;  // sensor register 0 for a short exposure
-constexpr DWORD SINGLE_ARM_PAUSE_MS = 10;
+constexpr DWORD K44_SINGLE_ARM_PAUSE_MS = 10;
 
 uint64_t extent(uint32_t start, uint32_t size, uint32_t bin) { return (uint64_t(start) + size) * bin; }
 
@@ -184,7 +180,7 @@ uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
     }
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   MID2");
     StartFPGARun(handle);
-    Sleep(SINGLE_ARM_PAUSE_MS);
+    Sleep(K44_SINGLE_ARM_PAUSE_MS);
     StopFPGARun(handle);
     SetFPGAHMAX(handle, hmax);
     SetFPGAVMAX(handle, vmax);

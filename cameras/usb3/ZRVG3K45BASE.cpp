@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr DWORD DDR_POLL_MS = 300;
-constexpr uint16_t DDR_LEVEL_INDEX = 4;
+constexpr DWORD K45_DDR_POLL_MS = 300;
 constexpr uint16_t ITEM_HUMIDITY = 1, ITEM_HUMIDITY_PRESENT = 2;
 constexpr uint16_t ITEM_PRESSURE = 8, ITEM_PRESSURE_PRESENT = 7;
 constexpr size_t INFO_ITEM_BYTES = 64;
@@ -44,7 +43,7 @@ void ZRVG3K45BASE::ThreadCountExposureTimeStart(void* handle) {
 void ZRVG3K45BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
     ZLOG("ZORVEX|ZRVG3K45BASE|ThreadCountExposureTime|ThreadCancelExposingAndReadout");
     while (flagquit == 0) {
-        Sleep(DDR_POLL_MS);
+        Sleep(K45_DDR_POLL_MS);
         uint8_t level[3] = {};
         if (vendRXD_Ex(handle, REQ_DDR_LEVEL, 0, DDR_LEVEL_INDEX, level, sizeof level) != 0) {
             ZLOG("ZORVEX|ZRVG3K45BASE|ThreadCountExposureTime|ZRVG3K45BASE vendRXD_Ex ERROR");

@@ -2,6 +2,7 @@
 
 #include "cameras/usb3/ControlTable.h"
 #include "cameras/usb3/Usb3Requests.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
@@ -9,13 +10,11 @@ namespace {
 
 constexpr uint64_t MAX_WIDTH = 1952;
 constexpr uint64_t MAX_HEIGHT = 1237;
-constexpr uint32_t FULL_COLUMNS = 3096;
-constexpr uint32_t FULL_ROWS = 2095;
+constexpr uint32_t K63_FULL_COLUMNS = 3096;
+constexpr uint32_t K63_FULL_ROWS = 2095;
 constexpr uint32_t SMALLEST_LIVE_WIDTH = 320;
 constexpr uint32_t SMALLEST_LIVE_HEIGHT = 240;
 constexpr uint32_t BAYER_ANSWER = 4;
-constexpr uint32_t FOCUS_WIDTH = 728;
-constexpr uint32_t FOCUS_HEIGHT = 512;
 constexpr uint32_t FOCUS_STRIP_ROWS = 200;
 constexpr uint32_t FOCUS_HALF_STRIP = 100;
 
@@ -104,8 +103,8 @@ uint32_t ZRVG3K63C::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xs
     const bool large = xsize >= SMALLEST_LIVE_WIDTH && ysize >= SMALLEST_LIVE_HEIGHT;
     if (streammode != 1 || large) {
         const bool sensorSized = streammode == 1 && full;
-        chipoutputsizex = sensorSized ? static_cast<uint32_t>(MAX_WIDTH) : FULL_COLUMNS;
-        chipoutputsizey = sensorSized ? static_cast<uint32_t>(MAX_HEIGHT) : FULL_ROWS;
+        chipoutputsizex = sensorSized ? static_cast<uint32_t>(MAX_WIDTH) : K63_FULL_COLUMNS;
+        chipoutputsizey = sensorSized ? static_cast<uint32_t>(MAX_HEIGHT) : K63_FULL_ROWS;
         chipoutputx = chipoutputy = 0;
     }
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
@@ -147,13 +146,14 @@ uint32_t ZRVG3K63C::SetChipBitsMode(void* handle, uint32_t bits) {
 uint32_t ZRVG3K63C::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     ZLOG("ZORVEX|ZRVG3K63C|SetFocusSetting|SetFocusSetting focusCenterX=%d focusCenterY=%d", x, y);
     roiystart = y > FOCUS_HALF_STRIP ? y - FOCUS_HALF_STRIP : 0;
-    roixsize = FOCUS_WIDTH;
+    roixsize = usb3shared::FOCUS_WIDTH;
     roiysize = FOCUS_STRIP_ROWS;
     roixstart = 0;
-    if (uint64_t(y) + FOCUS_HALF_STRIP > FOCUS_HEIGHT) roiystart = FOCUS_HEIGHT - FOCUS_STRIP_ROWS;
+    if (uint64_t(y) + FOCUS_HALF_STRIP > usb3shared::FOCUS_HEIGHT)
+        roiystart = usb3shared::FOCUS_HEIGHT - FOCUS_STRIP_ROWS;
     camxbin = camybin = 1;
-    camx = FOCUS_WIDTH;
-    camy = FOCUS_HEIGHT;
+    camx = usb3shared::FOCUS_WIDTH;
+    camy = usb3shared::FOCUS_HEIGHT;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     return 0;
 }

@@ -8,24 +8,25 @@
 
 #include "cameras/usb3/ControlTable.h"
 #include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
 namespace {
 
-constexpr uint32_t GAIN_MAX = 4095;
+constexpr uint32_t K67_GAIN_MAX = 4095;
 constexpr uint16_t REG_WB_RED = 20, REG_WB_GREEN = 18, REG_WB_GREEN_2 = 21, REG_WB_BLUE = 19;
 constexpr uint8_t CLOCK_33_3 = 3;
-constexpr uint16_t SENSOR_STANDBY = 1, SENSOR_REG_25 = 25;
+constexpr uint16_t SENSOR_REG_25 = 25;
 
 const SensorMirrorSlot GAIN_SLOT{8, 2, 162};
-const SensorMirrorSlot OFFSET_SLOT{27, 2, 166};
-const MirroredSensorBase::Layout LAYOUT{
+const SensorMirrorSlot K67_OFFSET_SLOT{27, 2, 166};
+const MirroredSensorBase::Layout K67_LAYOUT{
     "ZRVG3K67BASE", {4, 2, 186}, {16, 2, 190}, {18, 2, 194}, {8, 40, 36, 4000},
     {nullptr, nullptr, nullptr, "ZORVEX|ZRVG3K67BASE|StopLiveExposure|StopLiveExposure", true}};
 
-const std::vector<std::vector<uint8_t>> INIT_BURSTS = {
+const std::vector<std::vector<uint8_t>> K67_INIT_BURSTS = {
     {0x02, 0x00, 0x04, 0x24, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
     {0x02, 0x06, 0x00, 0x00},
     {0x02, 0x10, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x90, 0x01, 0x87, 0x00, 0x00, 0x00,
@@ -65,11 +66,9 @@ const ControlTable& k67Ranges() {
     return table;
 }
 
-uint32_t truncated(double v) { return static_cast<uint32_t>(usb3shared::Truncate(v)); }
-
 }  // namespace
 
-ZRVG3K67BASE::ZRVG3K67BASE() : MirroredSensorBase(LAYOUT) {
+ZRVG3K67BASE::ZRVG3K67BASE() : MirroredSensorBase(K67_LAYOUT) {
     ZLOG("ZORVEX|ZRVG3K67BASE|ZRVG3K67BASE| ZRVG3K67BASE()");
     ccdpixelw = ccdpixelh = 3.91;
     ccdchipw = 23.80408;
@@ -80,11 +79,11 @@ ZRVG3K67BASE::ZRVG3K67BASE() : MirroredSensorBase(LAYOUT) {
 }
 
 uint32_t ZRVG3K67BASE::WriteCMOSGain(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, GAIN_SLOT, std::min(value, GAIN_MAX));
+    return WriteSensorMirrored(handle, GAIN_SLOT, std::min(value, K67_GAIN_MAX));
 }
 
 uint32_t ZRVG3K67BASE::WriteCMOSOffset(void* handle, uint32_t value) {
-    return WriteSensorMirrored(handle, OFFSET_SLOT, value);
+    return WriteSensorMirrored(handle, K67_OFFSET_SLOT, value);
 }
 
 uint32_t ZRVG3K67BASE::ResetFPGASensorMirror(void* handle) {
@@ -96,7 +95,7 @@ uint32_t ZRVG3K67BASE::ResetFPGASensorMirror(void* handle) {
 }
 
 void ZRVG3K67BASE::InitCMOSRegs(void* handle) {
-    SendSensorBursts(handle, INIT_BURSTS);
+    SendSensorBursts(handle, K67_INIT_BURSTS);
     WriteSensor(handle, SENSOR_REG_25, 0x30);
     WriteSensor(handle, SENSOR_STANDBY, 1);
 }
@@ -150,31 +149,33 @@ uint32_t ZRVG3K67BASE::InitChipRegs(void* handle) {
 uint32_t ZRVG3K67BASE::SetChipGain(void* handle, double gain) {
     camgain = gain;
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipGain|camgain %f", gain);
-    WriteCMOSGain(handle, truncated(gain));
+    WriteCMOSGain(handle, usb3shared::TruncateUnsigned(gain));
     return 0;
 }
 
 uint32_t ZRVG3K67BASE::SetChipOffset(void* handle, double offset) {
     return StoreAndSend(camoffset, offset, "ZORVEX|ZRVG3K67BASE|SetChipOffset|camoffset",
-                        [&](double v) { WriteCMOSOffset(handle, truncated(v)); });
+                        [&](double v) { WriteCMOSOffset(handle, usb3shared::TruncateUnsigned(v)); });
 }
 
 // The FPGA applies the white balance.
 uint32_t ZRVG3K67BASE::SetChipWBRed(void* handle, double value) {
-    return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBRed|SetChipWBRed",
-                        [&](double v) { WriteFPGAReg(handle, REG_WB_RED, static_cast<uint16_t>(truncated(v))); });
+    return StoreAndSend(camred2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBRed|SetChipWBRed", [&](double v) {
+        WriteFPGAReg(handle, REG_WB_RED, static_cast<uint16_t>(usb3shared::TruncateUnsigned(v)));
+    });
 }
 
 uint32_t ZRVG3K67BASE::SetChipWBGreen(void* handle, double value) {
     return StoreAndSend(camgreen, value, "ZORVEX|ZRVG3K67BASE|SetChipWBGreen|SetChipWBGreen", [&](double v) {
-        WriteFPGAReg(handle, REG_WB_GREEN, static_cast<uint16_t>(truncated(v)));
-        WriteFPGAReg(handle, REG_WB_GREEN_2, static_cast<uint16_t>(truncated(v)));
+        WriteFPGAReg(handle, REG_WB_GREEN, static_cast<uint16_t>(usb3shared::TruncateUnsigned(v)));
+        WriteFPGAReg(handle, REG_WB_GREEN_2, static_cast<uint16_t>(usb3shared::TruncateUnsigned(v)));
     });
 }
 
 uint32_t ZRVG3K67BASE::SetChipWBBlue(void* handle, double value) {
-    return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBBlue|SetChipWBBlue",
-                        [&](double v) { WriteFPGAReg(handle, REG_WB_BLUE, static_cast<uint16_t>(truncated(v))); });
+    return StoreAndSend(camblue2green, value, "ZORVEX|ZRVG3K67BASE|SetChipWBBlue|SetChipWBBlue", [&](double v) {
+        WriteFPGAReg(handle, REG_WB_BLUE, static_cast<uint16_t>(usb3shared::TruncateUnsigned(v)));
+    });
 }
 
 uint32_t ZRVG3K67BASE::SetChipBitsMode(void* handle, uint32_t bits) {

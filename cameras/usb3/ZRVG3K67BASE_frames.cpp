@@ -2,6 +2,7 @@
 // sensor base.
 #include <algorithm>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3K67BASE.h"
 #include "core/Log.h"
@@ -14,13 +15,12 @@ constexpr uint8_t SENSOR_MODE_SHORT = 4;
 constexpr int32_t SHR_LOWER_BOUND = 5;
 constexpr int32_t LONG_SHR = 4;
 constexpr uint16_t REG_EXPOSING = 49;
-constexpr uint32_t OUTPUT_WIDTH = 6088;
-constexpr uint32_t ROW_UNITS = 761;  // 6088 samples x 2 bytes / 16
+constexpr uint32_t K67_OUTPUT_WIDTH = 6088;
+constexpr uint32_t K67_ROW_UNITS = 761;  // 6088 samples x 2 bytes / 16
 constexpr uint32_t ROWS_OVER_REGION = 116;
-constexpr uint32_t FEWEST_ROWS = 300;
+constexpr uint32_t K67_FEWEST_ROWS = 300;
 constexpr uint32_t FIRST_IMAGE_ROW = 76;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr double WARM_UP_US[] = {100000, 600000};
+constexpr double K67_WARM_UP_US[] = {100000, 600000};
 
 }  // namespace
 
@@ -82,8 +82,8 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     // always fit: the window has 144 rows more than the region).
     const bool live = streammode != 0;
     const uint32_t startX = x * camxbin + (live ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0);
-    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, OUTPUT_WIDTH)) return ZORVEX_ERROR;
-    chipoutputsizex = OUTPUT_WIDTH;
+    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, K67_OUTPUT_WIDTH)) return ZORVEX_ERROR;
+    chipoutputsizex = K67_OUTPUT_WIDTH;
     unbinningxsize = roixsize = xsize * camxbin;
     camx = xsize;
     unbinningx = x * camxbin;
@@ -91,16 +91,16 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     unbinningysize = roiysize = ysize * camybin;
     camy = ysize;
     chipoutputx = chipoutputy = 0;
-    chipoutputsizey = std::max(topmargin + bottommargin + unbinningysize + ROWS_OVER_REGION, FEWEST_ROWS);
+    chipoutputsizey = std::max(topmargin + bottommargin + unbinningysize + ROWS_OVER_REGION, K67_FEWEST_ROWS);
     roixstart = startX;
     if (live) {
         roiystart = topmargin + FIRST_IMAGE_ROW;
-        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
+        SetFPGAFrameSize(handle, K67_ROW_UNITS, chipoutputsizey);
         SetCMOSCrop(handle, unbinningy, chipoutputsizey);
     } else {
         roiystart = ignoreoverscan != 0 ? topmargin + FIRST_IMAGE_ROW : FIRST_IMAGE_ROW;
         SetCMOSCrop(handle, unbinningy, chipoutputsizey);
-        SetFPGAFrameSize(handle, ROW_UNITS, chipoutputsizey);
+        SetFPGAFrameSize(handle, K67_ROW_UNITS, chipoutputsizey);
     }
     vmax_ref = 2 * chipoutputsizey + 32;
     SetFPGARegs50And51(handle, static_cast<uint16_t>(vmax_ref - 16));
@@ -145,7 +145,7 @@ uint32_t ZRVG3K67BASE::BeginSingleExposure(void* handle) {
     WriteFPGAReg(handle, REG_EXPOSING, 1);
     if (roichanged == 1) {
         roichanged = 0;
-        for (double t : WARM_UP_US) {
+        for (double t : K67_WARM_UP_US) {
             if (!WarmUp(handle, t)) return ZORVEX_ERROR;
         }
         SetChipExposeTime_Internal(handle, camtime);

@@ -11,11 +11,11 @@
 namespace {
 
 constexpr uint16_t REG_LONG_COUNT = 0x3041;
-constexpr uint16_t REG_BLACK_LEVEL = 0x3015;
+constexpr uint16_t K80_REG_BLACK_LEVEL = 0x3015;
 
 // Microseconds per sensor clock (1/55).
-constexpr double T = 0.01818181818181818;
-constexpr int32_t SHS_MAX = 0xFFFFFF;
+constexpr double K80_T = 0.01818181818181818;
+constexpr int32_t K80_SHS_MAX = 0xFFFFFF;
 constexpr double LONG_FRAME_US = 5000000;
 constexpr int32_t LONG_COUNT_MAX = 0xFFFF;
 
@@ -36,12 +36,13 @@ const ControlTable& k80Controls() {
 }
 
 // Released at the long-exposure count's top register.
-constexpr SensorTimingLayout TIMING = {
+constexpr SensorTimingLayout K80_TIMING = {
     0, {0x302C, 3, 0xFFFFFF}, {0x302F, 2, 0xFFFF}, {0x3034, 3, 0xFFFFFF}, REG_LONG_COUNT + 1};
 
 }  // namespace
 
-ZRVG3K80BASE::ZRVG3K80BASE() : ZRVG3SENSORBASE({"ZRVG3K80BASE", k80sensor::WIDE_SAMPLE_BITS, &k80Controls(), &TIMING}) {
+ZRVG3K80BASE::ZRVG3K80BASE()
+    : ZRVG3SENSORBASE({"ZRVG3K80BASE", k80sensor::WIDE_SAMPLE_BITS, &k80Controls(), &K80_TIMING}) {
     SetSensorData({3056, 2048, 2.4, 9.993, 8.431, 16, 1, 50, 0, 30.0});
     lpmode = 0;
     ZLOG("ZORVEX|ZRVG3K80BASE|ZRVG3K80BASE|ZRVG3K80BASE");
@@ -57,12 +58,13 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
     HoldSensorTiming(handle);
 
     const int32_t hmax = static_cast<int32_t>(16 * (5 * usbtraffic + (is_superspeed == 1 ? 0 : 50)) + hmax_ref);
-    const double lines = camtime / T / hmax;
+    const double lines = camtime / K80_T / hmax;
     const int32_t vmaxRef = static_cast<int32_t>(vmax_ref);
-    sensortiming::Frame f = sensortiming::FitExposure(lines, vmaxRef, SHS_MAX);
+    sensortiming::Frame f = sensortiming::FitExposure(lines, vmaxRef, K80_SHS_MAX);
     int32_t count = 0;
     if (f.vmax > sensortiming::VMAX_MAX) {
-        f.vmax = std::min(std::max(usb3shared::Truncate(LONG_FRAME_US / T / hmax), vmaxRef), sensortiming::VMAX_MAX);
+        f.vmax =
+            std::min(std::max(usb3shared::Truncate(LONG_FRAME_US / K80_T / hmax), vmaxRef), sensortiming::VMAX_MAX);
         f.shs = 0;
         count = std::min(usb3shared::Truncate(camtime / LONG_FRAME_US - 1), LONG_COUNT_MAX);
         SendLongExposureMode(handle, static_cast<uint32_t>(f.vmax));
@@ -77,7 +79,7 @@ uint32_t ZRVG3K80BASE::SetChipExposeTime(void* handle, double microseconds) {
 // The black level counts in 12-bit steps at 16 bits.
 void ZRVG3K80BASE::WriteBlackLevelAndGain(void* handle) {
     const double level = cambits == 8 ? camoffset : camoffset / 1023 * 4095;
-    WriteSensorRegs(handle, 0, REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(level)), 2);
+    WriteSensorRegs(handle, 0, K80_REG_BLACK_LEVEL, static_cast<uint32_t>(usb3shared::Truncate(level)), 2);
     k80sensor::WriteGain(*this, handle);
 }
 

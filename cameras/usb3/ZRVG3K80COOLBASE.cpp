@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/K80Sensor.h"
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorOps.h"
@@ -11,27 +12,25 @@
 
 namespace {
 
-constexpr const char* NAME = "ZRVG3K80COOLBASE";
+constexpr const char* K80COOL_NAME = "ZRVG3K80COOLBASE";
 constexpr int32_t TYPE_MONO = 4010;
 constexpr int32_t TYPE_COLOUR = 4011;
 
-constexpr uint16_t REG_CLOCK = 11;
-constexpr uint16_t SENSOR_SHS = 0x3034;
+constexpr uint16_t K80COOL_SENSOR_SHS = 0x3034;
 constexpr uint16_t SENSOR_BLACK_LEVEL = 0x3015;
 
 constexpr double FAST_CLOCK_US = 0.02;
 constexpr double SLOW_CLOCK_US = 0.04;  // single frames of wide samples
 constexpr uint32_t TRAFFIC_STEP = 80;
 constexpr uint32_t SLOWER_LINK_EXTRA = 800;
-constexpr int64_t SHS_MIN = 10;
-constexpr int64_t SHS_MAX = 0xFFFFFF;
-constexpr uint32_t AMPV_MARGIN = 10;
+constexpr int64_t K80COOL_SHS_MIN = 10;
+constexpr int64_t K80COOL_SHS_MAX = 0xFFFFFF;
 constexpr DWORD RUN_RESTART_MS = 100;
 constexpr double STREAM_SINGLE_EXPOSURE_US = 500000;
 constexpr uint32_t APPROX_DDR_TARGET = 12635;
 constexpr uint32_t FPGAREG4344 = 4290;
 
-const ControlTable& controls() {
+const ControlTable& k80CoolControls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
         CooledSensorOffers(ColourControls::ColourModels,
@@ -62,33 +61,33 @@ uint32_t ZRVG3K80COOLBASE::IsChipHasFunction(uint32_t controlId) {
     if (controlId == CONTROL_DDRBUFFERCAP || controlId == CONTROL_DDRLIMIT) {
         return camtype == TYPE_MONO || camtype == TYPE_COLOUR ? 0 : ZORVEX_ERROR;
     }
-    return controls().Availability(*this, controlId);
+    return k80CoolControls().Availability(*this, controlId);
 }
 
 uint32_t ZRVG3K80COOLBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return controls().Limits(controlId, min, max, step);
+    return k80CoolControls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVG3K80COOLBASE::SetChipOffset(void* handle, double offset) {
-    return sensorops::StoreOffset(*this, handle, NAME, offset);
+    return sensorops::StoreOffset(*this, handle, K80COOL_NAME, offset);
 }
 
 uint32_t ZRVG3K80COOLBASE::SetChipGain(void* handle, double gain) {
-    return sensorops::StoreGain(*this, handle, NAME, gain);
+    return sensorops::StoreGain(*this, handle, K80COOL_NAME, gain);
 }
 
 uint32_t ZRVG3K80COOLBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    return k80sensor::SetResolution(*this, handle, NAME, x, y, xsize, ysize, hmax_ref, vmax_ref);
+    return k80sensor::SetResolution(*this, handle, K80COOL_NAME, x, y, xsize, ysize, hmax_ref, vmax_ref);
 }
 
 uint32_t ZRVG3K80COOLBASE::SetChipBitsMode(void* handle, uint32_t bits) {
-    const bool wide = sensorops::SelectDepth(*this, NAME, bits, k80sensor::WIDE_SAMPLE_BITS, "16bits mode");
-    sensorops::SendDepthFlag(*this, handle, NAME, wide);
+    const bool wide = sensorops::SelectDepth(*this, K80COOL_NAME, bits, k80sensor::WIDE_SAMPLE_BITS, "16bits mode");
+    sensorops::SendDepthFlag(*this, handle, K80COOL_NAME, wide);
     return ReapplyRegion(handle);
 }
 
 uint32_t ZRVG3K80COOLBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
-    return sensorops::FocusSetting(*this, NAME, x, y);
+    return sensorops::FocusSetting(*this, K80COOL_NAME, x, y);
 }
 
 uint32_t ZRVG3K80COOLBASE::GetApproxDDRTarget(void*) { return APPROX_DDR_TARGET; }
@@ -125,14 +124,15 @@ void ZRVG3K80COOLBASE::ProgramExposure(void* handle) {
     const double lines = camtime / clockperiod / hmax;
     const int64_t first = usb3shared::Truncate(vmax_ref - lines);
     int64_t shs = first;
-    if (shs < SHS_MIN || shs > SHS_MAX) {
+    if (shs < K80COOL_SHS_MIN || shs > K80COOL_SHS_MAX) {
         // Past 32 bits the frame is held at the counter's end.
-        const double stretched = std::isfinite(lines) ? std::fmin(std::fmax(lines + SHS_MIN, 0.0), 4294967295.0) : 0;
+        const double stretched =
+            std::isfinite(lines) ? std::fmin(std::fmax(lines + K80COOL_SHS_MIN, 0.0), 4294967295.0) : 0;
         vmax = static_cast<uint32_t>(stretched);
-        shs = SHS_MIN;
+        shs = K80COOL_SHS_MIN;
         if (vmax < vmax_ref) {
             vmax = vmax_ref;
-            shs = first < SHS_MIN ? SHS_MIN : first;
+            shs = first < K80COOL_SHS_MIN ? K80COOL_SHS_MIN : first;
         }
     }
     shs_ = static_cast<uint32_t>(shs);
@@ -159,7 +159,7 @@ void ZRVG3K80COOLBASE::WriteAmplifierWindow(void* handle) {
 
 // The black level is not scaled by the depth here.
 void ZRVG3K80COOLBASE::WriteSensorExposure(void* handle, uint32_t shs) {
-    sensorops::WriteSensorRegs(*this, handle, 0, SENSOR_SHS, shs, 3);
+    sensorops::WriteSensorRegs(*this, handle, 0, K80COOL_SENSOR_SHS, shs, 3);
     const uint32_t level = static_cast<uint32_t>(usb3shared::Truncate(camoffset));
     sensorops::WriteSensorRegs(*this, handle, 0, SENSOR_BLACK_LEVEL, level, 2);
     k80sensor::WriteGain(*this, handle);
@@ -184,6 +184,6 @@ uint32_t ZRVG3K80COOLBASE::SetStreamMode(void* handle, uint8_t mode) {
     return 0;
 }
 
-uint16_t ZRVG3K80COOLBASE::GetDDR(void*) { return ReportDDR(NAME); }
+uint16_t ZRVG3K80COOLBASE::GetDDR(void*) { return ReportDDR(K80COOL_NAME); }
 
-double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, NAME); }
+double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, K80COOL_NAME); }

@@ -5,6 +5,8 @@
 // the two would otherwise share the endpoint's data.
 #include <cstring>
 
+#include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K80COOLBASE.h"
 #include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
@@ -13,19 +15,11 @@
 namespace {
 
 constexpr uint32_t RUN_FRAME_SIZE = 30000;  // registers 31..33
-constexpr uint32_t FRAME_COUNT = 2;        // registers 37/38 and 40
 constexpr uint32_t WIDE_GAIN = 64;         // registers 18..21 at 16 bits
 constexpr uint32_t SINGLE_REGS_41_44 = 0xFFFFFFFF;
-constexpr uint32_t DDR_FRAMES = 2;
-constexpr int32_t DDR_KP1 = 1;
-constexpr int32_t DDR_KP2 = 1;
-constexpr uint32_t DDR_UNIT = 2048;
-
-uint32_t valueOf(const uint32_t* p) { return p != nullptr ? *p : 0; }
-
-void put(uint32_t* destination, uint32_t value) {
-    if (destination != nullptr) *destination = value;
-}
+constexpr uint32_t K80COOL_DDR_FRAMES = 2;
+constexpr int32_t K80COOL_DDR_KP1 = 1;
+constexpr int32_t K80COOL_DDR_KP2 = 1;
 
 }  // namespace
 
@@ -117,8 +111,8 @@ uint32_t ZRVG3K80COOLBASE::DisConnectCamera(void* handle) {
 uint32_t ZRVG3K80COOLBASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
                                           uint32_t* pChannels, uint8_t* data) {
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|GetSingleFrame START");
-    ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|INPUT VALUE w h bpp channels %d %d %d %d ", valueOf(pW),
-         valueOf(pH), valueOf(pBpp), valueOf(pChannels));
+    ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|INPUT VALUE w h bpp channels %d %d %d %d ", usb3shared::ValueOf(pW),
+         usb3shared::ValueOf(pH), usb3shared::ValueOf(pBpp), usb3shared::ValueOf(pChannels));
     if (uint64_t(roixstart) + roixsize > chipoutputsizex || uint64_t(roiystart) + roiysize > chipoutputsizey) {
         ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + "
              "roiysize) > chipoutputsizey) %d %d %d %d %d %d",
@@ -127,10 +121,10 @@ uint32_t ZRVG3K80COOLBASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* 
     }
     camchannels = debayeronoff != 0 ? 3 : 1;
     const bool binned = camxbin != 0 && camybin != 0;
-    put(pW, binned ? roixsize / camxbin : roixsize);
-    put(pH, binned ? roiysize / camybin : roiysize);
-    put(pBpp, cambits);
-    put(pChannels, camchannels);
+    usb3shared::Put(pW, binned ? roixsize / camxbin : roixsize);
+    usb3shared::Put(pH, binned ? roiysize / camybin : roiysize);
+    usb3shared::Put(pBpp, cambits);
+    usb3shared::Put(pChannels, camchannels);
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame| roixsize/camxbin %d %d", roixsize, camxbin);
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|GetSingleFrame  roiysize/camybin %d %d", roiysize, camybin);
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|GetSingleFrame  cambits %d", cambits);
@@ -140,7 +134,7 @@ uint32_t ZRVG3K80COOLBASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* 
     if (ReadDDRFrame(handle) != 0) return ZORVEX_ERROR;
     DeliverSingle(data);
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|  -------end of GetSingleFrame W,H,Bpp,Channels %d %d %d %d",
-         valueOf(pW), valueOf(pH), valueOf(pBpp), valueOf(pChannels));
+         usb3shared::ValueOf(pW), usb3shared::ValueOf(pH), usb3shared::ValueOf(pBpp), usb3shared::ValueOf(pChannels));
     return 0;
 }
 
@@ -150,8 +144,8 @@ uint32_t ZRVG3K80COOLBASE::ReadDDRFrame(void* handle) {
     StopStreamReader(handle);
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
     std::memset(rawarray, 0, RawFrameBytes());
-    const uint32_t result = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, DDR_FRAMES,
-                                                  DDR_KP1, DDR_KP2, DDR_UNIT, 0, rawarray, 0);
+    const uint32_t result = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, K80COOL_DDR_FRAMES,
+                                                  K80COOL_DDR_KP1, K80COOL_DDR_KP2, DDR_UNIT, 0, rawarray, 0);
     if (result != 0) return result;
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|GetSingleFrame|GetSingleFrame ReadAsyQCamLiveFrame success");
     if (chipoutputbits == 12 || chipoutputbits == 14) SWIFT_MSBLSB(rawarray, chipoutputsizex, chipoutputsizey);

@@ -1,9 +1,10 @@
-// ZRVG3K94BASE: construction, controls, and the setters, which store or
+// ZRVG3K94BASE: construction, k94Controls, and the setters, which store or
 // compute values and leave the sending to UpdateParameters.
 #include "cameras/usb3/ZRVG3K94BASE.h"
 
 #include <mutex>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -12,30 +13,27 @@
 
 namespace {
 
-constexpr int32_t COLOUR_TYPE = 4039;
-constexpr double SHORTEST_EXPOSURE_US = 80.0;
+constexpr int32_t K94_COLOUR_TYPE = 4039;
+constexpr double K94_SHORTEST_EXPOSURE_US = 80.0;
 constexpr uint32_t FULL_SINGLE_VMAX_REF = 3592;  // the whole sensor read out in single mode
 constexpr uint32_t AMPV_INITIAL_START = 7000;
-constexpr uint32_t AMPV_END_MARGIN = 10;
+constexpr uint32_t K94_AMPV_END_MARGIN = 10;
 // Line length: SuperSpeed 8 bits by the DDR switch, else by mode and link.
-constexpr uint32_t HMAX_FAST_8_DDR = 780, HMAX_FAST_8 = 621, HMAX_SINGLE = 1302;
+constexpr uint32_t K94_HMAX_FAST_8_DDR = 780, K94_HMAX_FAST_8 = 621, K94_HMAX_SINGLE = 1302;
 constexpr uint32_t HMAX_SLOW_LIVE_8 = 6702, HMAX_SLOW_LIVE_16 = 8502;
-constexpr uint32_t FAST_TRAFFIC_CLOCKS = 128, SLOW_TRAFFIC_CLOCKS = 256;
+constexpr uint32_t K94_FAST_TRAFFIC_CLOCKS = 128, K94_SLOW_TRAFFIC_CLOCKS = 256;
 constexpr int64_t SHUTTER_FIRST_LINE = 4;
 constexpr int64_t SHUTTER_LAST_MARGIN = 2;
-constexpr uint32_t AMPV_FROM_VMAX = 10000;
+constexpr uint32_t K94_AMPV_FROM_VMAX = 10000;
 constexpr uint32_t AMPV_LONG_START = 8000;
 constexpr uint32_t AMPV_LONG_END_MARGIN = 2000;
-constexpr uint16_t SENSOR_MODE = 2;
+constexpr uint16_t K94_SENSOR_MODE = 2;
 constexpr uint16_t SENSOR_45 = 45;
-constexpr uint16_t FPGA_DDR = 30;
-constexpr uint32_t DDR_FRAMES = 2;
-constexpr uint32_t DDR_UNIT = 2048;
 constexpr double DDR_SWITCH_OFFSET = 10.0;
 constexpr uint32_t DDR_SWITCH_TRAFFIC = 10;
 constexpr DWORD DDR_SWITCH_PAUSE_MS = 300;
 
-const ControlTable& controls() {
+const ControlTable& k94Controls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
         CooledSensorOffers(ColourControls::ColourModels,
@@ -43,7 +41,7 @@ const ControlTable& controls() {
                             {CONTROL_DDRBUFFERCAP, O::All}, {CONTROL_DDRLIMIT, O::All}}),
         SensorRanges({{CONTROL_GAIN, 0, 580, 1}, {CONTROL_OFFSET, 0, 511, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}},
                      CoolerRanges::Power),
-        {{COLOUR_TYPE}, {}}, "ZORVEX|ZRVK94C|IsChipHasFunction|IsChipHasFunction",
+        {{K94_COLOUR_TYPE}, {}}, "ZORVEX|ZRVK94C|IsChipHasFunction|IsChipHasFunction",
         "ZORVEX|ZRVG3K94BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     return table;
 }
@@ -85,7 +83,7 @@ void ZRVG3K94BASE::ResetParameters() {
     skipframes = 1;
     reg41to44 = 10000;
     ampvstart = AMPV_INITIAL_START;
-    ampvend = vmax_ref - AMPV_END_MARGIN;
+    ampvend = vmax_ref - K94_AMPV_END_MARGIN;
     ampvon = 0;
     eleshutter = 0;
     singleframemode = 0;
@@ -97,11 +95,11 @@ void ZRVG3K94BASE::WriteSensor(void* handle, uint16_t reg, uint16_t value, uint1
     vendTXD_Ex(handle, REQ_SENSOR_WRITE, bank, reg, bytes, sizeof bytes);
 }
 
-uint32_t ZRVG3K94BASE::IsChipHasFunction(uint32_t controlId) { return controls().Availability(*this, controlId); }
+uint32_t ZRVG3K94BASE::IsChipHasFunction(uint32_t controlId) { return k94Controls().Availability(*this, controlId); }
 
 uint32_t ZRVG3K94BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     ZLOG("ZORVEX|ZRVG3K94BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
-    return controls().Limits(controlId, min, max, step);
+    return k94Controls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVG3K94BASE::SetChipOffset(void* handle, double offset) {
@@ -144,18 +142,18 @@ uint32_t ZRVG3K94BASE::SetChipExposeTime(void* handle, double microseconds) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     camtime = microseconds;
     isexposureupdate = 1;
-    if (!(microseconds >= SHORTEST_EXPOSURE_US)) camtime = SHORTEST_EXPOSURE_US;
+    if (!(microseconds >= K94_SHORTEST_EXPOSURE_US)) camtime = K94_SHORTEST_EXPOSURE_US;
     const uint32_t traffic = usbtraffic;
     if (is_superspeed == 1) {
         if (cambits == 8) {
-            hmax_ref = traffic * FAST_TRAFFIC_CLOCKS + (camddr == 0 ? HMAX_FAST_8 : HMAX_FAST_8_DDR);
-            WriteSensor(handle, SENSOR_MODE, 3);
+            hmax_ref = traffic * K94_FAST_TRAFFIC_CLOCKS + (camddr == 0 ? K94_HMAX_FAST_8 : K94_HMAX_FAST_8_DDR);
+            WriteSensor(handle, K94_SENSOR_MODE, 3);
         } else {
-            hmax_ref = streammode == 1 ? traffic * FAST_TRAFFIC_CLOCKS + HMAX_SINGLE : HMAX_SINGLE;
+            hmax_ref = streammode == 1 ? traffic * K94_FAST_TRAFFIC_CLOCKS + K94_HMAX_SINGLE : K94_HMAX_SINGLE;
         }
     } else {
         const uint32_t live = cambits == 8 ? HMAX_SLOW_LIVE_8 : HMAX_SLOW_LIVE_16;
-        hmax_ref = streammode == 1 ? traffic * SLOW_TRAFFIC_CLOCKS + live : HMAX_SINGLE;
+        hmax_ref = streammode == 1 ? traffic * K94_SLOW_TRAFFIC_CLOCKS + live : K94_HMAX_SINGLE;
     }
     hmax = hmax_ref;
     vmax = vmax_ref;
@@ -171,7 +169,7 @@ uint32_t ZRVG3K94BASE::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipExposeTime|  SetChipExposeTime | vmax = %d hmax = %d", vmax, hmax);
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipExposeTime|eleshutter = %d", eleshutter);
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipExposeTime|hmax = %d,vmax = %d", hmax, vmax);
-    if (vmax > AMPV_FROM_VMAX) {
+    if (vmax > K94_AMPV_FROM_VMAX) {
         ampvstart = AMPV_LONG_START;
         ampvend = vmax - AMPV_LONG_END_MARGIN;
         ampvon = camampv == 0.0 || camampv == 1.0 ? 1 : 0;
@@ -224,7 +222,7 @@ uint32_t ZRVG3K94BASE::GetApproxDDRTarget(void*) {
 uint32_t ZRVG3K94BASE::SetDDR(void* handle, double on) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     camddr = static_cast<uint16_t>(usb3shared::Truncate(on));
-    WriteFPGAReg(handle, FPGA_DDR, camddr);
+    WriteFPGAReg(handle, REG_DDR, camddr);
     const double keptOffset = camoffset;
     const uint32_t keptTraffic = usbtraffic;
     camoffset = DDR_SWITCH_OFFSET;

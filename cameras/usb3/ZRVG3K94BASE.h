@@ -56,6 +56,9 @@ public:
     uint32_t InitCMOSRegs(void* handle);
 
 private:
+    static constexpr uint32_t DDR_FRAMES = 2;
+    static constexpr uint16_t REG_BLACK_A = 460, REG_BLACK_B = 716;  // sensor registers
+
     // What UpdateParameters last sent of each group; the start values are
     // never sent, so the first call sends every group.
     struct Sent {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3K94BASE.h"
 #include "platform/win32.h"
@@ -15,21 +16,12 @@
 namespace {
 
 constexpr uint16_t FPGA_OUTPUT_ENABLE = 142;
-constexpr uint32_t LIVE_REG4344 = 0xFFFFFFFFu;
-constexpr DWORD ARM_PAUSE_MS = 50;
-constexpr uint16_t REG_BLACK_A = 460, REG_BLACK_B = 716;
-constexpr uint32_t DDR_FRAMES = 2;
-constexpr int32_t DDR_KP1 = 0, DDR_KP2 = 1;
-constexpr uint32_t DDR_UNIT = 2048;
-constexpr uint8_t EXPOSING = 1;
+constexpr uint32_t K94_LIVE_REG4344 = 0xFFFFFFFFu;
+constexpr DWORD K94_ARM_PAUSE_MS = 50;
+constexpr int32_t K94_DDR_KP1 = 0, K94_DDR_KP2 = 1;
+constexpr uint8_t K94_EXPOSING = 1;
 
-UsbStreamReader* cyusbReader(void* handle) {
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index == NO_RECORD || cydev[index].ioType.load() != ZORVEX_USBTYPE_CYUSB) return nullptr;
-    return cydev[index].asyncio.load();
-}
-
-bool readerRuns(void* handle) {
+bool k94ReaderRuns(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     return index != NO_RECORD && cydev[index].Live.load() == 1;
 }
@@ -37,7 +29,7 @@ bool readerRuns(void* handle) {
 }  // namespace
 
 void ZRVG3K94BASE::StopReaderForSingle(void* handle) {
-    if (!readerRuns(handle)) return;
+    if (!k94ReaderRuns(handle)) return;
     ZLOG("ZORVEX|ZRVG3K94BASE|StopReaderForSingle|stream reader stopped before a DDR read");
     StopAsyQCamLive(handle);
     isasylive = 0;
@@ -48,7 +40,7 @@ void ZRVG3K94BASE::StopReaderForSingle(void* handle) {
 uint32_t ZRVG3K94BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     flagquit = 0;
-    reg41to44 = LIVE_REG4344;
+    reg41to44 = K94_LIVE_REG4344;
     singleframemode = 0;
     skipframes = 0;
     ZLOG("ZORVEX|ZRVG3K94BASE|BeginLiveExposure| BeginLiveExposure");
@@ -78,19 +70,19 @@ uint32_t ZRVG3K94BASE::BeginSingleExposure(void* handle) {
     isexposureupdate = 1;
     skipframes = 0;
     singleframemode = 1;
-    reg41to44 = LIVE_REG4344;
+    reg41to44 = K94_LIVE_REG4344;
     flagquit = 0;
     WriteTarvosFPGA(handle, FPGA_OUTPUT_ENABLE, 0);
     StopFPGARun(handle);
     PulseFPGAReg1(handle);
     UpdateParameters(handle);
     StartFPGARun(handle);
-    Sleep(ARM_PAUSE_MS);
+    Sleep(K94_ARM_PAUSE_MS);
     StopFPGARun(handle);
     UpdateParameters(handle);
     PulseFPGAReg1(handle);
     StartFPGARun(handle);
-    Sleep(ARM_PAUSE_MS);
+    Sleep(K94_ARM_PAUSE_MS);
     StopFPGARun(handle);
     UpdateParameters(handle);
     PulseFPGAReg1(handle);
@@ -99,7 +91,7 @@ uint32_t ZRVG3K94BASE::BeginSingleExposure(void* handle) {
     WriteSensor(handle, REG_BLACK_B, black);
     WriteTarvosFPGA(handle, FPGA_OUTPUT_ENABLE, 1);
     StartFPGARun(handle);
-    exposurestate = EXPOSING;
+    exposurestate = K94_EXPOSING;
     return ZORVEX_READ_DIRECTLY;
 }
 
@@ -132,8 +124,8 @@ uint32_t ZRVG3K94BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     std::memset(rawarray, 0, n);
     StopReaderForSingle(handle);
     isreadingframe = 1;
-    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, DDR_FRAMES, DDR_KP1,
-                                                DDR_KP2, DDR_UNIT, 0, rawarray, 0);
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, DDR_FRAMES,
+                                                K94_DDR_KP1, K94_DDR_KP2, DDR_UNIT, 0, rawarray, 0);
     isreadingframe = 0;
     ZLOG("ZORVEX|ZRVG3K94BASE|GetSingleFrame|GetSingleFrame ReadAsyQCamLiveFrame success");
     // A DDR that never filled by the deadline delivers no picture.
@@ -161,9 +153,9 @@ uint32_t ZRVG3K94BASE::DisConnectCamera(void* handle) {
         flagquit = 1;
         WaitForExposureThread(handle, "ZRVG3K94BASE|DisConnectCamera");
     }
-    if (readerRuns(handle) || (streammode == 1 && isasylive == 1)) {
+    if (k94ReaderRuns(handle) || (streammode == 1 && isasylive == 1)) {
         StopAsyQCamLive(handle);
-    } else if (UsbStreamReader* reader = cyusbReader(handle)) {
+    } else if (UsbStreamReader* reader = usb3shared::CyusbReader(handle)) {
         QUsbAbortWait(reader);
     }
     closeCamera();

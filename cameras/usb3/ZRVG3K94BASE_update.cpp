@@ -2,6 +2,7 @@
 // the stored settings group by group, and the sensor table it loads.
 #include <mutex>
 
+#include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/SensorOps.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -20,14 +21,12 @@ constexpr uint32_t FIRST_ROW = 12;
 constexpr uint32_t LIVE_VMAX_OVER_HEIGHT = 36;
 constexpr uint32_t SINGLE_VMAX_OVER_LINES = 36;
 constexpr uint32_t FRAME_UNITS = 60000;  // FPGA registers 31..33
-constexpr uint32_t FRAME_COUNT = 2;      // registers 37/38 and 40
 
 // Sensor registers.
 constexpr uint16_t REG_MODE_A = 1, REG_MODE_B = 2;
 constexpr uint16_t WIDE_BANK = 1;
 constexpr uint16_t REG_GAIN_A = 82, REG_GAIN_B = 84;
-constexpr uint16_t REG_BLACK_A = 460, REG_BLACK_B = 716;
-constexpr uint16_t REG_SHUTTER = 87;
+constexpr uint16_t K94_REG_SHUTTER = 87;
 struct SensorSetting {
     uint16_t reg;
     uint16_t value;
@@ -38,9 +37,7 @@ constexpr uint16_t REG_START_A = 476, REG_START_B = 732;
 constexpr uint16_t REG_END_A = 477, REG_END_B = 733;
 
 // FPGA registers.
-constexpr uint16_t FPGA_CLOCK = 11;
 constexpr uint16_t FPGA_WIDE = 2;
-constexpr uint16_t FPGA_DDR = 30;
 constexpr uint16_t FPGA_RESET = 0;
 
 constexpr double GAIN_STEP = 10.67;
@@ -151,7 +148,7 @@ void ZRVG3K94BASE::UpdateParameters(void* handle) {
     ZLOG("ZORVEX|ZRVG3K94BASE|UpdateParameters| SetChipExposeTime    vmax = %d hmax = %d", vmax, hmax);
     if (clockperiod != sent_.clockperiod) {
         sent_.clockperiod = clockperiod;
-        WriteFPGAReg(handle, FPGA_CLOCK, clockperiod == 0.02 ? 0 : 1);
+        WriteFPGAReg(handle, REG_CLOCK, clockperiod == 0.02 ? 0 : 1);
     }
     if (singleframemode != sent_.mode) {
         sent_.mode = singleframemode;
@@ -199,7 +196,7 @@ void ZRVG3K94BASE::UpdateParameters(void* handle) {
     }
     if (camddr != sent_.ddr) {
         sent_.ddr = static_cast<uint8_t>(camddr);
-        WriteFPGAReg(handle, FPGA_DDR, camddr);
+        WriteFPGAReg(handle, REG_DDR, camddr);
     }
     if (camgain != sent_.gain || isgainupdate == 1) {
         sent_.gain = camgain;
@@ -223,6 +220,6 @@ void ZRVG3K94BASE::UpdateParameters(void* handle) {
     }
     if (eleshutter != sent_.eleshutter || isexposureupdate == 1) {
         sent_.eleshutter = eleshutter;
-        WriteSensor(handle, REG_SHUTTER, static_cast<uint16_t>(eleshutter));
+        WriteSensor(handle, K94_REG_SHUTTER, static_cast<uint16_t>(eleshutter));
     }
 }

@@ -1,5 +1,6 @@
 #include "cameras/usb3/ZRVG3K96BASE.h"
 
+#include "cameras/usb3/K96Sensor.h"
 #include "cameras/usb3/SensorControls.h"
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -10,13 +11,12 @@ namespace {
 
 constexpr uint16_t REG_STANDBY = 0x3000;
 
-// Microseconds per sensor clock, and on the slow clock (twenty times T).
-constexpr double T = 0.005798361962745525;
-constexpr double T_SLOW = 0.11596723925491048;
-constexpr double SHORTEST_EXPOSURE_US = 8.0;
-constexpr int32_t HMAX_MAX = 0xFFFF;
-constexpr int32_t LONG_HMAX_MIN_8BIT = 1100;
-constexpr int32_t LONG_HMAX_MIN_16BIT = 2640;
+// Microseconds per sensor clock, and on the slow clock (twenty times K96_T).
+constexpr double K96_T = 0.005798361962745525;
+constexpr double K96_SHORTEST_EXPOSURE_US = 8.0;
+constexpr int32_t K96_HMAX_MAX = 0xFFFF;
+constexpr int32_t K96_LONG_HMAX_MIN_8BIT = 1100;
+constexpr int32_t K96_LONG_HMAX_MIN_16BIT = 2640;
 
 const ControlTable& k96Ranges() {
     static const ControlTable table({},
@@ -29,11 +29,11 @@ const ControlTable& k96Ranges() {
 }
 
 // In 16-bit mode the camera sends 12 significant bits per sample.
-constexpr uint32_t WIDE_SAMPLE_BITS = 12;
+constexpr uint32_t K96_WIDE_SAMPLE_BITS = 12;
 
 }  // namespace
 
-ZRVG3K96BASE::ZRVG3K96BASE() : ZRVG3SENSORBASE({"ZRVG3K96BASE", WIDE_SAMPLE_BITS, &k96Ranges()}) {
+ZRVG3K96BASE::ZRVG3K96BASE() : ZRVG3SENSORBASE({"ZRVG3K96BASE", K96_WIDE_SAMPLE_BITS, &k96Ranges()}) {
     SetSensorData({1920, 1080, 2.9, 5.568, 3.132, 16, 1, 40, 0, 30.0});
     chipoutputsizex = 1928;
     chipoutputsizey = 1112;
@@ -57,11 +57,11 @@ uint32_t ZRVG3K96BASE::SetChipExposeTime(void*, double microseconds) {
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|Skip SetChipExposureTime  isexposureupdate=%d", 1);
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
-    clockperiod = T;
-    if (!(camtime >= SHORTEST_EXPOSURE_US)) camtime = SHORTEST_EXPOSURE_US;
+    clockperiod = K96_T;
+    if (!(camtime >= K96_SHORTEST_EXPOSURE_US)) camtime = K96_SHORTEST_EXPOSURE_US;
     hmax = hmax_ref + 80 * usbtraffic + (is_superspeed == 1 ? 0 : 960);
     const sensortiming::Frame f =
-        sensortiming::FitExposure(camtime / T / hmax, static_cast<int32_t>(vmax_ref), sensortiming::VMAX_MAX);
+        sensortiming::FitExposure(camtime / K96_T / hmax, static_cast<int32_t>(vmax_ref), sensortiming::VMAX_MAX);
     vmax = static_cast<uint32_t>(f.vmax);
     shs = f.shs;
     if (!f.stretched) {
@@ -72,19 +72,19 @@ uint32_t ZRVG3K96BASE::SetChipExposeTime(void*, double microseconds) {
         vmax = sensortiming::VMAX_MAX;
         longexpcount = usb3shared::LONG_EXPOSURE_COUNT;
         longexpvmax = sensortiming::VMAX_MAX;
-        int32_t shortest = LONG_HMAX_MIN_16BIT;
+        int32_t shortest = K96_LONG_HMAX_MIN_16BIT;
         if (cambits == 8) {
-            shortest = LONG_HMAX_MIN_8BIT;
+            shortest = K96_LONG_HMAX_MIN_8BIT;
             ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|hmax_min = 0x44c;");
         } else {
             ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|hmax_min = 0xa50;");
         }
-        sensortiming::Line line = sensortiming::StretchLine(camtime, T, shortest);
-        if (line.hmax <= HMAX_MAX) {
+        sensortiming::Line line = sensortiming::StretchLine(camtime, K96_T, shortest);
+        if (line.hmax <= K96_HMAX_MAX) {
             ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|shs > 0xFFFFF vmax > 0xFFFFF,hmax = %x", line.hmax);
         } else {
-            clockperiod = T_SLOW;
-            line = sensortiming::StretchLine(camtime, T_SLOW, shortest);
+            clockperiod = K96_T_SLOW;
+            line = sensortiming::StretchLine(camtime, K96_T_SLOW, shortest);
             ZLOG("ZORVEX|ZRVG3K96BASE|SetChipExposeTime|shs > 0xFFFFF vmax > 0xFFFFF,hmax > 0xFFFF  hamx = %x shs = %x",
                  line.hmax, line.shs);
         }
@@ -101,7 +101,7 @@ uint32_t ZRVG3K96BASE::SetChipBitsMode(void*, uint32_t bits) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     const bool wide = bits == 16;
     cambits = wide ? 16 : 8;
-    chipoutputbits = wide ? WIDE_SAMPLE_BITS : 8;
+    chipoutputbits = wide ? K96_WIDE_SAMPLE_BITS : 8;
     outputbits = chipoutputbits;
     if (bits == 8) ZLOG("ZORVEX|ZRVG3K96BASE|SetChipBitsMode|8bits mode");
     if (wide) ZLOG("ZORVEX|ZRVG3K96BASE|SetChipBitsMode|16bits mode");

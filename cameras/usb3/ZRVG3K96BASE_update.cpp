@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "cameras/usb3/K96Sensor.h"
 #include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -19,13 +20,8 @@ constexpr uint8_t CLOCK_B = 0x05;
 constexpr uint16_t REG_VMAX = 0x3018;
 constexpr uint16_t REG_HMAX = 0x301C;
 constexpr uint16_t REG_SHS = 0x3020;
-constexpr uint16_t REG_CONVERSION = 0x3009;
 constexpr uint8_t HIGH_CONVERSION = 0x10;
-constexpr uint16_t REG_GAIN = 0x3014;
-constexpr uint16_t REG_BLACK_LEVEL = 0x300A;
-constexpr uint16_t REG_WINDOW_MODE = 0x3007;
-constexpr uint8_t WINDOW_MODE = 0x40;
-constexpr uint16_t REG_WINDOW_Y = 0x303C;
+constexpr uint16_t K96_REG_BLACK_LEVEL = 0x300A;
 constexpr uint16_t REG_WINDOW_HEIGHT = 0x303E;
 constexpr uint16_t REG_WINDOW_X = 0x3040;
 constexpr uint16_t REG_WINDOW_WIDTH = 0x3042;
@@ -33,22 +29,9 @@ constexpr uint16_t REG_ADC_BITS = 0x3005;
 constexpr uint16_t REG_OUTPUT_BITS = 0x3046;
 constexpr uint16_t FPGA_REG_WIDE = 2;
 
-constexpr double T_SLOW = 0.11596723925491048;
-constexpr uint32_t VMAX_MAX = 0xFFFFF;
-constexpr uint32_t HIGH_GAIN_ABOVE = 32;
-constexpr int32_t HIGH_GAIN_SHIFT = 18;
+constexpr uint32_t K96_VMAX_MAX = 0xFFFFF;
 
-constexpr uint32_t LEAD_ROWS = 16;
-constexpr uint32_t LIVE_WINDOW_EXTRA_COLUMNS = 4;
-constexpr uint32_t LIVE_WINDOW_EXTRA_ROWS = 19;
-constexpr uint32_t LIVE_EXTRA_ROWS = 32;
-constexpr uint32_t FULL_WINDOW_COLUMNS = 1924;
-constexpr uint32_t FULL_WINDOW_ROWS = 1099;
-constexpr uint32_t FULL_COLUMNS = 1928;
-constexpr uint32_t FULL_ROWS = 1112;
-constexpr uint32_t VMAX_OVER_ROWS = 32;
-
-constexpr sensortiming::LineBases LINE_BASES = {1120, 2496, 7660, 15560};
+constexpr sensortiming::LineBases K96_LINE_BASES = {1120, 2496, 7660, 15560};
 
 // The sensor writes of one UpdateParameters call; its firmware requests
 // carry the address of the sensor register written last (0 before any).
@@ -101,25 +84,25 @@ uint32_t ZRVG3K96BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipResolution|real resolution is %dx%d", xsize, ysize);
     if (streammode == 1) {
         winph = static_cast<uint16_t>(x * camxbin);
-        winwh = static_cast<uint16_t>(X + LIVE_WINDOW_EXTRA_COLUMNS);
+        winwh = static_cast<uint16_t>(X + K96_LIVE_WINDOW_EXTRA_COLUMNS);
         winpv = static_cast<uint16_t>(y * camybin);
-        winwv = static_cast<uint16_t>(Y + LIVE_WINDOW_EXTRA_ROWS);
+        winwv = static_cast<uint16_t>(Y + K96_LIVE_WINDOW_EXTRA_ROWS);
         chipoutputsizex = X % 8 != 0 ? X + 4 : X + 8;
-        chipoutputsizey = Y + LIVE_EXTRA_ROWS;
+        chipoutputsizey = Y + K96_LIVE_EXTRA_ROWS;
         roixstart = 0;
-        roiystart = LEAD_ROWS;
+        roiystart = K96_LEAD_ROWS;
     } else {
         winph = winpv = 0;
-        winwh = FULL_WINDOW_COLUMNS;
-        winwv = FULL_WINDOW_ROWS;
-        chipoutputsizex = FULL_COLUMNS;
-        chipoutputsizey = FULL_ROWS;
+        winwh = K96_FULL_WINDOW_COLUMNS;
+        winwv = K96_FULL_WINDOW_ROWS;
+        chipoutputsizex = K96_FULL_COLUMNS;
+        chipoutputsizey = K96_FULL_ROWS;
         roixstart = x * camxbin;
-        roiystart = y * camybin + LEAD_ROWS;
+        roiystart = y * camybin + K96_LEAD_ROWS;
     }
     chipoutputx = chipoutputy = 0;
-    hmax_ref = sensortiming::LineBase(LINE_BASES, is_superspeed == 1, cambits);
-    vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
+    hmax_ref = sensortiming::LineBase(K96_LINE_BASES, is_superspeed == 1, cambits);
+    vmax_ref = chipoutputsizey + K96_VMAX_OVER_ROWS;
     ZLOG("ZORVEX|ZRVG3K96BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
     LogOutputGeometry();
     SetChipExposeTime(handle, camtime);
@@ -132,7 +115,7 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
     Writes w(*this, handle);
     if (clockperiod != lastclockperiod) {
         lastclockperiod = clockperiod;
-        w.firmware(REQ_CLOCK, clockperiod == T_SLOW ? 0 : 1);
+        w.firmware(REQ_CLOCK, clockperiod == K96_T_SLOW ? 0 : 1);
         w.sensor(REG_CLOCK_A, CLOCK_A);
         w.sensor(REG_CLOCK_B, CLOCK_B);
     }
@@ -143,7 +126,7 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
     }
     if (camampv != lastampv || vmax != lastvmax) {
         lastampv = camampv;
-        const bool on = vmax >= VMAX_MAX ? camampv == 0.0 || camampv == 1.0 : camampv == 1.0;
+        const bool on = vmax >= K96_VMAX_MAX ? camampv == 0.0 || camampv == 1.0 : camampv == 1.0;
         w.firmware(REQ_AMPLIFIER, on ? 1 : 0);
     }
     if (vmax != lastvmax) {
@@ -162,23 +145,23 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
         lastgain = camgain;
         const int32_t g = usb3shared::Truncate(camgain / 3.0);
         const uint8_t wide = chipoutputbits != 8 ? 1 : 0;
-        const bool high = static_cast<uint16_t>(g) > HIGH_GAIN_ABOVE;
-        w.sensor(REG_CONVERSION, high ? HIGH_CONVERSION + wide : wide);
-        w.sensor(REG_GAIN, static_cast<uint8_t>(high ? g - HIGH_GAIN_SHIFT : g));
+        const bool high = static_cast<uint16_t>(g) > K96_HIGH_GAIN_ABOVE;
+        w.sensor(K96_REG_CONVERSION, high ? HIGH_CONVERSION + wide : wide);
+        w.sensor(K96_REG_GAIN, static_cast<uint8_t>(high ? g - K96_HIGH_GAIN_SHIFT : g));
     }
     // The sent level is the truncated offset: a fractional one is sent once.
     if (usb3shared::Truncate(camoffset) != lastoffset) {
         lastoffset = usb3shared::Truncate(camoffset);
-        w.sensorB8(REG_BLACK_LEVEL, static_cast<uint8_t>(lastoffset));
-        w.sensorB8(REG_BLACK_LEVEL + 1, static_cast<uint8_t>(lastoffset >> 8));
+        w.sensorB8(K96_REG_BLACK_LEVEL, static_cast<uint8_t>(lastoffset));
+        w.sensorB8(K96_REG_BLACK_LEVEL + 1, static_cast<uint8_t>(lastoffset >> 8));
     }
     if (winph != lastwinph || winwh != lastwinwh || winpv != lastwinpv || winwv != lastwinwv) {
         lastwinph = winph;
         lastwinwh = winwh;
         lastwinpv = winpv;
         lastwinwv = winwv;
-        w.sensor(REG_WINDOW_MODE, WINDOW_MODE);
-        w.sensor(REG_WINDOW_Y, winpv, 2);
+        w.sensor(K96_REG_WINDOW_MODE, K96_WINDOW_MODE);
+        w.sensor(K96_REG_WINDOW_Y, winpv, 2);
         w.sensor(REG_WINDOW_HEIGHT, winwv, 2);
         w.sensor(REG_WINDOW_X, winph, 2);
         w.sensor(REG_WINDOW_WIDTH, winwh, 2);
@@ -194,7 +177,7 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
         isasylive = 1;
         const bool wide = chipoutputbits == 12;
         w.sensor(REG_ADC_BITS, wide ? 1 : 0);
-        w.sensor(REG_WINDOW_MODE, WINDOW_MODE);
+        w.sensor(K96_REG_WINDOW_MODE, K96_WINDOW_MODE);
         w.sensor(REG_OUTPUT_BITS, wide ? 0xF1 : 0xF0);
         WriteFPGAReg(handle, FPGA_REG_WIDE, wide ? 1 : 0);
         ZLOG("ZORVEX|ZRVG3K96BASE|UpdateParameters|%s", wide ? "12bits mode" : "10bits mode");

@@ -1,4 +1,6 @@
 #include "cameras/usb3/SensorOps.h"
+#include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/K96Sensor.h"
 #include "cameras/usb3/ZRVG3K96COOLBASE.h"
 
 #include "cameras/usb3/SensorControls.h"
@@ -9,19 +11,14 @@
 
 namespace {
 
-constexpr int32_t COLOUR_TYPE = 4029;
+constexpr int32_t K96COOL_COLOUR_TYPE = 4029;
 constexpr uint32_t DDR_FRAME_UNITS = 2048;
 
 // Sensor registers (one byte each; wValue 0 unless said).
-constexpr uint16_t REG_CONVERSION = 0x3009;
-constexpr uint16_t REG_GAIN = 0x3014;
 constexpr uint16_t REG_BLACK_LOW = 0x300A;
 constexpr uint16_t REG_BLACK_HIGH = 0x300B;
-constexpr uint16_t REG_WINDOW_MODE = 0x3007;
-constexpr uint8_t WINDOW_MODE = 0x40;
-constexpr uint16_t REG_WINDOW_Y = 0x303C;  // then height, x and width, two bytes each
-constexpr uint16_t REG_SHUTTER = 0x3020;   // three bytes
-constexpr uint16_t TIMING_BANK = 1;        // wValue of the exposure registers
+constexpr uint16_t K96COOL_REG_SHUTTER = 0x3020;  // three bytes
+constexpr uint16_t TIMING_BANK = 1;               // wValue of the exposure registers
 struct SensorByte {
     uint16_t reg;
     uint8_t value;
@@ -30,39 +27,20 @@ constexpr SensorByte EXPOSURE_SETUP[] = {{0x305C, 0x0C}, {0x305D, 0x00}, {0x305E
                                          {0x315E, 0x1B}, {0x3164, 0x1B}, {0x3480, 0x92}};
 
 // FPGA registers.
-constexpr uint16_t FPGA_CLOCK = 11;
-constexpr uint16_t FPGA_DDR = 30;
-constexpr uint16_t FPGA_RUN = 35;
-constexpr uint16_t FPGA_PULSE = 1;
-constexpr uint16_t FPGA_MODE = 36;
 constexpr uint16_t FPGA_37 = 37;
 constexpr uint16_t FPGA_38 = 38;
 constexpr uint16_t FPGA_43 = 43;
 constexpr uint16_t FPGA_44 = 44;
-constexpr uint32_t LIVE_REG4344 = 8000;
-constexpr uint32_t SHORT_FRAME_LINES = 8000;  // 38 := 3 up to this VMAX, else 2
+constexpr uint32_t K96COOL_LIVE_REG4344 = 8000;
 constexpr DWORD PULSE_MS = 10;
 
 // Timing.
-constexpr uint32_t HMAX_FAST_8 = 496, HMAX_FAST_16 = 1056, HMAX_SLOW_8 = 7640, HMAX_SLOW_16 = 15560;
-constexpr uint32_t FAST_TRAFFIC_CLOCKS = 80, SLOW_TRAFFIC_CLOCKS = 320, SLOW_EXTRA_CLOCKS = 640;
-constexpr int32_t SHS_MIN = 10;
-constexpr uint32_t AMPV_MARGIN = 10;
-constexpr uint32_t HIGH_GAIN_ABOVE = 32;
-constexpr int32_t HIGH_GAIN_SHIFT = 18;
+constexpr uint32_t K96COOL_HMAX_FAST_8 = 496, K96COOL_HMAX_FAST_16 = 1056, K96COOL_HMAX_SLOW_8 = 7640,
+                   K96COOL_HMAX_SLOW_16 = 15560;
+constexpr uint32_t K96COOL_FAST_TRAFFIC_CLOCKS = 80, K96COOL_SLOW_TRAFFIC_CLOCKS = 320, K96COOL_SLOW_EXTRA_CLOCKS = 640;
+constexpr int32_t K96COOL_SHS_MIN = 10;
 
-// Geometry.
-constexpr uint32_t LEAD_ROWS = 16;
-constexpr uint32_t LIVE_WINDOW_EXTRA_ROWS = 19;
-constexpr uint32_t LIVE_WINDOW_EXTRA_COLUMNS = 4;
-constexpr uint32_t LIVE_EXTRA_ROWS = 32;
-constexpr uint32_t FULL_WINDOW_ROWS = 1099;
-constexpr uint32_t FULL_WINDOW_COLUMNS = 1924;
-constexpr uint32_t FULL_COLUMNS = 1928;
-constexpr uint32_t FULL_ROWS = 1112;
-constexpr uint32_t VMAX_OVER_ROWS = 32;
-
-const ControlTable& controls() {
+const ControlTable& k96CoolControls() {
     using O = ControlTable::Offer;
     static const ControlTable table(
         CooledSensorOffers(ColourControls::ColourModels, {{CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All}}),
@@ -72,12 +50,12 @@ const ControlTable& controls() {
                       {CONTROL_DDR, 0, 1, 1},
                       {CONTROL_USBTRAFFIC, 0, 60, 1}},
                      CoolerRanges::PowerAndWheel),
-        {{COLOUR_TYPE}, {}}, "ZORVEX|ZRVK96C|IsChipHasFunction|IsChipHasFunction",
+        {{K96COOL_COLOUR_TYPE}, {}}, "ZORVEX|ZRVK96C|IsChipHasFunction|IsChipHasFunction",
         "ZORVEX|ZRVG3K96COOLBASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     return table;
 }
 
-uint8_t byteOf(uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); }
+uint8_t byteAt(uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); }
 
 }  // namespace
 
@@ -103,10 +81,12 @@ ZRVG3K96COOLBASE::ZRVG3K96COOLBASE() {
     fpgareg4344 = DDR_FRAME_UNITS;
 }
 
-uint32_t ZRVG3K96COOLBASE::IsChipHasFunction(uint32_t controlId) { return controls().Availability(*this, controlId); }
+uint32_t ZRVG3K96COOLBASE::IsChipHasFunction(uint32_t controlId) {
+    return k96CoolControls().Availability(*this, controlId);
+}
 
 uint32_t ZRVG3K96COOLBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return controls().Limits(controlId, min, max, step);
+    return k96CoolControls().Limits(controlId, min, max, step);
 }
 
 uint32_t ZRVG3K96COOLBASE::SetChipOffset(void* handle, double offset) {
@@ -114,7 +94,7 @@ uint32_t ZRVG3K96COOLBASE::SetChipOffset(void* handle, double offset) {
     isoffsetupdate = 1;
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipOffset|camoffset %f", offset);
     const uint32_t level = static_cast<uint32_t>(usb3shared::Truncate(offset));
-    uint8_t high = byteOf(level, 1), low = byteOf(level, 0);
+    uint8_t high = byteAt(level, 1), low = byteAt(level, 0);
     vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, REG_BLACK_HIGH, &high, 1);
     vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, REG_BLACK_LOW, &low, 1);
     return 0;
@@ -128,29 +108,29 @@ uint32_t ZRVG3K96COOLBASE::SetChipGain(void* handle, double gain) {
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipGain|camgain %f", gain);
     const int32_t g = usb3shared::Truncate(gain / 3.0);
     const uint8_t wide = chipoutputbits == 8 ? 0x00 : 0x01;
-    const bool high = static_cast<uint16_t>(g) > HIGH_GAIN_ABOVE;
+    const bool high = static_cast<uint16_t>(g) > K96_HIGH_GAIN_ABOVE;
     uint8_t conversion = static_cast<uint8_t>(high ? 0x10 | wide : wide);
-    uint8_t value = static_cast<uint8_t>(high ? g - HIGH_GAIN_SHIFT : g);
-    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, REG_CONVERSION, &conversion, 1);
-    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, REG_GAIN, &value, 1);
+    uint8_t value = static_cast<uint8_t>(high ? g - K96_HIGH_GAIN_SHIFT : g);
+    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, K96_REG_CONVERSION, &conversion, 1);
+    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, K96_REG_GAIN, &value, 1);
     return 0;
 }
 
 void ZRVG3K96COOLBASE::WriteLiveTiming(void* handle) {
-    WriteFPGAReg(handle, FPGA_RUN, 0);
-    WriteFPGAReg(handle, FPGA_PULSE, 1);
+    WriteFPGAReg(handle, REG_RUN, 0);
+    WriteFPGAReg(handle, REG_PULSE, 1);
     Sleep(PULSE_MS);
-    WriteFPGAReg(handle, FPGA_PULSE, 0);
+    WriteFPGAReg(handle, REG_PULSE, 0);
     skipframes = 1;
-    WriteFPGAReg(handle, FPGA_43, byteOf(LIVE_REG4344, 1));
-    WriteFPGAReg(handle, FPGA_44, byteOf(LIVE_REG4344, 0));
+    WriteFPGAReg(handle, FPGA_43, byteAt(K96COOL_LIVE_REG4344, 1));
+    WriteFPGAReg(handle, FPGA_44, byteAt(K96COOL_LIVE_REG4344, 0));
     WriteFPGAReg(handle, FPGA_37, 0);
     WriteFPGAReg(handle, FPGA_38, vmax <= SHORT_FRAME_LINES ? 3 : 2);
-    WriteFPGAReg(handle, FPGA_MODE, 0);
+    WriteFPGAReg(handle, REG_MODE, 0);
     SetFPGAReg40(handle, 2);
     SetFPGAVMAX(handle, vmax);
     SetFPGAHMAX(handle, hmax);
-    WriteFPGAReg(handle, FPGA_RUN, 1);
+    WriteFPGAReg(handle, REG_RUN, 1);
 }
 
 // An exposure beyond the frame stretches the frame (the shutter opens at
@@ -160,23 +140,24 @@ uint32_t ZRVG3K96COOLBASE::SetChipExposeTime(void* handle, double microseconds) 
     camtime = microseconds;
     isexposureupdate = 1;
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipExposeTime|SetChipExposeTime %f", microseconds);
-    WriteFPGAReg(handle, FPGA_DDR, camddr);
+    WriteFPGAReg(handle, REG_DDR, camddr);
     pllratio = 1.0 / 75;
-    WriteFPGAReg(handle, FPGA_CLOCK, 1);
+    WriteFPGAReg(handle, REG_CLOCK, 1);
     const bool fast = is_superspeed == 1;
-    hmax_ref = fast ? (cambits == 8 ? HMAX_FAST_8 : HMAX_FAST_16) : (cambits == 8 ? HMAX_SLOW_8 : HMAX_SLOW_16);
-    hmax = fast ? hmax_ref + usbtraffic * FAST_TRAFFIC_CLOCKS
-                : hmax_ref + usbtraffic * SLOW_TRAFFIC_CLOCKS + SLOW_EXTRA_CLOCKS;
+    hmax_ref = fast ? (cambits == 8 ? K96COOL_HMAX_FAST_8 : K96COOL_HMAX_FAST_16)
+                    : (cambits == 8 ? K96COOL_HMAX_SLOW_8 : K96COOL_HMAX_SLOW_16);
+    hmax = fast ? hmax_ref + usbtraffic * K96COOL_FAST_TRAFFIC_CLOCKS
+                : hmax_ref + usbtraffic * K96COOL_SLOW_TRAFFIC_CLOCKS + K96COOL_SLOW_EXTRA_CLOCKS;
     vmax = vmax_ref;
     const double lines = camtime / pllratio / hmax;
     int32_t shs = usb3shared::Truncate(double(vmax_ref) - lines);
-    if (shs < SHS_MIN || int64_t(shs) > int64_t(vmax_ref)) {
+    if (shs < K96COOL_SHS_MIN || int64_t(shs) > int64_t(vmax_ref)) {
         const int32_t computed = shs;
-        vmax = static_cast<uint32_t>(usb3shared::Truncate(lines + SHS_MIN));
-        shs = SHS_MIN;
+        vmax = static_cast<uint32_t>(usb3shared::Truncate(lines + K96COOL_SHS_MIN));
+        shs = K96COOL_SHS_MIN;
         if (vmax < vmax_ref) {
             vmax = vmax_ref;
-            shs = computed < SHS_MIN ? SHS_MIN : computed;
+            shs = computed < K96COOL_SHS_MIN ? K96COOL_SHS_MIN : computed;
         }
     }
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
@@ -193,8 +174,8 @@ uint32_t ZRVG3K96COOLBASE::SetChipExposeTime(void* handle, double microseconds) 
         vendTXD_Ex(handle, REQ_SENSOR_WRITE, TIMING_BANK, s.reg, &value, 1);
     }
     for (int i = 0; i < 3; ++i) {
-        uint8_t value = byteOf(static_cast<uint32_t>(shs), i);
-        vendTXD_Ex(handle, REQ_SENSOR_WRITE, TIMING_BANK, static_cast<uint16_t>(REG_SHUTTER + i), &value, 1);
+        uint8_t value = byteAt(static_cast<uint32_t>(shs), i);
+        vendTXD_Ex(handle, REQ_SENSOR_WRITE, TIMING_BANK, static_cast<uint16_t>(K96COOL_REG_SHUTTER + i), &value, 1);
     }
     return 0;
 }
@@ -224,32 +205,32 @@ uint32_t ZRVG3K96COOLBASE::SetChipResolution(void* handle, uint32_t x, uint32_t 
     onlySizeY = ysize;
     isresolutionupdate = 1;
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipResolution|real resolution is %dx%d", xsize, ysize);
-    uint32_t windowY = 0, windowRows = FULL_WINDOW_ROWS, windowX = 0, windowColumns = FULL_WINDOW_COLUMNS;
+    uint32_t windowY = 0, windowRows = K96_FULL_WINDOW_ROWS, windowX = 0, windowColumns = K96_FULL_WINDOW_COLUMNS;
     chipoutputx = chipoutputy = 0;
     if (streammode == 1) {
         windowY = Y;
-        windowRows = YS + LIVE_WINDOW_EXTRA_ROWS;
+        windowRows = YS + K96_LIVE_WINDOW_EXTRA_ROWS;
         windowX = X;
-        windowColumns = XS + LIVE_WINDOW_EXTRA_COLUMNS;
+        windowColumns = XS + K96_LIVE_WINDOW_EXTRA_COLUMNS;
         chipoutputsizex = XS % 8 == 0 ? XS + 8 : XS + 4;
-        chipoutputsizey = YS + LIVE_EXTRA_ROWS;
+        chipoutputsizey = YS + K96_LIVE_EXTRA_ROWS;
         roixstart = 0;
-        roiystart = LEAD_ROWS;
+        roiystart = K96_LEAD_ROWS;
     } else {
-        chipoutputsizex = FULL_COLUMNS;
-        chipoutputsizey = FULL_ROWS;
+        chipoutputsizex = K96_FULL_COLUMNS;
+        chipoutputsizey = K96_FULL_ROWS;
         roixstart = X;
-        roiystart = Y + LEAD_ROWS;
+        roiystart = Y + K96_LEAD_ROWS;
     }
-    vmax_ref = chipoutputsizey + VMAX_OVER_ROWS;
+    vmax_ref = chipoutputsizey + K96_VMAX_OVER_ROWS;
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
-    uint8_t mode = WINDOW_MODE;
-    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, REG_WINDOW_MODE, &mode, 1);
+    uint8_t mode = K96_WINDOW_MODE;
+    vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, K96_REG_WINDOW_MODE, &mode, 1);
     const uint32_t window[] = {windowY, windowRows, windowX, windowColumns};
     for (int i = 0; i < 4; ++i) {
         for (int b = 0; b < 2; ++b) {
-            uint8_t value = byteOf(window[i], b);
-            vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, static_cast<uint16_t>(REG_WINDOW_Y + 2 * i + b), &value, 1);
+            uint8_t value = byteAt(window[i], b);
+            vendTXD_Ex(handle, REQ_SENSOR_WRITE, 0, static_cast<uint16_t>(K96_REG_WINDOW_Y + 2 * i + b), &value, 1);
         }
     }
     psize = static_cast<uint32_t>(uint64_t(chipoutputsizex) * chipoutputsizey * cambits / 8);

@@ -15,17 +15,15 @@
 
 namespace {
 
-using namespace k97;
-
-constexpr uint32_t SENSOR_COLS = 5544, SENSOR_ROWS = 3684;
+constexpr uint32_t K97_SENSOR_COLS = 5544, K97_SENSOR_ROWS = 3684;
 constexpr uint32_t SINGLE_VMAX_REF = 3960;
-constexpr uint32_t LIVE_VMAX_OVER_ROWS = 36;
+constexpr uint32_t K97_LIVE_VMAX_OVER_ROWS = 36;
 // The live readout window: the crop start plus the margin stays within
 // CROP_END.
 constexpr uint32_t CROP_END = 3724;
 // Line length by mode, link and depth (clocks).
-constexpr uint32_t HMAX_SINGLE = 922;
-constexpr uint32_t HMAX_SLOW_8 = 6766, HMAX_SLOW_WIDE = 4922;
+constexpr uint32_t K97_HMAX_SINGLE = 922;
+constexpr uint32_t K97_HMAX_SLOW_8 = 6766, K97_HMAX_SLOW_WIDE = 4922;
 constexpr double COLUMNS_PER_CLOCK = 7.8;
 constexpr double TRAFFIC_CLOCKS = 80;
 constexpr uint32_t FAST_DDR_EXTRA = 240;
@@ -36,9 +34,9 @@ constexpr double SLOW_WIDE_DDR_BASE = 8583;
 constexpr uint32_t FRAME_TAIL_LINES = 5;
 constexpr int32_t SHORTEST_SHR = 5;
 constexpr double AMPV_FROM_US = 1000000;
-constexpr uint32_t AMPV_FROM_VMAX = 8000;
+constexpr uint32_t K97_AMPV_FROM_VMAX = 8000;
 constexpr uint32_t AMPV_START = 7000;
-constexpr uint32_t AMPV_END_MARGIN = 200;
+constexpr uint32_t K97_AMPV_END_MARGIN = 200;
 constexpr uint32_t AMPV_INITIAL_END_MARGIN = 10;
 constexpr double PLL_8 = 0.02, PLL_WIDE = 0.04;
 
@@ -65,8 +63,8 @@ ZRVG3K97BASE::ZRVG3K97BASE() {
     ccdpixelw = ccdpixelh = 2.4;
     ccdchipw = 13.3056;
     ccdchiph = 8.8416;
-    ccdimagew = camx = SENSOR_COLS;
-    ccdimageh = camy = SENSOR_ROWS;
+    ccdimagew = camx = K97_SENSOR_COLS;
+    ccdimageh = camy = K97_SENSOR_ROWS;
     camtime = 50000.0;
     bulkinep = 0x81;
     outputbits = 8.0;
@@ -93,16 +91,16 @@ void ZRVG3K97BASE::ResetParameters() {
     std::lock_guard<std::recursive_mutex> lock(update_);
     reg31to33 = ccdimagew * ccdimageh * 4 / 2048;
     oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = -1;
-    chipoutputsizex = OUTPUT_COLUMNS;
-    chipoutputsizey = SINGLE_ROWS;
+    chipoutputsizex = k97::OUTPUT_COLUMNS;
+    chipoutputsizey = k97::SINGLE_ROWS;
     chipoutputbits = 8;
-    reg41to44 = AMPV_FROM_VMAX;
+    reg41to44 = K97_AMPV_FROM_VMAX;
     if (streammode == 0 || is_superspeed == 1) {
-        hmax_ref = HMAX_SINGLE;
+        hmax_ref = K97_HMAX_SINGLE;
     } else {
-        hmax_ref = cambits == 8 ? HMAX_SLOW_8 : HMAX_SLOW_WIDE;
+        hmax_ref = cambits == 8 ? K97_HMAX_SLOW_8 : K97_HMAX_SLOW_WIDE;
     }
-    if (streammode == 1) vmax_ref = ccdimageh + LIVE_VMAX_OVER_ROWS;
+    if (streammode == 1) vmax_ref = ccdimageh + K97_LIVE_VMAX_OVER_ROWS;
     pllratio = PLL_8;
     camred2green = camgreen = camblue2green = 64.0;
     camgain = 30.0;
@@ -123,7 +121,7 @@ void ZRVG3K97BASE::ResetParameters() {
 }
 
 uint32_t ZRVG3K97BASE::WriteCMOSReg(void* handle, uint16_t reg, uint32_t value) {
-    return sensorops::WriteSensorReg(*this, handle, SENSOR_BANK, reg, static_cast<uint8_t>(value));
+    return sensorops::WriteSensorReg(*this, handle, k97::SENSOR_BANK, reg, static_cast<uint8_t>(value));
 }
 
 uint32_t ZRVG3K97BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
@@ -142,9 +140,9 @@ uint32_t ZRVG3K97BASE::InitChipRegs(void* handle) {
         ZLOG("ZORVEX|ZRVG3K97BASE|InitChipRegs|SetChipCoolPWM error");
         return ZORVEX_ERROR;
     }
-    WriteCMOSReg(handle, SENSOR_GATE, 1);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, 1);
     Sleep(1);
-    WriteCMOSReg(handle, SENSOR_GATE, 0);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, 0);
     return 0;
 }
 
@@ -218,9 +216,9 @@ uint32_t ZRVG3K97BASE::SetChipExposeTime(void* handle, double microseconds) {
     }
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|svr  spl %d %d %d", svr, spl, shr);
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipExposeTime|ActualExposure %f", (double(vmax) - shr) * line);
-    if (microseconds >= AMPV_FROM_US && vmax > AMPV_FROM_VMAX) {
+    if (microseconds >= AMPV_FROM_US && vmax > K97_AMPV_FROM_VMAX) {
         ampvstart = AMPV_START;
-        ampvend = vmax - AMPV_END_MARGIN;
+        ampvend = vmax - K97_AMPV_END_MARGIN;
         ampvon = camampv == 0.0 || camampv == 1.0 ? 1 : 0;
     } else {
         ampvon = 0;
@@ -251,21 +249,21 @@ uint32_t ZRVG3K97BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     totalp = readp = 1;
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipResolution|the real resolution is %dx%d", xsize, ysize);
     chipoutputx = chipoutputy = 0;
-    chipoutputsizex = OUTPUT_COLUMNS;
-    roixstart = camxbin * x + FIRST_COLUMN;
+    chipoutputsizex = k97::OUTPUT_COLUMNS;
+    roixstart = camxbin * x + k97::FIRST_COLUMN;
     if (streammode == 1) {
         // The region lies on the sensor, so it is never taller than the window.
         cropstartrow = static_cast<uint16_t>(camybin * y);
-        cropmargin = static_cast<uint16_t>((READ_ROWS - roiysize) / 2);
+        cropmargin = static_cast<uint16_t>((k97::READ_ROWS - roiysize) / 2);
         if (uint32_t(cropstartrow) + cropmargin > CROP_END) cropstartrow = static_cast<uint16_t>(CROP_END - cropmargin);
-        chipoutputsizey = READ_ROWS - 2 * uint32_t(cropmargin) + FIRST_ROW;
-        roiystart = FIRST_ROW;
-        vmax_ref = roiysize + LIVE_VMAX_OVER_ROWS;
+        chipoutputsizey = k97::READ_ROWS - 2 * uint32_t(cropmargin) + k97::FIRST_ROW;
+        roiystart = k97::FIRST_ROW;
+        vmax_ref = roiysize + K97_LIVE_VMAX_OVER_ROWS;
     } else {
         cropstartrow = cropmargin = 0;
-        chipoutputsizey = SINGLE_ROWS;
+        chipoutputsizey = k97::SINGLE_ROWS;
         vmax_ref = SINGLE_VMAX_REF;
-        roiystart = camybin * y + FIRST_ROW;
+        roiystart = camybin * y + k97::FIRST_ROW;
     }
     ZLOG("ZORVEX|ZRVG3K97BASE|SetChipResolution| SetChipResolution : chipoutputsizex,y %d %d", chipoutputsizex,
          chipoutputsizey);
@@ -311,6 +309,6 @@ uint32_t ZRVG3K97BASE::SetStreamMode(void*, uint8_t mode) {
 uint32_t ZRVG3K97BASE::SetDDR(void* handle, double on) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     camddr = static_cast<uint16_t>(usb3shared::Truncate(on));
-    WriteFPGAReg(handle, FPGA_DDR, camddr);
+    WriteFPGAReg(handle, k97::FPGA_DDR, camddr);
     return SetChipExposeTime(handle, camtime);
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-using k97::SENSOR_GATE;
 constexpr uint8_t GATE_OPEN = 0, GATE_SHUT = 1, GATE_LONG_EXPOSURE = 16;
 constexpr DWORD GATE_PULSE_MS = 1;
 constexpr DWORD LIVE_RESTART_MS = 10;
@@ -22,27 +21,27 @@ constexpr uint32_t SINGLE_REG4144 = 0xFFFFFFFFu;
 constexpr uint32_t SINGLE_FRAME_UNITS = 60000;
 constexpr uint32_t SINGLE_FRAME_COUNT = 2;
 constexpr DWORD ARM_RUN_MS = 200;
-constexpr DWORD ARM_PAUSE_MS = 10;
+constexpr DWORD K97_ARM_PAUSE_MS = 10;
 constexpr int32_t FIRST_FRAME_LEVEL = 21000;
 constexpr DWORD FIRST_FRAME_POLL_MS = 2;
 constexpr double LONG_PHASE_FROM_US = 3000000;
 constexpr DWORD LONG_PHASE_DELAY_MS = 100;
 constexpr double LONG_PHASE_END_BEFORE_MS = 2500 + 100;
 constexpr DWORD THREAD_POLL_MS = 5;
-constexpr double THREAD_END_WAIT_MS = THREAD_POLL_MS + 1000;
+constexpr double K97_THREAD_END_WAIT_MS = THREAD_POLL_MS + 1000;
 constexpr DWORD CANCEL_PAUSE_MS = 1000;
 constexpr DWORD CANCEL_READOUT_PAUSE_MS = 2000;
-constexpr int32_t DDR_KP1 = 1, DDR_KP2 = 1;
-constexpr uint8_t EXPOSURE_DONE = 5;
+constexpr int32_t K97_DDR_KP1 = 1, K97_DDR_KP2 = 1;
+constexpr uint8_t K97_EXPOSURE_DONE = 5;
 
-bool readerRuns(void* handle) {
+bool k97ReaderRuns(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     return index != NO_RECORD && cydev[index].Live.load() != 0;
 }
 
 }  // namespace
 
-double ZRVG3K97BASE::ExposureThreadWaitMs() const { return THREAD_END_WAIT_MS; }
+double ZRVG3K97BASE::ExposureThreadWaitMs() const { return K97_THREAD_END_WAIT_MS; }
 
 // The frame queue is emptied from the consumer's side: the reader may be
 // putting a frame meanwhile.
@@ -52,13 +51,13 @@ uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     singleframemode = 0;
     skipframes = 1;
     ZLOG("ZORVEX|ZRVG3K97BASE|BeginLiveExposure|BeginLiveExposure");
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     UpdateParameters(handle);
     StopFPGARun(handle);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_SHUT);
     Sleep(LIVE_RESTART_MS);
     EmptyAsyQCamQueue(handle);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     StartFPGARun(handle);
     return 0;
 }
@@ -67,7 +66,7 @@ uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
 uint32_t ZRVG3K97BASE::StopLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3K97BASE|StopLiveExposure|StopLiveExposure");
     StopFPGARun(handle);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_SHUT);
     flagquit = 1;
     EmptyAsyQCamQueue(handle);
     return 0;
@@ -84,9 +83,9 @@ void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSi
     skipframes = 1;
     ZLOG("%s", beginLog);
     StopStreamReader(handle);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_SHUT);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_SHUT);
     Sleep(GATE_PULSE_MS);
-    WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     StopFPGARun(handle);
     PulseFPGAReg1(handle);
     const uint32_t index = ZORVEX_handle2index(handle);
@@ -103,7 +102,7 @@ void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSi
     Sleep(ARM_RUN_MS);
     StopFPGARun(handle);
     PulseFPGAReg1(handle);
-    Sleep(ARM_PAUSE_MS);
+    Sleep(K97_ARM_PAUSE_MS);
     StartFPGARun(handle);
 }
 
@@ -156,11 +155,11 @@ void ZRVG3K97BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
     if (exposure > LONG_PHASE_FROM_US) {
         ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime : setup timer event");
         Sleep(LONG_PHASE_DELAY_MS);
-        WriteCMOSReg(handle, SENSOR_GATE, GATE_LONG_EXPOSURE);
+        WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_LONG_EXPOSURE);
         const double limit = exposure / 1000 - LONG_PHASE_END_BEFORE_MS;
         const DWORD start = timeGetTime();
         while (flagquit == 0 && double(DWORD(timeGetTime() - start)) < limit) Sleep(THREAD_POLL_MS);
-        WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+        WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     }
     cydev[index].expThreadRunning = 0;
 }
@@ -177,12 +176,12 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
 // cancel with readout); flagquit then ends a DDR wait or read and the
 // thread's phase, which is waited for.
 uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
-    if (!withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    if (!withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     Sleep(pauseMs);
-    if (withReadout) WriteCMOSReg(handle, SENSOR_GATE, GATE_OPEN);
+    if (withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
     // The assembly length is the reader's while it runs.
-    if (withReadout && !readerRuns(handle)) {
+    if (withReadout && !k97ReaderRuns(handle)) {
         const uint32_t index = ZORVEX_handle2index(handle);
         if (index != NO_RECORD) cydev[index].RawDataLen = 0;
     }
@@ -224,8 +223,8 @@ uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t 
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
     StopStreamReader(handle);
     if (mono) isreadingframe = 1;
-    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, frames, DDR_KP1,
-                                                DDR_KP2, unit, 0, rawarray, 0);
+    const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, frames, K97_DDR_KP1,
+                                                K97_DDR_KP2, unit, 0, rawarray, 0);
     if (mono) isreadingframe = 0;
     if (!mono) StopFPGARun(handle);
     if (read != 0) {
@@ -250,7 +249,7 @@ uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t 
         ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame  SOFTROI  roixsize roiysize  %d %d", name, roixsize, roiysize);
     }
     ZLOG(debayeronoff != 0 ? "ZORVEX|%s|GetSingleFrame|debayer" : "ZORVEX|%s|GetSingleFrame|no debayer", name);
-    exposurestate = EXPOSURE_DONE;
+    exposurestate = K97_EXPOSURE_DONE;
     return 0;
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace k97;
-
 // FPGA registers.
 constexpr uint16_t FPGA_FRAME_UNITS = 31;  // 31..33, high byte first
 constexpr uint16_t FPGA_FRAMES_HIGH = 37, FPGA_FRAMES_LOW = 38;
@@ -49,17 +47,17 @@ void ZRVG3K97BASE::UpdateParameters(void* handle) {
     };
     if (static_cast<uint8_t>(camddr) != sent_.ddr) {
         sent_.ddr = static_cast<uint8_t>(camddr);
-        WriteFPGAReg(handle, FPGA_DDR, camddr);
+        WriteFPGAReg(handle, k97::FPGA_DDR, camddr);
     }
     if (pllratio != sent_.pllratio) {
         sent_.pllratio = pllratio;
-        WriteFPGAReg(handle, FPGA_CLOCK, pllratio == 0.02 ? CLOCK_8 : CLOCK_WIDE);
+        WriteFPGAReg(handle, k97::FPGA_CLOCK, pllratio == 0.02 ? k97::CLOCK_8 : k97::CLOCK_WIDE);
     }
     if (singleframemode != sent_.mode || int64_t(vmax) != sent_.vmax) {
         sent_.mode = singleframemode;
         WriteFPGAReg(handle, FPGA_FRAMES_HIGH, 0);
         WriteFPGAReg(handle, FPGA_FRAMES_LOW, vmax > reg41to44 ? FRAMES_LONG : FRAMES_SHORT);
-        WriteFPGAReg(handle, FPGA_MODE, singleframemode);
+        WriteFPGAReg(handle, k97::FPGA_MODE, singleframemode);
         SetFPGAReg40(handle, REG40_VALUE);
     }
     // A shorter frame or line is programmed with the run stopped.
@@ -107,14 +105,14 @@ void ZRVG3K97BASE::UpdateParameters(void* handle) {
     bool windowMoved = false;
     if (cropstartrow != sent_.cropstartrow) {
         sent_.cropstartrow = cropstartrow;
-        sensor16(SENSOR_CROP_START, cropstartrow);
-        WriteFPGAReg(handle, FPGA_MODE, 0);
+        sensor16(k97::SENSOR_CROP_START, cropstartrow);
+        WriteFPGAReg(handle, k97::FPGA_MODE, 0);
         windowMoved = true;
     }
     if (cropmargin != sent_.cropmargin) {
         sent_.cropmargin = cropmargin;
-        sensor16(SENSOR_CROP_MARGIN, cropmargin);
-        WriteFPGAReg(handle, FPGA_MODE, 0);
+        sensor16(k97::SENSOR_CROP_MARGIN, cropmargin);
+        WriteFPGAReg(handle, k97::FPGA_MODE, 0);
         windowMoved = true;
     }
     if (camgain != sent_.gain) {
@@ -163,9 +161,9 @@ void ZRVG3K97BASE::SendOutputGeometry(void* handle) {
     if (narrow || chipoutputbits == 12) {
         ZLOG(narrow ? "ZORVEX|ZRVG3K97BASE|UpdateParameters|8bits mode"
                     : "ZORVEX|ZRVG3K97BASE|UpdateParameters|16bits mode");
-        WriteFPGAReg(handle, FPGA_WIDE, narrow ? 0 : 1);
-        const uint8_t* depth = narrow ? DEPTH_8 : DEPTH_12;
-        for (uint16_t i = 0; i < 4; ++i) WriteCMOSReg(handle, static_cast<uint16_t>(SENSOR_DEPTH + i), depth[i]);
+        WriteFPGAReg(handle, k97::FPGA_WIDE, narrow ? 0 : 1);
+        const uint8_t* depth = narrow ? k97::DEPTH_8 : k97::DEPTH_12;
+        for (uint16_t i = 0; i < 4; ++i) WriteCMOSReg(handle, static_cast<uint16_t>(k97::SENSOR_DEPTH + i), depth[i]);
     }
     SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
     if (streammode == 1) {

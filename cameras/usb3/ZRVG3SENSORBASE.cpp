@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint16_t SENSOR_STANDBY = 512;
+constexpr uint16_t CMOS_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
 
 }  // namespace
@@ -118,9 +118,9 @@ uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
         ZLOG("ZORVEX|%s|BeginSingleExposure|Signle Frame Capture Begin", name);
     }
     ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR SLEEP", name);
-    WriteCMOSRegB8(handle, SENSOR_STANDBY, 1);
+    WriteCMOSRegB8(handle, CMOS_STANDBY, 1);
     ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR AWAKE", name);
-    WriteCMOSRegB8(handle, SENSOR_STANDBY, 0);
+    WriteCMOSRegB8(handle, CMOS_STANDBY, 0);
     Sleep(RESTART_SETTLE_MS);
     AfterSensorRestart(handle);
     ZLOG("ZORVEX|%s|BeginSingleExposure|END", name);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t OFFERED[] = {
+constexpr uint32_t K44C_OFFERED[] = {
     CONTROL_BRIGHTNESS, CONTROL_CONTRAST,  CONTROL_WBRED,          CONTROL_WBBLUE,   CONTROL_WBGREEN,
     CONTROL_GAMMA,      CONTROL_GAIN,      CONTROL_OFFSET,         CONTROL_EXPOSETIME, CONTROL_BITSMODE,
     CONTROL_USBTRAFFIC, CONTROL_COOLTEMP,  CONTROL_COOLPWM,        CONTROL_COOLPWMSET, CONTROL_COOLER,
@@ -20,7 +20,7 @@ constexpr uint32_t OFFERED[] = {
 
 uint32_t ZRVK44C::IsChipHasFunction(uint32_t id) {
     if (id == CAM_BAYERTYPE) return bayerpattern;
-    const bool offered = std::find(std::begin(OFFERED), std::end(OFFERED), id) != std::end(OFFERED);
+    const bool offered = std::find(std::begin(K44C_OFFERED), std::end(K44C_OFFERED), id) != std::end(K44C_OFFERED);
     const uint32_t answer = offered ? 0 : ZORVEX_ERROR;
     ZLOG("ZORVEX|ZRVK44C|IsChipHasFunction|IsChipHasFunction|ret:%d", answer);
     return answer;

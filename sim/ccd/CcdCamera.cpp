@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
 #include "sim/camera/Thermistor.h"
+#include "sim/ccd/BigEndian.h"
 #include "sim/ccd/CcdWire.h"
 
 namespace sim {
@@ -20,8 +21,6 @@ constexpr uint16_t kMemoryOffsets[] = {64, 128, 192};
 constexpr size_t kMemoryChunk = 64;
 constexpr size_t kPatchesAhead = 4;
 constexpr size_t kLargestFrame = size_t(160) << 20;
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 CcdBlock decode(const uint8_t* p) {
     CcdBlock b;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/ccd/BigEndian.h"
 
 namespace sim {
 namespace {
@@ -18,8 +19,6 @@ constexpr uint8_t kDataPipe = 0x82;
 constexpr uint8_t kCommandPipe = 0x01;
 constexpr uint32_t kBlockBytes = 18;
 constexpr uint32_t kExtraColumns = 244;
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 }  // namespace
 

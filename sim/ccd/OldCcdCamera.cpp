@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/ccd/BigEndian.h"
 #include "sim/ccd/OldCcdWire.h"
 
 namespace sim {
 namespace {
 
-constexpr uint32_t kStatusBytes = 64;
+constexpr uint32_t kOldCcdStatusBytes = 64;
 constexpr uint32_t kWheelSlots = 9;
 constexpr uint32_t kAbortedStatus = 1;  // a USBD error: the pending read fails
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 }  // namespace
 
@@ -156,7 +155,7 @@ void OldCcdCamera::holdFrames(bool hold) {
 }
 
 void OldCcdCamera::pushStatus(InEndpoint& endpoint) {
-    std::vector<uint8_t> status(kStatusBytes, 0);
+    std::vector<uint8_t> status(kOldCcdStatusBytes, 0);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         coolerWheel_.putStatus(status);

@@ -3,7 +3,7 @@
 namespace sim {
 namespace {
 
-struct Row {
+struct OldCcdRow {
     uint32_t typeCode;
     uint16_t productId;
     uint8_t bulkIn;
@@ -11,7 +11,7 @@ struct Row {
     uint16_t vendorId = 0x1618;
 };
 
-constexpr Row kRows[] = {
+constexpr OldCcdRow kOldCcdRows[] = {
     {895, 0x6741, 0x82, false},
     {896, 0x6941, 0x82, false},
     {897, 0x8141, 0x82, false},
@@ -34,7 +34,7 @@ constexpr Row kRows[] = {
 }  // namespace
 
 std::optional<OldCcdCameraConfig> oldCcdConfig(uint32_t typeCode) {
-    for (const Row& r : kRows) {
+    for (const OldCcdRow& r : kOldCcdRows) {
         if (r.typeCode != typeCode) continue;
         OldCcdCameraConfig c;
         c.vendorId = r.vendorId;

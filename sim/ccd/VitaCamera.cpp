@@ -3,34 +3,34 @@
 #include <memory>
 #include <vector>
 
+#include "sim/ccd/BigEndian.h"
+
 namespace sim {
 namespace {
 
-constexpr uint8_t kRegisterBlock = 0xB5;
-constexpr uint8_t kStart = 0xB3;
-constexpr uint8_t kGuide = 0x10;
-constexpr uint8_t kDataPipe = 0x86;
-constexpr uint8_t kCommandPipe = 0x01;
-constexpr uint8_t kStop = 0xFF;
-constexpr uint32_t kBlockBytes = 64;
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+constexpr uint8_t kVitaRegisterBlock = 0xB5;
+constexpr uint8_t kVitaStart = 0xB3;
+constexpr uint8_t kVitaGuide = 0x10;
+constexpr uint8_t kVitaDataPipe = 0x86;
+constexpr uint8_t kVitaCommandPipe = 0x01;
+constexpr uint8_t kVitaStop = 0xFF;
+constexpr uint32_t kVitaBlockBytes = 64;
 
 }  // namespace
 
 VitaCamera::VitaCamera(uint16_t vendorId, uint16_t productId) : UsbCamera(vendorId, productId) {
-    setDescriptors(UsbDescriptors::usb2().bulkIn(kDataPipe).bulkOut(kCommandPipe));
-    addInEndpoint(kDataPipe).setSource([this](InEndpoint& endpoint) { pushFrame(endpoint); });
+    setDescriptors(UsbDescriptors::usb2().bulkIn(kVitaDataPipe).bulkOut(kVitaCommandPipe));
+    addInEndpoint(kVitaDataPipe).setSource([this](InEndpoint& endpoint) { pushFrame(endpoint); });
     const auto handle = [this](const SetupPacket& setup, uint8_t* data) { return request(setup, data); };
-    for (uint8_t code : {kRegisterBlock, kStart, kGuide}) setVendorHandler(code, handle);
+    for (uint8_t code : {kVitaRegisterBlock, kVitaStart, kVitaGuide}) setVendorHandler(code, handle);
 }
 
 ControlResult VitaCamera::request(const SetupPacket& setup, uint8_t* data) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (setup.request == kRegisterBlock && setup.length >= kBlockBytes) {
+    if (setup.request == kVitaRegisterBlock && setup.length >= kVitaBlockBytes) {
         lineWidth_ = be16(data + 7);
         padWords_ = be16(data + 17);
-    } else if (setup.request == kStart) {
+    } else if (setup.request == kVitaStart) {
         streaming_ = true;
     }
     return ControlResult::ok(setup.length);
@@ -38,10 +38,10 @@ ControlResult VitaCamera::request(const SetupPacket& setup, uint8_t* data) {
 
 bool VitaCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) {
     UsbCamera::bulkOut(endpoint, data, length);
-    if (endpoint == kCommandPipe && length >= 1 && data[0] == kStop) {
+    if (endpoint == kVitaCommandPipe && length >= 1 && data[0] == kVitaStop) {
         std::lock_guard<std::mutex> lock(mutex_);
         streaming_ = false;
-        if (InEndpoint* in = inEndpoint(kDataPipe)) in->clear();
+        if (InEndpoint* in = inEndpoint(kVitaDataPipe)) in->clear();
     }
     return true;
 }

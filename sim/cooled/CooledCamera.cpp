@@ -4,20 +4,15 @@
 #include <mutex>
 
 #include "sim/cooled/CooledLevelRamp.h"
+#include "sim/cooled/CooledWire.h"
 #include "sim/cooled/LaterCooledModels.h"
 
 namespace sim {
 namespace {
 
-constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6;
-constexpr uint8_t kDepthBlock = 0xA7, kDdrBlock = 0xA9;
 constexpr uint16_t kRegReadMode = 96;
-constexpr uint32_t kGpsOffset = 4;
 constexpr double kShortestFrameUs = 1000;
 constexpr uint32_t kLargestTaloLevel = (1u << 21) - 1;
-constexpr uint8_t kInfo = 0xD5;
-constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoVersion = 6, kInfoPressureSensor = 7,
-                   kInfoPressure = 8;
 
 const CooledModel kModels[] = {
     {4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true},
@@ -45,12 +40,6 @@ const CooledModel kModels[] = {
     {4060, 0xC412, 0, 14304, 10748, DdrLevelCode::Raw, false, false, LaneOrder::None, false, true, false, false, 0,
      false, 0, 57, false, 142, 0x81, 1, 0, 98, false, true},
 };
-
-uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < bytes; ++i) v = v << 8 | (at + i < block.size() ? block[at + i] : 0);
-    return v;
-}
 
 // The firmware's own window of an ownWindow model.
 class OwnWindow {
@@ -86,7 +75,7 @@ public:
     }
     bool running(const Usb3Registers&) const override { return true; }
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const std::vector<uint8_t>* a3 = block(regs, kExposureBlock);
+        const std::vector<uint8_t>* a3 = block(regs, cooledwire::kExposureBlock);
         return std::max(a3 != nullptr ? double(bigEndian(*a3, 1, 4)) : 0, kShortestFrameUs);
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
@@ -94,7 +83,7 @@ public:
         const bool half = model_.halfWidthModes && (regs.fpga[kRegReadMode] == 1 || regs.fpga[kRegReadMode] == 2);
         l.cols = half || halfByStartCode(regs) ? model_.width / 2 : model_.width;
         const bool windowed = model_.windowed && !(model_.singleWhole && singleMode(regs));
-        const std::vector<uint8_t>* a2 = windowed ? block(regs, kRowsBlock) : nullptr;
+        const std::vector<uint8_t>* a2 = windowed ? block(regs, cooledwire::kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         if (model_.ownWindow) {
@@ -104,11 +93,11 @@ public:
             l.originX = w.x;
             l.originY = w.y;
         }
-        const std::vector<uint8_t>* a7 = block(regs, kDepthBlock);
+        const std::vector<uint8_t>* a7 = block(regs, cooledwire::kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth;
         l.gps = regs.fpga[model_.gpsRegister] == 1;
-        l.gpsOffset = kGpsOffset;
+        l.gpsOffset = cooledwire::kGpsOffset;
         l.counterHead = model_.counterHead;
         return l;
     }
@@ -116,19 +105,20 @@ public:
     bool takesCommandBlocks() const override { return true; }
     Usb3DdrSettings ddr() const override { return {true, unit(), 1, model_.ddrLead}; }
     bool singleMode(const Usb3Registers& regs) const override {
-        const std::vector<uint8_t>* a0 = block(regs, kModeBlock);
+        const std::vector<uint8_t>* a0 = block(regs, cooledwire::kModeBlock);
         if (a0 == nullptr || a0->size() < 2) return false;
         return model_.startCodes ? ((*a0)[1] & 1) != 0 : (*a0)[1] == 1;
     }
     bool ddrBuffering(const Usb3Registers& regs) const override {
         if (!model_.ddrSwitch) return true;
-        const std::vector<uint8_t>* a9 = block(regs, kDdrBlock);
+        const std::vector<uint8_t>* a9 = block(regs, cooledwire::kDdrBlock);
         return a9 != nullptr && a9->size() > 1 && (*a9)[1] != 0;
     }
     // The sensor runs once its mode and window are programmed.
     bool runOn(const Usb3Registers& regs) const override {
-        return block(regs, kModeBlock) != nullptr &&
-               (!model_.windowed || (model_.singleWhole && singleMode(regs)) || block(regs, kRowsBlock) != nullptr);
+        return block(regs, cooledwire::kModeBlock) != nullptr &&
+               (!model_.windowed || (model_.singleWhole && singleMode(regs)) ||
+                block(regs, cooledwire::kRowsBlock) != nullptr);
     }
     bool fpgaTakesShot(const Usb3Registers& regs, uint16_t reg, uint8_t before, uint8_t now) const override {
         const bool shot = model_.primeRegister != 0 && reg == model_.primeRegister && before == model_.primeBefore &&
@@ -146,8 +136,8 @@ public:
         if (n == 0) return false;
         regs.commands[data[0]].assign(data, data + n);
         // A mode change sets its own depth; a later A7 overrides it.
-        if (data[0] == kModeBlock) regs.commands.erase(kDepthBlock);
-        const bool shot = data[0] == kStartBlock && model_.startBlock;
+        if (data[0] == cooledwire::kModeBlock) regs.commands.erase(cooledwire::kDepthBlock);
+        const bool shot = data[0] == cooledwire::kStartBlock && model_.startBlock;
         if (shot) ramp_->restart();
         return shot;
     }
@@ -176,7 +166,7 @@ private:
         return it != regs.commands.end() ? &it->second : nullptr;
     }
     bool halfByStartCode(const Usb3Registers& regs) const {
-        const std::vector<uint8_t>* a0 = model_.startCodes ? block(regs, kModeBlock) : nullptr;
+        const std::vector<uint8_t>* a0 = model_.startCodes ? block(regs, cooledwire::kModeBlock) : nullptr;
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] < 2;
     }
     uint32_t unit() const {
@@ -191,8 +181,6 @@ private:
     const std::shared_ptr<CooledLevelRamp> ramp_;
     const std::shared_ptr<OwnWindow> window_;
 };
-
-std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
 
 }  // namespace
 
@@ -220,11 +208,13 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     config.family = std::make_shared<const CooledFamily>(*m, ramp);
     auto camera = Usb3Camera::make(std::move(config));
     registerCooledLevelRamp(*camera, ramp);
-    camera->setVendorAnswer(kInfo, 0, kInfoHumiditySensor, {uint8_t(m->humiditySensor ? 1 : 0)});
-    camera->setVendorAnswer(kInfo, 0, kInfoPressureSensor, {uint8_t(m->pressureSensor ? 1 : 0)});
-    camera->setVendorAnswer(kInfo, 0, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
-    camera->setVendorAnswer(kInfo, 0, kInfoPressure, twoBytes(kCooledPressureTenths));
-    camera->setVendorAnswer(kInfo, 0, kInfoVersion, {m->partialInfo});
+    camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoHumiditySensor,
+                            {uint8_t(m->humiditySensor ? 1 : 0)});
+    camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoPressureSensor,
+                            {uint8_t(m->pressureSensor ? 1 : 0)});
+    camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoHumidity, twoBytes(kCooledHumidityHundredths));
+    camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoPressure, twoBytes(kCooledPressureTenths));
+    camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoVersion, {m->partialInfo});
     return camera;
 }
 

@@ -13,30 +13,19 @@
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledLanes.h"
+#include "sim/cooled/CooledWire.h"
 
 namespace sim {
 namespace {
 
 constexpr int32_t kChannels = 3;
-constexpr uint8_t kCommand = 0xD1, kFpgaWrite = 0xB9, kInfo = 0xD5;
-constexpr uint16_t kInfoProduct = 4;
-constexpr uint8_t kModeBlock = 0xA0, kRowsBlock = 0xA2, kExposureBlock = 0xA3, kStartBlock = 0xA6,
-                  kDepthBlock = 0xA7;
+constexpr uint8_t kCommand = 0xD1, kFpgaWrite = 0xB9;
 constexpr uint16_t kRegRun = 35, kRegGps = 142;
-constexpr uint16_t kInfoHumidity = 1, kInfoHumiditySensor = 2, kInfoPressureSensor = 7, kInfoPressure = 8;
-constexpr size_t kCounterBytes = 4, kGpsOffset = 4, kGpsHeaderBytes = 512;
+constexpr size_t kCounterBytes = 4, kGpsHeaderBytes = 512;
 constexpr double kShortestFrameMs = 1;
 // Live frames wait in the DDR until this much is held: the host reads a
 // block once more than one waits.
 constexpr uint64_t kLiveDdrHeld = 2 * uint64_t{kPcieBlockBytes};
-
-uint32_t bigEndian(const std::vector<uint8_t>& block, size_t at, size_t bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < bytes; ++i) v = v << 8 | (at + i < block.size() ? block[at + i] : 0);
-    return v;
-}
-
-std::vector<uint8_t> twoBytes(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
 
 class CooledPcieFirmware {
 public:
@@ -53,11 +42,11 @@ public:
         if (v.request != kCommand || v.data.empty()) return;
         record_.blocks.push_back(v.data);
         blocks_[v.data[0]] = v.data;
-        if (v.data[0] == kModeBlock) {
-            blocks_.erase(kDepthBlock);
+        if (v.data[0] == cooledwire::kModeBlock) {
+            blocks_.erase(cooledwire::kDepthBlock);
             nextLiveMs_ = platform::clock::nowMs();
         }
-        if (v.data[0] == kStartBlock && singleMode()) {
+        if (v.data[0] == cooledwire::kStartBlock && singleMode()) {
             camera_->discardDdr();
             shotDueMs_ = platform::clock::nowMs() + exposureMs();
             shotPending_ = true;
@@ -91,26 +80,27 @@ private:
         return it != blocks_.end() ? &it->second : nullptr;
     }
     bool singleMode() const {
-        const std::vector<uint8_t>* a0 = block(kModeBlock);
+        const std::vector<uint8_t>* a0 = block(cooledwire::kModeBlock);
         return a0 != nullptr && a0->size() > 1 && (*a0)[1] == 1;
     }
     // The sensor runs once its mode and (where it takes one) its window are programmed.
     bool running() const {
-        return block(kModeBlock) != nullptr && (!model_.windowed || block(kRowsBlock) != nullptr);
+        return block(cooledwire::kModeBlock) != nullptr &&
+               (!model_.windowed || block(cooledwire::kRowsBlock) != nullptr);
     }
     double exposureMs() const {
-        const std::vector<uint8_t>* a3 = block(kExposureBlock);
+        const std::vector<uint8_t>* a3 = block(cooledwire::kExposureBlock);
         return std::max(a3 != nullptr ? bigEndian(*a3, 1, 4) / 1000.0 : 0, kShortestFrameMs);
     }
     uint32_t depth() const {
-        const std::vector<uint8_t>* a7 = block(kDepthBlock);
+        const std::vector<uint8_t>* a7 = block(cooledwire::kDepthBlock);
         if (a7 != nullptr) return a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8;
         return singleMode() ? 16 : 8;
     }
 
     // The frame's blocks into the DDR; false when they do not fit.
     bool store(double startMs, double endMs) {
-        const std::vector<uint8_t>* a2 = model_.windowed ? block(kRowsBlock) : nullptr;
+        const std::vector<uint8_t>* a2 = model_.windowed ? block(cooledwire::kRowsBlock) : nullptr;
         const uint32_t rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.height;
         const uint32_t firstRow = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const uint32_t cols = model_.width, bits = depth();
@@ -151,7 +141,8 @@ private:
             stamp.startMs = startMs;
             stamp.endMs = endMs;
             stamp.nowMs = platform::clock::nowMs();
-            GpsHeader::write(stamp, frame + kGpsOffset, std::min<uint64_t>(frameBytes - kGpsOffset, kGpsHeaderBytes));
+            GpsHeader::write(stamp, frame + cooledwire::kGpsOffset,
+                             std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
         for (uint64_t b = 0; b < blocks; ++b) {
@@ -195,13 +186,15 @@ std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour,
     auto card = std::make_shared<PcieCard>("ZRVPCIE", kChannels);
     std::shared_ptr<PcieCamera> camera = card->addCamera(productId, serial);
     if (!camera) return nullptr;
-    camera->setVendorAnswer(kInfo, kInfoProduct,
+    camera->setVendorAnswer(cooledwire::kInfo, cooledwire::kInfoProduct,
                             {0x66, 0x18, static_cast<uint8_t>(productId >> 8), static_cast<uint8_t>(productId),
                              uint8_t(colour ? 1 : 0)});
-    camera->setVendorAnswer(kInfo, kInfoHumiditySensor, {uint8_t(model->humiditySensor ? 1 : 0)});
-    camera->setVendorAnswer(kInfo, kInfoPressureSensor, {uint8_t(model->pressureSensor ? 1 : 0)});
-    camera->setVendorAnswer(kInfo, kInfoHumidity, twoBytes(kCooledHumidityHundredths));
-    camera->setVendorAnswer(kInfo, kInfoPressure, twoBytes(kCooledPressureTenths));
+    camera->setVendorAnswer(cooledwire::kInfo, cooledwire::kInfoHumiditySensor,
+                            {uint8_t(model->humiditySensor ? 1 : 0)});
+    camera->setVendorAnswer(cooledwire::kInfo, cooledwire::kInfoPressureSensor,
+                            {uint8_t(model->pressureSensor ? 1 : 0)});
+    camera->setVendorAnswer(cooledwire::kInfo, cooledwire::kInfoHumidity, twoBytes(kCooledHumidityHundredths));
+    camera->setVendorAnswer(cooledwire::kInfo, cooledwire::kInfoPressure, twoBytes(kCooledPressureTenths));
     auto firmware = std::make_shared<CooledPcieFirmware>(camera.get(), *model);
     {
         std::lock_guard<std::mutex> lock(registryMutex);

@@ -1,12 +1,6 @@
 #include "sim/usb3/AddressedSensorFamily.h"
 
 namespace sim {
-namespace {
-
-constexpr uint16_t kStandbyValue = 0x81;
-constexpr uint32_t kVmaxMask = 0xFFFFF;
-
-}  // namespace
 
 // Whatever the wValue (the firmware takes the address from wIndex), every
 // write but the standby switch lands in the one register space.

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint16_t kProductId = 0x5301;
 constexpr double kFramePeriodUs = 20000;
-constexpr uint64_t kLargestFrame = uint64_t(1) << 30;
 
 struct Frame {
     uint32_t width = 640;
@@ -67,7 +66,7 @@ std::shared_ptr<Usb3Camera> makeCommonCamera() {
 }
 
 bool setCommonCameraFrame(uint32_t width, uint32_t height, uint32_t depth) {
-    if ((depth != 8 && depth != 16) || uint64_t(width) * height * (depth / 8) > kLargestFrame) return false;
+    if ((depth != 8 && depth != 16) || uint64_t(width) * height * (depth / 8) > Usb3Camera::kLargestFrame) return false;
     std::vector<std::shared_ptr<Usb3Camera>> wake;
     {
         std::lock_guard<std::mutex> lock(frameMutex());

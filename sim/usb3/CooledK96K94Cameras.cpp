@@ -5,7 +5,7 @@
 namespace sim {
 namespace {
 
-struct Model {
+struct CooledK96K94Model {
     uint32_t type;
     uint16_t product;
     uint8_t colour;
@@ -13,7 +13,7 @@ struct Model {
     std::shared_ptr<const Usb3Family> (*family)();
 };
 
-const Model kModels[] = {
+const CooledK96K94Model kCooledK96K94Models[] = {
     {4028, 0xC291, 0, false, k96CoolFamily},
     {4029, 0xC291, 1, false, k96CoolFamily},
     {4038, 0xC164, 0, true, k94Family},
@@ -23,7 +23,7 @@ const Model kModels[] = {
 }  // namespace
 
 std::shared_ptr<Usb3Camera> makeCooledK96K94Camera(uint32_t typeCode) {
-    for (const Model& m : kModels) {
+    for (const CooledK96K94Model& m : kCooledK96K94Models) {
         if (m.type != typeCode) continue;
         Usb3CameraConfig config;
         config.productId = m.product;

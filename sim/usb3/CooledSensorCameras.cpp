@@ -6,7 +6,7 @@
 namespace sim {
 namespace {
 
-struct Model {
+struct CooledSensorModel {
     uint32_t type;
     uint16_t product;
     uint8_t subModel;
@@ -14,7 +14,7 @@ struct Model {
     std::shared_ptr<const Usb3Family> (*family)();
 };
 
-const Model kModels[] = {
+const CooledSensorModel kCooledSensorModels[] = {
     {4010, 0xC179, 0, 0, k80CoolFamily},
     {4011, 0xC179, 0, 1, k80CoolFamily},
     {4049, 0xC179, 1, 0, k80CoolFamily},
@@ -25,7 +25,7 @@ const Model kModels[] = {
 }  // namespace
 
 std::shared_ptr<Usb3Camera> makeCooledSensorCamera(uint32_t typeCode) {
-    for (const Model& m : kModels) {
+    for (const CooledSensorModel& m : kCooledSensorModels) {
         if (m.type != typeCode) continue;
         Usb3CameraConfig config;
         config.productId = m.product;

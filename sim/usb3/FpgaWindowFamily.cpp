@@ -3,11 +3,7 @@
 namespace sim {
 namespace {
 
-constexpr uint16_t kRegDepth = 2;
-constexpr uint16_t kRegRows = 45;
 constexpr uint16_t kRegRowUnits = 47;
-constexpr uint16_t kRegVmax = 22;
-constexpr uint16_t kRegHmax = 26;
 constexpr uint32_t kRowUnitBytes = 16;
 
 }  // namespace

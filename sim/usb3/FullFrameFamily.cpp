@@ -7,13 +7,9 @@ namespace {
 
 constexpr uint16_t kSensorBank = 2;
 constexpr uint16_t kCropStart = 8;
-constexpr uint16_t kRegClock = 11;
-constexpr uint16_t kRegMode = 36;
-constexpr uint16_t kRegLong = 54;
-constexpr uint16_t kRegSleepFrames = 56;
 constexpr uint8_t kClock37_5MHz = 2;
-constexpr uint32_t kLeadRows = 48;
-constexpr uint32_t kLeadCols = 4;
+constexpr uint32_t kFullFrameLeadRows = 48;
+constexpr uint32_t kFullFrameLeadCols = 4;
 
 // The FPGA window family with this sensor's overscan, crop and clock.
 class FullFrameFamily : public FpgaWindowFamily {
@@ -22,7 +18,7 @@ public:
         : FpgaWindowFamily({1.0 / 37.5, 14, {true, 2048, 1}}), singleRows_(singleRows) {}
 
     bool running(const Usb3Registers& regs) const override {
-        return regs.fpga[kRegClock] == kClock37_5MHz && layout(regs).rows > kLeadRows &&
+        return regs.fpga[kRegClock] == kClock37_5MHz && layout(regs).rows > kFullFrameLeadRows &&
                FpgaWindowFamily::running(regs);
     }
     double framePeriodUs(const Usb3Registers& regs) const override {
@@ -34,8 +30,8 @@ public:
         Usb3FrameLayout l = FpgaWindowFamily::layout(regs);
         const bool single = regs.fpga[kRegMode] == 1;
         if (single) l.rows = singleRows_;
-        l.leadRows = kLeadRows;
-        l.leadCols = kLeadCols;
+        l.leadRows = kFullFrameLeadRows;
+        l.leadCols = kFullFrameLeadCols;
         l.originY = single ? 0 : regs.sensorValue(kSensorBank, kCropStart, 2);
         return l;
     }
@@ -44,17 +40,17 @@ private:
     const uint32_t singleRows_;
 };
 
-struct Model {
+struct FullFrameModel {
     uint32_t type;
     uint16_t product;
     uint32_t singleRows;
     bool climate;  // humidity and pressure sensors
 };
 
-const Model kModels[] = {{4043, 0xC368, 4956, true},
-                         {4068, 0xC36A, 4956, true},
-                         {4053, 0xC129, 4134, false},
-                         {4074, 0xC12B, 4134, false}};
+const FullFrameModel kFullFrameModels[] = {{4043, 0xC368, 4956, true},
+                                           {4068, 0xC36A, 4956, true},
+                                           {4053, 0xC129, 4134, false},
+                                           {4074, 0xC12B, 4134, false}};
 
 // Items of the information request 0xD5: a presence flag in byte 0, a
 // reading as a big-endian 16-bit count (humidity in 0.01 %, pressure in 0.1 hPa).
@@ -71,7 +67,7 @@ void answerClimate(Usb3Camera& camera) {
 }  // namespace
 
 std::shared_ptr<Usb3Camera> makeFullFrameCamera(uint32_t typeCode) {
-    for (const Model& m : kModels) {
+    for (const FullFrameModel& m : kFullFrameModels) {
         if (m.type != typeCode) continue;
         Usb3CameraConfig config;
         config.productId = m.product;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint32_t kSide = 2048;
 constexpr uint8_t kExposureCommand = 0xA3;
-constexpr size_t kWideRegister = 2;
 constexpr uint32_t kWideSignificantBits = 14;
 constexpr double kShortestPeriodUs = 10000;
 
@@ -30,7 +29,7 @@ public:
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
         l.cols = l.rows = kSide;
-        l.depth = regs.fpga[kWideRegister] == 1 ? 16 : 8;
+        l.depth = regs.fpga[kRegDepth] == 1 ? 16 : 8;
         l.significantBits = l.depth == 16 ? kWideSignificantBits : 8;
         return l;
     }

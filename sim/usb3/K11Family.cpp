@@ -7,26 +7,26 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kTiming = {512, 0x3018, 0x301B, 0.009998222222222223, 12};
-constexpr uint16_t kWindowY = 0x3038;
-constexpr uint16_t kWindowHeight = 0x303A;
-constexpr uint16_t kWindowX = 0x303C;
-constexpr uint16_t kWindowWidth = 0x303E;
-constexpr uint32_t kColsOverWidth = 4;
-constexpr uint32_t kRowsOverHeight = 17;
-constexpr uint32_t kLeadCols = 16;
-constexpr uint32_t kLeadRows = 29;
+constexpr SensorTiming kK11Timing = {512, 0x3018, 0x301B, 0.009998222222222223, 12};
+constexpr uint16_t kK11WindowY = 0x3038;
+constexpr uint16_t kK11WindowHeight = 0x303A;
+constexpr uint16_t kK11WindowX = 0x303C;
+constexpr uint16_t kK11WindowWidth = 0x303E;
+constexpr uint32_t kK11ColsOverWidth = 4;
+constexpr uint32_t kK11RowsOverHeight = 17;
+constexpr uint32_t kK11LeadCols = 16;
+constexpr uint32_t kK11LeadRows = 29;
 
 class K11Family : public AddressedSensorFamily {
 public:
-    K11Family() : AddressedSensorFamily(kTiming) {}
+    K11Family() : AddressedSensorFamily(kK11Timing) {}
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
-        const uint32_t width = reg(regs, kWindowWidth, 2);
-        const uint32_t height = reg(regs, kWindowHeight, 2);
+        const uint32_t width = reg(regs, kK11WindowWidth, 2);
+        const uint32_t height = reg(regs, kK11WindowHeight, 2);
         if (width == 0 || height == 0) return {};
-        return frame(regs, width + kColsOverWidth, height + kRowsOverHeight, kLeadCols, kLeadRows,
-                     reg(regs, kWindowX, 2), reg(regs, kWindowY, 2));
+        return frame(regs, width + kK11ColsOverWidth, height + kK11RowsOverHeight, kK11LeadCols, kK11LeadRows,
+                     reg(regs, kK11WindowX, 2), reg(regs, kK11WindowY, 2));
     }
 };
 

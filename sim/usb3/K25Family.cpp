@@ -8,38 +8,34 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kTiming = {512, 0x3018, 0x301B, 0.00625, 12};
-constexpr uint16_t kWindowY = 0x3038;
-constexpr uint16_t kWindowHeight = 0x303A;
-constexpr uint16_t kWindowX = 0x303C;
-constexpr uint16_t kWindowWidth = 0x303E;
-constexpr uint32_t kColsOverWidth = 3;
-constexpr uint32_t kRowsOverHeight = 17;
-constexpr uint32_t kLeadRows = 24;
+constexpr SensorTiming kK25Timing = {512, 0x3018, 0x301B, 0.00625, 12};
+constexpr uint16_t kK25WindowY = 0x3038;
+constexpr uint16_t kK25WindowHeight = 0x303A;
+constexpr uint16_t kK25WindowX = 0x303C;
+constexpr uint16_t kK25WindowWidth = 0x303E;
+constexpr uint32_t kK25ColsOverWidth = 3;
+constexpr uint32_t kK25RowsOverHeight = 17;
+constexpr uint32_t kK25LeadRows = 24;
 
 class K25Family : public AddressedSensorFamily {
 public:
-    K25Family() : AddressedSensorFamily(kTiming) {}
+    K25Family() : AddressedSensorFamily(kK25Timing) {}
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
-        const uint32_t width = reg(regs, kWindowWidth, 2);
-        const uint32_t height = reg(regs, kWindowHeight, 2);
+        const uint32_t width = reg(regs, kK25WindowWidth, 2);
+        const uint32_t height = reg(regs, kK25WindowHeight, 2);
         if (width == 0 || height == 0) return {};
-        return frame(regs, width + kColsOverWidth, height + kRowsOverHeight, 0, kLeadRows, reg(regs, kWindowX, 2),
-                     reg(regs, kWindowY, 2));
+        return frame(regs, width + kK25ColsOverWidth, height + kK25RowsOverHeight, 0, kK25LeadRows,
+                     reg(regs, kK25WindowX, 2), reg(regs, kK25WindowY, 2));
     }
 };
 
 // FPGA register 11: 1 = 6.25 ns a count; anything else stops it.
-constexpr uint16_t kFpgaClock = 11;
-constexpr uint16_t kFpgaVmax = 22;
-constexpr uint16_t kFpgaHmax = 26;
-
 class K25CoolFamily : public K25Family {
 public:
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double us = regs.fpga[kFpgaClock] == 1 ? 0.00625 : 0;
-        return double(regs.fpgaValue(kFpgaVmax, 4)) * regs.fpgaValue(kFpgaHmax, 4) * us;
+        const double us = regs.fpga[kRegClock] == 1 ? 0.00625 : 0;
+        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * us;
     }
     bool fpgaTimed() const override { return true; }
 };

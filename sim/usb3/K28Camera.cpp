@@ -6,18 +6,16 @@ namespace {
 constexpr uint16_t kBankTiming = 2;
 constexpr uint16_t kBankWindow = 3;
 constexpr uint16_t kBankGain = 4;
-constexpr uint16_t kStandbyValue = 0x81;
 constexpr uint16_t kStandbyRegister = 512;
 constexpr uint16_t kVmax = 0x17;
 constexpr uint16_t kHmax = 0x1A;
-constexpr uint16_t kWindowX = 28;
-constexpr uint16_t kWindowY = 30;
-constexpr uint16_t kWindowWidth = 32;
-constexpr uint16_t kWindowHeight = 34;
-constexpr uint32_t kLeadRows = 11;
-constexpr uint32_t kSignificantBits = 12;
+constexpr uint16_t kK28WindowX = 28;
+constexpr uint16_t kK28WindowY = 30;
+constexpr uint16_t kK28WindowWidth = 32;
+constexpr uint16_t kK28WindowHeight = 34;
+constexpr uint32_t kK28LeadRows = 11;
+constexpr uint32_t kK28SignificantBits = 12;
 constexpr double kClockUs = 1.0 / 75;
-constexpr uint32_t kVmaxMask = 0xFFFFF;
 
 class K28Family : public Usb3Family {
 public:
@@ -44,26 +42,26 @@ public:
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
-        l.cols = regs.sensorValue(kBankWindow, kWindowWidth, 2);
-        const uint32_t height = regs.sensorValue(kBankWindow, kWindowHeight, 2);
-        l.rows = height > 0 ? height + kLeadRows : 0;
+        l.cols = regs.sensorValue(kBankWindow, kK28WindowWidth, 2);
+        const uint32_t height = regs.sensorValue(kBankWindow, kK28WindowHeight, 2);
+        l.rows = height > 0 ? height + kK28LeadRows : 0;
         l.depth = regs.depthFlag == 1 ? 16 : 8;
-        l.significantBits = l.depth == 16 ? kSignificantBits : 8;
-        l.leadRows = kLeadRows;
-        l.originX = regs.sensorValue(kBankWindow, kWindowX, 2);
-        l.originY = regs.sensorValue(kBankWindow, kWindowY, 2);
+        l.significantBits = l.depth == 16 ? kK28SignificantBits : 8;
+        l.leadRows = kK28LeadRows;
+        l.originX = regs.sensorValue(kBankWindow, kK28WindowX, 2);
+        l.originY = regs.sensorValue(kBankWindow, kK28WindowY, 2);
         return l;
     }
 };
 
-struct Model {
+struct K28Model {
     uint32_t type;
     uint16_t product;
     uint8_t colour;
     bool cooled;
 };
 
-constexpr Model kModels[] = {
+constexpr K28Model kK28Models[] = {
     {4001, 0x0175, 0, false},
     {4002, 0x0175, 1, false},
     {4004, 0xC175, 0, true},
@@ -74,7 +72,7 @@ constexpr Model kModels[] = {
 
 std::shared_ptr<Usb3Camera> makeK28Camera(uint32_t typeCode) {
     static const auto family = std::make_shared<const K28Family>();
-    for (const Model& m : kModels) {
+    for (const K28Model& m : kK28Models) {
         if (m.type != typeCode) continue;
         Usb3CameraConfig config;
         config.productId = m.product;

@@ -17,8 +17,6 @@ constexpr uint16_t kBank = 0x81;
 constexpr uint32_t kCols = 4968, kRows = 3378;
 constexpr uint32_t kRowsOverCrop = 32;
 constexpr uint16_t kSensorShutter = 5, kSensorCropStart = 11, kSensorCropRows = 13;
-constexpr uint16_t kRegDepth = 2, kRegClock = 11, kRegVmax = 22, kRegHmax = 26, kRegMode = 36, kRegLong = 54,
-                   kRegSleepFrames = 56;
 constexpr uint8_t kClockFast = 2, kClockSlow = 3;
 constexpr double kClockFastUs = 0.04, kClockSlowUs = 1 / 16.67;
 constexpr uint32_t kSignificantBits = 12;

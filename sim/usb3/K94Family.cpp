@@ -16,18 +16,13 @@ constexpr uint32_t kColumns = 4720;
 constexpr uint16_t kRegLines = 280;
 constexpr uint16_t kRegFirstLine = 476;
 constexpr uint32_t kLinesAboveImage = 34;
-constexpr uint32_t kLeadRows = 12;
+constexpr uint32_t kK94LeadRows = 12;
 constexpr uint32_t kLiveLeadCols = 56;
 constexpr uint32_t kSingleLeadCols = 60;
-constexpr uint16_t kFpgaWide = 2;
-constexpr uint16_t kFpgaClock = 11;
-constexpr uint16_t kFpgaVmax = 22;
-constexpr uint16_t kFpgaHmax = 26;
-constexpr uint16_t kFpgaMode = 36;
 constexpr uint16_t kFpgaOutputEnable = 142;
 constexpr double kFastClockUs = 0.02;
 constexpr double kSlowClockUs = 0.04;
-constexpr uint32_t kSignificantBits = 12;
+constexpr uint32_t kK94SignificantBits = 12;
 
 class K94Family : public Usb3Family {
 public:
@@ -40,17 +35,17 @@ public:
         return regs.fpga[kFpgaOutputEnable] == 1 && l.rows > l.leadRows && framePeriodUs(regs) > 0;
     }
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double clock = regs.fpga[kFpgaClock] == 1 ? kSlowClockUs : kFastClockUs;
-        return double(regs.fpgaValue(kFpgaVmax, 4)) * regs.fpgaValue(kFpgaHmax, 4) * clock;
+        const double clock = regs.fpga[kRegClock] == 1 ? kSlowClockUs : kFastClockUs;
+        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * clock;
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
         l.cols = kColumns;
         l.rows = regs.sensorWord(0, kRegLines);
-        l.depth = regs.fpga[kFpgaWide] == 1 ? 16 : 8;
-        l.significantBits = l.depth == 16 ? kSignificantBits : 8;
-        l.leadRows = kLeadRows;
-        l.leadCols = regs.fpga[kFpgaMode] == 1 ? kSingleLeadCols : kLiveLeadCols;
+        l.depth = regs.fpga[kRegDepth] == 1 ? 16 : 8;
+        l.significantBits = l.depth == 16 ? kK94SignificantBits : 8;
+        l.leadRows = kK94LeadRows;
+        l.leadCols = regs.fpga[kRegMode] == 1 ? kSingleLeadCols : kLiveLeadCols;
         const uint32_t first = regs.sensorWord(0, kRegFirstLine);
         l.originY = first > kLinesAboveImage ? first - kLinesAboveImage : 0;
         return l;

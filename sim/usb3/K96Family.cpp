@@ -9,36 +9,35 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kTiming = {0x3000, 0x3018, 0x301C, 0.005798361962745525, 12};
+constexpr SensorTiming kK96Timing = {0x3000, 0x3018, 0x301C, 0.005798361962745525, 12};
 constexpr double kSlowClockFactor = 20;
-constexpr uint16_t kWindowY = 0x303C;
-constexpr uint16_t kWindowHeight = 0x303E;
-constexpr uint16_t kWindowX = 0x3040;
-constexpr uint16_t kWindowWidth = 0x3042;
+constexpr uint16_t kK96WindowY = 0x303C;
+constexpr uint16_t kK96WindowHeight = 0x303E;
+constexpr uint16_t kK96WindowX = 0x3040;
+constexpr uint16_t kK96WindowWidth = 0x3042;
 constexpr uint32_t kWidthOverImage = 4;
 constexpr uint32_t kAlignedExtraCols = 4;
-constexpr uint32_t kRowsOverHeight = 13;
-constexpr uint32_t kLeadRows = 16;
-constexpr size_t kWideRegister = 2;
+constexpr uint32_t kK96RowsOverHeight = 13;
+constexpr uint32_t kK96LeadRows = 16;
 
 class K96Family : public AddressedSensorFamily {
 public:
-    K96Family() : AddressedSensorFamily(kTiming) {}
+    K96Family() : AddressedSensorFamily(kK96Timing) {}
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
-        const uint32_t width = reg(regs, kWindowWidth, 2);
-        const uint32_t height = reg(regs, kWindowHeight, 2);
+        const uint32_t width = reg(regs, kK96WindowWidth, 2);
+        const uint32_t height = reg(regs, kK96WindowHeight, 2);
         if (width <= kWidthOverImage || height == 0) return {};
         const uint32_t cols = (width - kWidthOverImage) % 8 != 0 ? width : width + kAlignedExtraCols;
-        return frame(regs, cols, height + kRowsOverHeight, 0, kLeadRows, reg(regs, kWindowX, 2),
-                     reg(regs, kWindowY, 2));
+        return frame(regs, cols, height + kK96RowsOverHeight, 0, kK96LeadRows, reg(regs, kK96WindowX, 2),
+                     reg(regs, kK96WindowY, 2));
     }
 
 protected:
     double clockUs(const Usb3Registers& regs) const override {
-        return regs.clockByte == 0 ? kTiming.clockUs * kSlowClockFactor : kTiming.clockUs;
+        return regs.clockByte == 0 ? kK96Timing.clockUs * kSlowClockFactor : kK96Timing.clockUs;
     }
-    uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.fpga[kWideRegister] == 1 ? 16 : 8; }
+    uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.fpga[kRegDepth] == 1 ? 16 : 8; }
 };
 
 // The cooled camera with this sensor: the FPGA times it (VMAX 22..25 x HMAX

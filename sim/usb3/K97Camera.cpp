@@ -15,12 +15,9 @@
 namespace sim {
 namespace {
 
-using namespace k97wire;
-
-constexpr uint16_t kRegVmax = 22, kRegHmax = 26;
-constexpr double kClockFastUs = 0.02, kClockSlowUs = 0.04;
-constexpr uint32_t kSignificantBits = 12;
-constexpr uint16_t kProduct = 0xC184;
+constexpr double kK97ClockFastUs = 0.02, kK97ClockSlowUs = 0.04;
+constexpr uint32_t kK97SignificantBits = 12;
+constexpr uint16_t kK97Product = 0xC184;
 
 class K97Family : public Usb3Family {
 public:
@@ -30,38 +27,40 @@ public:
 
     bool running(const Usb3Registers& regs) const override {
         const Usb3FrameLayout l = layout(regs);
-        const bool gateOpen = regs.fpga[kRegMode] == 1 || regs.sensorByte(kBank, kSensorGate) == 0;
+        const bool gateOpen =
+            regs.fpga[k97wire::kRegMode] == 1 || regs.sensorByte(k97wire::kBank, k97wire::kSensorGate) == 0;
         return gateOpen && l.rows > l.leadRows && framePeriodUs(regs) > 0;
     }
 
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double clock = regs.fpga[kRegClock] == kClockFast   ? kClockFastUs
-                             : regs.fpga[kRegClock] == kClockSlow ? kClockSlowUs
-                                                                  : 0;
+        const double clock = regs.fpga[k97wire::kRegClock] == k97wire::kClockFast   ? kK97ClockFastUs
+                             : regs.fpga[k97wire::kRegClock] == k97wire::kClockSlow ? kK97ClockSlowUs
+                                                                                    : 0;
         return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * clock;
     }
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
-        const bool wide = regs.fpga[kRegDepth] == 1 && regs.sensorByte(kBank, kSensorDepth) == kDepth12;
+        const bool wide = regs.fpga[k97wire::kRegDepth] == 1 &&
+                          regs.sensorByte(k97wire::kBank, k97wire::kSensorDepth) == k97wire::kDepth12;
         l.depth = wide ? 16 : 8;
-        l.significantBits = wide ? kSignificantBits : 8;
-        l.cols = kCols;
-        l.leadRows = kLeadRows;
-        l.leadCols = kLeadCols;
-        if (regs.fpga[kRegMode] == 1) {
-            l.rows = kSingleRows;
+        l.significantBits = wide ? kK97SignificantBits : 8;
+        l.cols = k97wire::kCols;
+        l.leadRows = k97wire::kLeadRows;
+        l.leadCols = k97wire::kLeadCols;
+        if (regs.fpga[k97wire::kRegMode] == 1) {
+            l.rows = k97wire::kSingleRows;
             return l;
         }
-        const uint32_t margin = regs.sensorValue(kBank, kSensorCropMargin, 2);
-        l.rows = 2 * margin < kReadRows ? kReadRows - 2 * margin + kLeadRows : 0;
-        l.originY = regs.sensorValue(kBank, kSensorCropStart, 2);
+        const uint32_t margin = regs.sensorValue(k97wire::kBank, k97wire::kSensorCropMargin, 2);
+        l.rows = 2 * margin < k97wire::kReadRows ? k97wire::kReadRows - 2 * margin + k97wire::kLeadRows : 0;
+        l.originY = regs.sensorValue(k97wire::kBank, k97wire::kSensorCropStart, 2);
         return l;
     }
 
     bool fpgaTimed() const override { return true; }
     bool pulseArmsShot() const override { return true; }
-    Usb3DdrSettings ddr() const override { return {true, kDdrUnit, 2}; }
+    Usb3DdrSettings ddr() const override { return {true, k97wire::kDdrUnit, 2}; }
 };
 
 }  // namespace
@@ -69,7 +68,7 @@ public:
 std::shared_ptr<Usb3Camera> makeK97Camera(uint32_t typeCode) {
     if (typeCode != 4044 && typeCode != 4045) return nullptr;
     Usb3CameraConfig config;
-    config.productId = kProduct;
+    config.productId = kK97Product;
     config.colour = typeCode == 4045 ? 1 : 0;
     config.cooler = true;
     config.filterWheel = true;

@@ -5,17 +5,9 @@
 namespace sim {
 namespace {
 
-constexpr uint16_t kBank = 2;
+constexpr uint16_t kMirroredBank = 2;
 constexpr uint8_t kBurstMark = 0x02;
-constexpr uint16_t kRegDepth = 2;
-constexpr uint16_t kRegClock = 11;
-constexpr uint16_t kRegVmax = 22;
-constexpr uint16_t kRegHmax = 26;
-constexpr uint16_t kRegMode = 36;
-constexpr uint16_t kRegRows = 45;
-constexpr uint16_t kRegLong = 54;
-constexpr uint16_t kRegSleepFrames = 56;
-constexpr uint32_t kSignificantBits = 14;
+constexpr uint32_t kMirroredSignificantBits = 14;
 
 struct Placement {
     uint32_t leadCols, leadRows;
@@ -45,7 +37,7 @@ public:
     void sensorBurst(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override {
         if (setup.length < 3 || data[0] != kBurstMark) return;
         for (uint16_t i = 2; i < setup.length; ++i) {
-            regs.setSensor(kBank, static_cast<uint16_t>(data[1] + i - 2), data[i]);
+            regs.setSensor(kMirroredBank, static_cast<uint16_t>(data[1] + i - 2), data[i]);
         }
     }
 
@@ -63,14 +55,14 @@ public:
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
         l.depth = regs.fpga[kRegDepth] == 1 ? 16 : 8;
-        l.significantBits = l.depth == 16 ? kSignificantBits : 8;
+        l.significantBits = l.depth == 16 ? kMirroredSignificantBits : 8;
         l.rows = word(regs, kRegRows, 2);
         if (l.rows == 0) return {};
         l.cols = sensor_.width;
         const Placement& p = regs.fpga[kRegMode] == 1 ? sensor_.single : sensor_.live;
         l.leadCols = p.leadCols;
         l.leadRows = std::min(p.leadRows, l.rows);
-        l.originY = regs.sensorValue(kBank, sensor_.cropStartReg, 2);
+        l.originY = regs.sensorValue(kMirroredBank, sensor_.cropStartReg, 2);
         return l;
     }
 

@@ -14,7 +14,7 @@ public:
     Usb3FrameLayout layout(const Usb3Registers&) const override { return {}; }
 };
 
-struct Model {
+struct UncooledSensorModel {
     uint32_t type;
     uint16_t product;
     uint8_t colour;
@@ -26,7 +26,7 @@ std::shared_ptr<const Usb3Family> idleFamily() {
     return family;
 }
 
-const Model kModels[] = {
+const UncooledSensorModel kUncooledSensorModels[] = {
     {4007, 0x0179, 1, k80Family}, {4008, 0x0179, 0, k80Family}, {4013, 0x0186, 1, k11Family},
     {4019, 0x0225, 1, k25Family}, {4025, 0x0291, 1, k96Family}, {4026, 0x0291, 0, k96Family},
     {4076, 0x0463, 1, k96Family}, {4031, 0x0237, 1, idleFamily},
@@ -35,7 +35,7 @@ const Model kModels[] = {
 }  // namespace
 
 std::shared_ptr<Usb3Camera> makeUncooledSensorCamera(uint32_t typeCode) {
-    for (const Model& m : kModels) {
+    for (const UncooledSensorModel& m : kUncooledSensorModels) {
         if (m.type != typeCode) continue;
         Usb3CameraConfig config;
         config.productId = m.product;

@@ -8,9 +8,6 @@
 #include "sim/usb3/Usb3Wire.h"
 
 namespace sim {
-
-using namespace usb3wire;
-
 namespace {
 
 constexpr uint16_t kDdrLevelIndex = 4;
@@ -118,6 +115,7 @@ ControlResult Usb3Camera::vendorRequest(const SetupPacket& setup, uint8_t* data)
 }
 
 ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* data) {
+    using namespace usb3wire;
     const uint8_t first = setup.length > 0 ? data[0] : 0;
     bool discard = false;
     {
@@ -178,6 +176,7 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
 }
 
 ControlResult Usb3Camera::inRequest(const SetupPacket& setup, uint8_t* data) {
+    using namespace usb3wire;
     const bool own = setup.request == kFpgaRead || setup.request == kCoolerRead || setup.request == kWheelReply ||
                      setup.request == kFirmwareDate || (setup.request == kModel && setup.index == kModelIndex);
     if (!own) return UsbCamera::vendorRequest(setup, data);  // the answer table (serial block)

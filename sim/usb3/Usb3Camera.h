@@ -67,6 +67,8 @@ struct Usb3CameraConfig {
 class Usb3Camera : public UsbCamera {
 public:
     static constexpr uint8_t kStreamEndpoint = 0x81;
+    // Bytes of the largest frame a camera makes: a larger geometry makes none.
+    static constexpr size_t kLargestFrame = size_t(1) << 30;
 
     explicit Usb3Camera(Usb3CameraConfig config);
     // A camera with the USB 3 descriptors of these models: the stream

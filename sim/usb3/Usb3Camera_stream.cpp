@@ -24,7 +24,6 @@ constexpr uint16_t kOffsetProducts[] = {0x5301, 0xC166, 0xC368, 0xC36A, 0xC12B, 
 constexpr size_t kCounterBytes = 4;
 constexpr size_t kUnreadRunsKept = 2;
 constexpr double kShortestPeriodMs = 0.01;
-constexpr size_t kLargestFrame = size_t(1) << 30;  // a geometry beyond this makes no frames
 constexpr size_t kDdrBlock = 81920;
 constexpr size_t kDdrTailPadding = 4096;
 constexpr uint8_t kExtraByte = 0xA5;

@@ -40,6 +40,15 @@ struct Usb3DdrSettings {
 class Usb3Family {
 public:
     static constexpr uint32_t kLargest3ByteLevel = 0xFFFFFF;
+    // The FPGA registers (request 0xB9) the families share: sample depth
+    // (1 = 16-bit), clock, VMAX and HMAX (four bytes each, high first),
+    // single mode, rows (two bytes), long exposure and its sleep frames.
+    static constexpr uint16_t kRegDepth = 2, kRegClock = 11, kRegVmax = 22, kRegHmax = 26, kRegMode = 36,
+                              kRegRows = 45, kRegLong = 54, kRegSleepFrames = 56;
+    // A sensor write with this wValue switches standby; a three-byte VMAX
+    // uses the bits of kVmaxMask.
+    static constexpr uint16_t kStandbyValue = 0x81;
+    static constexpr uint32_t kVmaxMask = 0xFFFFF;
 
     virtual ~Usb3Family() = default;
     // A sensor register write (request 0xB8) into the registers.

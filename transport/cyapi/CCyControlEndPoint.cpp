@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr DWORD kHeaderSize = sizeof(CyRequestHeader);
 constexpr LONG kMaxControlLength = 0xFFFF;  // wLength is 16 bits
 
 // Whole seconds, but a time-out under one second still gets one.
@@ -36,12 +35,12 @@ PUCHAR CCyControlEndPoint::BeginDataXfer(PUCHAR buffer, LONG length, OVERLAPPED*
     header->wIndex = index;
     header->wLength = static_cast<uint16_t>(length);
     header->timeoutSeconds = timeoutSeconds(timeout);
-    header->dataOffset = kHeaderSize;
+    header->dataOffset = CY_HEADER_SIZE;
     header->dataLength = static_cast<uint32_t>(length);
     // Copied for IN requests too, where the driver ignores it.
-    if (buffer != nullptr && length > 0) std::memcpy(context + kHeaderSize, buffer, static_cast<size_t>(length));
+    if (buffer != nullptr && length > 0) std::memcpy(context + CY_HEADER_SIZE, buffer, static_cast<size_t>(length));
     isIn = (header->bmRequestType & 0x80) != 0;
-    DWORD size = kHeaderSize + static_cast<DWORD>(length);
+    DWORD size = CY_HEADER_SIZE + static_cast<DWORD>(length);
     submit(CYIOCTL_CONTROL_TRANSFER, context, size, context, size, overlapped);
     return context;
 }

@@ -10,15 +10,10 @@
 
 namespace {
 
-constexpr DWORD kHeaderSize = sizeof(CyRequestHeader);
 constexpr uint8_t kGetDescriptor = 6;
 constexpr uint8_t kDeviceType = 1;
-constexpr uint8_t kConfigurationType = 2;
 constexpr uint8_t kStringType = 3;
-constexpr uint8_t kBosType = 15;
 constexpr uint16_t kDeviceLength = 18;
-constexpr uint16_t kConfigurationHeader = 9;
-constexpr uint16_t kBosHeader = 5;
 constexpr uint32_t kDescriptorTimeoutSeconds = 5;
 constexpr uint16_t kEnglishUs = 0x0409;
 constexpr uint16_t kUsb3 = 0x0300;
@@ -94,7 +89,7 @@ bool CCyUSBDevice::Open(uint8_t index) {
     for (uint8_t i = 0; i < count; ++i) {
         std::vector<uint8_t> bytes;
         CyUsbConfiguration configuration;
-        TableRead read = readTable(kConfigurationType, i, kConfigurationHeader, &bytes);
+        TableRead read = readTable(CY_CONFIGURATION_TYPE, i, CY_CONFIGURATION_HEADER, &bytes);
         if (read == TableRead::Failed) {
             Close();
             return false;
@@ -124,7 +119,7 @@ bool CCyUSBDevice::rejectTable(const char* text, const char* caption) {
 
 bool CCyUSBDevice::getDescriptor(uint8_t type, uint8_t index, uint16_t language, uint16_t length,
                                  std::vector<uint8_t>* bytes) {
-    std::vector<uint8_t> buffer(kHeaderSize + length);
+    std::vector<uint8_t> buffer(CY_HEADER_SIZE + length);
     auto* header = reinterpret_cast<CyRequestHeader*>(buffer.data());
     header->bmRequestType = 0x80;  // IN, standard, device
     header->bRequest = kGetDescriptor;
@@ -132,7 +127,7 @@ bool CCyUSBDevice::getDescriptor(uint8_t type, uint8_t index, uint16_t language,
     header->wIndex = language;
     header->wLength = length;
     header->timeoutSeconds = kDescriptorTimeoutSeconds;
-    header->dataOffset = kHeaderSize;
+    header->dataOffset = CY_HEADER_SIZE;
     header->dataLength = length;
     DWORD size = static_cast<DWORD>(buffer.size());
     DWORD returned = 0;
@@ -141,8 +136,8 @@ bool CCyUSBDevice::getDescriptor(uint8_t type, uint8_t index, uint16_t language,
         lastError = ok ? ERROR_GEN_FAILURE : GetLastError();
         return false;
     }
-    DWORD n = std::min<DWORD>(returned > kHeaderSize ? returned - kHeaderSize : 0, length);
-    bytes->assign(buffer.begin() + kHeaderSize, buffer.begin() + kHeaderSize + n);
+    DWORD n = std::min<DWORD>(returned > CY_HEADER_SIZE ? returned - CY_HEADER_SIZE : 0, length);
+    bytes->assign(buffer.begin() + CY_HEADER_SIZE, buffer.begin() + CY_HEADER_SIZE + n);
     return true;
 }
 
@@ -205,7 +200,7 @@ void CCyUSBDevice::readStrings(uint8_t manufacturerIndex, uint8_t productIndex, 
 
 CCyUSBDevice::TableRead CCyUSBDevice::readBos() {
     std::vector<uint8_t> bytes;
-    TableRead read = readTable(kBosType, 0, kBosHeader, &bytes);
+    TableRead read = readTable(CY_BOS_TYPE, 0, CY_BOS_HEADER, &bytes);
     CyBosCapabilities capabilities;
     if (read == TableRead::Ok && !ParseBosDescriptor(bytes, &capabilities)) read = TableRead::Malformed;
     if (read != TableRead::Ok) return read;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr DWORD kHeaderSize = sizeof(CyRequestHeader);
 constexpr uint8_t kIsochronous = 1;
 // After aborting a timed-out transfer, how long it gets to complete before
 // the pipe is aborted again.
@@ -51,7 +50,7 @@ bool CCyUSBEndPoint::canBegin(LONG length) {
 }
 
 PUCHAR CCyUSBEndPoint::newContext(LONG dataLength) {
-    PUCHAR context = new (std::nothrow) UCHAR[kHeaderSize + static_cast<size_t>(dataLength)]();
+    PUCHAR context = new (std::nothrow) UCHAR[CY_HEADER_SIZE + static_cast<size_t>(dataLength)]();
     if (context == nullptr) lastError = ERROR_NOT_ENOUGH_MEMORY;
     return context;
 }
@@ -69,7 +68,7 @@ PUCHAR CCyUSBEndPoint::BeginDirectXfer(PUCHAR buffer, LONG length, OVERLAPPED* o
     // No time-out in the header: the driver times out control transfers only.
     reinterpret_cast<CyRequestHeader*>(context)->endpointAddress = address;
     isIn = (address & 0x80) != 0;
-    submit(CYIOCTL_DIRECT_TRANSFER, context, kHeaderSize, buffer, static_cast<DWORD>(length), overlapped);
+    submit(CYIOCTL_DIRECT_TRANSFER, context, CY_HEADER_SIZE, buffer, static_cast<DWORD>(length), overlapped);
     return context;
 }
 
@@ -79,11 +78,11 @@ PUCHAR CCyUSBEndPoint::BeginBufferedXfer(PUCHAR buffer, LONG length, OVERLAPPED*
     if (context == nullptr) return nullptr;
     auto* header = reinterpret_cast<CyRequestHeader*>(context);
     header->endpointAddress = address;
-    header->dataOffset = kHeaderSize;
+    header->dataOffset = CY_HEADER_SIZE;
     header->dataLength = static_cast<uint32_t>(length);
-    if (buffer != nullptr && length > 0) std::memcpy(context + kHeaderSize, buffer, static_cast<size_t>(length));
+    if (buffer != nullptr && length > 0) std::memcpy(context + CY_HEADER_SIZE, buffer, static_cast<size_t>(length));
     isIn = (address & 0x80) != 0;
-    DWORD size = kHeaderSize + static_cast<DWORD>(length);
+    DWORD size = CY_HEADER_SIZE + static_cast<DWORD>(length);
     submit(CYIOCTL_BUFFERED_TRANSFER, context, size, context, size, overlapped);
     return context;
 }
@@ -120,8 +119,8 @@ bool CCyUSBEndPoint::FinishDataXfer(PUCHAR buffer, LONG& length, OVERLAPPED* ove
     usbdStatus = header->usbdStatus;
     ntStatus = header->ntStatus;
     const bool in = ((header->bmRequestType | header->endpointAddress) & 0x80) != 0;
-    if (buffered && in && buffer != nullptr && got > 0) std::memcpy(buffer, context + kHeaderSize, got);
-    const DWORD contextSize = kHeaderSize + (buffered ? dataLength : 0);
+    if (buffered && in && buffer != nullptr && got > 0) std::memcpy(buffer, context + CY_HEADER_SIZE, got);
+    const DWORD contextSize = CY_HEADER_SIZE + (buffered ? dataLength : 0);
     const uint64_t recordsEnd = uint64_t{header->isoPacketOffset} + header->isoPacketLength;
     if (packetInfos != nullptr && header->isoPacketLength > 0 && recordsEnd <= contextSize) {
         std::memcpy(packetInfos, context + header->isoPacketOffset,

@@ -7,15 +7,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kConfigurationType = 2;
 constexpr uint8_t kInterfaceType = 4;
 constexpr uint8_t kEndpointType = 5;
-constexpr uint8_t kBosType = 15;
 constexpr uint8_t kCapabilityType = 0x10;
 constexpr uint8_t kCompanionType = 0x30;
-constexpr size_t kBosHeader = 5;
 constexpr size_t kCapabilityHeader = 3;
-constexpr size_t kConfigurationHeader = 9;
 constexpr size_t kInterfaceLength = 9;
 constexpr size_t kMaxInterfaces = 255;
 
@@ -76,7 +72,7 @@ void appendUtf8(std::string& out, uint32_t c) {
 }  // namespace
 
 bool ParseBosDescriptor(const Bytes& b, CyBosCapabilities* capabilities) {
-    if (!headerFits(b, kBosType, kBosHeader)) return false;
+    if (!headerFits(b, CY_BOS_TYPE, CY_BOS_HEADER)) return false;
     CyBosCapabilities found;
     size_t count = 0;
     for (size_t pos = b[0], length = 0; pos < b.size(); pos += length, ++count) {
@@ -96,7 +92,7 @@ bool ParseBosDescriptor(const Bytes& b, CyBosCapabilities* capabilities) {
 
 bool ParseConfigurationDescriptor(const Bytes& b, bool companions, HANDLE driver,
                                   CyUsbConfiguration* configuration) {
-    if (!headerFits(b, kConfigurationType, kConfigurationHeader)) return false;
+    if (!headerFits(b, CY_CONFIGURATION_TYPE, CY_CONFIGURATION_HEADER)) return false;
     CyUsbConfiguration config;
     config.value = b[5];
     config.attributes = b[7];

@@ -18,6 +18,12 @@
 
 #include "transport/cyapi/CCyUSBDevice.h"
 
+// Descriptor types and fixed header sizes of the two whole tables.
+constexpr uint8_t CY_CONFIGURATION_TYPE = 2;
+constexpr uint8_t CY_BOS_TYPE = 15;
+constexpr uint16_t CY_CONFIGURATION_HEADER = 9;
+constexpr uint16_t CY_BOS_HEADER = 5;
+
 struct CyBosCapabilities {
     std::vector<uint8_t> usb20Extension, superSpeed, containerId;
 };

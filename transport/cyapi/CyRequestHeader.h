@@ -31,6 +31,8 @@ struct CyTransferSizeRecord {
 };
 #pragma pack(pop)
 
+constexpr DWORD CY_HEADER_SIZE = sizeof(CyRequestHeader);
+
 static_assert(sizeof(CyRequestHeader) == 38, "CyUSB request header is 38 bytes");
 static_assert(offsetof(CyRequestHeader, timeoutSeconds) == 8 && offsetof(CyRequestHeader, endpointAddress) == 13 &&
                   offsetof(CyRequestHeader, ntStatus) == 14 && offsetof(CyRequestHeader, usbdStatus) == 18 &&
