@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; does nothing when all are present.
 set -e
 PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev libopencv-core-dev \
-libopencv-imgproc-dev libopencv-imgcodecs-dev libcjson-dev libcfitsio-dev clang libclang-rt-14-dev"
+libopencv-imgproc-dev libopencv-imgcodecs-dev libcjson-dev libcfitsio-dev clang libclang-rt-14-dev lld"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
