@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledGain.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
@@ -49,8 +50,6 @@ const ControlTable& K65Controls() {
     }();
     return table;
 }
-
-uint16_t Low16(double v) { return static_cast<uint16_t>(usb3shared::Truncate(v)); }
 
 }  // namespace
 
@@ -178,7 +177,8 @@ uint32_t ZRVK65::ReSetParams2cam(void* handle) {
 }
 
 uint32_t ZRVK65::SendGainBlock(void* handle) {
-    LowLevelA4(handle, Low16(camgain), Low16(camred2green), 0, Low16(camgreen), 0, Low16(camblue2green));
+    LowLevelA4(handle, cooled::GainWord(camgain), cooled::GainWord(camred2green), 0, cooled::GainWord(camgreen), 0,
+               cooled::GainWord(camblue2green));
     return 0;
 }
 
@@ -205,7 +205,7 @@ uint32_t ZRVK65::SetChipWBBlue(void* handle, double value) {
 
 uint32_t ZRVK65::SetChipOffset(void* handle, double offset) {
     camoffset = offset;
-    LowLevelA8(handle, Low16(offset), 0, 0, 0, 0, 0);
+    LowLevelA8(handle, cooled::GainWord(offset), 0, 0, 0, 0, 0);
     return 0;
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint16_t REG_RESET = 0;
 constexpr uint16_t REG_34 = 34;
-constexpr uint16_t REG_54 = 54;
 constexpr uint16_t REG_55 = 55;
 
 // Registers of a 32-bit value, from bits 31..24 down to 7..0.
@@ -77,7 +76,7 @@ uint32_t ZRVG3BASE::SetFPGABitsMode(void* handle, int32_t bits) {
 
 uint32_t ZRVG3BASE::SetFPGAAMPV(void* handle, uint32_t value) { return WriteFPGAReg(handle, REG_AMPV, byteOf(value, 0)); }
 uint32_t ZRVG3BASE::SetFPGAReg40(void* handle, uint32_t value) { return WriteFPGAReg(handle, REG_40, byteOf(value, 0)); }
-uint32_t ZRVG3BASE::SetFPGAReg54(void* handle, uint32_t value) { return WriteFPGAReg(handle, REG_54, byteOf(value, 0)); }
+uint32_t ZRVG3BASE::SetFPGAReg54(void* handle, uint32_t value) { return WriteFPGAReg(handle, REG_LONG, byteOf(value, 0)); }
 uint32_t ZRVG3BASE::SetFPGAReg55(void* handle, uint32_t value) { return WriteFPGAReg(handle, REG_55, byteOf(value, 0)); }
 
 uint32_t ZRVG3BASE::SetFPGARegs37And38(void* handle, uint32_t value) {
