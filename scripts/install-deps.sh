@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs; does nothing when all are present.
 set -e
-PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev libopencv-core-dev \
+PACKAGES="cmake ninja-build g++ make libgtest-dev libbenchmark-dev libopencv-core-dev \
 libopencv-imgproc-dev libopencv-imgcodecs-dev libcjson-dev libcfitsio-dev clang libclang-rt-14-dev lld"
 missing=""
 for p in $PACKAGES; do

@@ -66,7 +66,14 @@ case "$1" in
 esac
 jobs=$(nproc)
 if [ "$compilers" = clang ]; then export CC=clang CXX=clang++; fi
-cmake -S . -B "$dir" $opts >/dev/null
+# Ninja schedules the compiles of all targets as one graph, where make builds
+# a program only once every library it links is done: the thread-sanitizer
+# build took 209 s with it on two cores and 382 s with make. A directory
+# made by another generator is set up anew.
+if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+fi
+cmake -G Ninja -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
     test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44 test_k67k29 test_alltypes test_usb2 test_largecooled test_oldccd test_ccd
@@ -75,7 +82,10 @@ fi
 cmake --build "$dir" -j "$jobs"
 [ "$1" = --release ] && exit 0
 cd "$dir"
-ctest -j "$((2 * jobs))" --output-on-failure --timeout 300
+# Three slots a core, a case taking two: a third case runs while two wait on
+# the sped-up clock or for a frame (on two cores the sanitizer suite took 779 s
+# so, 955 s with two slots a core).
+ctest -j "$((3 * jobs))" --output-on-failure --timeout 300
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
   # New inputs go to a scratch directory per target; the kept corpus only seeds.
