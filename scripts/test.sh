@@ -84,8 +84,11 @@ cmake --build "$dir" -j "$jobs"
 cd "$dir"
 # Three slots a core, a case taking two: a third case runs while two wait on
 # the sped-up clock or for a frame (on two cores the sanitizer suite took 779 s
-# so, 955 s with two slots a core).
-ctest -j "$((3 * jobs))" --output-on-failure --timeout 300
+# so, 955 s with two slots a core). Optimised, the cases wait more than they
+# compute: the clang build gets four.
+slots=3
+[ "$1" = --clang ] && slots=4
+ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
   # New inputs go to a scratch directory per target; the kept corpus only seeds.
