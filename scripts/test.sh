@@ -84,8 +84,8 @@ cmake --build "$dir" -j "$jobs"
 cd "$dir"
 # Three slots a core, a case taking two: a third case runs while two wait on
 # the sped-up clock or for a frame (on two cores the sanitizer suite took 779 s
-# so, 955 s with two slots a core). Optimised, the cases wait more than they
-# compute: the clang build gets four.
+# so, 955 s with two slots a core, and no less with four). Optimised, the
+# cases wait more than they compute: the clang build gets four.
 slots=3
 [ "$1" = --clang ] && slots=4
 ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
