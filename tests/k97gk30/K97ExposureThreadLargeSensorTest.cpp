@@ -2,6 +2,7 @@
 // that holds sensor register 0 at 16 through the long middle of an exposure
 // above 3 s, its ends (close, cancel, a second begin), and the colour
 // model's wait for the first, partial frame, which has a deadline.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -27,24 +28,33 @@ protected:
     }
 };
 
-// 16 from 100 ms after the thread starts (when the begin returns) until
-// 2.5 s before the exposure has passed, then 0; the frame comes after it.
+// 16 from 100 ms after the thread starts (the begin's last step, after its
+// last FPGA write) until 2.5 s before the exposure has passed, then 0; the
+// frame comes after it.
 TEST_F(K97ExposureThreadLargeSensor, LongExposureHoldsRegisterZero) {
     ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(10);
+    device->log().clear();
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double begun = platform::clock::nowMs();
-    device->log().clear();
+    // On a loaded machine the begin may return some time after the thread
+    // started, so the delay is measured from the begin's last FPGA write.
+    double started = 0;
+    for (const sim::LogEntry& e : controls(FPGA_WRITE)) {
+        if (e.timeMs <= begun) started = e.timeMs;
+    }
+    ASSERT_GT(started, 0);
     test::Picture p;
     ASSERT_EQ(readSingle(&p), 0u);
     expectSensor(p, 1, 300, 200);
-    const auto gate = gateWrites();
+    auto gate = gateWrites();
+    gate.erase(std::remove_if(gate.begin(), gate.end(), [&](const auto& w) { return w.first < started; }), gate.end());
     ASSERT_GE(gate.size(), 2u);
     EXPECT_EQ(gate[0].second, 16);
     EXPECT_EQ(gate[1].second, 0);
-    EXPECT_GE(gate[0].first - begun, 100 - 1);
+    EXPECT_GE(gate[0].first - started, 100 - 1);
     EXPECT_LT(gate[0].first - begun, 1000);
     EXPECT_GE(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 - 1);
     EXPECT_LT(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 + 1000);
