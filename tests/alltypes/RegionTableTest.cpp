@@ -138,6 +138,8 @@ TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t c
     r.noLive = noLive;
     return r;
 }
+
+constexpr const char* NO_MATCH = "no frame of the camera matches the picture";
 constexpr double DDR_SCALE = 10;
 
 // The 5544 x 3684 cameras' live readout window: the region's rows with a
@@ -533,10 +535,23 @@ protected:
     }
 
     // The picture is the region at its size, from the image at its origin.
-    void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
+    // The picture's size and format are region r's at this depth.
+    static void expectShape(const Picture& p, uint32_t bits, const Region& r) {
         ASSERT_EQ(p.width, r.xsize);
         ASSERT_EQ(p.height, r.ysize);
         EXPECT_EQ(p.bpp, bits);
+        EXPECT_EQ(p.channels, 1u);
+    }
+
+    void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, r));
+        EXPECT_GE(frameShown(p, bits, bin, r, live), 0) << NO_MATCH;
+    }
+
+    // The newest frame made so far that the picture of region r shows; -1
+    // when none is.
+    int64_t frameShown(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
+        if (simcam == nullptr && usb2cam == nullptr) return -1;
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
@@ -553,7 +568,9 @@ protected:
         uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
         if (row().firstRow != nullptr) y0 = row().firstRow(r.y * bin, live);
-        expectFrame(p, rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
+        const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
+        return test::frameOf(p, made,
+                             rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
@@ -601,9 +618,19 @@ protected:
             ASSERT_EQ(StopZORVEXLive(h), 0u);
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
         }
-        Picture p;
-        ASSERT_EQ(readLive(&p), 0u);
-        expectPicture(p, bits, bin, r, true);
+        // A frame the camera sent before the new window reached it has the
+        // new one's length on the wire when the rows round to the same count
+        // and the columns are cut on the host, so it is delivered: at most
+        // the two the library queues, the two the camera holds unread and one
+        // in transfer come before those of the new window.
+        constexpr int FRAMES_IN_FLIGHT = 5;
+        for (int earlier = 0;; ++earlier) {
+            Picture p;
+            ASSERT_EQ(readLive(&p), 0u);
+            ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, r));
+            if (frameShown(p, bits, bin, r, true) >= 0) return;
+            ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << NO_MATCH;
+        }
     }
 
     bool framesRead() const { return row().frames == Frames::Sensor; }
