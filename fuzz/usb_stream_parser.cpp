@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             default: feed(record.index(), op, in, transfer);
         }
         const uint32_t held = d.imagequeue.GetDataLen();
-        fuzz::check(held % frameLen == 0 && held <= 2 * uint64_t{frameLen}, "queue holds a partial or third frame");
+        // A geometry of under a byte (depth 1, under eight pixels) makes frames of none.
+        const bool whole = frameLen == 0 ? held == 0 : held % frameLen == 0 && held <= 2 * uint64_t{frameLen};
+        fuzz::check(whole, "queue holds a partial or third frame");
         fuzz::check(d.RawDataLen.load() <= int64_t(d.rawDataCapacity), "assembled past the buffer");
     }
     return 0;
