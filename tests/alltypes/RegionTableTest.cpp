@@ -534,7 +534,6 @@ protected:
         expectArea(inForce, bin);
     }
 
-    // The picture is the region at its size, from the image at its origin.
     // The picture's size and format are region r's at this depth.
     static void expectShape(const Picture& p, uint32_t bits, const Region& r) {
         ASSERT_EQ(p.width, r.xsize);
@@ -543,6 +542,7 @@ protected:
         EXPECT_EQ(p.channels, 1u);
     }
 
+    // The picture is the region at its size, from the image at its origin.
     void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
         ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, r));
         EXPECT_GE(frameShown(p, bits, bin, r, live), 0) << NO_MATCH;
