@@ -15,12 +15,15 @@ inline void putLittle(uint8_t* p, uint16_t v) {
 }  // namespace
 
 // Output sample i never lies past input sample skip + i (or skip + 2i), so a
-// forward pass converts in place without a copy.
+// forward pass converts in place without a copy. The fit is counted in the
+// samples the buffer holds, which no product of 32-bit sizes wraps.
 bool ConvertCcdFrame(uint8_t* data, uint64_t capacity, uint32_t width, uint32_t height, uint16_t skipPixels,
                      CcdConversion conversion) {
     const uint64_t out = uint64_t(width) * height;
-    const uint64_t in = conversion == CcdConversion::PairMean ? 2 * out : out;
-    if (data == nullptr || (uint64_t(skipPixels) + in) * 2 > capacity) return false;
+    const uint64_t held = capacity / 2;
+    if (data == nullptr || skipPixels > held) return false;
+    const uint64_t room = held - skipPixels;
+    if (out > (conversion == CcdConversion::PairMean ? room / 2 : room)) return false;
     const uint8_t* src = data + size_t(skipPixels) * 2;
     if (conversion == CcdConversion::Swap) {
         for (size_t i = 0; i < out; ++i) putLittle(data + 2 * i, bigEndian(src + 2 * i));

@@ -210,6 +210,10 @@ TEST(CcdConversion, SwapsAndHalvesInPlace) {
     // (0x10 + 0x21) / 2 = 0x18, (0xFFFF + 0xFFFD) / 2 = 0xFFFE
     EXPECT_EQ(std::vector<uint8_t>(mean.begin(), mean.begin() + 4), std::vector<uint8_t>({0x18, 0x00, 0xFE, 0xFF}));
     EXPECT_FALSE(ccd::ConvertCcdFrame(mean.data(), mean.size(), 2, 2, 3, ccd::CcdConversion::PairMean));
+    // 2^62 output samples: 2^65 bytes of input, which a 64-bit count wraps to none.
+    EXPECT_FALSE(ccd::ConvertCcdFrame(mean.data(), mean.size(), 1u << 31, 1u << 31, 0, ccd::CcdConversion::PairMean));
+    EXPECT_FALSE(ccd::ConvertCcdFrame(swap.data(), swap.size(), 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF,
+                                      ccd::CcdConversion::Swap));
 }
 
 // The camera reports its regulated drive inverted and halved.
