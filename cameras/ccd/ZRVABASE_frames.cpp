@@ -147,11 +147,13 @@ uint32_t ZRVABASE::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t
     return ccd::FAILED;
 }
 
+// The transfer is longer than the image (its extra lines, whole packets):
+// a whole transfer is 100 %.
 double ZRVABASE::GetReadingProgress(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     const double image = double(chipoutputbits) * chipoutputsizey * chipoutputsizex / 8;
     const int64_t assembled = index == NO_RECORD ? 0 : std::max<int64_t>(cydev[index].RawDataLen.load(), 0);
-    readprogress = image > 0 ? double(assembled) * 100 / image : 0;
+    readprogress = image > 0 ? std::min(double(assembled) * 100 / image, 100.0) : 0;
     return readprogress;
 }
 

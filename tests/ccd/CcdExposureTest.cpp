@@ -2,6 +2,7 @@
 // the frame (the countdown thread of long exposures, stop and abort, the
 // trigger, reading progress and the cooler's read-out lock-out) and the
 // defect columns the camera keeps in its memory.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -11,7 +12,7 @@ namespace {
 
 using namespace ccdtest;
 
-constexpr uint32_t K59 = 899;
+constexpr uint32_t K59 = 899, K40 = 890;
 
 class CcdExposure : public CcdFixture {
 protected:
@@ -95,6 +96,27 @@ TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOut) {
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 300, 100}));
     ASSERT_EQ(expose(&p), 0u);
     expectReadout(p, 16, 1, 100, EXTRA_LINES);
+}
+
+// The transfer carries lines beyond the image and ends on a whole patch:
+// the progress counts up to the whole transfer and no further.
+TEST_F(CcdExposure, ReadingProgressEndsAtOneHundred) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(K40));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 3584, 2576}));
+    ccdcam->setPatchMs(20);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    std::atomic<bool> done{false};
+    double highest = 0;
+    std::thread watch([&] {
+        while (!done.load()) highest = std::max(highest, GetZORVEXReadingProgress(h));
+    });
+    Picture p;
+    const uint32_t read = readSingle(&p);
+    done = true;
+    watch.join();
+    ASSERT_EQ(read, 0u);
+    EXPECT_GT(highest, 50.0);
+    EXPECT_LE(highest, 100.0);
 }
 
 // With the trigger on, the camera exposes only once triggered.
