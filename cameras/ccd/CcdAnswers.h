@@ -15,6 +15,9 @@ inline void SetRange(double* min, double* max, double* step, double lo, double h
     if (step != nullptr) *step = by;
 }
 
+// A camera with one output depth takes that depth and refuses the others.
+inline uint32_t OnlyDepth(uint32_t bits, uint32_t delivered) { return bits == delivered ? 0 : FAILED; }
+
 inline void Put(uint32_t* destination, uint32_t value) {
     if (destination != nullptr) *destination = value;
 }

@@ -15,6 +15,7 @@ constexpr uint32_t ROW = 5120;
 constexpr double LONGEST_US = 65535000.0;
 constexpr uint8_t STOP_READ = 0xFF;
 
+// The depths each camera delivers are offered with the other controls.
 uint32_t offered(uint32_t controlId, bool extra) {
     switch (controlId) {
         case CONTROL_GAIN:
@@ -22,10 +23,13 @@ uint32_t offered(uint32_t controlId, bool extra) {
         case CAM_BIN1X1MODE:
         case CAM_BIN4X4MODE:
         case CAM_SINGLEFRAME:
+        case CAM_BITS8:
             return 0;
         case CONTROL_CFWORDER:
         case CAM_FINETONE:
             return extra ? 0 : ccd::FAILED;
+        case CAM_BITS16:
+            return extra ? ccd::FAILED : 0;
         default:
             return ccd::FAILED;
     }
@@ -58,6 +62,38 @@ uint32_t ByteRegisterCcd::GetControlMinMaxStepValue(uint32_t controlId, double* 
         return 0;
     }
     return ccd::FAILED;
+}
+
+uint32_t ByteRegisterCcd::SetRemainingExposeTime(void* handle, double microseconds) {
+    return ZRVBASE::SetRemainingExposeTime(handle, std::min(microseconds, LONGEST_US));
+}
+
+uint32_t ByteRegisterCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > pictureWidth || uint64_t(y) + ysize > pictureHeight) {
+        ZLOG("ZORVEX|ByteRegisterCcd|SetChipResolution|region %u %u %u %u is not on the %u x %u picture", x, y, xsize,
+             ysize, pictureWidth, pictureHeight);
+        return ccd::FAILED;
+    }
+    roixstart = x;
+    roiystart = y;
+    roixsize = xsize;
+    roiysize = ysize;
+    return 0;
+}
+
+void ByteRegisterCcd::SetPicture(uint32_t width, uint32_t height) {
+    pictureWidth = width;
+    pictureHeight = height;
+    if (roixsize == 0 || roiysize == 0 || uint64_t(roixstart) + roixsize > width ||
+        uint64_t(roiystart) + roiysize > height) {
+        roixstart = roiystart = 0;
+        roixsize = width;
+        roiysize = height;
+    }
+}
+
+bool ByteRegisterCcd::CutRegion(const uint8_t* from, uint32_t width, uint32_t height, uint8_t* to) const {
+    return ZORVEXImageROI(from, width, height, 8, to, roixstart, roiystart, roixsize, roiysize) == 0;
 }
 
 uint32_t ByteRegisterCcd::SetFocusSetting(void*, uint32_t, uint32_t) {
@@ -133,9 +169,17 @@ ZRVK27::ZRVK27() {
     camy = ccdimageh = 3328;
     psize = 27648;
     totalp = 597;
+    SetPicture(camx, camy);
 }
 
 uint32_t ZRVK27::IsChipHasFunction(uint32_t controlId) { return offered(controlId, false); }
+
+// The camera's 8-bit samples, as they come or widened.
+uint32_t ZRVK27::SetChipBitsMode(void*, uint32_t bits) {
+    if (bits != 8 && bits != 16) return ccd::FAILED;
+    cambits = bits;
+    return 0;
+}
 
 uint32_t ZRVK27::SetChipGain(void* handle, double gain) {
     const int64_t n = StoreGain(gain);
@@ -163,6 +207,13 @@ uint32_t ZRVK27::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     psize = one ? 27648 : 2776576;
     totalp = one ? 597 : 1;
+    SetPicture(camx, camy);
+    return 0;
+}
+
+uint32_t ZRVK27::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
+    ByteRegisterCcd::SetFocusSetting(handle, x, y);
+    SetPicture(camx, camy);
     return 0;
 }
 
@@ -188,8 +239,8 @@ uint32_t ZRVK27::DisConnectCamera(void* handle) {
 // cleared, so no earlier frame's bytes are delivered.
 uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                 uint8_t* data) {
-    ccd::Put(width, camx);
-    ccd::Put(height, camy);
+    ccd::Put(width, roixsize);
+    ccd::Put(height, roiysize);
     ccd::Put(bpp, cambits);
     ccd::Put(channels, camchannels);
     const uint64_t samples = uint64_t(camx) * camy;
@@ -201,13 +252,12 @@ uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height,
         return r;
     }
     std::memset(rawarray + read, 0, samples - read);
-    if (cambits == 16) {
-        for (size_t i = 0; i < samples; ++i) {
-            data[2 * i] = 0;
-            data[2 * i + 1] = rawarray[i];
-        }
-    } else {
-        std::memcpy(data, rawarray, samples);
+    if (cambits == 8) return CutRegion(rawarray, camx, camy, data) ? 0 : ccd::FAILED;
+    if (!CutRegion(rawarray, camx, camy, roiarray)) return ccd::FAILED;
+    const size_t cut = size_t(roixsize) * roiysize;
+    for (size_t i = 0; i < cut; ++i) {
+        data[2 * i] = 0;
+        data[2 * i + 1] = roiarray[i];
     }
     return 0;
 }
@@ -218,16 +268,19 @@ ZRVK47AD::ZRVK47AD() {
     cambits = 8;
     camx = 5120;
     camy = 3328;
-    ccdimagew = 4980;
+    ccdimagew = 4979;  // the joined halves: 5120 columns less the 141 of the gap
     ccdimageh = 3328;
     chipoutputbits = 8;
     chipoutputsizex = 5120;
     chipoutputsizey = 3328;
     psize = 17034240;
     totalp = 1;
+    SetPicture(chipoutputsizex - gapWidth, chipoutputsizey);
 }
 
 uint32_t ZRVK47AD::IsChipHasFunction(uint32_t controlId) { return offered(controlId, true); }
+
+uint32_t ZRVK47AD::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 8); }
 
 uint32_t ZRVK47AD::SetChipGain(void* handle, double gain) {
     const int64_t n = StoreGain(gain);
@@ -242,8 +295,6 @@ uint32_t ZRVK47AD::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
-uint32_t ZRVK47AD::SetChipResolution(void*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-
 uint32_t ZRVK47AD::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const bool one = xbin == 1 && ybin == 1;
     camxbin = camybin = one ? 1 : 4;
@@ -256,6 +307,7 @@ uint32_t ZRVK47AD::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     chipoutputsizey = onlySizeY = one ? 3328 : 832;
     psize = one ? 17034240 : 4258816;
     gapWidth = one ? 141 : 144;
+    SetPicture((chipoutputsizex - gapWidth) / camxbin, chipoutputsizey);
     return 0;
 }
 
@@ -333,11 +385,11 @@ uint32_t ZRVK47AD::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
         } else {
             std::memcpy(roiarray, rawarray, size_t(joined) * camy);
         }
-        ccd::Put(width, out);
-        ccd::Put(height, camy);
+        ccd::Put(width, roixsize);
+        ccd::Put(height, roiysize);
         ccd::Put(bpp, cambits);
         ccd::Put(channels, 1);
-        std::memcpy(data, roiarray, size_t(out) * camy);
+        if (!CutRegion(roiarray, out, camy, data)) r = ccd::FAILED;
     }
     WriteRegister(handle, 0, STOP_READ);
     return r;

@@ -3,6 +3,7 @@
 // counted packets from bulk IN 0x86. ZRVK27 can widen them to 16 bits;
 // ZRVK47AD reads each row from both ends at once, so the host unfolds the
 // row, removes the dead columns between the halves and bins in software.
+// Both read their whole frame; the region is cut from it on the host.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ public:
     ByteRegisterCcd();
 
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
+    // The read waits for the exposure the camera was sent, not a longer one asked.
+    uint32_t SetRemainingExposeTime(void* handle, double microseconds) override;
+    // A region on the picture of the current bin mode, cut on the host.
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
@@ -34,6 +39,15 @@ protected:
     uint16_t ExposureMs(double microseconds, const char* name);
     // Whether the frame of psize x totalp bytes and `output` bytes fit.
     bool BuffersHold(uint64_t output) const;
+    // The picture a bin mode delivers; the region is kept where it still
+    // lies on it, else it becomes the whole picture.
+    void SetPicture(uint32_t width, uint32_t height);
+    // The region of the 8-bit picture `width` x `height` in `from` into `to`
+    // (the caller's buffer, or the camera's other one); false when the
+    // region no longer lies on the picture.
+    bool CutRegion(const uint8_t* from, uint32_t width, uint32_t height, uint8_t* to) const;
+
+    uint32_t pictureWidth = 0, pictureHeight = 0;
 };
 
 class ZRVK27 : public ByteRegisterCcd {
@@ -45,8 +59,10 @@ public:
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
+    uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
 };
@@ -62,8 +78,8 @@ public:
     uint32_t ReSetParams2cam(void* handle) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
-    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
+    uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;

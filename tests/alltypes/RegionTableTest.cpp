@@ -368,6 +368,11 @@ const TypeRow TYPES[] = {
     olderCcd("V74H", 1001, "VISK74H-M-", 640, 480, false, {1}, {16}),
     olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, false, BINS_12, {16}),
     olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
+    // The byte-register CCD cameras: single frames only, their pixels checked
+    // in tests/ccd. The 4960-column camera's 4 x 4 read keeps its columns;
+    // the other delivers its halves joined, 4979 columns.
+    olderCcd("K27LargeSensor", 361, "ZRVK27-M-", 4960, 3328, true, {1}),
+    olderCcd("K47ADLargeSensor", 9009, "ZRVK47AD-M-", 4979, 3328, true, {1, 4}, {8}),
     largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),

@@ -108,6 +108,77 @@ TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
     EXPECT_EQ(registerAtStarts(1), std::vector<int>({1, 4}));
 }
 
+// Regions lie on the picture of the bin mode in force and are cut from the
+// whole frame; one that does not is refused and changes nothing; a bin mode
+// whose picture the region leaves takes the whole picture.
+TEST_F(ByteRegister, K27RegionsCutInEitherDepth) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K27));
+    const auto widened = [](uint32_t x0, uint32_t y0, uint32_t bits) {
+        return [x0, y0, bits](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
+            constexpr uint64_t COVERED = uint64_t(4960) * 3328 - 1024;
+            const uint32_t x = x0 + i, y = y0 + j;
+            const uint32_t v = uint64_t(y) * 4960 + x >= COVERED ? 0 : sim::pixel8(x, y, n);
+            return bits == 16 ? v << 8 : v;
+        };
+    };
+    ASSERT_EQ(SetZORVEXResolution(h, 4923, 3305, 37, 23), 0u);
+    for (const Region& r : {Region{4924, 0, 37, 23}, Region{0, 3306, 37, 23}, Region{0, 0, 99999, 99999},
+                            Region{0xFFFFFFFFu, 0, 2, 2}}) {
+        EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
+    }
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 37u);
+    ASSERT_EQ(p.height, 23u);
+    ASSERT_EQ(p.bpp, 16u);
+    frameOf(p, widened(4923, 3305, 16));
+
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 7, 5, 33, 21), 0u);
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 33u);
+    ASSERT_EQ(p.bpp, 8u);
+    frameOf(p, widened(7, 5, 8));
+
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 600, 64, 8), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 560, 64, 8), ZORVEX_ERROR);
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(p.width, 4960u);
+    EXPECT_EQ(p.height, 560u);
+}
+
+TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
+    ASSERT_EQ(SetZORVEXResolution(h, 4942, 3305, 37, 23), 0u);
+    for (const Region& r : {Region{0, 0, 99999, 99999}, Region{0, 0, 4980, 3328}, Region{4943, 0, 37, 23},
+                            Region{0, 3306, 37, 23}, Region{0, 0xFFFFFFF0u, 8, 0x20}}) {
+        EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
+    }
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 37u);
+    ASSERT_EQ(p.height, 23u);
+    // The last row is not on the wire.
+    frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
+        return j == 22 ? 0 : sim::pixel8(4942 + i, 3305 + j, n);
+    });
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(p.width, 1244u);
+    EXPECT_EQ(p.height, 832u);
+    EXPECT_EQ(SetZORVEXResolution(h, 1208, 0, 37, 23), ZORVEX_ERROR);
+    ASSERT_EQ(SetZORVEXResolution(h, 1207, 5, 37, 23), 0u);
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 37u);
+    frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
+        uint32_t sum = 0;
+        for (uint32_t a = 0; a < 4; ++a) sum += sim::pixel8(4 * (1207 + i) + a, 5 + j, n);
+        return std::min(sum, 255u);
+    });
+}
+
 TEST_F(ByteRegister, K47adFineToneAndCancelPair) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_FINETONE), 0u);
