@@ -24,6 +24,7 @@ const oldccd::Model K15L = [] {
     m.raisesReadoutFlags = true;
     m.pwmRefusesUnchanged = true;
     m.autoKeepsLastPwm = true;
+    m.refusesLive = true;
     m.focus = {2, 100, 0, 815, 915, 750, 815, 2, 2, 1664, 200, 1664, 200, 1120, 26624, {1590, 7, 50, 180}, 0, true};
     m.controls = COLOUR_CONTROLS;
     m.bayerAnswer = 1;

@@ -105,8 +105,8 @@ uint32_t VISK74H::SetChipGain(void* handle, double gain) {
     return 0;
 }
 
-// The output is 16-bit only; the depth is not a setting.
-uint32_t VISK74H::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE::SetChipBitsMode(handle, bits); }
+// The output is 16-bit only.
+uint32_t VISK74H::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 16); }
 
 uint32_t VISK74H::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {

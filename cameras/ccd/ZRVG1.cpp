@@ -48,6 +48,7 @@ const oldccd::Model G1 = [] {
         {1, 1, G1_WIDTH, G1_HEIGHT, 0, 0, G1_WIDTH, G1_HEIGHT, {0, 0, G1_WIDTH, G1_HEIGHT}, {0, 0, 0, 0}},
     });
     m.initReadsTemperature = false;
+    m.refusesLive = true;
     m.controls = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
         CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS8, CAM_SINGLEFRAME};
     return m;
@@ -121,6 +122,10 @@ uint32_t ZRVG1::SetChipExposeTime(void*, double microseconds) {
     return 0;
 }
 
+uint32_t ZRVG1::SetRemainingExposeTime(void* handle, double microseconds) {
+    return ZRVOLDBASE::SetRemainingExposeTime(handle, std::min(microseconds, G1_LONGEST_EXPOSURE_US));
+}
+
 uint32_t ZRVG1::SetChipGain(void*, double gain) {
     if (!(gain >= 0 && gain <= 100)) return ccd::FAILED;
     camgain = gain;
@@ -128,7 +133,7 @@ uint32_t ZRVG1::SetChipGain(void*, double gain) {
 }
 
 // The sensor puts out 8 bits only.
-uint32_t ZRVG1::SetChipBitsMode(void*, uint32_t bits) { return bits == 8 ? 0 : ccd::FAILED; }
+uint32_t ZRVG1::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 8); }
 
 uint32_t ZRVG1::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/CcdConvert.h"
 
 namespace {
@@ -55,8 +56,8 @@ uint32_t ZRVK18::SetChipSpeed(void*, uint32_t speed) {
     return 0;
 }
 
-// The output is 16-bit only; the depth is not a setting.
-uint32_t ZRVK18::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE::SetChipBitsMode(handle, bits); }
+// The output is 16-bit only.
+uint32_t ZRVK18::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 16); }
 
 // The whole 1x1 frame is read; the strip of 200 lines around line 4y is cut
 // on the host, with the overscan rows that fall inside it.

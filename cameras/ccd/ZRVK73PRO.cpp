@@ -20,6 +20,7 @@ const oldccd::Model K73PRO = [] {
     m.formA = true;
     m.initReadsTemperature = false;
     m.binModeWritesBlock = true;
+    m.refusesLive = true;
     m.focus = {4, 100, 0, 850, 850, 850, 850, 1, 1, 1440, 200, 1440, 200, 0, 4096, {1424, 7, 10, 180}, 30, false};
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
         CAM_BIN4X4MODE, CAM_BITS16, CAM_SINGLEFRAME};
@@ -56,8 +57,8 @@ uint32_t ZRVK73PRO::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     return 0;
 }
 
-// The output is 16-bit only; the depth is not a setting.
-uint32_t ZRVK73PRO::SetChipBitsMode(void* handle, uint32_t bits) { return ZRVBASE::SetChipBitsMode(handle, bits); }
+// The output is 16-bit only.
+uint32_t ZRVK73PRO::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 16); }
 
 // The family's ranges without the manual drive.
 uint32_t ZRVK73PRO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

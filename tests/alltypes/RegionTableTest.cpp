@@ -351,7 +351,7 @@ const TypeRow TYPES[] = {
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
     olderCcd("K55", 897, "ZRVK55-M-", 3584, 2728),
-    olderCcd("K15L", 891, "ZRVK15L-C-", 3328, 2030),
+    olderCcd("K15L", 891, "ZRVK15L-C-", 3328, 2030, true),
     olderCcd("K24", 893, "ZRVK24-C-", 2816, 3940, true),
     olderCcd("K64", 613, "ZRVK64-C-", 3328, 4640),
     olderCcd("K16S", 892, "ZRVK16S-M-", 3584, 2574),
@@ -364,9 +364,9 @@ const TypeRow TYPES[] = {
     olderCcd("K77", 894, "ZRVK77-M-", 4096, 2720),
     olderCcd("V73P", 220, "VISK73P-M-", 1436, 1050, true),
     olderCcd("K50", 60, "ZRVK50-M-", 800, 596, true),
-    olderCcd("G1", 2001, "ZRVG1-M-", 1280, 1024, false, {1}, {8}),
+    olderCcd("G1", 2001, "ZRVG1-M-", 1280, 1024, true, {1}, {8}),
     olderCcd("V74H", 1001, "VISK74H-M-", 640, 480, false, {1}, {16}),
-    olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, false, BINS_12, {16}),
+    olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, true, BINS_12, {16}),
     olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
     // The byte-register CCD cameras: single frames only, their pixels checked
     // in tests/ccd. The 4960-column camera's 4 x 4 read keeps its columns;
