@@ -1,5 +1,6 @@
 // The family as imaging programs use it: framing with whole frames, then a
-// region or bin to focus on, each next single frame delivering it.
+// region or bin to focus on, each next single frame delivering it; 16-bit
+// colour pictures that fit the memory the camera reports.
 #include "tests/usb2/Usb2Fixture.h"
 
 namespace {
@@ -51,5 +52,47 @@ TEST_P(Usb2SubFrame, RegionAndBinAfterAWholeFrameReachTheNextSingleFrame) {
 INSTANTIATE_TEST_SUITE_P(Models, Usb2SubFrame,
                          testing::Values(SubFrameRow{3001, 16, 8}, SubFrameRow{3008, 4, 4}, SubFrameRow{3011, 16, 54},
                                          SubFrameRow{3012, 0, 0}, SubFrameRow{3014, 16, 54}));
+
+class Usb2ColourDepth : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
+
+// 16 bits debayered: three 16-bit samples a pixel, inside the memory length.
+// Live frames carry the camera's 16 bits; single frames in guide mode the
+// camera's 8 bits in the high byte of every sample of every channel.
+TEST_P(Usb2ColourDepth, SixteenBitColourPicturesFitTheMemoryLength) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+    platform::clock::setScale(20);
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, &width, &height, nullptr, nullptr, nullptr), 0u);
+    EXPECT_GE(GetZORVEXMemLength(h), uint64_t(width) * height * 6);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_EQ(SetZORVEXDebayerOnOff(h, 1), 0u);
+
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, width, height}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(p.channels, 3u);
+    EXPECT_EQ(p.bpp, 16u);
+    EXPECT_EQ(p.width, width);
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, width, height}));
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(p.channels, 3u);
+    ASSERT_EQ(p.bpp, 16u);
+    ASSERT_EQ(p.data.size(), size_t(width) * height * 6);
+    size_t lowBytesSet = 0, highBytesSet = 0;
+    for (size_t i = 0; i < p.data.size(); i += 2) {
+        lowBytesSet += p.data[i] != 0 ? 1 : 0;
+        highBytesSet += p.data[i + 1] != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lowBytesSet, 0u);
+    EXPECT_GT(highBytesSet, p.data.size() / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2ColourDepth, testing::Values(3003u, 3008u, 3011u, 3012u));
 
 }  // namespace
