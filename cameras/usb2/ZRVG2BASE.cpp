@@ -372,13 +372,18 @@ uint32_t ZRVG2BASE::SetChipBinMode(void* /*handle*/, uint32_t xbin, uint32_t ybi
 }
 
 // Blocks for the whole pulse; the press and the release are separate requests.
+// An unknown direction presses no line: refused at once, without the wait.
 uint32_t ZRVG2BASE::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) {
     ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|Send2GuiderPort");
     struct Line {
         uint16_t value, index;
     };
     constexpr Line LINES[] = {{1, 0x80}, {2, 0x40}, {2, 0x20}, {1, 0x10}};
-    const Line line = direction < 4 ? LINES[direction] : Line{0, 0};
+    if (direction >= 4) {
+        ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|direction %d refused", direction);
+        return ZRVCAM_FAILED;
+    }
+    const Line line = LINES[direction];
     uint8_t unused[2] = {0, 0};
     uint32_t r = vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, line.index, unused, sizeof unused);
     Sleep(durationMs);

@@ -19,7 +19,7 @@ struct GuideRow {
 
 // Each pulse presses its line and releases it after the duration.
 TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
-    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}, {7, 0, 0}};
+    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}};
     ASSERT_NO_FATAL_FAILURE(open(3002));
     platform::clock::setScale(20);
     for (const GuideRow& r : rows) {
@@ -36,6 +36,22 @@ TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
         EXPECT_GE(pulse[1].timeMs - pulse[0].timeMs, 500);
     }
 }
+
+class Usb2GuideDirection : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
+
+// A direction outside 0..3 presses no line: refused at once, nothing sent,
+// the duration not waited.
+TEST_P(Usb2GuideDirection, UnknownDirectionIsRefusedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+    for (uint32_t direction : {4u, 7u, 0xFFFFFFFFu}) {
+        const double start = platform::clock::nowMs();
+        EXPECT_EQ(ControlZORVEXGuide(h, direction, 60000), ZORVEX_ERROR) << direction;
+        EXPECT_LT(platform::clock::nowMs() - start, 30000) << direction;
+    }
+    EXPECT_TRUE(controls(0xC0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2GuideDirection, testing::Values(3001u, 3002u, 3009u));
 
 // The byte after the frame ending's pattern, signed; 24 until a frame came.
 TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
