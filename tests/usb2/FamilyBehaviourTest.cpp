@@ -90,6 +90,28 @@ TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
+class Usb2FramePeriod : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
+
+// Live frames come one exposure apart: the camera times them from what it
+// was sent. In 4 s of 500 ms exposures at most 9 frames start.
+TEST_P(Usb2FramePeriod, LiveFramesFollowTheExposure) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+    platform::clock::setScale(10);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 64, 48}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 500000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    const uint32_t before = usb2cam->framesMade();
+    Sleep(4000);
+    EXPECT_LE(usb2cam->framesMade() - before, 9u);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// One model of each sensor timing.
+INSTANTIATE_TEST_SUITE_P(Models, Usb2FramePeriod, testing::Values(3001u, 3002u, 3008u, 3012u, 3014u));
+
 // After a setting changed, the single-frame export drops the frames the
 // camera still made with the old one (the model's count, in badframenum) and
 // delivers the next; the frame after that is taken as it comes.
