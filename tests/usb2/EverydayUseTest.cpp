@@ -38,6 +38,9 @@ TEST_P(Usb2SubFrame, RegionAndBinAfterAWholeFrameReachTheNextSingleFrame) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 30000), 0u);
     ASSERT_NO_FATAL_FAILURE(expectSingle(1, 0, 0, width, height));
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectSingle(2, 0, 0, width / 2, height / 2));
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 100, 80, 320, 240), 0u);
     ASSERT_NO_FATAL_FAILURE(expectSingle(1, 100, 80, 320, 240));
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
