@@ -96,6 +96,6 @@ TEST_P(Usb2ColourDepth, SixteenBitColourPicturesFitTheMemoryLength) {
     EXPECT_GT(highBytesSet, p.data.size() / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Usb2ColourDepth, testing::Values(3003u, 3008u, 3011u, 3012u));
+INSTANTIATE_TEST_SUITE_P(Models, Usb2ColourDepth, testing::Values(3003u, 3008u, 3010u, 3011u, 3012u));
 
 }  // namespace
