@@ -197,10 +197,20 @@ uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
 }
 
 void ZRVG2BASE::StartReader(void* handle, uint32_t depth) {
+    readerx = chipoutputx;
+    readery = chipoutputy;
+    readerxsize = chipoutputsizex;
+    readerysize = chipoutputsizey;
+    readerdepth = depth;
     const uint64_t bytes = uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey),
                     static_cast<int32_t>(depth), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
     BeginAsyQCamLive(handle);
+}
+
+bool ZRVG2BASE::ReaderFits(uint32_t depth) const {
+    return readerx == chipoutputx && readery == chipoutputy && readerxsize == chipoutputsizex &&
+           readerysize == chipoutputsizey && readerdepth == depth;
 }
 
 void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
@@ -266,11 +276,17 @@ uint32_t ZRVG2BASE::ReapplyRegion(void* handle) {
 void ZRVG2BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
 
 // The queue is emptied from the consumer's side: the I/O thread may be
-// putting a frame meanwhile.
+// putting a frame meanwhile. A read-out changed since the stream started
+// (region, bin, depth) restarts the stream: frames of the old size would
+// never match, and those of the old window in flight must not follow.
 uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|BeginSingleExposure");
     if (flagquit == 0) {
+        if (!ReaderFits(cambits)) {
+            ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|new read-out %dx%d", chipoutputsizex, chipoutputsizey);
+            RestartReader(handle, cambits);
+        }
         ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
         return ZORVEX_READ_DIRECTLY;
     }
@@ -356,13 +372,18 @@ uint32_t ZRVG2BASE::SetChipBinMode(void* /*handle*/, uint32_t xbin, uint32_t ybi
 }
 
 // Blocks for the whole pulse; the press and the release are separate requests.
+// An unknown direction presses no line: refused at once, without the wait.
 uint32_t ZRVG2BASE::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) {
     ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|Send2GuiderPort");
     struct Line {
         uint16_t value, index;
     };
     constexpr Line LINES[] = {{1, 0x80}, {2, 0x40}, {2, 0x20}, {1, 0x10}};
-    const Line line = direction < 4 ? LINES[direction] : Line{0, 0};
+    if (direction >= 4) {
+        ZLOG("ZORVEX|ZRVG2BASE|Send2GuiderPort|direction %d refused", direction);
+        return ZRVCAM_FAILED;
+    }
+    const Line line = LINES[direction];
     uint8_t unused[2] = {0, 0};
     uint32_t r = vendTXD_Ex(handle, usb2::REQ_GUIDE_PULSE, line.value, line.index, unused, sizeof unused);
     Sleep(durationMs);

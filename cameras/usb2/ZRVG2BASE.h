@@ -68,6 +68,9 @@ protected:
     bool AnyChangeFlag() const;
     // Sets the reader up for the current read-out at `depth` bits and starts it.
     void StartReader(void* handle, uint32_t depth);
+    // Whether the running reader was set up for the current read-out (window
+    // and size) at `depth` bits.
+    bool ReaderFits(uint32_t depth) const;
     void ClearLastGeometry();
     // Stops the stream and forgets the geometry: stop, cancel.
     uint32_t StopStream(void* handle);
@@ -103,4 +106,6 @@ private:
     bool BuffersHold(uint64_t rawBytes);
 
     uint32_t regionx = 0, regiony = 0, regionxsize = 0, regionysize = 0;
+    // The read-out the reader was last set up for.
+    uint32_t readerx = 0, readery = 0, readerxsize = 0, readerysize = 0, readerdepth = 0;
 };

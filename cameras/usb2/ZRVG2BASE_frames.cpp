@@ -109,8 +109,9 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
     }
     DeliverPixels(road, handle, data);
     if (!live && guide16bit == 1) {
+        // Every sample of every channel.
         const uint32_t w = binned ? roixsize / camxbin : roixsize, h = binned ? roiysize / camybin : roiysize;
-        Bit8To16(data, data, w, h);
+        Bit8To16(data, data, w * camchannels, h);
     }
     if (live && gpson == 1) {
         ZLOG("ZORVEX|%s|GetLiveFrame|copy gps info to ImgData", name);

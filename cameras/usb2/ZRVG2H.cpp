@@ -46,7 +46,8 @@ void ZRVG2H::InitCmos(void* handle) {
     for (const auto& w : WRITES) I2CTwoWrite(handle, w[0], w[1]);
 }
 
-int32_t ZRVG2H::SetPll(void* handle, uint32_t index) {
+// The row time is the sensor's at the clock the PLL gives.
+double ZRVG2H::SetPll(void* handle, uint32_t index) {
     ZLOG("ZORVEX|ZRVG2H|SetPll|setpll %d", index);
     constexpr uint16_t MULTIPLIERS[] = {42, 65, 57};
     if (index > 2) return 0;
@@ -54,7 +55,7 @@ int32_t ZRVG2H::SetPll(void* handle, uint32_t index) {
                                   {0x3082, 41},   {0x30B0, 0x1330}, {0x305E, 32},     {0x3EE4, 0xD208},
                                   {0x3064, 0x1802}};
     for (const auto& w : writes) I2CTwoWrite(handle, w[0], w[1]);
-    return 1;
+    return MULTIPLIERS[index] / 42.0;
 }
 
 // A line length that reads 0 four times gives a row time of 0: every

@@ -11,7 +11,7 @@ class ZRVG2H : public ZRVG2BASE {
 public:
     ZRVG2H();
 
-    int32_t pllmultiplier = 1;
+    double pllmultiplier = 1;
 
     void InitCmos(void* handle) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
@@ -24,9 +24,9 @@ public:
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
 
-    // Speed index 0..2: the PLL writes; answers 1 (0 for another index,
-    // which writes nothing).
-    int32_t SetPll(void* handle, uint32_t index);
+    // Speed index 0..2: the PLL writes; answers the clock factor 0x3030 / 42
+    // (0 for another index, which writes nothing).
+    double SetPll(void* handle, uint32_t index);
 
 protected:
     const char* LogName() const override { return "ZRVG2H"; }

@@ -60,9 +60,10 @@ ZRVG2R_C::ZRVG2R_C() {
 
 ZRVG2R_C::~ZRVG2R_C() { ZLOG("ZORVEX|ZRVG2R_C|~ZRVG2R_C|~ZRVG2R_C"); }
 
-// Three bytes a pixel, debayered or not.
+// The largest picture the camera offers: 16-bit samples debayered to three
+// channels, six bytes a pixel.
 uint32_t ZRVG2R_C::GetChipMemoryLength() {
-    const uint32_t length = (ccdimageh + 100) * (ccdimagew + 100) * 3;
+    const uint32_t length = (ccdimageh + 100) * (ccdimagew + 100) * 6;
     ZLOG("ZORVEX|ZRVG2R_C|GetChipMemoryLength|GetChipMemoryLength %d", length);
     return length;
 }

@@ -1,6 +1,7 @@
 #include "sim/usb2/Usb2Camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -45,7 +46,7 @@ Usb2Camera::Usb2Camera(Usb2CameraConfig config)
     regs_ = config_.defaults;
     const auto handle = [this](const SetupPacket& setup, uint8_t* data) { return sensor(setup, data); };
     for (uint8_t request : {usb2wire::kSensorWrite, usb2wire::kSensorRead, usb2wire::kStart, usb2wire::kLongExposure,
-                            usb2wire::kTransferBits}) {
+                            usb2wire::kTransferBits, usb2wire::kSpeed, usb2wire::kSpeedByte}) {
         setVendorHandler(request, handle);
     }
     clock_ = std::thread([this] { run(); });
@@ -88,6 +89,10 @@ ControlResult Usb2Camera::sensor(const SetupPacket& setup, uint8_t* data) {
             break;
         case usb2wire::kTransferBits:
             if (setup.length >= 1) wide_ = data[0] != 0;
+            break;
+        case usb2wire::kSpeed:
+        case usb2wire::kSpeedByte:
+            if (setup.length >= 1) speed_ = std::min<uint8_t>(data[0], 2);
             break;
         default:
             break;
@@ -179,6 +184,35 @@ char Usb2Camera::wheelPosition() {
     return wheel_.position();
 }
 
+double Usb2Camera::periodMs() const {
+    const auto r = [this](uint16_t a) -> double {
+        auto it = regs_.find(a);
+        return it != regs_.end() ? it->second : 0;
+    };
+    const double clockMHz = double(12u << speed_);
+    double exposureUs = 0;
+    switch (config_.timing) {
+        case Usb2Timing::None:
+            break;
+        case Usb2Timing::LineLength: {
+            const double pll = r(0x3030) != 0 ? r(0x3030) : 42;
+            exposureUs = r(0x3012) * r(0x300C) / (clockMHz * pll / 42);
+            break;
+        }
+        case Usb2Timing::HalfLine:
+            exposureUs = r(0x3012) * r(0x300C) / 2 / (wide_ ? double(6u << std::min<uint8_t>(speed_, 1)) : 24.0);
+            break;
+        case Usb2Timing::GuideRow:
+            exposureUs = r(9) * (r(5) + r(4) + 226) / clockMHz;
+            break;
+        case Usb2Timing::WideRow:
+            if (longMs_ != 0) return std::max<double>(config_.readoutMs, longMs_);
+            exposureUs = r(9) * 2 * (std::floor((r(4) + 1) / 2) + std::max(r(5) + 1, 450.0)) / clockMHz;
+            break;
+    }
+    return std::max({config_.readoutMs, exposureUs / 1000, kShortestPeriodMs}) + longMs_;
+}
+
 bool Usb2Camera::geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) const {
     const auto r = [this](uint16_t a) -> uint32_t {
         auto it = regs_.find(a);
@@ -252,7 +286,7 @@ void Usb2Camera::run() {
             restart_ = false;
             startMs = nowMs();
         }
-        const double periodMs = std::max(config_.readoutMs + longMs_, kShortestPeriodMs);
+        const double periodMs = this->periodMs();
         const double waitMs = startMs + periodMs - nowMs();
         if (waitMs > 0) {
             wake_.wait_until(lock, platform::clock::deadlineAfterNs(static_cast<uint64_t>(waitMs * 1e6)), woken);

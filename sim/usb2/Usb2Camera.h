@@ -9,8 +9,10 @@
 // A start request while running drops the unsent runs and the frame in
 // progress. A frame is W x H samples then AA 11 CC EE t (t the sensor temperature,
 // signed), one run. The output keeps at most two unread runs; a frame that
-// finds them is dropped. The period is the read-out time plus the long
-// exposure the host announced (0xC1, milliseconds).
+// finds them is dropped. The period is the longer of the read-out time and
+// the exposure the sensor's registers hold (by its timing, at the clock of
+// the speed byte 0xC8 or 0xC9), plus the long exposure the host announced
+// (0xC1, milliseconds), which on the 2592 x 1944 sensor is the whole time.
 //
 // A cooled camera regulates itself: bulk OUT 0x01 [2, lo, hi] sets a target
 // in thermistor counts (sim/camera/Thermistor.h) and starts the regulation,
@@ -39,12 +41,24 @@ enum class Usb2Window {
     Sizes,    // 8-bit numbers: x 2, y 1, width - 1 in 4, height - 1 in 3
 };
 
+// How a sensor times its exposure from its registers; the speed byte s
+// selects a 12 << s MHz clock.
+enum class Usb2Timing {
+    None,        // the read-out alone
+    LineLength,  // rows 0x3012 x line 0x300C at the clock x PLL 0x3030 / 42 (0: 42)
+    HalfLine,    // rows 0x3012 x line 0x300C / 2 at 24 MHz, 12-bit 6 << s MHz
+    GuideRow,    // rows 9 x (blanking 5 + width - 1 in 4 + 226) at the clock
+    WideRow,     // rows 9 x 2 (width / 2 + max(blanking 5 + 1, 450)) at the clock;
+                 // a long exposure is the whole time
+};
+
 struct Usb2CameraConfig {
     uint16_t productId = 0x0921;
     Usb2Window window = Usb2Window::Corners;
     // Power-on values of the registers the host reads before writing.
     std::map<uint16_t, uint16_t> defaults;
     double readoutMs = 10;
+    Usb2Timing timing = Usb2Timing::None;
     int8_t temperature = 24;
     // Sensor columns sent as a per-row dark level (the row-noise reference):
     // [0, darkLeft) and [darkRight, darkEnd).
@@ -82,6 +96,8 @@ private:
     void pushStatus(InEndpoint& endpoint);
     ControlResult sensor(const SetupPacket& setup, uint8_t* data);
     void run();
+    // The frame period the registers and requests set (callers hold mutex_).
+    double periodMs() const;
     // Geometry of the next frame (callers hold mutex_).
     bool geometry(uint32_t* x0, uint32_t* y0, uint32_t* w, uint32_t* h) const;
     std::shared_ptr<std::vector<uint8_t>> build(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, bool wide,
@@ -100,6 +116,7 @@ private:
     bool stopping_ = false;
     bool wide_ = false;
     uint32_t longMs_ = 0;
+    uint8_t speed_ = 0;
     uint32_t made_ = 0;
     uint32_t generation_ = 0;  // restarts so far
     // Run buffers made so far, reused once the host has taken them: a fresh

@@ -9,6 +9,7 @@
 //     shutter delay 12 = 0.
 //   2592 x 1944 / 2048 x 1536 sensors: 4 = 2591 / 2047, 5 = 409, 12 = 0,
 //     read-out modes 34 = 35 = 0.
+// Each times its exposure from its own registers (Usb2Timing).
 #include "sim/usb2/Usb2Cameras.h"
 
 namespace sim {
@@ -19,6 +20,7 @@ Usb2CameraConfig corners(uint16_t productId, uint16_t lineLength, uint16_t first
     Usb2CameraConfig c;
     c.productId = productId;
     c.window = Usb2Window::Corners;
+    c.timing = Usb2Timing::LineLength;
     c.defaults = {{0x3002, first}, {0x3004, first}, {0x3006, lastRow}, {0x3008, lastColumn}, {0x300C, lineLength}};
     return c;
 }
@@ -27,6 +29,7 @@ Usb2CameraConfig sizes(uint16_t lastColumn, uint16_t lastRow, uint16_t blanking)
     Usb2CameraConfig c;
     c.productId = 0x0921;
     c.window = Usb2Window::Sizes;
+    c.timing = Usb2Timing::WideRow;
     c.defaults = {{1, 0}, {2, 0}, {3, lastRow}, {4, lastColumn}, {5, blanking}, {12, 0}, {34, 0}, {35, 0}};
     return c;
 }
@@ -49,10 +52,14 @@ std::shared_ptr<Usb2Camera> makeUsb2Camera(uint32_t typeCode) {
         }
         case 3016:
             return std::make_shared<Usb2Camera>(corners(0x0941, 1650));
-        case 3012:
-            return std::make_shared<Usb2Camera>(corners(0x0921, 469, 0, 727, 511));
+        case 3012: {
+            Usb2CameraConfig c = corners(0x0921, 469, 0, 727, 511);
+            c.timing = Usb2Timing::HalfLine;
+            return std::make_shared<Usb2Camera>(c);
+        }
         case 3001: {
             Usb2CameraConfig c = sizes(1279, 1023, 9);
+            c.timing = Usb2Timing::GuideRow;
             c.darkLeft = 15;
             c.darkRight = 1304;
             c.darkEnd = 1312;

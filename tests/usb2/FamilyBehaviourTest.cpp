@@ -19,7 +19,7 @@ struct GuideRow {
 
 // Each pulse presses its line and releases it after the duration.
 TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
-    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}, {7, 0, 0}};
+    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}};
     ASSERT_NO_FATAL_FAILURE(open(3002));
     platform::clock::setScale(20);
     for (const GuideRow& r : rows) {
@@ -36,6 +36,22 @@ TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
         EXPECT_GE(pulse[1].timeMs - pulse[0].timeMs, 500);
     }
 }
+
+class Usb2GuideDirection : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
+
+// A direction outside 0..3 presses no line: refused at once, nothing sent,
+// the duration not waited.
+TEST_P(Usb2GuideDirection, UnknownDirectionIsRefusedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+    for (uint32_t direction : {4u, 7u, 0xFFFFFFFFu}) {
+        const double start = platform::clock::nowMs();
+        EXPECT_EQ(ControlZORVEXGuide(h, direction, 60000), ZORVEX_ERROR) << direction;
+        EXPECT_LT(platform::clock::nowMs() - start, 30000) << direction;
+    }
+    EXPECT_TRUE(controls(0xC0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2GuideDirection, testing::Values(3001u, 3002u, 3009u));
 
 // The byte after the frame ending's pattern, signed; 24 until a frame came.
 TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
@@ -73,6 +89,28 @@ TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     expectSensor(p, 1, 14, 14);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
+
+class Usb2FramePeriod : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
+
+// Live frames come one exposure apart: the camera times them from what it
+// was sent. In 4 s of 500 ms exposures at most 9 frames start.
+TEST_P(Usb2FramePeriod, LiveFramesFollowTheExposure) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
+    platform::clock::setScale(10);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 64, 48}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 500000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    const uint32_t before = usb2cam->framesMade();
+    Sleep(4000);
+    EXPECT_LE(usb2cam->framesMade() - before, 9u);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// One model of each sensor timing.
+INSTANTIATE_TEST_SUITE_P(Models, Usb2FramePeriod, testing::Values(3001u, 3002u, 3008u, 3012u, 3014u));
 
 // After a setting changed, the single-frame export drops the frames the
 // camera still made with the old one (the model's count, in badframenum) and
