@@ -134,4 +134,32 @@ INSTANTIATE_TEST_SUITE_P(Models, K93SingleToneLargeSensor, ::testing::Values(&K9
                              return std::string(info.param->type == K93.type ? "K93" : "K93PRO");
                          });
 
+// A cancel while the read still polls the DDR level (which stays 0 here)
+// starts no bulk transfer: with the camera never answering one, the read
+// still ends well before the USB time-out (10 s).
+TEST_F(ZRVK93LargeSensor, CancelDuringTheLevelPollStartsNoTransfer) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93, ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 64, 16}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0;
+    simcam->setDdrFaults(faults);
+    device->faults().holdBulk(0x81);
+    test::LogCapture logs;
+    platform::clock::setScale(5);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    std::atomic<double> cancelled{0};
+    std::thread cancel([&] {
+        test::waitFor([&] { return logs.count("Data In DDR") >= 3; }, 60000);
+        cancelled = platform::clock::nowMs();
+        CancelZORVEXExposing(h);
+    });
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    const double ended = platform::clock::nowMs();
+    cancel.join();
+    platform::clock::setScale(1);
+    EXPECT_LT(ended - cancelled.load(), 5000);
+}
+
 }  // namespace
