@@ -67,7 +67,7 @@ private:
 template <class Camera>
 class OverlayLaneCooled : public LaneCooled<Camera> {
 public:
-    int32_t osdmode = 0;
+    std::atomic<int32_t> osdmode{0};
 
     uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
     uint32_t EnableImageOSD(void*, uint32_t on) override {

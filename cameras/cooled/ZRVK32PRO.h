@@ -30,7 +30,7 @@ public:
     uint32_t rightmargin = 0;
     uint32_t topmargin = 0;
     uint32_t bottommargin = 0;
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
 
     static const cooled::CooledProfile& Profile();
     static const ControlTable& Controls();
