@@ -52,7 +52,7 @@ case "$1" in
       K97ExposureThreadLargeSensor\\.(CloseMidExposureEndsTheThread|OneThreadAtATime|FirstFrameWaitEnds)
       K97FramesLargeSensor\\.SettersWhileLiveFramesAreRead
       Types/RegionTable\\.LiveFramesOfEveryRegion/G2LM SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
-      CooledCaptureLargeSensor\\.CancelDuringTheDDRWait
+      CooledCaptureLargeSensor\\.CancelDuringTheDDRWait CooledFrameModesLargeSensor\\.SettingsWhileLiveFramesAreRead
       CcdExposure\\.(AbortDuringReadoutEndsTheReadAndTheCoolerLockOut|LongExposureCloseEndsTheCountdownThread)
       OldCcdAccessories\\.(TriggeredExposureWaitsForTheTrigger|AbortEndsTheWaitingRead) ReadoutFlags\\.CoolerStaysOffThePipesDuringARead
       CooledSquareCcd\\.CoolerHeldOffWhileAFrameIsRead VideoGuideOnOldBase\\.LiveFramesOfTheWholeWindow"

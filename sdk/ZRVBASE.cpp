@@ -40,7 +40,7 @@ double ZRVBASE::GetChipWBBlue(void*) { return camblue2green; }
 double ZRVBASE::GetChipWBGreen(void*) { return camgreen; }
 
 double ZRVBASE::GetChipExposeTime(void*) {
-    ZLOG("ZORVEX|ZRVBASE|GetChipExposeTime|GetChipExposeTime %f", camtime);
+    ZLOG("ZORVEX|ZRVBASE|GetChipExposeTime|GetChipExposeTime %f", camtime.load());
     return camtime;
 }
 

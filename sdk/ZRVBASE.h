@@ -32,7 +32,7 @@ public:
     std::atomic<double> remainingexpms{-1.0};
     std::atomic<double> remainingstarttick{0};
     std::atomic<uint8_t> isremainingcount{0};
-    double camtime = 0;
+    std::atomic<double> camtime{0};
     double camgain = 0;
     double camoffset = 130.0;
     double camred2green = 0, camblue2green = 0, camgreen = 0;
@@ -80,7 +80,7 @@ public:
     uint8_t debayeronoff = 0;
     uint32_t bayerpattern = 0;
     uint8_t is_superspeed = 0;
-    uint8_t gpson = 0;
+    std::atomic<uint8_t> gpson{0};
     uint8_t gpsarray[GPS_ARRAY_SIZE] = {};
 
     // ---- Host-side processing and modes ----

@@ -29,7 +29,7 @@ GeometryOnlyCamera::GeometryOnlyCamera(const GeometryModel& m) : model(m) {
     roiysize = camy;
 }
 
-double GeometryOnlyCamera::ExposureUs() const { return model.microseconds ? camtime : camtime * US_PER_MS; }
+double GeometryOnlyCamera::ExposureUs() const { return model.microseconds ? camtime.load() : camtime * US_PER_MS; }
 
 uint32_t GeometryOnlyCamera::DisConnectCamera(void*) { return 0; }
 uint32_t GeometryOnlyCamera::BeginSingleExposure(void*) { return 0; }
@@ -66,8 +66,8 @@ uint32_t GeometryOnlyCamera::InitChipRegs(void* handle) {
 
 uint32_t GeometryOnlyCamera::SetChipExposeTime(void*, double microseconds) {
     camtime = model.microseconds ? microseconds : microseconds / US_PER_MS;
-    ZLOG("ZORVEX|%s|SetChipExposeTime|SetChipExposeTime %f", model.name, camtime);
-    if (model.microseconds) ZLOG("ZORVEX|%s|SetChipExposeTime| camtime= %f", model.name, camtime);
+    ZLOG("ZORVEX|%s|SetChipExposeTime|SetChipExposeTime %f", model.name, camtime.load());
+    if (model.microseconds) ZLOG("ZORVEX|%s|SetChipExposeTime| camtime= %f", model.name, camtime.load());
     return 0;
 }
 

@@ -75,7 +75,6 @@ uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
 uint32_t SendStoredOffset(ZRVBASE& c, void* handle, double offset) {
     c.camoffset = offset;
     c.LowLevelA8(handle, static_cast<uint16_t>(usb3shared::Truncate(offset)), 0, 0, 0, 0, 0);
-    c.isoffsetupdate = 1;
     return 0;
 }
 

@@ -25,7 +25,7 @@ uint32_t SendLoggedDepth(ZRVBASE& camera, void* handle, uint32_t bits, const cha
 uint32_t StartDDRExposure(ZRVG3BASE& camera, void* handle);
 // Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
-// camoffset, then block A8 (o, 0, 0, 0, 0, 0).
+// camoffset, then block A8 (o, 0, 0, 0, 0, 0); no live frame is dropped for it.
 uint32_t SendStoredOffset(ZRVBASE& camera, void* handle, double offset);
 // Block A9 (1 for exactly 1.0, else 0); camddr is not changed.
 uint32_t SendDDRSwitch(ZRVBASE& camera, void* handle, double on);

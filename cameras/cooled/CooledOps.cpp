@@ -233,7 +233,7 @@ uint32_t ReadModes::Name(uint32_t mode, char* name) const {
     return listed ? 0 : FAILED;
 }
 
-uint32_t ReadModes::Set(uint32_t mode, int32_t* readmode) const {
+uint32_t ReadModes::Set(uint32_t mode, std::atomic<int32_t>* readmode) const {
     if (mode >= count) return FAILED;
     *readmode = static_cast<int32_t>(mode);
     return 0;

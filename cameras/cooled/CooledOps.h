@@ -3,6 +3,7 @@
 // and pressure readings. Each class's slot forwards to one of these.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "cameras/cooled/CooledProfile.h"
@@ -68,7 +69,7 @@ struct ReadModes {
     uint32_t Resolution(uint32_t mode, uint32_t* width, uint32_t* height) const;
     uint32_t Name(uint32_t mode, char* name) const;
     // Stores a listed mode; refuses others and keeps the old one.
-    uint32_t Set(uint32_t mode, int32_t* readmode) const;
+    uint32_t Set(uint32_t mode, std::atomic<int32_t>* readmode) const;
 };
 
 // Humidity (info item 1, hundredths) or pressure (item 8, tenths) when the

@@ -44,9 +44,15 @@ uint32_t SendOffset(ZRVBASE& c, void* handle, double offset) {
     return 0;
 }
 
+uint32_t ExposureField(double microseconds) {
+    if (!(microseconds > 0)) return 0;
+    if (microseconds >= double(UINT32_MAX)) return UINT32_MAX;
+    return static_cast<uint32_t>(microseconds);
+}
+
 uint32_t SendExposure(ZRVBASE& c, void* handle, double microseconds) {
     c.camtime = microseconds;
-    c.LowLevelA3(handle, static_cast<uint32_t>(usb3shared::Truncate(microseconds)));
+    c.LowLevelA3(handle, ExposureField(microseconds));
     c.isexposureupdate = 1;
     return 0;
 }

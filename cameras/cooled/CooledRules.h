@@ -12,6 +12,9 @@ namespace cooled {
 
 // camoffset, then block A8 with the offset times 16.
 uint32_t SendOffset(ZRVBASE& camera, void* handle, double offset);
+// Block A3's field: whole microseconds as a 32-bit unsigned count (an hour
+// is past INT32_MAX), clamped to it; 0 for a negative or non-finite value.
+uint32_t ExposureField(double microseconds);
 // camtime, then block A3 with the microseconds; marks the exposure changed.
 uint32_t SendExposure(ZRVBASE& camera, void* handle, double microseconds);
 // Refused (-1) when the class does not offer the control; else block A5.

@@ -158,7 +158,9 @@ InlineDDRResult InlineRead::Run(uint32_t target) {
     if (p.writesExposureState) io_.ExposureState(WAITING);
     uint32_t level = 0;
     const bool settled = Settle(target, &level);
-    if (!settled && (io_.Late() || p.failsAfterPoll)) {
+    // A cancel ends the read here whatever the profile: a transfer started
+    // now would wait for the camera with no cancel left to end it.
+    if (!settled) {
         if (io_.Late()) {
             INLINE_LOG("DDR level below the target at the deadline, no transfer");
         } else {
@@ -266,19 +268,19 @@ uint32_t ReadDDRLevel(ZRVG3BASE& c, void* handle, DDRLevelRead how) {
 }
 
 // name, level, unit, approx (image, shift), target (above, less, floor), slow poll, exposurestate,
-// fails after poll, n (less, scale), FPGA 98, begin always, keep from, m (extra, reserve 50),
+// n (less, scale), FPGA 98, begin always, keep from, m (extra, reserve 50),
 // small loop ends on quit, beeps (stop, no head), head search, "HEAD NOT FOUND"
 const InlineDDRProfile ZRVK35_DDR{"ZRVK35", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
-                                  true, 1, 1, 1, false, false, 4096000, 30, false, false, false, true, true};
+                                  1, 1, 1, false, false, 4096000, 30, false, false, false, true, true};
 const InlineDDRProfile ZRVK83_DDR{"ZRVK83", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
-                                  true, 1, 1, 1, false, false, 4096000, 0, false, false, true, false, false};
+                                  1, 1, 1, false, false, 4096000, 0, false, false, true, false, false};
 const InlineDDRProfile ZRVK58_DDR{"ZRVK58", DDRLevelRead::Raw4, 4, false, 2, 56320, 56320, 5120, 1024000,
-                                  true, true, 1, 10748, 10766, true, false, 81920000, 0, false, true, true, true,
+                                  true, 1, 10748, 10766, true, false, 81920000, 0, false, true, true, true,
                                   true, true};
 const InlineDDRProfile ZRVK36_DDR{"ZRVK36", DDRLevelRead::Units2048, 2048, false, 11, 110, 110, 10, 2000, true,
-                                  true, 1, 1, 1, false, true, 4096000, 0, false, false, true, false, false};
+                                  1, 1, 1, false, true, 4096000, 0, false, false, true, false, false};
 const InlineDDRProfile ZRVK65_DDR{"ZRVK65", DDRLevelRead::Bytes512, 1, true, 0, 110, 100, 10, 2000, false,
-                                  false, 3, 1, 1, false, false, ALWAYS, 0, true, true, false, false, true};
+                                  3, 1, 1, false, false, ALWAYS, 0, true, true, false, false, true};
 
 InlineDDRResult RunInlineDDRRead(const InlineDDRProfile& p, InlineDDRIo& io, uint8_t* buffer, uint64_t capacity,
                                  uint32_t imageBytes, uint64_t frameBytes) {

@@ -30,7 +30,6 @@ struct InlineDDRProfile {
     uint32_t targetAbove, targetLess, targetFloor;
     uint32_t slowPollAbove;  // 300 ms polls above this target, else 100 ms
     bool writesExposureState;
-    bool failsAfterPoll;  // a cancel found after the poll ends the read before any transfer
     // n = (level * unit / 81920 - bigLess) * bigScaleNum / bigScaleDen
     int32_t bigLess, bigScaleNum, bigScaleDen;
     bool fpga98BeforeBlocks;

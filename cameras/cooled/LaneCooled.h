@@ -60,18 +60,34 @@ private:
     static const char* name() { return Camera::Profile().name; }
 };
 
-// What the lane cameras with a frame overlay add: the overlay switch and
-// the family's live stop (the reader stopped, the window forgotten).
+// What the lane cameras with a frame overlay add: the overlay switch, the
+// family's live stop (the reader stopped, the window forgotten) and the
+// burst set on the auxiliary bank with the raw FPGA writes; the raw sensor
+// write is refused unless the class has one.
 template <class Camera>
 class OverlayLaneCooled : public LaneCooled<Camera> {
 public:
-    int32_t osdmode = 0;
+    std::atomic<int32_t> osdmode{0};
 
     uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
     uint32_t EnableImageOSD(void*, uint32_t on) override {
         osdmode = static_cast<int32_t>(on);
         return 0;
     }
+    uint32_t BurstModeStart(void* handle, uint16_t start) override { return auxburst::Start(*this, handle, start); }
+    uint32_t BurstModeEnd(void* handle, uint16_t end) override { return auxburst::End(*this, handle, end); }
+    uint32_t EnableBurstCountFun(void* handle, uint8_t on) override { return auxburst::CountFun(*this, handle, on); }
+    uint32_t EnableBurstMode(void* handle, uint8_t on) override { return auxburst::Mode(*this, handle, on); }
+    uint32_t ResetFrameCounter(void* handle) override { return auxburst::ResetFrameCounter(*this, handle); }
+    uint32_t SetBurstIDLE(void* handle) override { return auxburst::SetIdle(*this, handle); }
+    uint32_t ReleaseBurstIDLE(void* handle) override { return auxburst::ReleaseIdle(*this, handle); }
+    uint32_t SetBurstModePatchNumber(void* handle, uint32_t value) override {
+        return burst::PatchNumber(*this, handle, value);
+    }
+    uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override {
+        return auxburst::WriteFPGA(*this, handle, fpga, reg, value);
+    }
+    uint32_t SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) override { return FAILED; }
 };
 
 constexpr uint32_t K93_WIDTH = 4096, K93_HEIGHT = 4118;
@@ -107,6 +123,11 @@ public:
         cooled::RestartOnNewGeometry(*this, handle, &this->lastlivex, &this->lastlivey, &this->lastlivebits, true);
     }
     uint32_t SetDDR(void* handle, double on) override { return cooled::SendDDRSwitch(*this, handle, on); }
+    // Any sensor number: the register gets the value's low byte.
+    uint32_t SetWriteCMOS(void* handle, uint8_t, uint16_t reg, uint16_t value) override {
+        this->WriteCMOSRegB8(handle, reg, static_cast<uint8_t>(value));
+        return 0;
+    }
 };
 
 }  // namespace cooled

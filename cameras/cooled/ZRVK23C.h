@@ -9,12 +9,12 @@ class ZRVK23C : public cooled::LaterCooled<ZRVK23C> {
 public:
     ZRVK23C();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 24;
     uint32_t rightmargin = 4;
     uint32_t topmargin = 34;
     uint32_t bottommargin = 34;
-    int32_t osdmode = 0;
+    std::atomic<int32_t> osdmode{0};
 
     static const cooled::LaterModel& Model();
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);

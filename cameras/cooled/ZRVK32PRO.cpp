@@ -335,22 +335,5 @@ uint32_t ZRVK32PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
     return 0;
 }
 
-uint32_t ZRVK32PRO::BurstModeStart(void* handle, uint16_t start) { return cooled::auxburst::Start(*this, handle, start); }
-uint32_t ZRVK32PRO::BurstModeEnd(void* handle, uint16_t end) { return cooled::auxburst::End(*this, handle, end); }
-uint32_t ZRVK32PRO::EnableBurstCountFun(void* handle, uint8_t on) {
-    return cooled::auxburst::CountFun(*this, handle, on);
-}
-uint32_t ZRVK32PRO::EnableBurstMode(void* handle, uint8_t on) { return cooled::auxburst::Mode(*this, handle, on); }
-uint32_t ZRVK32PRO::ResetFrameCounter(void* handle) { return cooled::auxburst::ResetFrameCounter(*this, handle); }
-uint32_t ZRVK32PRO::SetBurstIDLE(void* handle) { return cooled::auxburst::SetIdle(*this, handle); }
-uint32_t ZRVK32PRO::ReleaseBurstIDLE(void* handle) { return cooled::auxburst::ReleaseIdle(*this, handle); }
-uint32_t ZRVK32PRO::SetBurstModePatchNumber(void* handle, uint32_t value) {
-    return cooled::burst::PatchNumber(*this, handle, value);
-}
-uint32_t ZRVK32PRO::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) {
-    return cooled::auxburst::WriteFPGA(*this, handle, fpga, reg, value);
-}
-uint32_t ZRVK32PRO::SetWriteCMOS(void*, uint8_t, uint16_t, uint16_t) { return ZORVEX_ERROR; }
-
 uint32_t ZRVK32PRO::SetDDR(void* handle, double on) { return cooled::SendDDRSwitch(*this, handle, on); }
 

@@ -30,7 +30,7 @@ public:
     uint32_t rightmargin = 0;
     uint32_t topmargin = 0;
     uint32_t bottommargin = 0;
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
 
     static const cooled::CooledProfile& Profile();
     static const ControlTable& Controls();
@@ -56,16 +56,6 @@ public:
     uint32_t GetZORVEXReadModeName(void* handle, uint32_t mode, char* name) override;
     uint32_t SetZORVEXReadMode(void* handle, uint32_t mode) override;
     uint32_t GetZORVEXReadMode(void* handle, uint32_t* mode) override;
-    uint32_t BurstModeStart(void* handle, uint16_t start) override;
-    uint32_t BurstModeEnd(void* handle, uint16_t end) override;
-    uint32_t EnableBurstCountFun(void* handle, uint8_t on) override;
-    uint32_t EnableBurstMode(void* handle, uint8_t on) override;
-    uint32_t ResetFrameCounter(void* handle) override;
-    uint32_t SetBurstIDLE(void* handle) override;
-    uint32_t ReleaseBurstIDLE(void* handle) override;
-    uint32_t SetBurstModePatchNumber(void* handle, uint32_t value) override;
-    uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
-    uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
     uint32_t SetDDR(void* handle, double on) override;
 
     // Single exposures started by every camera of this class in the process.

@@ -2,12 +2,12 @@
 
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
 #include "cameras/cooled/LaneOrder.h"
 #include "cameras/usb3/ControlTable.h"
 #include "cameras/usb3/LargeSensorCommon.h"
-#include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
 namespace {
@@ -82,9 +82,7 @@ uint32_t ZRVK36::SetChipOffset(void* handle, double offset) { return cooled::Sen
 
 uint32_t ZRVK36::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVK36|SetChipExposeTime|SetChipExposeTime begin");
-    camtime = microseconds;
-    isexposureupdate = 1;
-    LowLevelA3(handle, static_cast<uint32_t>(usb3shared::Truncate(microseconds)));
+    cooled::SendExposure(*this, handle, microseconds);
     ZLOG("ZORVEX|ZRVK36|SetChipExposeTime|SetChipExposeTime %f", microseconds);
     return 0;
 }

@@ -10,7 +10,7 @@ class ZRVK39 : public cooled::OverlayLaneCooled<ZRVK39> {
 public:
     ZRVK39();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     int32_t version = 0;
 
     static const cooled::CooledProfile& Profile();

@@ -12,8 +12,8 @@ class ZRVK42BASE : public cooled::CooledFamily<ZRVK42BASE> {
 public:
     ZRVK42BASE();
 
-    int32_t readmode = 0;
-    int32_t osdmode = 0;
+    std::atomic<int32_t> readmode{0};
+    std::atomic<int32_t> osdmode{0};
     uint32_t leftmargin = 24;
     uint32_t rightmargin = 0;
     uint32_t topmargin = 34;

@@ -9,7 +9,7 @@ class ZRVK48 : public cooled::LaterCooled<ZRVK48> {
 public:
     ZRVK48();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 0;
     uint32_t rightmargin = 0;
     uint32_t topmargin = 0;

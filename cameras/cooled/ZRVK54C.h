@@ -9,7 +9,7 @@ class ZRVK54C : public cooled::LaterCooled<ZRVK54C> {
 public:
     ZRVK54C();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 0;
     uint32_t rightmargin = 0;
     uint32_t rightskip = 8;

@@ -12,12 +12,12 @@ class ZRVK58TALOBASE : public cooled::CooledFamily<ZRVK58TALOBASE> {
 public:
     ZRVK58TALOBASE();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 58;
     uint32_t rightmargin = 0;
     uint32_t topmargin = 92;
     uint32_t bottommargin = 0;
-    int32_t osdmode = 0;
+    std::atomic<int32_t> osdmode{0};
     uint8_t hasHumiditySensor = 0;
 
     static const cooled::CooledProfile& Profile();

@@ -216,7 +216,7 @@ uint32_t ZRVK65::SetChipUSBTraffic(void* handle, uint32_t traffic) {
 uint32_t ZRVK65::SetChipExposeTime(void* handle, double microseconds) {
     camtime = std::max(microseconds, SHORTEST_EXPOSURE_US);
     isexposureupdate = 1;
-    const uint32_t r = LowLevelA3(handle, static_cast<uint32_t>(usb3shared::Truncate(camtime)));
+    const uint32_t r = LowLevelA3(handle, cooled::ExposureField(camtime));
     ZLOG("ZORVEX|ZRVK65|SetChipExposeTime|time=%f  ret = %d", microseconds, r);
     return 0;
 }

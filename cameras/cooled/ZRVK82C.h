@@ -9,7 +9,7 @@ class ZRVK82C : public cooled::LaterCooled<ZRVK82C> {
 public:
     ZRVK82C();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 4;
     uint32_t rightmargin = 28;
     uint32_t rightskip = 8;

@@ -9,7 +9,7 @@ class ZRVK88 : public cooled::LaterCooled<ZRVK88> {
 public:
     ZRVK88();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
     uint32_t leftmargin = 0;
     uint32_t rightmargin = 0;
     uint32_t topmargin = 0;

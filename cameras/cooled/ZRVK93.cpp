@@ -23,7 +23,7 @@ const cooled::CooledShape K93_SHAPE{"ZRVK93 CLASS is generated ", 0x81, 0, 20000
 ZRVK93::ZRVK93() { cooled::Construct(*this, K93_SHAPE); }
 
 const cooled::CooledProfile& ZRVK93::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK93", cooled::K93_WIDTH, 0, 0, false, true, 11, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK93", cooled::K93_WIDTH, 0, 0, false, true, 11, true, {}, false};
     return profile;
 }
 

@@ -27,7 +27,7 @@ ZRVK93PRO::ZRVK93PRO() { cooled::Construct(*this, K93PRO_SHAPE); }
 
 // The live GPS head is one row: its first 512 bytes hold the header.
 const cooled::CooledProfile& ZRVK93PRO::Profile() {
-    static const cooled::CooledProfile profile{"ZRVK93PRO", cooled::K93_WIDTH, 0, 0, false, true, 1, false, {}, false};
+    static const cooled::CooledProfile profile{"ZRVK93PRO", cooled::K93_WIDTH, 0, 0, false, true, 1, true, {}, false};
     return profile;
 }
 

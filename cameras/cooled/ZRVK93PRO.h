@@ -10,7 +10,7 @@ class ZRVK93PRO : public cooled::K93Cooled<ZRVK93PRO> {
 public:
     ZRVK93PRO();
 
-    int32_t readmode = 0;
+    std::atomic<int32_t> readmode{0};
 
     static const cooled::CooledProfile& Profile();
     static const ControlTable& Controls();

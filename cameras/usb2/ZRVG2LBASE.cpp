@@ -354,7 +354,7 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
 // ---- Exposure starts, binning, focus, temperature ----
 
 uint32_t ZRVG2LBASE::BeginSingleExposure(void* handle) {
-    ZLOG("ZORVEX|ZRVG2LBASE|BeginSingleExposure|camtime = %lf", camtime);
+    ZLOG("ZORVEX|ZRVG2LBASE|BeginSingleExposure|camtime = %lf", camtime.load());
     ZLOG("ZORVEX|ZRVG2LBASE|BeginSingleExposure|BeginSingleExposure");
     skipframes = 0;
     UpdateParameters(handle);

@@ -124,8 +124,15 @@ bool DDRRead::awaitLevel(uint32_t* result) {
 // stops there rather than counting an empty block or trying again.
 uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     uint32_t ddr = 0;
-    if (!awaitLevel(&ddr)) {
-        ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| DDR level below the target at the deadline, no transfer");
+    const bool filled = awaitLevel(&ddr);
+    // After a cancel a transfer would wait for the camera with no cancel
+    // left to end it.
+    if (!filled || quit()) {
+        if (filled) {
+            ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| cancelled during the DDR level poll, no transfer");
+        } else {
+            ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| DDR level below the target at the deadline, no transfer");
+        }
         camera_.exposurestate = EXPOSURE_DONE;
         camera_.WriteFPGAReg(handle_, REG_RUN, 0);
         return ZORVEX_ERROR;

@@ -129,7 +129,7 @@ uint32_t ZRVG3GK30M::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG3GK30M|SetChipExposeTime|SetChipExposeTime data[0]=%x,data[1]=%x,data[2]=%x,data[3]=%x,"
          "data[4]=%x",
          block[0], block[1], block[2], block[3], block[4]);
-    ZLOG("ZORVEX|ZRVG3GK30M|SetChipExposeTime|SetChipExposeTime %f", camtime);
+    ZLOG("ZORVEX|ZRVG3GK30M|SetChipExposeTime|SetChipExposeTime %f", camtime.load());
     return 0;
 }
 

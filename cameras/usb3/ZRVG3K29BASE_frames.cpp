@@ -174,7 +174,7 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
 uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|BeginSingleExposure");
-    ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|camtime %f", camtime);
+    ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|camtime %f", camtime.load());
     // The first exposure after the initialisation programs the depth again
     // (the depth in force, not always 16 bits).
     if (firstsingle == 1) {
@@ -196,7 +196,7 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
         if (!settled) return ZORVEX_ERROR;
         PulseFPGAReg1(handle);
     }
-    ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|SetChipExposeTime_Internal %f", camtime);
+    ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|SetChipExposeTime_Internal %f", camtime.load());
     SetChipExposeTime_Internal(handle, camtime);
     StopFPGARun(handle);
     Sleep(10);

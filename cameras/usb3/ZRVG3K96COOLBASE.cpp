@@ -161,7 +161,7 @@ uint32_t ZRVG3K96COOLBASE::SetChipExposeTime(void* handle, double microseconds) 
         }
     }
     ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipExposeTime|hmax %x vmax %x shs %x", hmax, vmax, shs);
-    ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipExposeTime|exptime %f", camtime);
+    ZLOG("ZORVEX|ZRVG3K96COOLBASE|SetChipExposeTime|exptime %f", camtime.load());
     if (streammode == 1) WriteLiveTiming(handle);
     const bool longFrame = vmax > vmax_ref + AMPV_MARGIN;
     if (longFrame) {

@@ -33,6 +33,9 @@ public:
 
     void vendorOut(const PcieVendorPacket& v) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (v.request != kCommand) {
+            record_.writes.push_back({v.request, v.value, v.index, v.data.empty() ? uint8_t{0} : v.data[0]});
+        }
         if (v.request == kFpgaWrite) {
             const uint8_t before = record_.fpga[v.index];
             record_.fpga[v.index] = static_cast<uint8_t>(v.value);

@@ -19,9 +19,17 @@
 
 namespace sim {
 
+// A register write the firmware saw: request, wValue, wIndex, first data byte.
+struct CooledPcieWrite {
+    uint8_t request;
+    uint16_t value, index;
+    uint8_t data;
+};
+
 // What the firmware saw, for tests.
 struct CooledPcieRecord {
     std::vector<std::vector<uint8_t>> blocks;  // every 0xD1 block in order
+    std::vector<CooledPcieWrite> writes;       // every other OUT request in order
     std::map<uint16_t, uint8_t> fpga;          // last value of each FPGA register
     uint32_t shots = 0;                        // single shots put in the DDR
     uint32_t framesMade = 0;                   // since the last frame-counter reset

@@ -294,8 +294,8 @@ TEST_P(InlineDDRScript, CancelDuringThePoll) {
     const cooled::InlineDDRResult r = run(io);
     EXPECT_NE(r.status, 0u);
     EXPECT_EQ(io.waits, 0);
-    if (profile().failsAfterPoll) {
-        EXPECT_EQ(io.begins, 0);
+    EXPECT_EQ(io.begins, 0);
+    if (profile().writesExposureState) {
         EXPECT_EQ(io.states, std::vector<uint8_t>{2});
     }
 }

@@ -223,6 +223,14 @@ protected:
         EXPECT_EQ(p.data.size(), size_t(r.xsize) * r.ysize * 3 * 2);
     }
 
+    // A single exposure and its read with the clock `scale` times fast.
+    uint32_t exposeAndRead(Picture* p, double scale = 10) {
+        platform::clock::setScale(scale);
+        const uint32_t read = ExpZORVEXSingleFrame(h) == 0 ? readSingle(p) : ZORVEX_ERROR;
+        platform::clock::setScale(1);
+        return read;
+    }
+
     // A 16-bit single picture of the binned region (a 20 ms exposure), of its size.
     void singleRegion(uint32_t bin, bool ignoreOverscan, const Region& r, Picture* p) {
         ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, ignoreOverscan ? 1 : 0), 0u);

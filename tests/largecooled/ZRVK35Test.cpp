@@ -170,4 +170,16 @@ TEST_F(ZRVK35LargeSensor, LiveRowsFollowTheWindow) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
+// The DDR level in live mode is the camera's 3-byte count, most significant
+// byte first; in single-frame mode it is 0.
+TEST_F(ZRVK35LargeSensor, DDRLevelInLiveMode) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0x12345;
+    simcam->setDdrFaults(faults);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), double(0x12345));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+}
+
 }  // namespace

@@ -36,12 +36,8 @@ TEST_F(ZRVK93LargeSensor, SingleFramesWithRegions) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);
         ASSERT_NO_FATAL_FAILURE(setUp(16, row.first, row.second));
-        platform::clock::setScale(10);
-        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         Picture p;
-        const uint32_t read = readSingle(&p);
-        platform::clock::setScale(1);
-        ASSERT_EQ(read, 0u);
+        ASSERT_EQ(exposeAndRead(&p), 0u);
         EXPECT_EQ(p.width, row.second.xsize);
         expectSensor(p, row.first, row.second.x * row.first, row.second.y * row.first);
     }
@@ -109,6 +105,61 @@ TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
     const uint8_t* b = p.data.data();
     EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace largecooled;
+
+class K93SingleToneLargeSensor : public LargeCooled, public ::testing::WithParamInterface<const Model*> {};
+
+// A single frame starts with the 1000 Hz tone and, once read, ends with the
+// 2000 Hz one (100 ms each).
+TEST_P(K93SingleToneLargeSensor, SingleFrameEndsWithTheHighTone) {
+    ASSERT_NO_FATAL_FAILURE(openIn(*GetParam(), ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 64, 16}));
+    platform::recorder::clearAll();
+    Picture p;
+    ASSERT_EQ(exposeAndRead(&p), 0u);
+    std::vector<std::pair<uint32_t, uint32_t>> tones;
+    for (const auto& b : platform::recorder::beeps()) tones.emplace_back(b.frequency, b.duration);
+    EXPECT_EQ(tones, (std::vector<std::pair<uint32_t, uint32_t>>{{1000, 100}, {2000, 100}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, K93SingleToneLargeSensor, ::testing::Values(&K93, &K93PRO),
+                         [](const ::testing::TestParamInfo<const Model*>& info) {
+                             return std::string(info.param->type == K93.type ? "K93" : "K93PRO");
+                         });
+
+// A cancel while the read still polls the DDR level (which stays 0 here)
+// starts no bulk transfer: with the camera never answering one, the read
+// still ends well before the USB time-out (10 s).
+TEST_F(ZRVK93LargeSensor, CancelDuringTheLevelPollStartsNoTransfer) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93, ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {100, 200, 64, 16}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelFixed = 0;
+    simcam->setDdrFaults(faults);
+    device->faults().holdBulk(0x81);
+    test::LogCapture logs;
+    platform::clock::setScale(5);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    std::atomic<double> cancelled{0};
+    std::thread cancel([&] {
+        test::waitFor([&] { return logs.count("Data In DDR") >= 3; }, 60000);
+        cancelled = platform::clock::nowMs();
+        CancelZORVEXExposing(h);
+    });
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    const double ended = platform::clock::nowMs();
+    cancel.join();
+    platform::clock::setScale(1);
+    EXPECT_LT(ended - cancelled.load(), 5000);
 }
 
 }  // namespace

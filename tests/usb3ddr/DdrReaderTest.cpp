@@ -225,8 +225,8 @@ TEST_P(DdrReader, ReadsTheShotOutOfTheDDR) {
 INSTANTIATE_TEST_SUITE_P(Rows, DdrReader, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-// A cancel while the level is awaited ends the wait at once; the one block
-// the reader still waits for ends empty, as the DDR holds nothing yet.
+// A cancel while the level is awaited ends the wait at once with no frame;
+// no bulk transfer is started, and the camera's run is stopped.
 TEST_F(DdrTest, CancelDuringTheLevelWaitEndsTheRead) {
     Camera* cam = plug(std::make_unique<Camera>(SENSOR, SENSOR));
     void* h = handle();
@@ -241,10 +241,10 @@ TEST_F(DdrTest, CancelDuringTheLevelWaitEndsTheRead) {
         ASSERT_TRUE(eventually([&] { return driver->log().controls(0xBC).size() >= 2; }));
         cam->CancelExposing(h);
     });
-    EXPECT_EQ(cam->ReadImageInDDR_Tarvos(h, 256, 100, 16, 1, 1, 1, 2048, 0, nullptr, 0), 0u);
+    EXPECT_EQ(cam->ReadImageInDDR_Tarvos(h, 256, 100, 16, 1, 1, 1, 2048, 0, nullptr, 0), ZORVEX_ERROR);
     canceller.join();
     EXPECT_EQ(simcam->shotsTaken(), 0u) << "ended long before the exposure";
-    EXPECT_EQ(bulkReads(), std::vector<uint32_t>{0});
+    EXPECT_EQ(bulkReads(), std::vector<uint32_t>{});
     EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
 }
 
