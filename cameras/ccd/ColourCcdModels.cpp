@@ -41,6 +41,7 @@ const oldccd::Model K24 = [] {
     m.focus = {1, 50, 0, 941, 941, 791, 941, 1, 99, 2816, 100, 1408, 200, 0, 28160, {1350, 7, 15, 180}, 25, false};
     m.controls = COLOUR_CONTROLS;
     m.bayerAnswer = 4;
+    m.refusesLiveStop = true;
     return m;
 }();
 

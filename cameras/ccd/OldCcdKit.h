@@ -91,6 +91,7 @@ struct Model {
     // block); a speed above 1 is passed over rather than refused.
     bool settingsSentAtOnce = false;
     bool trigger = false;
+    bool refusesLiveStop = false;  // stopping live video answers 0xFFFFFFFF rather than the base camera's stop
     const char* exposureLog = nullptr;  // extra log line of SetChipExposeTime, or null
 };
 

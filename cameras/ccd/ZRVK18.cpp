@@ -23,6 +23,7 @@ const oldccd::Model K18 = [] {
     m.pwmRefusesUnchanged = true;
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER,
         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
+    m.refusesLiveStop = true;
     return m;
 }();
 

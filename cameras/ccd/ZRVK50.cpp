@@ -21,6 +21,7 @@ const oldccd::Model K50 = [] {
     m.initReadsTemperature = false;
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_ST4PORT,
         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
+    m.refusesLiveStop = true;
     return m;
 }();
 

@@ -247,7 +247,9 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
 
 uint32_t ZRVOLDBASE::BeginLiveExposure(void*) { return ccd::FAILED; }
 
-uint32_t ZRVOLDBASE::StopLiveExposure(void*) { return ccd::FAILED; }
+uint32_t ZRVOLDBASE::StopLiveExposure(void* handle) {
+    return model_.refusesLiveStop ? ccd::FAILED : ZRVBASE::StopLiveExposure(handle);
+}
 
 // Nothing is written, so nothing is answered as a frame.
 uint32_t ZRVOLDBASE::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return ccd::FAILED; }
