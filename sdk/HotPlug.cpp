@@ -46,10 +46,14 @@ uint32_t recordOfModel(int32_t model) {
     return NO_RECORD;
 }
 
+// Only a device that is gone is a removal: a query the device refuses for
+// another reason (a pipe it lacks, say) leaves it where it is.
 bool stillPlugged(const CYDEV& d) {
     UCHAR value = 0;
     ULONG length = sizeof value;
-    return WinUsb_GetPipePolicy(d.handle.load(), d.qcam->bulkinep, AUTO_CLEAR_STALL, &length, &value) != FALSE;
+    if (WinUsb_GetPipePolicy(d.handle.load(), d.qcam->bulkinep, AUTO_CLEAR_STALL, &length, &value)) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_DEVICE_NOT_CONNECTED && error != ERROR_INVALID_HANDLE;
 }
 
 void discard(uint32_t index, HANDLE file) {

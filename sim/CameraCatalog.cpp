@@ -48,10 +48,10 @@ struct CatalogEntry {
 };
 
 // A camera that answers the vendor table only: enough to be found, opened
-// and identified.
-std::shared_ptr<UsbCamera> genericCamera() {
+// and identified, with the bulk-IN pipe its class reads.
+std::shared_ptr<UsbCamera> genericCamera(uint8_t bulkIn = kGenericBulkIn) {
     auto camera = std::make_shared<UsbCamera>(kVendorId, kGenericProductId);
-    camera->addInEndpoint(kGenericBulkIn);
+    camera->addInEndpoint(bulkIn);
     return camera;
 }
 
@@ -174,7 +174,7 @@ CyUsbCameraFactory largeCooledCamera(uint32_t typeCode) {
 // CyUSB product are plugged as the WinUSB model.
 const std::vector<CatalogEntry>& catalog() {
     static const std::vector<CatalogEntry>* table = new std::vector<CatalogEntry>{
-        winUsbModel("VISK81E", genericCamera),
+        winUsbModel("VISK81E", [] { return genericCamera(0x86); }, 0x86),
         winUsbModel("ZRVG1S", [] { return std::shared_ptr<UsbCamera>(std::make_shared<G1Camera>(kVendorId, 0x296D)); },
                     0x82),
         oldCcdWinUsb("ZRVK15L", 891),

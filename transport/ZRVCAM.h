@@ -88,9 +88,12 @@ public:
     // Bulk transfers.
     uint32_t iTXD_Ex(void* handle, uint8_t* data, uint32_t length, uint8_t endpoint);
     uint32_t iRXD_Ex(void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint);
-    // `count` (normally &readp) is read by the progress getter while the read runs.
+    // `count` (normally &readp) is read by the progress getter while the read
+    // runs. The read ends by the single-frame limit after `exposureMs` (never
+    // for a triggered camera without a limit), or soon after `cancel` is set.
     uint32_t readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
-                       std::atomic<uint32_t>* count);
+                       std::atomic<uint32_t>* count, uint32_t exposureMs = 0,
+                       const std::atomic<uint8_t>* cancel = nullptr);
 
     // Register blocks and commands.
     uint32_t beginVideo(void* handle);

@@ -2,10 +2,12 @@
 // packet read of the older cameras, and the short bulk commands built on them.
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "platform/Clock.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -16,9 +18,6 @@ namespace {
 
 constexpr uint32_t BULK_TIMEOUT_MS = 2000;
 constexpr uint32_t BULK_PAUSE_MS = 10;
-// A counted read waits this long for each packet on CyUSB (the endpoint's
-// own default), whatever an earlier single transfer left on the endpoint.
-constexpr uint32_t PACKET_TIMEOUT_MS = 10000;
 constexpr uint32_t TEMP_SENSOR_BYTES = 64;
 
 // The endpoint a CyUSB transfer goes to, or null after logging why not.
@@ -98,18 +97,40 @@ uint32_t ZRVCAM::iRXD_Ex(void* handle, uint8_t* buffer, uint32_t length, uint8_t
     return bulkTransfer(*this, handle, buffer, length, endpoint, BULK_IN);
 }
 
+namespace {
+
+// A packet is waited for in slices: between them a cancel or the read's
+// deadline is seen and the camera's lock is free for a command. A slice
+// also covers moving the packet itself at 40 MB/s.
+constexpr uint32_t SLICE_MS = 500;
+constexpr uint32_t SLICE_BYTES_PER_MS = 40000;
+constexpr uint32_t YIELD_MS = 1;
+
+enum class Packet { Read, Waiting, Failed };
+
+// When the whole read must have ended (platform ms); infinite for a
+// triggered camera without a limit, which waits for its trigger.
+double readDeadline(const ZRVCAM& cam, uint32_t exposureMs) {
+    const uint32_t limit = cam.singleframetimeout.load();
+    if (limit == 0 && cam.trigerflag.load() == 1) return std::numeric_limits<double>::infinity();
+    return platform::clock::nowMs() + exposureMs + (limit != 0 ? limit : ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT);
+}
+
+}  // namespace
+
 // Packets go one after another into the destination; each slot holds p_size
 // bytes, a short packet leaving the rest of its slot zero. The count tells how
 // many packets are stored, so another thread can show the progress. Only USB
-// transports move data; the others deliver zero-filled packets.
+// transports move data; on the others no frame is read.
 uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
-                           std::atomic<uint32_t>* count) {
+                           std::atomic<uint32_t>* count, uint32_t exposureMs, const std::atomic<uint8_t>* cancel) {
     std::atomic<uint32_t> unused{0};
     std::atomic<uint32_t>& stored = count != nullptr ? *count : unused;
     stored = 0;
     ZLOG("ZORVEX|ZRVCAM|readUSB2B|readUSB2B p_size=%d p_num=%d", static_cast<int>(p_size), static_cast<int>(p_num));
+    if (p_num == 0) return 0;
     const bool usb = usbtype == ZORVEX_USBTYPE_CYUSB || usbtype == ZORVEX_USBTYPE_WINUSB;
-    if (p_num > 0 && (destination == nullptr || p_size == 0 || (usb && p_size > static_cast<uint32_t>(INT32_MAX)))) {
+    if (!usb || destination == nullptr || p_size == 0 || p_size > static_cast<uint32_t>(INT32_MAX)) {
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no room for %d packets of %d bytes", static_cast<int>(p_num),
              static_cast<int>(p_size));
         return ZRVCAM_FAILED;
@@ -119,41 +140,58 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no memory for %d bytes", static_cast<int>(p_size));
         return ZRVCAM_FAILED;
     }
-    uint32_t result = 0;
-    {
-        std::unique_lock<std::mutex> lock(usbmutex, std::defer_lock);
-        if (usb) lock.lock();  // vendor requests of this camera wait for the whole frame
-        CCyUSBEndPoint* ept = nullptr;
-        if (usbtype == ZORVEX_USBTYPE_CYUSB) {
-            ept = cyusbEndpoint(handle, bulkinep, "readUSB2B");
-            if (ept == nullptr) result = ZRVCAM_FAILED;
-            else ept->timeout = PACKET_TIMEOUT_MS;
+    const double deadline = readDeadline(*this, exposureMs);
+    ULONG slice = SLICE_MS + p_size / SLICE_BYTES_PER_MS;
+    CCyUSBEndPoint* ept = nullptr;
+    if (usbtype == ZORVEX_USBTYPE_CYUSB) {
+        ept = cyusbEndpoint(handle, bulkinep, "readUSB2B");
+        if (ept == nullptr) return ZRVCAM_FAILED;
+    } else if (!WinUsb_SetPipePolicy(handle, bulkinep, PIPE_TRANSFER_TIMEOUT, sizeof slice, &slice)) {
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_SetPipePolicy ep 0x%x %d", bulkinep, static_cast<int>(GetLastError()));
+    }
+    // One slice of waiting for a packet, under the camera's lock.
+    auto readPacket = [&]() {
+        const std::lock_guard<std::mutex> lock(usbmutex);
+        std::memset(packet.get(), 0, p_size);
+        if (usbtype == ZORVEX_USBTYPE_WINUSB) {
+            ULONG moved = 0;
+            if (WinUsb_ReadPipe(handle, bulkinep, packet.get(), p_size, &moved, nullptr)) return Packet::Read;
+            const DWORD error = GetLastError();
+            if (error == ERROR_SEM_TIMEOUT) return Packet::Waiting;
+            ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_ReadPipe readUSB2B %d", static_cast<int>(error));
+            return Packet::Failed;
         }
-        // One packet into the zeroed packet buffer; false after logging a failure.
-        auto readPacket = [&]() {
-            std::memset(packet.get(), 0, p_size);
-            if (usbtype == ZORVEX_USBTYPE_WINUSB) {
-                ULONG moved = 0;
-                if (WinUsb_ReadPipe(handle, bulkinep, packet.get(), p_size, &moved, nullptr)) return true;
-                ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_ReadPipe readUSB2B %d", static_cast<int>(GetLastError()));
-                return false;
-            }
-            LONG moved = static_cast<LONG>(p_size);
-            if (ept->XferData(packet.get(), moved)) return true;
-            ZLOG("ZORVEX|ZRVCAM|readUSB2B|XferData readUSB2B %d", static_cast<int>(ept->lastError));
-            ept->ResetPipe();
-            ept->AbortPipe();
-            return false;
-        };
-        for (uint32_t i = 0; i < p_num && result == 0; ++i) {
-            ZLOG("ZORVEX|ZRVCAM|readUSB2B|i=%d", static_cast<int>(i));
-            if (usb && !readPacket()) {
-                result = ZRVCAM_FAILED;
+        ept->timeout = slice;
+        LONG moved = static_cast<LONG>(p_size);
+        if (ept->XferData(packet.get(), moved)) return Packet::Read;
+        if (ept->lastError == ERROR_OPERATION_ABORTED && ept->bytesTransferred == 0) return Packet::Waiting;
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|XferData readUSB2B %d", static_cast<int>(ept->lastError));
+        ept->ResetPipe();
+        ept->AbortPipe();
+        return Packet::Failed;
+    };
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < p_num && result == 0; ++i) {
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|i=%d", static_cast<int>(i));
+        Packet got = readPacket();
+        while (got == Packet::Waiting) {
+            if (cancel != nullptr && cancel->load() != 0) {
+                ZLOG("ZORVEX|ZRVCAM|readUSB2B|cancelled");
                 break;
             }
-            std::memcpy(destination + static_cast<size_t>(i) * p_size, packet.get(), p_size);
-            stored = i + 1;
+            if (platform::clock::nowMs() >= deadline) {
+                ZLOG("ZORVEX|ZRVCAM|readUSB2B|no packet within the limit");
+                break;
+            }
+            Sleep(YIELD_MS);  // lets a command waiting for the lock in
+            got = readPacket();
         }
+        if (got != Packet::Read) {
+            result = ZRVCAM_FAILED;
+            break;
+        }
+        std::memcpy(destination + static_cast<size_t>(i) * p_size, packet.get(), p_size);
+        stored = i + 1;
     }
     ZLOG("ZORVEX|ZRVCAM|readUSB2B|Finished");
     return result;

@@ -20,11 +20,10 @@ const oldccd::Model K15L = [] {
     m.honoursIgnoreOverscan = true;
     m.exposureResult = ExposureResult::StartOnly;
     m.formA = true;
-    m.binModeWritesBlock = true;
     m.raisesReadoutFlags = true;
     m.pwmRefusesUnchanged = true;
     m.autoKeepsLastPwm = true;
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     m.focus = {2, 100, 0, 815, 915, 750, 815, 2, 2, 1664, 200, 1664, 200, 1120, 26624, {1590, 7, 50, 180}, 0, true};
     m.controls = COLOUR_CONTROLS;
     m.bayerAnswer = 1;
@@ -39,12 +38,11 @@ const oldccd::Model K24 = [] {
     });
     m.honoursIgnoreOverscan = true;
     m.formA = true;
-    m.binModeWritesBlock = true;
     m.raisesReadoutFlags = true;
     m.focus = {1, 50, 0, 941, 941, 791, 941, 1, 99, 2816, 100, 1408, 200, 0, 28160, {1350, 7, 15, 180}, 25, false};
     m.controls = COLOUR_CONTROLS;
     m.bayerAnswer = 4;
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     return m;
 }();
 
@@ -113,6 +111,15 @@ void FourChannelCcd::ConvertDataBIN22(uint8_t* data, uint32_t, uint32_t, uint16_
 
 void FourChannelCcd::ConvertDataBIN44(uint8_t* data, uint32_t, uint32_t, uint16_t skipPixels) {
     oldccd::FourChannelBinned(data, layout_, ccdreg.VericalSize, skipPixels, true);
+}
+
+// The whole intermediate frame of the block's lines, which must reach below
+// every channel cut of the bin mode; short of that nothing is converted.
+uint64_t FourChannelCcd::SamplesRead() const {
+    const uint64_t lines = ccdreg.VericalSize;
+    const bool strip = camxbin == model_.focus.hbin && camybin == model_.focus.vbin;
+    if (!strip && lines < oldccd::LinesCut(layout_, camxbin == camybin ? camxbin : 4)) return UINT64_MAX / 4;
+    return layout_.width * lines;
 }
 
 void FourChannelCcd::ConvertFrame() {

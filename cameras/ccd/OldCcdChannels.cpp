@@ -87,7 +87,24 @@ void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t 
     putImage(data, image);
 }
 
+uint32_t LinesCut(const FourChannelLayout& layout, uint32_t factor) {
+    uint32_t lines = 0;
+    auto reach = [&lines](const ChannelCut& cut, uint32_t height) { lines = std::max(lines, cut.y + height); };
+    if (factor == 1) {
+        for (const ChannelCut& cut : layout.full) reach(cut, layout.channelHeight);
+    } else if (factor == 2) {
+        reach(layout.left2, layout.binnedHeight2);
+        reach(layout.right2, layout.binnedHeight2);
+    } else {
+        reach(layout.left4, layout.binnedHeight4);
+        reach(layout.right4, layout.binnedHeight4);
+    }
+    return lines;
+}
+
+// No pairs, no runs: the shifted weave's last B would lie before the run.
 void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t groups, bool shifted, uint16_t* out) {
+    if (pairs == 0) return;
     const uint8_t* t = data + size_t(skip) * 2;
     for (uint32_t g = 0; g < groups; ++g) {
         const size_t run = size_t(g) * 2 * pairs;

@@ -75,7 +75,6 @@ struct Model {
     ExposureResult exposureResult = ExposureResult::Both;
     bool formA = false;  // InitChipRegs also sets the region
     bool initReadsTemperature = true;
-    bool binModeWritesBlock = false;  // SetChipBinMode also stores the row's block fields
     uint32_t coolReadPauseMs = 0;
     // The frame read raises isreadingout; the cooler calls then stay off the
     // pipes and answer what they hold.
@@ -92,7 +91,7 @@ struct Model {
     // block); a speed above 1 is passed over rather than refused.
     bool settingsSentAtOnce = false;
     bool trigger = false;
-    bool refusesLive = false;         // the live slots answer 0xFFFFFFFF rather than nothing
+    bool refusesLiveStop = false;  // stopping live video answers 0xFFFFFFFF rather than the base camera's stop
     const char* exposureLog = nullptr;  // extra log line of SetChipExposeTime, or null
 };
 
@@ -145,6 +144,9 @@ struct FourChannelLayout {
     ChannelCut left2, right2, left4, right4;
 };
 
+// Lines of the intermediate frame the channel cuts of bin factor 1, 2 or 4
+// (any other: 4) reach down to.
+uint32_t LinesCut(const FourChannelLayout& layout, uint32_t factor);
 // The runs of `pairs` sample pairs after `skip` (big-endian), two lines of
 // `pairs` samples each, into `out` (zeroed first: the shifted weave leaves
 // the first position of each even line unwritten).

@@ -14,6 +14,7 @@ public:
 
 protected:
     void ConvertFrame() override {}
+    uint64_t SamplesRead() const override { return CutRows(); }
     // The row function: the row's block fields and areas, lines down to the region's bottom.
     void ApplyRow(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     uint32_t Factor(uint32_t xbin, uint32_t ybin) const;

@@ -48,7 +48,7 @@ const oldccd::Model G1 = [] {
         {1, 1, G1_WIDTH, G1_HEIGHT, 0, 0, G1_WIDTH, G1_HEIGHT, {0, 0, G1_WIDTH, G1_HEIGHT}, {0, 0, 0, 0}},
     });
     m.initReadsTemperature = false;
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     m.controls = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
         CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS8, CAM_SINGLEFRAME};
     return m;
@@ -221,7 +221,7 @@ uint32_t ZRVG1::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, 
     uint32_t r = vendTXD_Ex(handle, REQ_EXPOSE, ms, 0, two, sizeof two);
     if (r != 0) return r;
     readp = 0;
-    r = readUSB2B(handle, rawarray, transferbytes, 1, &readp);
+    r = readUSB2B(handle, rawarray, transferbytes, 1, &readp, ms);
     if (r != 0) return r;
     if (ZORVEXImageROI(rawarray, camx + RASTER_EXTRA_COLUMNS, camy, cambits, roiarray, roixstart, roiystart, roixsize,
                        roiysize) != 0) {

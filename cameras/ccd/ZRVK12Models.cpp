@@ -68,7 +68,7 @@ const oldccd::Model V73P = [] {
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLER,
         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
     m.settingsSentAtOnce = true;
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     return m;
 }();
 

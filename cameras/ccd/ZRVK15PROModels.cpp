@@ -16,13 +16,12 @@ const oldccd::Model K15PRO = [] {
     });
     m.exposureResult = ExposureResult::AlwaysZero;
     m.formA = true;
-    m.binModeWritesBlock = true;
     m.pwmRefusesUnchanged = true;
     m.focus = {2, 50, 50, 915, 965, 865, 965, 1, 1, 6656, 100, 3328, 200, 0, 4096, {3160, 7, 100, 180}, 25, false};
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_COOLTEMP,
         CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE,
         CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     return m;
 }();
 
@@ -43,11 +42,16 @@ SideBySideFieldCcd::SideBySideFieldCcd(const oldccd::Model& model) : ZRVOLDBASE(
 // (1, 1) and (2, 2) take the 4x4 row.
 uint32_t SideBySideFieldCcd::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     ZRVOLDBASE::SetChipBinMode(handle, xbin, ybin);
-    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
-    const uint32_t factor = xbin == ybin && (xbin == 1 || xbin == 2) ? xbin : 4;
-    InitBIN(row, factor, 0, 0, row.camx, row.camy);
     std::printf("Current bin mode is xbin:%d ybin:%d\n", static_cast<int>(camxbin), static_cast<int>(camybin));
     return 0;
+}
+
+// Each output pixel is one sample in 1x1, a pair in 2x2 and four in 4x4.
+uint64_t SideBySideFieldCcd::SamplesRead() const {
+    const uint64_t image = uint64_t(camx) * camy;
+    if (camxbin == 1 && camybin == 1) return image;
+    if (camxbin == 2 && camybin == 2) return 2 * image;
+    return 4 * image;
 }
 
 // The helpers of these models also leave a focus strip's block fields.

@@ -17,6 +17,9 @@ public:
     void ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) override;
     // Sets the strip and answers 0xFFFFFFFF all the same.
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
+
+protected:
+    uint64_t SamplesRead() const override;
 };
 
 class ZRVK15PRO : public SideBySideFieldCcd {

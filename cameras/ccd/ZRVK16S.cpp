@@ -21,7 +21,6 @@ const oldccd::Model K16S = [] {
     m.honoursIgnoreOverscan = true;
     m.sender = BlockSender::New;
     m.exposureResult = ExposureResult::StartOnly;
-    m.binModeWritesBlock = true;
     m.coolReadPauseMs = 50;
     m.pwmRefusesUnchanged = true;
     m.focus = {4, 100, 0, 2374, 2374, 2374, 2374, 1, 1, 3584, 200, 3584, 200, 0, 7168, {3486, 0, 30, 200}, 25, false};
@@ -42,20 +41,18 @@ ZRVK16S::ZRVK16S() : ZRVOLDBASE(K16S) {
     StoreRowAreas(RowFor(1, 1));
 }
 
-// The row's block fields; the lines to read stay those of the region in
-// force until SetChipResolution sets them.
+// The row's block fields with its whole frame as the read window: a region
+// of another bin mode would not lie on this one's image.
 uint32_t ZRVK16S::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
-    const uint16_t lines = ccdreg.VericalSize;
     StoreRowBlock(row);
-    if (lines != 0) ccdreg.VericalSize = lines;
-    camxbin = xbin == ybin && xbin >= 1 && xbin <= 3 ? xbin : 4;
-    camybin = camxbin;
+    camxbin = camybin = FactorOf(row);
     camx = row.camx;
     camy = row.camy;
     ccdreg.Word20 = 1;
     ccdreg.Const30 = 30;
     ccdreg.FrameModeFlag = 1;
+    Window(row, 0, 0, row.camx, row.camy);
     return 0;
 }
 
@@ -72,6 +69,11 @@ uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsiz
         ZLOG("ZORVEX|ZRVK16S|SetChipResolution|region %u %u %u %u refused", x, y, xsize, ysize);
         return ccd::FAILED;
     }
+    Window(row, static_cast<uint32_t>(left), static_cast<uint32_t>(top), xsize, ysize);
+    return 0;
+}
+
+void ZRVK16S::Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t xsize, uint32_t ysize) {
     StoreRowAreas(row);
     chipoutputx = chipoutputy = 0;
     chipoutputsizex = ccdreg.LineSize;
@@ -81,9 +83,8 @@ uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsiz
     ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(row.verticalSize - ysize - top);
     roixsize = xsize;
     roiysize = ysize;
-    roixstart = static_cast<uint32_t>(left);
+    roixstart = left;
     roiystart = 0;
-    return 0;
 }
 
 uint32_t ZRVK16S::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {

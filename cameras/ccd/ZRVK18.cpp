@@ -20,12 +20,11 @@ const oldccd::Model K18 = [] {
         {2, 2, 1056, 1036, 0, PACKET, 1056, 1036, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
         {2, 4, 1056, 518, 0, PACKET, 528, 518, {15, 4, 512, 512}, {4, 8, 8, 480}},
     });
-    m.binModeWritesBlock = true;
     m.raisesReadoutFlags = true;
     m.pwmRefusesUnchanged = true;
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER,
         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     return m;
 }();
 
@@ -43,9 +42,6 @@ ZRVK18::ZRVK18() : ZRVOLDBASE(K18) {
 // The row with its whole frame as the region; the block goes out at once.
 uint32_t ZRVK18::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     ZRVOLDBASE::SetChipBinMode(handle, xbin, ybin);
-    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
-    const uint32_t factor = &row == &model_.rows[0] ? 1 : &row == &model_.rows[1] ? 2 : 4;
-    InitBIN(row, factor, 0, 0, row.camx, row.camy);
     return sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
 }
 

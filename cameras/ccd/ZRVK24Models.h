@@ -15,6 +15,7 @@ public:
 
 protected:
     void ConvertFrame() override;
+    uint64_t SamplesRead() const override;
 
 private:
     const oldccd::FourChannelLayout& layout_;

@@ -19,10 +19,9 @@ const oldccd::Model K50 = [] {
     });
     m.exposureResult = ExposureResult::StartOnly;
     m.initReadsTemperature = false;
-    m.binModeWritesBlock = true;
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_BITSMODE, CONTROL_ST4PORT,
         CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BITS8, CAM_BITS16, CAM_SINGLEFRAME};
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     return m;
 }();
 
@@ -54,10 +53,12 @@ uint32_t ZRVK50::GetControlMinMaxStepValue(uint32_t controlId, double* min, doub
 }
 
 // The relay byte by direction and the duration in tens of milliseconds; a
-// duration past the byte is held to its longest pulse rather than wrapped.
+// duration past the byte is held to its longest pulse rather than wrapped,
+// and a direction without a relay is refused with nothing sent.
 uint32_t ZRVK50::Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) {
     static constexpr uint8_t RELAYS[] = {0x20, 0x10, 0x40, 0x80};
-    uint8_t data[2] = {direction < 4 ? RELAYS[direction] : uint8_t{0},
+    if (direction >= sizeof RELAYS) return ccd::FAILED;
+    uint8_t data[2] = {RELAYS[direction],
                        static_cast<uint8_t>(std::min<uint32_t>(durationMs / MS_PER_UNIT, LONGEST_PULSE_UNITS))};
     return vendTXD_Ex(handle, oldccd::REQ_GUIDE, 0, 0, data, sizeof data);
 }

@@ -19,8 +19,7 @@ const oldccd::Model K73PRO = [] {
     });
     m.formA = true;
     m.initReadsTemperature = false;
-    m.binModeWritesBlock = true;
-    m.refusesLive = true;
+    m.refusesLiveStop = true;
     m.focus = {4, 100, 0, 850, 850, 850, 850, 1, 1, 1440, 200, 1440, 200, 0, 4096, {1424, 7, 10, 180}, 30, false};
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
         CAM_BIN4X4MODE, CAM_BITS16, CAM_SINGLEFRAME};
@@ -50,9 +49,6 @@ uint32_t ZRVK73PRO::InitChipRegs(void* handle) {
 // The row and its whole frame as the region; the block waits for the exposure.
 uint32_t ZRVK73PRO::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     ZRVOLDBASE::SetChipBinMode(handle, xbin, ybin);
-    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
-    const uint32_t factor = &row == &model_.rows[0] ? 1 : &row == &model_.rows[1] ? 2 : 4;
-    InitBIN(row, factor, 0, 0, row.camx, row.camy);
     std::printf("Current bin mode is xbin:%d ybin:%d\n", static_cast<int>(xbin), static_cast<int>(ybin));
     return 0;
 }

@@ -64,20 +64,37 @@ protected:
     // The row a bin request selects: equal factors n the n-th row short of
     // the last, anything else the last.
     const oldccd::BinModeGeometry& RowFor(uint32_t xbin, uint32_t ybin) const;
+    // The bin factor the row stands for.
+    uint32_t FactorOf(const oldccd::BinModeGeometry& row) const;
     void StoreRowAreas(const oldccd::BinModeGeometry& row);
     void StoreRowBlock(const oldccd::BinModeGeometry& row);
     uint32_t InitBIN(const oldccd::BinModeGeometry& row, uint32_t factor, uint32_t x, uint32_t y, uint32_t xsize,
                      uint32_t ysize);
+    // The row's block fields and areas with its whole frame as the region.
+    void ApplyWholeRow(const oldccd::BinModeGeometry& row);
     // The region's start in the converted frame.
     void RegionStart(uint32_t x, uint32_t y, uint32_t* startx, uint32_t* starty) const;
     // The block with the model's sender; totalp and patchnumber follow it.
     uint32_t SendBlock(void* handle);
     // The conversion of the bin mode in force, if any.
     virtual void ConvertFrame();
+    // Samples past the leading ones that the conversion (or, without one,
+    // the region cut) reads from the transfer; above the transfer's, the
+    // frame is refused.
+    virtual uint64_t SamplesRead() const;
+    // The transfer's lines down to the region's last one.
+    uint64_t CutRows() const { return (uint64_t(roiystart) + roiysize) * camx; }
     uint32_t SendPrefixedOrder(void* handle, char* order, uint32_t length);
     void SettingChanged(void* handle);
     // Reads the temperature through the status pipe.
     void ReadTemperature(void* handle);
 
     const oldccd::Model& model_;
+
+private:
+    // Whether the block in force reads the frame the last exposure's block asked for.
+    bool SameFrameAsSent() const;
+
+    CcdRegisterBlock sent_{};
+    uint32_t sentPsize_ = 0;  // 0: no exposure sent
 };

@@ -60,17 +60,31 @@ void ZRVOLDBASE::StoreRowBlock(const oldccd::BinModeGeometry& row) {
     psize = row.psize;
 }
 
+// Rows stand for 1, 2, (3,) 4 in turn; a model with two rows has no 4x4.
+uint32_t ZRVOLDBASE::FactorOf(const oldccd::BinModeGeometry& row) const {
+    const auto& rows = model_.rows;
+    const auto place = static_cast<uint32_t>(&row - rows.data()) + 1;
+    return &row == &rows.back() && rows.size() > 2 ? 4 : place;
+}
+
+void ZRVOLDBASE::ApplyWholeRow(const oldccd::BinModeGeometry& row) {
+    StoreRowBlock(row);
+    camxbin = camybin = FactorOf(row);
+    StoreRowAreas(row);
+    roixstart = roiystart = 0;
+    roixsize = camx;
+    roiysize = camy;
+}
+
+// The row's whole frame, block and region together: a region set for
+// another bin mode would not lie on this one's image, and the block then
+// announces the frame the conversion expects.
 uint32_t ZRVOLDBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     ccdreg.FrameModeFlag = 1;
     ccdreg.Const30 = 30;
-    ccdreg.SkipPixels = 0;
     ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
     ccdreg.Bytes25To29[1] = 0;
-    camxbin = xbin;
-    camybin = ybin;
-    const oldccd::BinModeGeometry& row = RowFor(xbin, ybin);
-    StoreRowAreas(row);
-    if (model_.binModeWritesBlock) StoreRowBlock(row);
+    ApplyWholeRow(RowFor(xbin, ybin));
     return 0;
 }
 
@@ -123,6 +137,8 @@ uint32_t ZRVOLDBASE::InitBIN44Mode(uint32_t x, uint32_t y, uint32_t xsize, uint3
 
 uint32_t ZRVOLDBASE::SendBlock(void* handle) {
     const CcdRegisterBlock block = ccdreg;
+    sent_ = block;
+    sentPsize_ = psize;
     return model_.sender == oldccd::BlockSender::Old ? sendRegisterZORVEXOld(handle, block, psize, &totalp, &patchnumber)
                                                      : sendRegisterZORVEXNew(handle, block, psize, &totalp, &patchnumber);
 }
@@ -152,14 +168,35 @@ void ZRVOLDBASE::ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height
     oldccd::SwapSkipPairMeans(data, width, height, skipPixels);
 }
 
+uint64_t ZRVOLDBASE::SamplesRead() const {
+    const uint64_t image = uint64_t(camx) * camy;
+    if (camxbin != camybin) return CutRows();
+    switch (camxbin) {
+        case 1:
+        case 2: return image;
+        case 4: return 2 * image;
+        default: return CutRows();
+    }
+}
+
 void ZRVOLDBASE::ConvertFrame() {
     if (camxbin == 1 && camybin == 1) ConvertDataBIN11(rawarray, camx, camy, ccdreg.SkipPixels);
     else if (camxbin == 2 && camybin == 2) ConvertDataBIN22(rawarray, camx, camy, ccdreg.SkipPixels);
     else if (camxbin == 4 && camybin == 4) ConvertDataBIN44(rawarray, camx, camy, ccdreg.SkipPixels);
 }
 
-// A frame whose packets or converted image would not fit the buffers, or a
-// region the frame does not hold, is refused rather than delivered.
+bool ZRVOLDBASE::SameFrameAsSent() const {
+    const CcdRegisterBlock& b = ccdreg;
+    return sentPsize_ != 0 && sentPsize_ == psize && sent_.HBIN == b.HBIN && sent_.VBIN == b.VBIN &&
+           sent_.LineSize == b.LineSize && sent_.VericalSize == b.VericalSize && sent_.SKIP_TOP == b.SKIP_TOP &&
+           sent_.SKIP_BOTTOM == b.SKIP_BOTTOM && sent_.SkipPixels == b.SkipPixels;
+}
+
+// A frame whose packets or converted image would not fit the buffers, a
+// frame of another mode than the one set, or a region the frame does not
+// hold, is refused rather than delivered. Once
+// the read started, a failure spends the exposure's one frame: the camera
+// sends no other, so the caller's read loop is told to quit.
 uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                     uint32_t* channels, uint8_t* data) {
     if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr ||
@@ -171,18 +208,29 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     *channels = camchannels;
     const uint64_t memory = GetChipMemoryLength();
     const uint64_t frame = uint64_t(camx) * camy * chipoutputbits / 8;
-    if (uint64_t(totalp) * psize > memory || frame > memory) {
-        ZLOG("ZORVEX|%s|GetSingleFrame|%u packets of %u bytes exceed the buffer", model_.name, totalp, psize);
+    const uint64_t transfer = uint64_t(totalp) * psize;
+    const uint64_t needed = (uint64_t(ccdreg.SkipPixels) + SamplesRead()) * 2;
+    if (!SameFrameAsSent() || transfer > memory || frame > memory || roixsize == 0 || roiysize == 0 ||
+        needed > transfer) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|%u packets of %u bytes do not hold the %u x %u frame asked for", model_.name,
+             totalp, psize, camx, camy);
+        flagquit = 1;
         return ccd::FAILED;
     }
     readp = 0;
     std::memset(rawarray, 0, static_cast<size_t>(frame));
     if (model_.raisesReadoutFlags) isreadingframe = isreadingout = 1;
-    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp, 0, &flagquit);
     if (model_.raisesReadoutFlags) isreadingframe = isreadingout = 0;
-    if (r != 0) return r;
+    if (r != 0) {
+        flagquit = 1;
+        return r;
+    }
     ConvertFrame();
     if (ZORVEXImageROI(rawarray, camx, camy, chipoutputbits, roiarray, roixstart, roiystart, roixsize, roiysize) != 0) {
+        ZLOG("ZORVEX|%s|GetSingleFrame|region %u %u %u %u not on the %u x %u frame", model_.name, roixstart, roiystart,
+             roixsize, roiysize, camx, camy);
+        flagquit = 1;
         return ccd::FAILED;
     }
     std::memcpy(data, roiarray, size_t(roixsize) * roiysize * chipoutputbits / 8);
@@ -197,18 +245,14 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
 
 // ---- Live video: the family has none ----
 
-uint32_t ZRVOLDBASE::BeginLiveExposure(void* handle) {
-    return model_.refusesLive ? ccd::FAILED : ZRVBASE::BeginLiveExposure(handle);
-}
+uint32_t ZRVOLDBASE::BeginLiveExposure(void*) { return ccd::FAILED; }
 
 uint32_t ZRVOLDBASE::StopLiveExposure(void* handle) {
-    return model_.refusesLive ? ccd::FAILED : ZRVBASE::StopLiveExposure(handle);
+    return model_.refusesLiveStop ? ccd::FAILED : ZRVBASE::StopLiveExposure(handle);
 }
 
-uint32_t ZRVOLDBASE::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                  uint32_t* channels, uint8_t* data) {
-    return model_.refusesLive ? ccd::FAILED : ZRVBASE::GetLiveFrame(handle, width, height, bpp, channels, data);
-}
+// Nothing is written, so nothing is answered as a frame.
+uint32_t ZRVOLDBASE::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return ccd::FAILED; }
 
 // ---- Focus strip ----
 

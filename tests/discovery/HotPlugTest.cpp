@@ -95,6 +95,32 @@ TEST_F(HotPlugTest, PluggedCamerasStayWhateverTheirId) {
     EXPECT_EQ(TestModel::alive.load(), 2);
 }
 
+class HotPlugOpenCamera : public DiscoveryTest {
+protected:
+    void SetUp() override {
+        DiscoveryTest::SetUp();
+        SetZORVEXAutoDetectCamera(true);
+    }
+};
+
+// The guide camera of its own class, opened: the presence check reads its
+// data pipe's policy, which the camera has, and it stays open.
+TEST_F(HotPlugOpenCamera, OpenGuideCameraStays) {
+    sim::plugCamera(1006, "");
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    ASSERT_EQ(numdev.load(), 1u);
+    char id[ZORVEX_ID_LENGTH] = {};
+    ASSERT_EQ(GetZORVEXId(0, id), 0u);
+    zorvex_handle* h = OpenZORVEX(id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    platform::clock::sleepMs(PASSES);
+    EXPECT_TRUE(Events::of(CAMERA_LOSE).empty());
+    EXPECT_EQ(numdev.load(), 1u);
+    EXPECT_NE(GetZORVEXMemLength(h), 0u);
+    EXPECT_EQ(CloseZORVEX(h), 0u);
+}
+
 // An arrival whose WinUSB start fails leaves nothing behind, and the camera
 // is taken at the next pass.
 TEST_F(HotPlugTest, FailedArrivalIsCleanedUpAtOnce) {

@@ -131,6 +131,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ColourStrips : public OldCcdFixture {};
 
+// A bin mode after the focus strip, or after a region of another bin mode,
+// reads that mode's whole frame: the block and the conversion agree.
+TEST_F(ColourStrips, BinModeAfterTheStripOrAnotherRegion) {
+    ASSERT_NO_FATAL_FAILURE(openModel(613));
+    ASSERT_EQ(SetZORVEXFocusSetting(h, 0, 600), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, 3328u);
+    EXPECT_EQ(p.height, 4640u);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, k64Full));
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 100, 200, 64, 48), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    device->log().clear();
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, 3328u);
+    EXPECT_EQ(p.height, 4640u);
+    EXPECT_EQ(dataPackets(), 937u);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, k64Full));
+}
+
 // The strips' skips around line k y, clamped at both edges, and the bins
 // the strip is read with.
 TEST_F(ColourStrips, SkipsClampedAtTheEdges) {
@@ -211,28 +234,5 @@ TEST_F(ReadoutFlags, CoolerStaysOffThePipesDuringARead) {
     ASSERT_EQ(ControlZORVEXTemp(h, 15), 0u);
     EXPECT_EQ(statusReads(), 1u);
 }
-
-}  // namespace
-
-namespace {
-
-using namespace oldccdtest;
-
-class LiveSlots : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
-
-// The family has no live video: the four-channel 2816-wide camera says so,
-// the others deliver nothing.
-TEST_P(LiveSlots, NoLiveFrames) {
-    ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
-    const bool refuses = GetParam() == 893;
-    EXPECT_EQ(BeginZORVEXLive(h) != 0, refuses);
-    Picture p;
-    const uint32_t result = GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
-    EXPECT_EQ(result != 0, refuses);
-    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_LIVEFRAME), ZORVEX_ERROR);
-    EXPECT_EQ(camera->framesMade(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, LiveSlots, testing::Values(893u, 613u));
 
 }  // namespace

@@ -110,18 +110,28 @@ protected:
         return out;
     }
 
-    // Packets read from the data pipe since the log was cleared.
+    // Packets read from the data pipe since the log was cleared (a read
+    // that waited out its slice moved none).
     uint32_t dataPackets() const {
         uint32_t n = 0;
-        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) n += e.endpoint != STATUS_PIPE;
+        for (const sim::LogEntry& e : moved()) n += e.endpoint != STATUS_PIPE;
         return n;
     }
 
     // Status reads since the log was cleared.
     size_t statusReads() const {
         size_t n = 0;
-        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) n += e.endpoint == STATUS_PIPE;
+        for (const sim::LogEntry& e : moved()) n += e.endpoint == STATUS_PIPE;
         return n;
+    }
+
+    // The bulk-IN transfers that moved data since the log was cleared.
+    std::vector<sim::LogEntry> moved() const {
+        std::vector<sim::LogEntry> out;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) {
+            if (e.status == 0) out.push_back(e);
+        }
+        return out;
     }
 
     // One GetZORVEXSingleFrame on a thread of its own, into `background`.

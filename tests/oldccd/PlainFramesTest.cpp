@@ -54,7 +54,7 @@ TEST_P(PlainFrames, ConvertedAndCut) {
     EXPECT_EQ(b.vbin, row.bin);
     EXPECT_EQ(camera->blocksReceived(), 3u);  // the older firmware takes the block three times
     // Every packet the host read was a whole one, and the pad is less than one.
-    const std::vector<sim::LogEntry> reads = device->log().entries(sim::LogEntry::Kind::BulkIn);
+    const std::vector<sim::LogEntry> reads = moved();
     ASSERT_FALSE(reads.empty());
     const uint32_t packet = reads.front().bytes;
     uint64_t total = 0;

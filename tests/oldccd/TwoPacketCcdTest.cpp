@@ -21,7 +21,7 @@ protected:
     // Packets read from the data pipe, each of `bytes`.
     void expectPackets(uint32_t count, uint32_t bytes) {
         uint32_t n = 0;
-        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) {
+        for (const sim::LogEntry& e : moved()) {
             if (e.endpoint == STATUS_PIPE) continue;
             EXPECT_EQ(e.bytes, bytes);
             ++n;

@@ -112,8 +112,8 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadStopsAtTheFirstFailedPacket) {
     EXPECT_EQ(cam.vendRXD_Ex(usb, 0xBC, 0, 0, &byte, 1), 0u);
 }
 
-// Vendor requests of the camera wait until the whole frame is read.
-TEST_F(ZrvcamWinUsbBulkTest, CountedReadHoldsTheLockForTheWholeFrame) {
+// While the read waits for a packet, a command of the camera gets through.
+TEST_F(ZrvcamWinUsbBulkTest, CountedReadWaitingLetsACommandThrough) {
     constexpr uint32_t SIZE = 64;
     in->pushUnit(pattern(SIZE, 1));
     Bytes frame(SIZE * 2);
@@ -121,12 +121,11 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadHoldsTheLockForTheWholeFrame) {
     const double until = platform::clock::nowMs() + 60000 * TIME_SCALE;  // only a hang takes this long
     while (!log.hasLine("ZORVEX|ZRVCAM|readUSB2B|i=1") && platform::clock::nowMs() < until) Sleep(1);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVCAM|readUSB2B|i=1"));
-    EXPECT_FALSE(cam.usbmutex.try_lock());  // the second packet has not arrived
-    EXPECT_EQ(cam.readp, 1u);               // progress is visible meanwhile
+    EXPECT_EQ(cam.sendBulkZeroByte(usb), 0u);  // the second packet has not arrived
+    EXPECT_EQ(cam.readp, 1u);                  // progress is visible meanwhile
     in->pushUnit(pattern(SIZE, 2));
     reader.join();
-    EXPECT_TRUE(cam.usbmutex.try_lock());
-    cam.usbmutex.unlock();
+    EXPECT_EQ(Bytes(frame.begin() + SIZE, frame.end()), pattern(SIZE, 2));
 }
 
 TEST_F(ZrvcamWinUsbBulkTest, CountedReadRefusesWhatCannotHoldIt) {
@@ -139,13 +138,13 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadRefusesWhatCannotHoldIt) {
     EXPECT_EQ(device->log().count(Kind::BulkIn), 0u);
 }
 
-TEST_F(ZrvcamWinUsbBulkTest, TransportsWithoutBulkDeliverZeroPackets) {
+// No frame is answered where none was read.
+TEST_F(ZrvcamWinUsbBulkTest, TransportsWithoutBulkReadNoFrame) {
     for (uint8_t type : {3, 5}) {
         cam.usbtype = type;
         Bytes frame(3 * 16, 0xEE);
-        EXPECT_EQ(cam.readUSB2B(usb, frame.data(), 16, 3, &cam.readp), 0u);
-        EXPECT_EQ(frame, Bytes(3 * 16, 0));
-        EXPECT_EQ(cam.readp, 3u);
+        EXPECT_EQ(cam.readUSB2B(usb, frame.data(), 16, 3, &cam.readp), FAILED);
+        EXPECT_EQ(cam.readp, 0u);
     }
     EXPECT_TRUE(device->log().entries().empty());
 }

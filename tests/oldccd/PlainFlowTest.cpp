@@ -1,0 +1,170 @@
+// The older CCD cameras as an imaging program drives them: the plain flow
+// (open, init, a 1 ms exposure, expose, read) delivers the whole image, a
+// bin change leaves the region on the new image, reads end at their limit or
+// soon after a cancel, and no answer claims a frame that was not written.
+#include "tests/oldccd/OldCcdFixture.h"
+
+namespace {
+
+using namespace oldccdtest;
+
+struct PlainRow {
+    const char* name;
+    uint32_t type;
+    uint32_t width, height;  // the whole image
+    int32_t skip;            // samples ahead of the image, where the picture is checked; -1: not checked
+};
+
+void PrintTo(const PlainRow& r, std::ostream* os) { *os << r.name; }
+
+class PlainFlow : public OldCcdFixture, public testing::WithParamInterface<PlainRow> {};
+
+// No stream-mode, bin or region call: InitZORVEX leaves the whole image at bin 1.
+TEST_P(PlainFlow, DeliversTheWholeImage) {
+    const PlainRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openModel(row.type));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, row.width);
+    EXPECT_EQ(p.height, row.height);
+    EXPECT_EQ(p.bpp, 16u);
+    EXPECT_EQ(camera->framesMade(), 1u);
+    if (row.skip < 0) return;
+    ASSERT_NO_FATAL_FAILURE(
+        expectPixels(p, [&](uint32_t c, uint32_t r) { return f(uint64_t(row.skip) + uint64_t(r) * row.width + c); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PlainFlow,
+                         testing::Values(PlainRow{"K12", 895, 2048, 1500, 0}, PlainRow{"K21", 896, 2856, 2240, 0},
+                                         PlainRow{"K55", 897, 3584, 2728, 1045}, PlainRow{"K16S", 892, 3584, 2574, 0},
+                                         PlainRow{"K15L", 891, 3328, 2030, -1}, PlainRow{"K24", 893, 2816, 3940, -1},
+                                         PlainRow{"K64", 613, 3328, 4640, -1}, PlainRow{"V73P", 220, 1436, 1050, 0},
+                                         PlainRow{"K15PRO", 453, 3328, 2030, -1}, PlainRow{"K15", 400, 3328, 2030, -1},
+                                         PlainRow{"K77", 894, 4096, 2720, 0}, PlainRow{"K13", 898, 3108, 3086, 0},
+                                         PlainRow{"K16T", 905, 3584, 2574, 0}, PlainRow{"K50", 60, 800, 596, -1},
+                                         PlainRow{"K73PRO", 221, 1440, 1050, -1}),
+                         [](const testing::TestParamInfo<PlainRow>& i) { return std::string(i.param.name); });
+
+struct BinChangeRow {
+    const char* name;
+    uint32_t type;
+    uint32_t width, height;  // at bin 1
+    uint32_t bin;
+    uint32_t binnedWidth, binnedHeight;
+};
+
+void PrintTo(const BinChangeRow& r, std::ostream* os) { *os << r.name; }
+
+class RegionAfterBinChange : public OldCcdFixture, public testing::WithParamInterface<BinChangeRow> {};
+
+// A region at the far corner of the 1x1 image does not lie on the binned
+// one: the bin change leaves the binned image's whole frame.
+TEST_P(RegionAfterBinChange, IsTheBinnedImage) {
+    const BinChangeRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openModel(row.type));
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, row.width - 64, row.height - 64, 64, 64), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, row.binnedWidth);
+    EXPECT_EQ(p.height, row.binnedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, RegionAfterBinChange,
+    testing::Values(BinChangeRow{"K12", 895, 2048, 1500, 4, 512, 375}, BinChangeRow{"K21", 896, 2856, 2240, 4, 768, 560},
+                    BinChangeRow{"K55", 897, 3584, 2728, 4, 896, 682}, BinChangeRow{"K15L", 891, 3328, 2030, 4, 832, 508},
+                    BinChangeRow{"K24", 893, 2816, 3940, 4, 704, 985}, BinChangeRow{"K64", 613, 3328, 4640, 4, 832, 1160},
+                    BinChangeRow{"K16S", 892, 3584, 2574, 4, 896, 644},
+                    BinChangeRow{"V73P", 220, 1436, 1050, 4, 359, 262}, BinChangeRow{"K50", 60, 800, 596, 2, 400, 298}),
+    [](const testing::TestParamInfo<BinChangeRow>& i) { return std::string(i.param.name); });
+
+class ReadsThatEnd : public OldCcdFixture, public testing::WithParamInterface<bool> {
+protected:
+    void openK12() {
+        if (GetParam()) {
+            ASSERT_NO_FATAL_FAILURE(openOnCyUsb(895));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openModel(895));
+        }
+    }
+};
+
+// Platform milliseconds a read may take beyond what it waits for, on a busy machine.
+constexpr double READ_ROOM_MS = 10000;
+
+// The camera keeps its frame: the read fails at its limit; a cancel from
+// another thread returns and ends the read long before the limit.
+TEST_P(ReadsThatEnd, AtTheLimitOrAfterACancel) {
+    ASSERT_NO_FATAL_FAILURE(openK12());
+    camera->holdFrames(true);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    startRead();
+    EXPECT_TRUE(readEnds(2000 + READ_ROOM_MS)) << "still reading past the limit";
+    EXPECT_EQ(readResult, ZORVEX_ERROR);
+
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 600000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    startRead();
+    platform::clock::sleepMs(1000);  // past the 1 ms exposure, the read waits for the held frame
+    EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    EXPECT_TRUE(readEnds(READ_ROOM_MS)) << "still reading after the cancel";
+    EXPECT_EQ(readResult, ZORVEX_ERROR);
+}
+
+// Exposed at 4x4 and read at 1x1: the frame sent cannot be the picture
+// asked for, and the read fails at once rather than wait for another.
+TEST_P(ReadsThatEnd, FrameOfAnotherModeFailsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(openK12());
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 600000), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    startRead();
+    EXPECT_TRUE(readEnds(READ_ROOM_MS));
+    EXPECT_EQ(readResult, ZORVEX_ERROR);
+    // The next exposure is read as set.
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, 2048u);
+    EXPECT_EQ(p.height, 1500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadsThatEnd, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "CyUsb" : "WinUsb"; });
+
+class NoFrameAnswered : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
+
+// The family has no live video: every model says so, and no live read
+// answers a frame it did not write.
+TEST_P(NoFrameAnswered, LiveSlotsRefuse) {
+    ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_LIVEFRAME), ZORVEX_ERROR);
+    EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
+    Picture p;
+    EXPECT_EQ(GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer()), ZORVEX_ERROR);
+    EXPECT_EQ(camera->framesMade(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NoFrameAnswered,
+                         testing::Values(895u, 896u, 897u, 891u, 613u, 892u, 894u, 898u, 16u, 905u, 221u, 893u, 220u,
+                                         453u, 400u, 60u, 70u));
+
+class GoneBeforeOpen : public OldCcdFixture {};
+
+// Unplugged between the scan and the open: no step answers a frame.
+TEST_F(GoneBeforeOpen, NoFrameIsDelivered) {
+    ASSERT_NO_FATAL_FAILURE(plugAndScan(895));
+    device->unplug();
+    h = OpenZORVEX(id);
+    if (h == nullptr) return;
+    InitZORVEX(h);
+    ExpZORVEXSingleFrame(h);
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+}
+
+}  // namespace
