@@ -7,8 +7,7 @@
 #                               in the sanitizer build and in the clang build)
 #   scripts/test.sh --clang     Release build with clang in build-clang/, the whole suite
 #   scripts/test.sh --tsan      thread sanitizer in build-tsan/, the tests of the threaded
-#                               paths only (stream reader, ring, PCIe, queue, platform waits,
-#                               frame reads with the records' workers and hot-plug removal)
+#                               paths only: those named *Threaded* (ctest label "threaded")
 #   scripts/test.sh --fuzz [S]  fuzz targets (clang) in build-fuzz/: every seed of the corpora,
 #                               then each target for S seconds (default 30), as many at once
 #                               as there are cores
@@ -27,36 +26,7 @@ case "$1" in
     dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang ;;
   --tsan)
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
-    # The suites (or suite prefixes) of the threaded paths, one a line.
-    suites="
-      RingTest Products/RecoveryTest SingleTest EndToEndTest Cameras/CameraTest LifecycleTest
-      PcieStreamTest
-      PcieLiveTest PcieFifoTest PcieSingleTest
-      UnlockImageQueue
-      Events DeviceIoTest
-      Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
-      Lifetime K28/LifetimeStreaming
-      Families/UncooledFamily CommonApiLargeSensor
-      FullFrameDdrThreadLargeSensor K44DdrLevelThreadLargeSensor
-      CooledExposureThread"
-    # Single cases of the cooled families, one a line: live frames beside a
-    # DDR read, setters beside live reads, cancels and depth changes while
-    # streaming (their other cases send registers on one thread).
-    cases="
-      Models/K28ApiFrames\\.[A-Za-z]+/4001 Models/FullFrameLiveLargeSensor\\.[A-Za-z]+/K76
-      K80CoolLargeSensor\\.SingleFrameRightAfterLiveFramesIsWhole
-      Mono/K94LargeSensor\\.(SingleFrameAfterLiveFramesIsWhole|CancelsWaitWithADeadline|SettersWhileLiveFramesAreRead)/4038
-      Colour/K96Cool\\.LiveFrameWidths/4029
-      GK30MLargeSensor\\.DepthChangeWhileStreamingDeliversTheNewDepth
-      Types/MirroredLargeSensor\\.LiveFramesFollowRegionDepthAndBinning/K29C
-      K97ExposureThreadLargeSensor\\.(CloseMidExposureEndsTheThread|OneThreadAtATime|FirstFrameWaitEnds)
-      K97FramesLargeSensor\\.SettersWhileLiveFramesAreRead
-      Types/RegionTable\\.LiveFramesOfEveryRegion/G2LM SensorShadow\\.UnchangedSettingsSendNothingWhileStreaming
-      CooledCaptureLargeSensor\\.CancelDuringTheDDRWait CooledFrameModesLargeSensor\\.SettingsWhileLiveFramesAreRead
-      CcdExposure\\.(AbortDuringReadoutEndsTheReadAndTheCoolerLockOut|LongExposureCloseEndsTheCountdownThread)
-      OldCcdAccessories\\.(TriggeredExposureWaitsForTheTrigger|AbortEndsTheWaitingRead) ReadoutFlags\\.CoolerStaysOffThePipesDuringARead
-      CooledSquareCcd\\.CoolerHeldOffWhileAFrameIsRead VideoGuideOnOldBase\\.LiveFramesOfTheWholeWindow"
-    threaded="^($(echo $suites | tr ' ' '|'))\\.|^($(echo $cases | tr ' ' '|'))( |\$)"
+    threaded=yes
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
   --fuzz)
     dir=build-fuzz; opts="-DZORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"; compilers=clang ;;
@@ -75,9 +45,9 @@ if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' 
 fi
 cmake -G Ninja -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
-  cmake --build "$dir" -j "$jobs" --target test_stream test_pcie test_transport test_platform test_capture \
-    test_k28api test_sensorcapture test_usb3common test_cooledddr test_cooledk45 test_k97gk30 test_cooledk94 test_cooledk44 test_k67k29 test_alltypes test_usb2 test_largecooled test_oldccd test_ccd
-  cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -R "$threaded"
+  # The tests named *Threaded* carry the label (tests/CMakeLists.txt).
+  cmake --build "$dir" -j "$jobs" --target tests_threaded
+  cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -L threaded --no-tests=error
 fi
 cmake --build "$dir" -j "$jobs"
 [ "$1" = --release ] && exit 0

@@ -316,7 +316,7 @@ const TypeRow TYPES[] = {
      0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
     // USB2 cameras on the 1280 x 960 sensor: the window registers count from
     // the sensor's fourth column and row; 16 bits are 12 on the wire.
-    {"G2LM", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
+    {"G2LMThreaded", 3002, "ZRVG2L-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
     {"G2LC", 3003, "ZRVG2L-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
     {"K26SM", 3009, "PICOCAMK26S-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},
     {"K26SC", 3010, "PICOCAMK26S-C-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4, true},

@@ -67,7 +67,7 @@ void runTogether(double platformMs, const std::function<void()>& first, const st
 
 // ---- A scripted camera: reads that take as long as the test says ----
 
-class Lifetime : public CaptureFixture {
+class LifetimeThreaded : public CaptureFixture {
 protected:
     // Unscaled, so the library's deadlines (10 s) stay far beyond what a
     // loaded machine's scheduling adds to the scripted reads.
@@ -89,7 +89,7 @@ protected:
 
 // The stop lands while the worker is inside a read (400 ms of platform
 // time): it returns only after the read wrote its frame and sent its event.
-TEST_F(Lifetime, StopWaitsForTheWorkersRead) {
+TEST_F(LifetimeThreaded, StopWaitsForTheWorkersRead) {
     ScriptCamera& cam = camera();
     std::atomic<bool> inside{false};
     cam.onLiveRead = [&](uint32_t n) {
@@ -112,7 +112,7 @@ TEST_F(Lifetime, StopWaitsForTheWorkersRead) {
 
 // A cancel while the worker's single-frame read is inside a failing attempt
 // (300 ms each) returns after that read ended and reported.
-TEST_F(Lifetime, CancelWaitsForTheWorkersSingleRead) {
+TEST_F(LifetimeThreaded, CancelWaitsForTheWorkersSingleRead) {
     ScriptCamera& cam = camera();
     cam.single.otherwise = ERR;
     cam.failPauseMs = 300;
@@ -155,7 +155,7 @@ struct InsideCallback {
 
 // Close and release would wait for the very worker they run on: both are
 // refused at once with a line in the log, and the camera stays usable.
-TEST_F(Lifetime, CloseAndReleaseInsideACallbackAreRefused) {
+TEST_F(LifetimeThreaded, CloseAndReleaseInsideACallbackAreRefused) {
     InsideCallback::camera = h;
     SetZORVEXCallBack(&InsideCallback::callback, ASYNC);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -179,7 +179,7 @@ TEST_F(Lifetime, CloseAndReleaseInsideACallbackAreRefused) {
 
 // A stop from inside the frame callback does not wait for its own worker;
 // its stop event is the stream's last.
-TEST_F(Lifetime, StopInsideACallbackEndsTheStream) {
+TEST_F(LifetimeThreaded, StopInsideACallbackEndsTheStream) {
     InsideCallback::camera = h;
     InsideCallback::stopInstead = true;
     SetZORVEXCallBack(&InsideCallback::callback, ASYNC);
@@ -196,7 +196,7 @@ TEST_F(Lifetime, StopInsideACallbackEndsTheStream) {
 
 // ---- The 1920 x 1200 family streaming at its real frame rate ----
 
-class LifetimeStreaming : public CaptureFixture, public testing::WithParamInterface<uint32_t> {
+class LifetimeStreamingThreaded : public CaptureFixture, public testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
@@ -222,7 +222,7 @@ protected:
 // Asynchronous 16-bit live video, debayered where the camera has colour,
 // stopped after its first frame and the buffer freed at once (the sanitizer
 // build sees any later write); nothing is written or reported after the stop.
-TEST_P(LifetimeStreaming, BufferIsFreeOnceStopReturns) {
+TEST_P(LifetimeStreamingThreaded, BufferIsFreeOnceStopReturns) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 640, 480), 0u);  // keeps the sanitizer builds' frames quick
@@ -252,7 +252,7 @@ TEST_P(LifetimeStreaming, BufferIsFreeOnceStopReturns) {
 // A UI thread presses Stop over and over while a capture thread restarts
 // live video and reads frames: every call returns, and afterwards one stream
 // starts, delivers and stops as usual.
-TEST_P(LifetimeStreaming, StopWhileAnotherThreadRestarts) {
+TEST_P(LifetimeStreamingThreaded, StopWhileAnotherThreadRestarts) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
     std::vector<uint8_t> frame(length);
     uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
@@ -283,7 +283,7 @@ TEST_P(LifetimeStreaming, StopWhileAnotherThreadRestarts) {
 // Two threads each open, program, expose one frame and close the same camera
 // in a loop: the opens and closes never leave two streams or a stream on a
 // closed camera, and the camera works afterwards.
-TEST_P(LifetimeStreaming, OpenAndCloseFromTwoThreads) {
+TEST_P(LifetimeStreamingThreaded, OpenAndCloseFromTwoThreads) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
     EXPECT_EQ(CloseZORVEX(h), 0u);
     std::atomic<uint32_t> delivered{0};
@@ -313,7 +313,7 @@ TEST_P(LifetimeStreaming, OpenAndCloseFromTwoThreads) {
     EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame.data()), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(K28, LifetimeStreaming, testing::Values(K28_MONO, K28_COLOUR),
+INSTANTIATE_TEST_SUITE_P(K28, LifetimeStreamingThreaded, testing::Values(K28_MONO, K28_COLOUR),
                          [](const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace {
 
 using namespace capturetest;
 
-using CaptureLoop = K28Fixture;
+using CaptureLoopThreaded = K28Fixture;
 
-TEST_F(CaptureLoop, SingleFrameThenLiveVideo) {
+TEST_F(CaptureLoopThreaded, SingleFrameThenLiveVideo) {
     ASSERT_EQ(IsZORVEXControlAvailable(h, CONTROL_EXPOSETIME), 0u);
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
@@ -40,7 +40,7 @@ TEST_F(CaptureLoop, SingleFrameThenLiveVideo) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-TEST_F(CaptureLoop, LiveFramesThroughTheCallback) {
+TEST_F(CaptureLoopThreaded, LiveFramesThroughTheCallback) {
     ASSERT_EQ(SetZORVEXCallBack(&CallbackRecorder::callback, 1), 0u);
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);

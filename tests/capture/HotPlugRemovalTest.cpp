@@ -13,7 +13,7 @@ using namespace capturetest;
 
 constexpr uint32_t WINUSB_TYPE = 891;
 
-class HotPlugRemoval : public CaptureFixture {
+class HotPlugRemovalThreaded : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
@@ -40,7 +40,7 @@ protected:
     uint8_t frame[64] = {};
 };
 
-TEST_F(HotPlugRemoval, EndsAnAsynchronousLiveStream) {
+TEST_F(HotPlugRemovalThreaded, EndsAnAsynchronousLiveStream) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -63,7 +63,7 @@ TEST_F(HotPlugRemoval, EndsAnAsynchronousLiveStream) {
 
 // A synchronous single-frame read of a camera that keeps failing (default
 // limit: 60 s) ends as soon as the camera is found gone.
-TEST_F(HotPlugRemoval, EndsAWaitingSingleFrameRead) {
+TEST_F(HotPlugRemovalThreaded, EndsAWaitingSingleFrameRead) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
     ScriptCamera& cam = camera();
     cam.single.otherwise = ERR;

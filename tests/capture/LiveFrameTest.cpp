@@ -7,7 +7,7 @@ namespace {
 using namespace capturetest;
 
 
-class LiveFrame : public OpenedCamera {
+class LiveFrameThreaded : public OpenedCamera {
 protected:
     void SetUp() override {
         OpenedCamera::SetUp();
@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(LiveFrame, StartReadStop) {
+TEST_F(LiveFrameThreaded, StartReadStop) {
     ScriptCamera& cam = camera();
     record().livecount = 9;
     EXPECT_EQ(BeginZORVEXLive(h), 0u);
@@ -49,7 +49,7 @@ TEST_F(LiveFrame, StartReadStop) {
     EXPECT_EQ(cam.liveReads(), 4u);
 }
 
-TEST_F(LiveFrame, FailedStartStillResetsTheCount) {
+TEST_F(LiveFrameThreaded, FailedStartStillResetsTheCount) {
     camera().results["BeginLiveExposure"] = 3;
     record().livecount = 5;
     EXPECT_EQ(BeginZORVEXLive(h), 3u);
@@ -57,7 +57,7 @@ TEST_F(LiveFrame, FailedStartStillResetsTheCount) {
     EXPECT_EQ(record().isexposing.load(), 1);
 }
 
-TEST_F(LiveFrame, GuardsAndBadArguments) {
+TEST_F(LiveFrameThreaded, GuardsAndBadArguments) {
     uint8_t other = 0;
     auto* unknown = reinterpret_cast<zorvex_handle*>(&other);
     for (zorvex_handle* none : {static_cast<zorvex_handle*>(nullptr), unknown}) {
@@ -86,7 +86,7 @@ TEST_F(LiveFrame, GuardsAndBadArguments) {
 
 // Stop clears the asynchronous request whatever the open flag; a closed
 // camera is not called and nothing is reported; a lost one is not touched.
-TEST_F(LiveFrame, StopByState) {
+TEST_F(LiveFrameThreaded, StopByState) {
     record().isopen = 0;
     record().isexposing = 1;
     record().asyncrequest = ZORVEX_EVENT_LIVEFRAME;
@@ -110,7 +110,7 @@ TEST_F(LiveFrame, StopByState) {
 
 // Good frames of a CyUSB camera whose virtual camera is on are played upside
 // down; the caller's frame stays as delivered.
-TEST_F(LiveFrame, GoodFramesGoToTheVirtualCamera) {
+TEST_F(LiveFrameThreaded, GoodFramesGoToTheVirtualCamera) {
     vcamtest::FakeComponentClass component;
     ScriptCamera& cam = camera();
     cam.usbtype = ZORVEX_USBTYPE_CYUSB;
@@ -137,7 +137,7 @@ TEST_F(LiveFrame, GoodFramesGoToTheVirtualCamera) {
     EXPECT_EQ(VirualCamRelease(h), 0u);
 }
 
-TEST_F(LiveFrame, VirtualCameraThatCannotBeMadeStaysOff) {
+TEST_F(LiveFrameThreaded, VirtualCameraThatCannotBeMadeStaysOff) {
     vcamtest::FakeComponentClass component;
     component.journal->failCreation = true;
     camera().usbtype = ZORVEX_USBTYPE_CYUSB;

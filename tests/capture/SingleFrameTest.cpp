@@ -10,7 +10,7 @@ namespace {
 using namespace capturetest;
 
 
-class SingleFrame : public OpenedCamera {
+class SingleFrameThreaded : public OpenedCamera {
 protected:
     void SetUp() override {
         OpenedCamera::SetUp();
@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST_F(SingleFrame, StartCountsDownOnlyWhenTheCameraStarted) {
+TEST_F(SingleFrameThreaded, StartCountsDownOnlyWhenTheCameraStarted) {
     ScriptCamera& cam = camera();
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 5e6);
     const struct {
@@ -38,7 +38,7 @@ TEST_F(SingleFrame, StartCountsDownOnlyWhenTheCameraStarted) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | return value=7"));
 }
 
-TEST_F(SingleFrame, StartEmptiesTheQueue) {
+TEST_F(SingleFrameThreaded, StartEmptiesTheQueue) {
     UnlockImageQueue& queue = record().imagequeue;
     ASSERT_TRUE(queue.Initialize(1024));
     const uint8_t bytes[100] = {};
@@ -51,7 +51,7 @@ TEST_F(SingleFrame, StartEmptiesTheQueue) {
 }
 
 // The read starts when the exposure's remaining percentage reaches 0.
-TEST_F(SingleFrame, WaitsForTheExposureThenReads) {
+TEST_F(SingleFrameThreaded, WaitsForTheExposureThenReads) {
     camera().availability = {{CONTROL_EXPOSETIME, 0}};
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6);
     const uint32_t start = timeGetTime();
@@ -68,7 +68,7 @@ TEST_F(SingleFrame, WaitsForTheExposureThenReads) {
 // (here 1.85 s of 200 s); the time limit (1 s) counts from the exposure's end,
 // so failures until a little after it do not end the read. Each failed read
 // moves the tick on by 200 ms (the first by 100 ms).
-TEST_F(SingleFrame, TimeLimitCountsFromTheEndOfALongExposure) {
+TEST_F(SingleFrameThreaded, TimeLimitCountsFromTheEndOfALongExposure) {
     platform::clock::setScale(0.1);  // the jumps alone move the tick, however slow the run
     ScriptCamera& cam = camera();
     cam.availability = {{CONTROL_EXPOSETIME, 0}};
@@ -99,7 +99,7 @@ TEST_F(SingleFrame, TimeLimitCountsFromTheEndOfALongExposure) {
     EXPECT_EQ(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT).size(), 1u);
 }
 
-TEST_F(SingleFrame, RemainingIsZeroWithoutAnExposureControl) {
+TEST_F(SingleFrameThreaded, RemainingIsZeroWithoutAnExposureControl) {
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6);
     ExpZORVEXSingleFrame(h);
     EXPECT_EQ(camera().isremainingcount.load(), 1);
@@ -117,7 +117,7 @@ TEST_F(SingleFrame, RemainingIsZeroWithoutAnExposureControl) {
 // Failed reads are retried without counting; good ones count, and the
 // (badframenum + 1)-th good frame is delivered. Every byte of a frame is the
 // number of the read that produced it.
-TEST_F(SingleFrame, DiscardsBadFramesAndRetriesFailures) {
+TEST_F(SingleFrameThreaded, DiscardsBadFramesAndRetriesFailures) {
     const struct {
         uint8_t badframes;
         uint32_t failures;
@@ -144,7 +144,7 @@ TEST_F(SingleFrame, DiscardsBadFramesAndRetriesFailures) {
 }
 
 // 255 bad frames end after the 256th good one (the count does not wrap).
-TEST_F(SingleFrame, AllBadFrameCountsEnd) {
+TEST_F(SingleFrameThreaded, AllBadFrameCountsEnd) {
     camera().badframenum = 255;
     EXPECT_EQ(readSingle(), 0u);
     EXPECT_EQ(camera().singleReads(), 256u);
@@ -153,7 +153,7 @@ TEST_F(SingleFrame, AllBadFrameCountsEnd) {
 // Each failed read moves the tick on by 1 s (the first by 0.5 s), so the
 // limit shows as a count whatever the real pace: reads at 0, 0.5 s, 1.5 s,
 // ... until more than the limit has passed since the loop started.
-TEST_F(SingleFrame, TimeLimitEndsFailingReadsWithACallback) {
+TEST_F(SingleFrameThreaded, TimeLimitEndsFailingReadsWithACallback) {
     platform::clock::setScale(0.1);  // the jumps alone move the tick, however slow the run
     const struct {
         const char* name;
@@ -189,7 +189,7 @@ TEST_F(SingleFrame, TimeLimitEndsFailingReadsWithACallback) {
 
 // A triggered camera without a limit waits for its trigger however long it
 // takes, until a cancel; with a limit it times out like any other.
-TEST_F(SingleFrame, TriggeredCameraWaitsUntilCancelled) {
+TEST_F(SingleFrameThreaded, TriggeredCameraWaitsUntilCancelled) {
     ScriptCamera& cam = camera();
     cam.trigerflag = 1;
     cam.single.otherwise = ERR;
@@ -211,7 +211,7 @@ TEST_F(SingleFrame, TriggeredCameraWaitsUntilCancelled) {
 
 // A read that ends before the frame it owes (camera lost, cancelled) fails,
 // even when it had read and discarded a good frame.
-TEST_F(SingleFrame, EndsWithoutAFrameWhenLostOrCancelled) {
+TEST_F(SingleFrameThreaded, EndsWithoutAFrameWhenLostOrCancelled) {
     ScriptCamera& cam = camera();
     record().status = CAMERA_LOSE;
     record().isopen = 1;
@@ -237,7 +237,7 @@ TEST_F(SingleFrame, EndsWithoutAFrameWhenLostOrCancelled) {
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal| #1 flagquit 1"));
 }
 
-TEST_F(SingleFrame, CancelEndsTheExposureWait) {
+TEST_F(SingleFrameThreaded, CancelEndsTheExposureWait) {
     camera().availability = {{CONTROL_EXPOSETIME, 0}};
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 3600e6);  // an hour
     ExpZORVEXSingleFrame(h);
@@ -253,7 +253,7 @@ TEST_F(SingleFrame, CancelEndsTheExposureWait) {
 
 // One single-frame read per record at a time; a live read does not block it
 // and the post-open notification is apart from both.
-TEST_F(SingleFrame, ReadGuardIsItsOwn) {
+TEST_F(SingleFrameThreaded, ReadGuardIsItsOwn) {
     // The live-frame worker would report the tables and clear the flag.
     ZORVEXQuit();
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return LibraryThreadsRunning() == 0; }, 60000));
@@ -268,7 +268,7 @@ TEST_F(SingleFrame, ReadGuardIsItsOwn) {
     EXPECT_EQ(record().opennotify.load(), 2);
 }
 
-TEST_F(SingleFrame, GuardsAndBadArguments) {
+TEST_F(SingleFrameThreaded, GuardsAndBadArguments) {
     uint8_t other = 0;
     auto* unknown = reinterpret_cast<zorvex_handle*>(&other);
     EXPECT_EQ(GetZORVEXSingleFrame(nullptr, &w, &ht, &bpp, &ch, frame), ERR);
@@ -294,7 +294,7 @@ TEST_F(SingleFrame, GuardsAndBadArguments) {
     EXPECT_EQ(camera().singleframetimeout.load(), 5u);
 }
 
-TEST_F(SingleFrame, CancelsAnswerByState) {
+TEST_F(SingleFrameThreaded, CancelsAnswerByState) {
     const struct {
         const char* name;
         bool known;

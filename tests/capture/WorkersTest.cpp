@@ -11,7 +11,7 @@ using namespace capturetest;
 
 uint64_t address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
-class Workers : public CaptureFixture {
+class WorkersThreaded : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
@@ -30,7 +30,7 @@ protected:
 
 // Reported once, 9505 before 9506, from the record's worker, even when a
 // read starts right after the open.
-TEST_F(Workers, ReportControlTablesAfterOpen) {
+TEST_F(WorkersThreaded, ReportControlTablesAfterOpen) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
     plug(0, "ZRVTEST-00");
     ScriptCamera& cam = plug(1, "ZRVTEST-01");
@@ -66,7 +66,7 @@ TEST_F(Workers, ReportControlTablesAfterOpen) {
 
 // Each frame arrives with 9503/10004 and the request block; the export only
 // files the request. Stop ends the stream with 9503/10005.
-TEST_F(Workers, AsynchronousLiveFramesUntilStop) {
+TEST_F(WorkersThreaded, AsynchronousLiveFramesUntilStop) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ScriptCamera& cam = camera();
@@ -105,7 +105,7 @@ TEST_F(Workers, AsynchronousLiveFramesUntilStop) {
 
 // A stop that lands inside a read (flagquit set during it) leaves the worker
 // idle, not ended: the next stream is served again.
-TEST_F(Workers, LiveWorkerOutlivesAStopDuringARead) {
+TEST_F(WorkersThreaded, LiveWorkerOutlivesAStopDuringARead) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ScriptCamera& cam = camera();
@@ -125,7 +125,7 @@ TEST_F(Workers, LiveWorkerOutlivesAStopDuringARead) {
     StopZORVEXLive(h);
 }
 
-TEST_F(Workers, AsynchronousSingleFrame) {
+TEST_F(WorkersThreaded, AsynchronousSingleFrame) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ScriptCamera& cam = camera();
@@ -158,7 +158,7 @@ TEST_F(Workers, AsynchronousSingleFrame) {
 // One asynchronous request per record at a time, of either kind: the second
 // is refused (the export's answer is the same either way) and the first
 // goes on, so neither is dropped without its event.
-TEST_F(Workers, RequestOfTheOtherKindIsRefusedWhilePending) {
+TEST_F(WorkersThreaded, RequestOfTheOtherKindIsRefusedWhilePending) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ScriptCamera& cam = camera();
@@ -202,7 +202,7 @@ TEST_F(Workers, RequestOfTheOtherKindIsRefusedWhilePending) {
 // Release ends an asynchronous single-frame read that still waits on a
 // failing camera (default limit: 60 s), so the camera goes once the read has
 // ended, neither under it nor kept alive for it.
-TEST_F(Workers, ReleaseEndsAWaitingAsynchronousRead) {
+TEST_F(WorkersThreaded, ReleaseEndsAWaitingAsynchronousRead) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ScriptCamera& cam = camera();
@@ -220,7 +220,7 @@ TEST_F(Workers, ReleaseEndsAWaitingAsynchronousRead) {
     EXPECT_EQ(record().asyncrequest.load(), 0);
 }
 
-TEST_F(Workers, RequestWithoutCameraIsDropped) {
+TEST_F(WorkersThreaded, RequestWithoutCameraIsDropped) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     record(3).asyncrequest = ZORVEX_EVENT_LIVEFRAME;
     record(4).asyncrequest = ZORVEX_EVENT_SINGLEFRAME;
@@ -233,7 +233,7 @@ TEST_F(Workers, RequestWithoutCameraIsDropped) {
     EXPECT_EQ(record(4).asyncrequest.load(), 0);
 }
 
-TEST_F(Workers, QuitEndsThemForGood) {
+TEST_F(WorkersThreaded, QuitEndsThemForGood) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
     ZORVEXQuit();

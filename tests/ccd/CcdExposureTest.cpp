@@ -46,7 +46,7 @@ TEST_F(CcdExposure, LongExposureRunsTheCountdownThreadBeyondThreeSeconds) {
 
 // Closing during a long exposure stops the countdown thread before the
 // camera object goes.
-TEST_F(CcdExposure, LongExposureCloseEndsTheCountdownThread) {
+TEST_F(CcdExposure, LongExposureCloseEndsTheCountdownThreadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openCcd(K59));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
     ExpZORVEXSingleFrame(h);
@@ -70,7 +70,7 @@ TEST_F(CcdExposure, CancelExposingDeliversTheFrameNow) {
 // While a frame is read the cooler is left alone; an abort closes the
 // partial frame, ends the read and lets cooler commands through again, and
 // the next exposure delivers a whole frame.
-TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOut) {
+TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOutThreaded) {
     ASSERT_NO_FATAL_FAILURE(openCcd(K59));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 5120, 3332}));
     ccdcam->setPatchMs(40);

@@ -159,7 +159,7 @@ TEST_F(K80CoolLargeSensor, LongSingleExposureFromTheDDR) {
 // The stream reader still runs after live frames (stop and cancel leave it
 // running); the switch to single mode stops it, so the DDR shot reaches the
 // DDR read alone and the single frame is whole.
-TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
+TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWholeThreaded) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 40, 200, 120}));

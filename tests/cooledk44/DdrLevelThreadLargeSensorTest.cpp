@@ -12,7 +12,7 @@ using namespace k44test;
 constexpr double POLL_MS = 30;
 constexpr double LEVEL_PATIENCE_MS = 60000;
 
-class K44DdrLevelThreadLargeSensor : public K44Test {
+class K44DdrLevelThreadedLargeSensor : public K44Test {
 protected:
     void SetUp() override {
         K44Test::SetUp();
@@ -32,7 +32,7 @@ protected:
     bool threadRuns() const { return record().expThreadRunning.load() == 1; }
 };
 
-TEST_F(K44DdrLevelThreadLargeSensor, LevelReadEvery30MsUntilClose) {
+TEST_F(K44DdrLevelThreadedLargeSensor, LevelReadEvery30MsUntilClose) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 300000), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     EXPECT_TRUE(threadRuns());
@@ -60,7 +60,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, LevelReadEvery30MsUntilClose) {
 // A thread that begins with flagquit already set was asked to stop before
 // it started: it ends at once, polls nothing and frees its running flag, so
 // the next exposure starts a thread of its own.
-TEST_F(K44DdrLevelThreadLargeSensor, ThreadAskedToQuitBeforeItsStartEndsAtOnce) {
+TEST_F(K44DdrLevelThreadedLargeSensor, ThreadAskedToQuitBeforeItsStartEndsAtOnce) {
     camera().flagquit = 1;
     camera().ThreadCountExposureTimeStart(record().handle.load());
     ASSERT_TRUE(test::waitFor([&] { return !threadRuns(); }, LEVEL_PATIENCE_MS));
@@ -76,7 +76,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, ThreadAskedToQuitBeforeItsStartEndsAtOnce) 
 
 // A later start finds the thread running and starts no second one; the
 // camera is closed and released in the middle of an exposure.
-TEST_F(K44DdrLevelThreadLargeSensor, OneThreadForManyStartsAndCloseMidExposure) {
+TEST_F(K44DdrLevelThreadedLargeSensor, OneThreadForManyStartsAndCloseMidExposure) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000000), 0u);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     EXPECT_EQ(log.count("ThreadCountExposureTimeStart|\n Thread created successfully"), 1u);
@@ -90,7 +90,7 @@ TEST_F(K44DdrLevelThreadLargeSensor, OneThreadForManyStartsAndCloseMidExposure) 
 // A poll the camera never answers keeps the thread past the cancel's
 // deadline: the cancel answers a failure after about a second instead of
 // waiting; the thread ends once the request times out.
-TEST_F(K44DdrLevelThreadLargeSensor, CancelWaitsOnePollAndASecond) {
+TEST_F(K44DdrLevelThreadedLargeSensor, CancelWaitsOnePollAndASecond) {
     platform::clock::setScale(10);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2000000), 0u);
     device->faults().holdControl(DDR_LEVEL);

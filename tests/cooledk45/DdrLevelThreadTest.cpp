@@ -10,7 +10,7 @@ using namespace fullframe;
 
 constexpr double POLL_MS = 300;
 
-class FullFrameDdrThreadLargeSensor : public FullFrame {
+class FullFrameDdrThreadedLargeSensor : public FullFrame {
 protected:
     size_t levelReads() const {
         size_t n = 0;
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(FullFrameDdrThreadLargeSensor, PollsDuringTheExposureAndEndsOnClose) {
+TEST_F(FullFrameDdrThreadedLargeSensor, PollsDuringTheExposureAndEndsOnClose) {
     ASSERT_NO_FATAL_FAILURE(openIn(K45, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
     platform::clock::setScale(20);
@@ -42,7 +42,7 @@ TEST_F(FullFrameDdrThreadLargeSensor, PollsDuringTheExposureAndEndsOnClose) {
     EXPECT_EQ(ReleaseZORVEXResource(), 0u);
 }
 
-TEST_F(FullFrameDdrThreadLargeSensor, CancelEndsTheThreadAndTheNextExposureStartsAnother) {
+TEST_F(FullFrameDdrThreadedLargeSensor, CancelEndsTheThreadAndTheNextExposureStartsAnother) {
     ASSERT_NO_FATAL_FAILURE(openIn(K45PRO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
     platform::clock::setScale(20);

@@ -24,7 +24,7 @@ void PrintTo(const LiveRow& r, std::ostream* os) { *os << r.name; }
 const LiveRow LIVE_ROWS[] = {
     {"K45", K45, {{16, 1, {7380 - 37, 4908 - 23, 37, 23}}, {8, 1, {7, 101, 33, 21}}, {16, 2, {5, 51, 17, 11}},
                   {8, 2, {3690 - 17, 2454 - 11, 17, 11}}}},
-    {"K76", K76PRO, {{8, 1, {6036 - 37, 4036 - 23, 37, 23}}, {16, 1, {7, 5, 33, 21}}, {8, 2, {1, 3, 17, 11}}}},
+    {"K76Threaded", K76PRO, {{8, 1, {6036 - 37, 4036 - 23, 37, 23}}, {16, 1, {7, 5, 33, 21}}, {8, 2, {1, 3, 17, 11}}}},
 };
 
 class FullFrameLiveLargeSensor : public FullFrame, public ::testing::WithParamInterface<LiveRow> {};

@@ -187,7 +187,7 @@ TEST_P(K94LargeSensor, OutputEnableAroundTheSingleShot) {
 
 // A single frame right after live frames: the stream reader stops first, so
 // the DDR data all reach the single read (checked pixel by pixel).
-TEST_P(K94LargeSensor, SingleFrameAfterLiveFramesIsWhole) {
+TEST_P(K94LargeSensor, SingleFrameAfterLiveFramesIsWholeThreaded) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {120, 64, 96, 40}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -258,7 +258,7 @@ TEST_P(K94LargeSensor, GpsHeaderOnLiveFrames) {
 }
 
 // A wait for an exposure thread that never ends gives up (clock sped up).
-TEST_P(K94LargeSensor, CancelsWaitWithADeadline) {
+TEST_P(K94LargeSensor, CancelsWaitWithADeadlineThreaded) {
     platform::clock::setScale(1000);
     record().expThreadRunning = 1;
     EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
@@ -268,7 +268,7 @@ TEST_P(K94LargeSensor, CancelsWaitWithADeadline) {
 
 // Setters on one thread while another reads live frames: UpdateParameters
 // runs on both, one at a time, and every frame is whole.
-TEST_P(K94LargeSensor, SettersWhileLiveFramesAreRead) {
+TEST_P(K94LargeSensor, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 128, 48}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);

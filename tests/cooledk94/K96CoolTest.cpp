@@ -140,7 +140,7 @@ TEST_P(K96Cool, DepthByte) {
 
 // The live frame is 4 columns wider than its window, or 8 when the region's
 // width is a multiple of 8; 32 rows higher.
-TEST_P(K96Cool, LiveFrameWidths) {
+TEST_P(K96Cool, LiveFrameWidthsThreaded) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     for (uint32_t width : {100u, 96u}) {
         ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {8, 6, width, 40}));

@@ -8,10 +8,10 @@ namespace {
 
 using namespace k28api;
 
-using K28ApiFrames = K28EachModel;
+using K28ApiFramesThreaded = K28EachModel;
 
 // Single frames read the whole chip; the region is cut on the host.
-TEST_P(K28ApiFrames, SingleFramesRegionDepthAndBinning) {
+TEST_P(K28ApiFramesThreaded, SingleFramesRegionDepthAndBinning) {
     struct Row {
         uint32_t bits, bin;
         Region region;
@@ -40,7 +40,7 @@ TEST_P(K28ApiFrames, SingleFramesRegionDepthAndBinning) {
 // Live frames read a window around the region (starting on a multiple of 8)
 // and deliver the region itself. A change of region, depth, binning or gain drops one frame
 // (answered with its byte count), then every frame is delivered again.
-TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
+TEST_P(K28ApiFramesThreaded, LiveFramesFollowSettingChanges) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {10, 10, 100, 60}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
@@ -86,7 +86,7 @@ TEST_P(K28ApiFrames, LiveFramesFollowSettingChanges) {
 // 100 s does not fit the sensor's 20-bit frame counter: the line is stretched
 // and the camera runs the long exposure. The export waits it out (the clock
 // runs 200 times faster) and drops the first frame after the change.
-TEST_P(K28ApiFrames, LongExposure) {
+TEST_P(K28ApiFramesThreaded, LongExposure) {
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {200, 100, 32, 16}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 100e6), 0u);
     ASSERT_EQ(controls(0xF0).size(), 1u);
@@ -106,6 +106,6 @@ TEST_P(K28ApiFrames, LongExposure) {
     expectSensor(p, 1, 200, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, K28ApiFrames, testing::ValuesIn(MODELS), typeName);
+INSTANTIATE_TEST_SUITE_P(Models, K28ApiFramesThreaded, testing::ValuesIn(MODELS), typeName);
 
 }  // namespace

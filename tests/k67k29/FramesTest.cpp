@@ -26,7 +26,7 @@ void PrintTo(const Camera& c, std::ostream* os) { *os << c.type; }
 
 const Camera CAMERAS[] = {
     {"K67C", 4048, 6088, 4052, 56, 28},
-    {"K29C", 4051, 5040, 3346, 4, 58},
+    {"K29CThreaded", 4051, 5040, 3346, 4, 58},
 };
 
 class MirroredLargeSensor : public test::CameraApiFixture, public ::testing::WithParamInterface<Camera> {

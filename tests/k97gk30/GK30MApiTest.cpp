@@ -109,7 +109,7 @@ TEST_F(GK30MLargeSensor, NewRegionDropsOneWholeFrameThenDelivers) {
 
 // The reader is set up for the new depth at once, so the next live read
 // delivers frames of it.
-TEST_F(GK30MLargeSensor, DepthChangeWhileStreamingDeliversTheNewDepth) {
+TEST_F(GK30MLargeSensor, DepthChangeWhileStreamingDeliversTheNewDepthThreaded) {
     ASSERT_NO_FATAL_FAILURE(openGK30M());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {10, 20, 40, 30}));

@@ -16,7 +16,7 @@ using namespace k97test;
 constexpr double LONG_EXPOSURE_US = 6000000;
 constexpr const char* THREAD_BEGIN = "ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime begin";
 
-class K97ExposureThreadLargeSensor : public K97Test {
+class K97ExposureThreadedLargeSensor : public K97Test {
 protected:
     // Writes of sensor register 0 since the log was cleared: (time, value).
     std::vector<std::pair<double, uint8_t>> gateWrites() const {
@@ -31,7 +31,7 @@ protected:
 // 16 from 100 ms after the thread starts (the begin's last step, after its
 // last FPGA write) until 2.5 s before the exposure has passed, then 0; the
 // frame comes after it.
-TEST_F(K97ExposureThreadLargeSensor, LongExposureHoldsRegisterZero) {
+TEST_F(K97ExposureThreadedLargeSensor, LongExposureHoldsRegisterZero) {
     ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_EXPOSURE_US), 0u);
@@ -63,7 +63,7 @@ TEST_F(K97ExposureThreadLargeSensor, LongExposureHoldsRegisterZero) {
 
 // The close ends the thread before the object it uses is freed: it
 // returns within the thread's poll and a second, with register 0 back at 0.
-TEST_F(K97ExposureThreadLargeSensor, CloseMidExposureEndsTheThread) {
+TEST_F(K97ExposureThreadedLargeSensor, CloseMidExposureEndsTheThread) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(20);
@@ -79,7 +79,7 @@ TEST_F(K97ExposureThreadLargeSensor, CloseMidExposureEndsTheThread) {
 
 // A begin while the thread of the last one runs starts no second thread;
 // a cancel ends it.
-TEST_F(K97ExposureThreadLargeSensor, OneThreadAtATime) {
+TEST_F(K97ExposureThreadedLargeSensor, OneThreadAtATime) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(20);
@@ -95,7 +95,7 @@ TEST_F(K97ExposureThreadLargeSensor, OneThreadAtATime) {
 // A DDR that never reaches the first frame's level fails the begin at the
 // exposure plus the single-frame time-out; a cancel from another thread
 // ends the wait sooner.
-TEST_F(K97ExposureThreadLargeSensor, FirstFrameWaitEnds) {
+TEST_F(K97ExposureThreadedLargeSensor, FirstFrameWaitEnds) {
     ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
     sim::Usb3Camera::DdrFaults faults;
     faults.levelCap = 100;

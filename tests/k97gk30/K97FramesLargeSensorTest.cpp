@@ -142,7 +142,7 @@ TEST_F(K97FramesLargeSensor, SingleFrameAfterLiveFramesIsWhole) {
 
 // Gain and offset change beside the live reads, each read running its own
 // update under the same lock.
-TEST_F(K97FramesLargeSensor, SettersWhileLiveFramesAreRead) {
+TEST_F(K97FramesLargeSensor, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 128, 48}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);

@@ -77,7 +77,7 @@ TEST_F(CooledCaptureLargeSensor, DebayeredColourFrame) {
 
 // A cancel while the camera exposes ends the waiting read promptly with no
 // frame (not a blank one); the next exposure gives a good one.
-TEST_F(CooledCaptureLargeSensor, CancelDuringTheDDRWait) {
+TEST_F(CooledCaptureLargeSensor, CancelDuringTheDDRWaitThreaded) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
     const Region r{40, 40, 32, 16};
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));

@@ -16,7 +16,7 @@ constexpr uint16_t DARK_REGISTER = 414;
 
 using Write = DarkSwitch;
 
-class CooledExposureThread : public test::CameraApiFixture {
+class CooledExposureThreaded : public test::CameraApiFixture {
 protected:
     std::vector<Write> switches() const { return darkSwitches(*device, DARK_REGISTER); }
     bool threadRunning() const { return record().expThreadRunning.load() == 1; }
@@ -38,7 +38,7 @@ struct ShortRow {
 
 // Exposures of 10 s or less: no switch; the 9600 x 6422 family still sends
 // the reverse one.
-TEST_F(CooledExposureThread, TenSecondsSendsNoSwitch) {
+TEST_F(CooledExposureThreaded, TenSecondsSendsNoSwitch) {
     const ShortRow rows[] = {{"K42M", 4063, 2}, {"TALO mono", 4066, 0}};
     for (const ShortRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -61,7 +61,7 @@ TEST_F(CooledExposureThread, TenSecondsSendsNoSwitch) {
     }
 }
 
-TEST_F(CooledExposureThread, FifteenSecondsLongExposure) {
+TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
     // 5x only: the margins below are platform time, which a sanitized,
     // loaded host stretches at a larger speed-up.
@@ -81,7 +81,7 @@ TEST_F(CooledExposureThread, FifteenSecondsLongExposure) {
 
 // A cancel 3 s into a 60 s exposure ends the poll at once; the cancel
 // returns after the thread.
-TEST_F(CooledExposureThread, CancelSendsTheReverseSwitchAndWaits) {
+TEST_F(CooledExposureThreaded, CancelSendsTheReverseSwitchAndWaits) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
     platform::clock::setScale(10);
     ASSERT_NO_FATAL_FAILURE(start(60));
@@ -101,7 +101,7 @@ TEST_F(CooledExposureThread, CancelSendsTheReverseSwitchAndWaits) {
     EXPECT_EQ(w[3].value, 0);
 }
 
-TEST_F(CooledExposureThread, TwoStartsMakeOneThread) {
+TEST_F(CooledExposureThreaded, TwoStartsMakeOneThread) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
     platform::clock::setScale(50);
     ASSERT_NO_FATAL_FAILURE(start(12));

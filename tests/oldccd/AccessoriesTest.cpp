@@ -95,7 +95,7 @@ TEST_F(OldCcdAccessories, FilterWheelOrdersAndStatus) {
 }
 
 // In trigger mode the camera waits for its trigger; the frame follows it.
-TEST_F(OldCcdAccessories, TriggeredExposureWaitsForTheTrigger) {
+TEST_F(OldCcdAccessories, TriggeredExposureWaitsForTheTriggerThreaded) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 10, 10, 32, 16), 0u);
@@ -115,7 +115,7 @@ TEST_F(OldCcdAccessories, TriggeredExposureWaitsForTheTrigger) {
 
 // Cancelling with the readout while the single-frame read waits for the
 // exposure ends the read at once; the camera drops the frame.
-TEST_F(OldCcdAccessories, AbortEndsTheWaitingRead) {
+TEST_F(OldCcdAccessories, AbortEndsTheWaitingReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openModel(895));
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);

@@ -203,7 +203,7 @@ class ReadoutFlags : public OldCcdFixture {};
 // pipe: they answer what they hold (a manual drive is refused), and the
 // regulation's cadence does not advance. A drive equal to the one the last
 // regulation step sent (here the full drive) is refused as unchanged.
-TEST_F(ReadoutFlags, CoolerStaysOffThePipesDuringARead) {
+TEST_F(ReadoutFlags, CoolerStaysOffThePipesDuringAReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openModel(891));
     ASSERT_EQ(ControlZORVEXTemp(h, -30), 0u);  // far below: the step drives full
     ASSERT_EQ(commands().size(), 1u);

@@ -104,7 +104,7 @@ TEST_F(CooledSquareCcd, PidStepWithItsDerivativeTerm) {
 
 // While a frame is read the cooler calls stay off the pipes and the manual
 // drive is refused; a failed read lets them through again.
-TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsRead) {
+TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openModel(K18));
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);

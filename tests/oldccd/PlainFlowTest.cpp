@@ -97,7 +97,7 @@ constexpr double READ_ROOM_MS = 10000;
 
 // The camera keeps its frame: the read fails at its limit; a cancel from
 // another thread returns and ends the read long before the limit.
-TEST_P(ReadsThatEnd, AtTheLimitOrAfterACancel) {
+TEST_P(ReadsThatEnd, AtTheLimitOrAfterACancelThreaded) {
     ASSERT_NO_FATAL_FAILURE(openK12());
     camera->holdFrames(true);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);

@@ -100,7 +100,7 @@ TEST_F(VideoGuideOnOldBase, SingleFramesCutTheWindowThenTheRegion) {
 }
 
 // Live frames are the whole window whatever the region; the stop ends the video.
-TEST_F(VideoGuideOnOldBase, LiveFramesOfTheWholeWindow) {
+TEST_F(VideoGuideOnOldBase, LiveFramesOfTheWholeWindowThreaded) {
     ASSERT_NO_FATAL_FAILURE(openV74H());
     ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 100, 50), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);

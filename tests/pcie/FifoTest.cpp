@@ -18,7 +18,7 @@ uint8_t take(PCIEFrameFifo& fifo) {
     return out.front();
 }
 
-TEST(PcieFifoTest, MovesWholeBlocksInOrderAcrossTheEnd) {
+TEST(PcieFifoTestThreaded, MovesWholeBlocksInOrderAcrossTheEnd) {
     PCIEFrameFifo fifo;
     ASSERT_TRUE(fifo.Allocate(3 * PCIE_BLOCK_BYTES));
     for (uint8_t i = 1; i <= 3; ++i) EXPECT_TRUE(fifo.Put(block(i).data(), PCIE_BLOCK_BYTES));
@@ -37,7 +37,7 @@ TEST(PcieFifoTest, MovesWholeBlocksInOrderAcrossTheEnd) {
     EXPECT_EQ(n, 0u);
 }
 
-TEST(PcieFifoTest, KeepsWholeBlockAlignment) {
+TEST(PcieFifoTestThreaded, KeepsWholeBlockAlignment) {
     PCIEFrameFifo fifo;
     EXPECT_FALSE(fifo.Allocate(PCIE_BLOCK_BYTES - 1));
     EXPECT_EQ(fifo.GetSize(), 0u);
@@ -55,7 +55,7 @@ TEST(PcieFifoTest, KeepsWholeBlockAlignment) {
 
 // The FIFO only ever holds whole blocks, so "more than 0xEFFFFF held" means
 // one block; with less the call waits 2 ms and answers false.
-TEST(PcieFifoTest, ReadForDataDeliversOnlyAWholeBlock) {
+TEST(PcieFifoTestThreaded, ReadForDataDeliversOnlyAWholeBlock) {
     ZRVPCIEHANDLE camera;
     camera.fifo = new PCIEFrameFifo;
     ASSERT_TRUE(camera.fifo->Allocate(PCIE_FIFO_SIZE));

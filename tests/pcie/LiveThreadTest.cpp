@@ -15,7 +15,7 @@ using pcietest::WIDTH;
 
 constexpr double WAIT_MS = 120000;  // platform ms; only a failing test waits that long
 
-class PcieLiveTest : public pcietest::PcieTest {
+class PcieLiveTestThreaded : public pcietest::PcieTest {
 protected:
     CYDEV& startLive(uint32_t fifoBlocks) {
         CYDEV& d = stream(WIDTH, HEIGHT, DEPTH, 2 * uint64_t{PCIE_BLOCK_BYTES});
@@ -51,7 +51,7 @@ protected:
 
 // Three frames of two blocks: the last block waits in the DDR (15 MiB is not
 // more than 16 MiB), so two frames come out.
-TEST_F(PcieLiveTest, BlocksBecomeQueuedFrames) {
+TEST_F(PcieLiveTestThreaded, BlocksBecomeQueuedFrames) {
     ASSERT_EQ(sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 3), 3u);
     test::LogCapture log;
     CYDEV& d = startLive(6);
@@ -75,7 +75,7 @@ TEST_F(PcieLiveTest, BlocksBecomeQueuedFrames) {
 
 // A FIFO with room for two blocks: the other three are dropped and counted,
 // and the two held are never overwritten.
-TEST_F(PcieLiveTest, FullFifoDropsBlocks) {
+TEST_F(PcieLiveTestThreaded, FullFifoDropsBlocks) {
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 3);
     test::LogCapture log;
     CYDEV& d = startLive(2);
@@ -91,7 +91,7 @@ TEST_F(PcieLiveTest, FullFifoDropsBlocks) {
 }
 
 // A receive cut short is dropped, not queued: the FIFO keeps whole blocks.
-TEST_F(PcieLiveTest, ShortBlockIsDropped) {
+TEST_F(PcieLiveTestThreaded, ShortBlockIsDropped) {
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 2);
     card->faults().shortBulk(1, 4096);
     test::LogCapture log;
@@ -107,7 +107,7 @@ TEST_F(PcieLiveTest, ShortBlockIsDropped) {
 }
 
 // A camera whose DDR stays empty: stopping ends the thread at its next poll.
-TEST_F(PcieLiveTest, StopEndsThePollOfAStalledCamera) {
+TEST_F(PcieLiveTestThreaded, StopEndsThePollOfAStalledCamera) {
     platform::clock::setScale(4);
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 2);
     sensor->setStalled(true);
@@ -123,7 +123,7 @@ TEST_F(PcieLiveTest, StopEndsThePollOfAStalledCamera) {
     EXPECT_EQ(camera->fifo->GetValidLen(), 0u);
 }
 
-TEST_F(PcieLiveTest, ThreadNeedsARecordAndACard) {
+TEST_F(PcieLiveTestThreaded, ThreadNeedsARecordAndACard) {
     ZRVPCIEHANDLE stranger;
     EXPECT_FALSE(StartPCIEThread(&stranger));
     CYDEV& d = record();

@@ -14,7 +14,7 @@ using pcietest::DEPTH;
 using pcietest::HEIGHT;
 using pcietest::WIDTH;
 
-class PcieSingleTest : public pcietest::PcieTest {
+class PcieSingleTestThreaded : public pcietest::PcieTest {
 protected:
     void SetUp() override {
         PcieTest::SetUp();
@@ -42,7 +42,7 @@ protected:
     Bytes destination;
 };
 
-TEST_F(PcieSingleTest, InitPreparesTheRecordForPcieFraming) {
+TEST_F(PcieSingleTestThreaded, InitPreparesTheRecordForPcieFraming) {
     CYDEV& d = cydev[0];
     EXPECT_EQ(d.frameLen.load(), static_cast<int32_t>(PCIE_BLOCK_BYTES));
     EXPECT_EQ(Bytes(d.syncHead, d.syncHead + 8), Bytes(sim::kPcieHead, sim::kPcieHead + 8));
@@ -59,7 +59,7 @@ TEST_F(PcieSingleTest, InitPreparesTheRecordForPcieFraming) {
     EXPECT_EQ(InitSyncQCamSingle(&stranger, 1, 1, 8), -1);
 }
 
-TEST_F(PcieSingleTest, ReadsAFrameAcrossBlocks) {
+TEST_F(PcieSingleTestThreaded, ReadsAFrameAcrossBlocks) {
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
     test::LogCapture log;
     ASSERT_TRUE(read());
@@ -73,7 +73,7 @@ TEST_F(PcieSingleTest, ReadsAFrameAcrossBlocks) {
 
 // The block before the frame does not count towards the frame: the read
 // takes both blocks of the frame and finds the tail.
-TEST_F(PcieSingleTest, HeadlessBlockIsSkippedWithoutAStartCommand) {
+TEST_F(PcieSingleTestThreaded, HeadlessBlockIsSkippedWithoutAStartCommand) {
     ASSERT_TRUE(sensor->injectBlock(Bytes(64, 0x33)));
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
     test::LogCapture log;
@@ -84,7 +84,7 @@ TEST_F(PcieSingleTest, HeadlessBlockIsSkippedWithoutAStartCommand) {
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO||QPCIEReadForDatasingle|33 33 33 33 33 33 33"));
 }
 
-TEST_F(PcieSingleTest, WrongTailFailsTheRead) {
+TEST_F(PcieSingleTestThreaded, WrongTailFailsTheRead) {
     std::vector<Bytes> frame = blocks(0);
     frame[1][16 + 7] ^= 0xFF;  // the tail's last byte
     for (Bytes& b : frame) ASSERT_TRUE(sensor->injectBlock(std::move(b)));
@@ -92,7 +92,7 @@ TEST_F(PcieSingleTest, WrongTailFailsTheRead) {
     EXPECT_EQ(cydev[0].tailFound, 0);
 }
 
-TEST_F(PcieSingleTest, StopFlagEndsTheReadAfterTheNextReceive) {
+TEST_F(PcieSingleTestThreaded, StopFlagEndsTheReadAfterTheNextReceive) {
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
     std::atomic<uint8_t> stop{1};
     EXPECT_FALSE(read(&stop));
@@ -100,7 +100,7 @@ TEST_F(PcieSingleTest, StopFlagEndsTheReadAfterTheNextReceive) {
     EXPECT_EQ(sensor->ddrBytes(), uint64_t{PCIE_BLOCK_BYTES});
 }
 
-TEST_F(PcieSingleTest, ShortOrMissingBlockFailsTheRead) {
+TEST_F(PcieSingleTestThreaded, ShortOrMissingBlockFailsTheRead) {
     platform::clock::setScale(1000);  // the receive waits 25 s for a block that never comes
     sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
     card->faults().shortBulk(1, PCIE_BLOCK_BYTES - 4);
@@ -116,7 +116,7 @@ TEST_F(PcieSingleTest, ShortOrMissingBlockFailsTheRead) {
 
 // The card pulled out while the read waits for a block: the receive ends as
 // a time-out and the read fails at once, writing nothing past the frame.
-TEST_F(PcieSingleTest, UnplugDuringTheReadFailsIt) {
+TEST_F(PcieSingleTestThreaded, UnplugDuringTheReadFailsIt) {
     auto reading = std::async(std::launch::async, [&] { return read(); });
     ASSERT_TRUE(pcietest::waitFor([&] { return card->pendingReceives() == 1; }, 10000));
     card->unplug();

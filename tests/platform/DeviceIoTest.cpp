@@ -16,7 +16,7 @@ namespace {
 constexpr DWORD kCode = 0x220020;
 constexpr ULONG_PTR kUntouched = 0x5555;
 
-class DeviceIoTest : public ::testing::Test {
+class DeviceIoTestThreaded : public ::testing::Test {
 protected:
     void SetUp() override {
         driver = std::make_shared<TestDriver>();
@@ -52,7 +52,7 @@ protected:
     DWORD returned = 0xFFFF;
 };
 
-TEST_F(DeviceIoTest, EventLeftSignalledByAnEarlierCompletionIsResetAtSubmission) {
+TEST_F(DeviceIoTestThreaded, EventLeftSignalledByAnEarlierCompletionIsResetAtSubmission) {
     driver->answer(Mode::Complete, STATUS_SUCCESS, 4);
     ASSERT_TRUE(submit(&ov));
     ASSERT_TRUE(signalled(event));
@@ -77,7 +77,7 @@ TEST_F(DeviceIoTest, EventLeftSignalledByAnEarlierCompletionIsResetAtSubmission)
 // A handle opened without FILE_FLAG_OVERLAPPED: the call returns only once
 // the driver completed the request, even with an OVERLAPPED given, which
 // the completion fills in and whose event it sets.
-TEST_F(DeviceIoTest, NonOverlappedHandleCompletesBeforeTheCallReturns) {
+TEST_F(DeviceIoTestThreaded, NonOverlappedHandleCompletesBeforeTheCallReturns) {
     const HANDLE plain = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(plain, INVALID_HANDLE_VALUE);
@@ -112,7 +112,7 @@ TEST_F(DeviceIoTest, NonOverlappedHandleCompletesBeforeTheCallReturns) {
 }
 
 // Only events can be waited for: any other handle fails the wait.
-TEST_F(DeviceIoTest, WaitOnAHandleThatIsNoEventFails) {
+TEST_F(DeviceIoTestThreaded, WaitOnAHandleThatIsNoEventFails) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(WaitForSingleObject(file, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
@@ -122,7 +122,7 @@ TEST_F(DeviceIoTest, WaitOnAHandleThatIsNoEventFails) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
-TEST_F(DeviceIoTest, SynchronousCompletionAnswersTrueAndClearsTheLastError) {
+TEST_F(DeviceIoTestThreaded, SynchronousCompletionAnswersTrueAndClearsTheLastError) {
     driver->answer(Mode::Complete, STATUS_SUCCESS, 5, "hello");
     SetLastError(ERROR_GEN_FAILURE);
     EXPECT_TRUE(submit(&ov));
@@ -134,7 +134,7 @@ TEST_F(DeviceIoTest, SynchronousCompletionAnswersTrueAndClearsTheLastError) {
     EXPECT_TRUE(signalled(event));
 }
 
-TEST_F(DeviceIoTest, PendingRequestCompletesFromAnotherThreadIntoTheCallersBuffers) {
+TEST_F(DeviceIoTestThreaded, PendingRequestCompletesFromAnotherThreadIntoTheCallersBuffers) {
     driver->answer(Mode::Pend);
     EXPECT_FALSE(submit(&ov));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
@@ -156,7 +156,7 @@ TEST_F(DeviceIoTest, PendingRequestCompletesFromAnotherThreadIntoTheCallersBuffe
     EXPECT_EQ(std::string(in, 6), "status");
 }
 
-TEST_F(DeviceIoTest, GetOverlappedResultWithoutAnEventWaitsForTheRequest) {
+TEST_F(DeviceIoTestThreaded, GetOverlappedResultWithoutAnEventWaitsForTheRequest) {
     ov.hEvent = nullptr;
     driver->answer(Mode::Pend);
     EXPECT_FALSE(submit(&ov));
@@ -170,7 +170,7 @@ TEST_F(DeviceIoTest, GetOverlappedResultWithoutAnEventWaitsForTheRequest) {
     EXPECT_EQ(n, 9u);
 }
 
-TEST_F(DeviceIoTest, GetOverlappedResultWithoutAnEventRefusesToWaitOnABadHandle) {
+TEST_F(DeviceIoTestThreaded, GetOverlappedResultWithoutAnEventRefusesToWaitOnABadHandle) {
     ov.hEvent = nullptr;
     driver->answer(Mode::Pend);
     EXPECT_FALSE(submit(&ov));
@@ -181,7 +181,7 @@ TEST_F(DeviceIoTest, GetOverlappedResultWithoutAnEventRefusesToWaitOnABadHandle)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(DeviceIoTest, WithoutOverlappedTheCallIsSynchronousEvenWhenTheDriverPends) {
+TEST_F(DeviceIoTestThreaded, WithoutOverlappedTheCallIsSynchronousEvenWhenTheDriverPends) {
     driver->answer(Mode::Pend);
     struct Case {
         uint32_t status;
@@ -201,7 +201,7 @@ TEST_F(DeviceIoTest, WithoutOverlappedTheCallIsSynchronousEvenWhenTheDriverPends
     }
 }
 
-TEST_F(DeviceIoTest, FailureStatusesMapToWin32ErrorsAndKeepTheByteCount) {
+TEST_F(DeviceIoTestThreaded, FailureStatusesMapToWin32ErrorsAndKeepTheByteCount) {
     const struct {
         uint32_t status;
         DWORD error;
@@ -234,7 +234,7 @@ TEST_F(DeviceIoTest, FailureStatusesMapToWin32ErrorsAndKeepTheByteCount) {
     }
 }
 
-TEST_F(DeviceIoTest, RejectedRequestSetsNoEventAndCannotHangALaterWait) {
+TEST_F(DeviceIoTestThreaded, RejectedRequestSetsNoEventAndCannotHangALaterWait) {
     driver->rejectWith(ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(submit(&ov));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -245,7 +245,7 @@ TEST_F(DeviceIoTest, RejectedRequestSetsNoEventAndCannotHangALaterWait) {
     EXPECT_EQ(n, 0u);
 }
 
-TEST_F(DeviceIoTest, ClosingAHandleCancelsItsPendingRequestsOnly) {
+TEST_F(DeviceIoTestThreaded, ClosingAHandleCancelsItsPendingRequestsOnly) {
     driver->answer(Mode::Pend);
     driver->setCancelBytes(3);
     HANDLE other = open();
@@ -282,7 +282,7 @@ TEST_F(DeviceIoTest, ClosingAHandleCancelsItsPendingRequestsOnly) {
     CloseHandle(second.hEvent);
 }
 
-TEST_F(DeviceIoTest, CloseRacingWithSubmissionsLeavesNothingPending) {
+TEST_F(DeviceIoTestThreaded, CloseRacingWithSubmissionsLeavesNothingPending) {
     driver->answer(Mode::Pend);
     driver->setDispatchDelay(std::chrono::microseconds(200));
     std::deque<OVERLAPPED> requests;  // stable addresses
@@ -304,7 +304,7 @@ TEST_F(DeviceIoTest, CloseRacingWithSubmissionsLeavesNothingPending) {
     EXPECT_EQ(cancelled, accepted);
 }
 
-TEST_F(DeviceIoTest, CallsOnAnythingButALiveDeviceHandleFailUntouched) {
+TEST_F(DeviceIoTestThreaded, CallsOnAnythingButALiveDeviceHandleFailUntouched) {
     HANDLE closedFile = open();
     CloseHandle(closedFile);
     const std::pair<const char*, HANDLE> cases[] = {
@@ -323,7 +323,7 @@ TEST_F(DeviceIoTest, CallsOnAnythingButALiveDeviceHandleFailUntouched) {
     EXPECT_TRUE(driver->seen().empty());
 }
 
-TEST_F(DeviceIoTest, BadArgumentsAreRefusedBeforeTheDriverSeesThem) {
+TEST_F(DeviceIoTestThreaded, BadArgumentsAreRefusedBeforeTheDriverSeesThem) {
     HANDLE closedEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     CloseHandle(closedEvent);
     ov.Internal = kUntouched;
@@ -340,7 +340,7 @@ TEST_F(DeviceIoTest, BadArgumentsAreRefusedBeforeTheDriverSeesThem) {
     EXPECT_TRUE(driver->seen().empty());
 }
 
-TEST_F(DeviceIoTest, OpeningFailsOnceTheInterfaceIsRemovedButOldHandlesStillReachTheDevice) {
+TEST_F(DeviceIoTestThreaded, OpeningFailsOnceTheInterfaceIsRemovedButOldHandlesStillReachTheDevice) {
     driver->answer(Mode::Complete, STATUS_SUCCESS, 1);
     ASSERT_TRUE(platform::registry::remove(path));
     EXPECT_EQ(open(), INVALID_HANDLE_VALUE);

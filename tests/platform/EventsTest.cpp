@@ -26,7 +26,7 @@ struct SingleCase {
     DWORD second;
 };
 
-TEST(Events, StateAfterCreateAndSetTable) {
+TEST(EventsThreaded, StateAfterCreateAndSetTable) {
     const SingleCase cases[] = {
         {"manual, initially set", true, true, false, WAIT_OBJECT_0, WAIT_OBJECT_0},
         {"auto, initially set: consumed by the first wait", false, true, false, WAIT_OBJECT_0, WAIT_TIMEOUT},
@@ -48,14 +48,14 @@ TEST(Events, StateAfterCreateAndSetTable) {
     }
 }
 
-TEST(Events, ResetClearsAManualEvent) {
+TEST(EventsThreaded, ResetClearsAManualEvent) {
     HANDLE h = makeEvent(true, true);
     EXPECT_TRUE(ResetEvent(h));
     EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
     CloseHandle(h);
 }
 
-TEST(Events, LatchedAutoSignalEndsTheNextLongWaitAtOnceAndOnlyOnce) {
+TEST(EventsThreaded, LatchedAutoSignalEndsTheNextLongWaitAtOnceAndOnlyOnce) {
     platform::clock::setScale(20);
     HANDLE h = makeEvent(false, false);
     SetEvent(h);
@@ -64,7 +64,7 @@ TEST(Events, LatchedAutoSignalEndsTheNextLongWaitAtOnceAndOnlyOnce) {
     CloseHandle(h);
 }
 
-TEST(Events, AutoResetSetReleasesOneWaiterAtATime) {
+TEST(EventsThreaded, AutoResetSetReleasesOneWaiterAtATime) {
     platform::clock::setScale(20);
     HANDLE h = makeEvent(false, false);
     std::atomic<int> released{0};
@@ -84,7 +84,7 @@ TEST(Events, AutoResetSetReleasesOneWaiterAtATime) {
     CloseHandle(h);
 }
 
-TEST(Events, WaitTimesOutOnThePlatformClock) {
+TEST(EventsThreaded, WaitTimesOutOnThePlatformClock) {
     platform::clock::setScale(10);
     HANDLE h = makeEvent(true, false);
     DWORD before = timeGetTime();
@@ -93,7 +93,7 @@ TEST(Events, WaitTimesOutOnThePlatformClock) {
     CloseHandle(h);
 }
 
-TEST(Events, SetFromAnotherThreadEndsAWait) {
+TEST(EventsThreaded, SetFromAnotherThreadEndsAWait) {
     HANDLE h = makeEvent(false, false);
     Background setter([&] {
         Sleep(10);
@@ -113,7 +113,7 @@ struct MultiCase {
     std::vector<bool> signalledAfter;
 };
 
-TEST(Events, WaitForMultipleObjectsTable) {
+TEST(EventsThreaded, WaitForMultipleObjectsTable) {
     const MultiCase cases[] = {
         {"lowest index wins a tie, the other keeps its signal", {false, false}, {true, true}, false, WAIT_OBJECT_0,
          {false, true}},
@@ -139,7 +139,7 @@ TEST(Events, WaitForMultipleObjectsTable) {
     }
 }
 
-TEST(Events, WaitForMultipleObjectsWakesForALaterIndex) {
+TEST(EventsThreaded, WaitForMultipleObjectsWakesForALaterIndex) {
     HANDLE abort = makeEvent(false, false);
     HANDLE slot = makeEvent(true, false);
     HANDLE both[] = {abort, slot};
@@ -153,7 +153,7 @@ TEST(Events, WaitForMultipleObjectsWakesForALaterIndex) {
     CloseHandle(slot);
 }
 
-TEST(Events, WaitForMultipleObjectsRejectsBadArguments) {
+TEST(EventsThreaded, WaitForMultipleObjectsRejectsBadArguments) {
     HANDLE a = makeEvent(true, true);
     HANDLE closed = makeEvent(true, true);
     CloseHandle(closed);
@@ -184,7 +184,7 @@ TEST(Events, WaitForMultipleObjectsRejectsBadArguments) {
     CloseHandle(a);
 }
 
-TEST(Events, BadHandlesFailEveryCallWithoutCrashing) {
+TEST(EventsThreaded, BadHandlesFailEveryCallWithoutCrashing) {
     HANDLE closed = makeEvent(true, false);
     CloseHandle(closed);
     const GUID anyClass = platformtest::testGuid(100);
@@ -215,7 +215,7 @@ TEST(Events, BadHandlesFailEveryCallWithoutCrashing) {
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(list));
 }
 
-TEST(Events, AWaiterKeepsItsEventAliveWhenTheHandleIsClosed) {
+TEST(EventsThreaded, AWaiterKeepsItsEventAliveWhenTheHandleIsClosed) {
     platform::clock::setScale(20);
     HANDLE h = makeEvent(true, false);
     std::atomic<DWORD> result{0};  // never WAIT_OBJECT_0 here: nothing signals the event
@@ -229,7 +229,7 @@ TEST(Events, AWaiterKeepsItsEventAliveWhenTheHandleIsClosed) {
     EXPECT_EQ(result, WAIT_TIMEOUT);
 }
 
-TEST(Events, CreateEventAnswersNullForNamedEventsAndClearsTheErrorOnSuccess) {
+TEST(EventsThreaded, CreateEventAnswersNullForNamedEventsAndClearsTheErrorOnSuccess) {
     SetLastError(ERROR_GEN_FAILURE);
     HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     EXPECT_NE(h, nullptr);
@@ -239,7 +239,7 @@ TEST(Events, CreateEventAnswersNullForNamedEventsAndClearsTheErrorOnSuccess) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
-TEST(Events, LastErrorIsPerThread) {
+TEST(EventsThreaded, LastErrorIsPerThread) {
     SetLastError(42);
     DWORD seenByOther = 1;
     Background other([&] {

@@ -73,7 +73,7 @@ const Family FAMILIES[] = {
     {"K96OffsetList", 4076, "ZRVG3K72C-", 12, 0, {1856, 1030, 64, 50}, 1920, 1080, K96_LONG},
 };
 
-class UncooledFamily : public SensorCapture, public ::testing::WithParamInterface<Family> {
+class UncooledFamilyThreaded : public SensorCapture, public ::testing::WithParamInterface<Family> {
 protected:
     // Open, with the shortest line so that full frames come quickly.
     void openFast() {
@@ -96,7 +96,7 @@ protected:
 // Single frames are cut from the whole sensor; live frames come from a
 // window, and each row's region, depth and binning are set between two live
 // frames, so the next frame has the new geometry.
-TEST_P(UncooledFamily, SingleAndLiveFramesPixelByPixel) {
+TEST_P(UncooledFamilyThreaded, SingleAndLiveFramesPixelByPixel) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     for (const FrameRow& r : {FrameRow{16, 1, {37, 21, 64, 40}}, FrameRow{8, 2, {300, 200, 32, 20}},
@@ -129,7 +129,7 @@ TEST_P(UncooledFamily, SingleAndLiveFramesPixelByPixel) {
 
 // With 2x2 binning a region must lie within the limits after binning; a
 // refused one (an overflowing sum too) leaves the last region streaming.
-TEST_P(UncooledFamily, BinnedRegionBeyondTheSensorIsRefused) {
+TEST_P(UncooledFamilyThreaded, BinnedRegionBeyondTheSensorIsRefused) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     const uint32_t halfX = family().limitX / 2, halfY = family().limitY / 2;
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
@@ -149,7 +149,7 @@ TEST_P(UncooledFamily, BinnedRegionBeyondTheSensorIsRefused) {
 // A setting change drops one live frame; none is dropped without one. (The
 // 1920 x 1080 family's gain setter raises no change flag, so the exposure
 // is the setting changed.)
-TEST_P(UncooledFamily, LiveFrameSkippedAfterASettingChange) {
+TEST_P(UncooledFamilyThreaded, LiveFrameSkippedAfterASettingChange) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     const FrameRow row{8, 1, {13, 21, 100, 60}};
@@ -177,7 +177,7 @@ TEST_P(UncooledFamily, LiveFrameSkippedAfterASettingChange) {
 
 // The picture of a long single exposure is a frame the camera made after
 // the exposure began, no sooner than the exposure's length.
-TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
+TEST_P(UncooledFamilyThreaded, LongExposureWithTheClockSpedUp) {
     const LongExposureRow& exposure = family().longExposure;
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
@@ -209,7 +209,7 @@ TEST_P(UncooledFamily, LongExposureWithTheClockSpedUp) {
     EXPECT_GE(platform::clock::nowMs() - start, exposure.us / 1000) << "no frame before the exposure ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, UncooledFamily, ::testing::ValuesIn(FAMILIES),
+INSTANTIATE_TEST_SUITE_P(Families, UncooledFamilyThreaded, ::testing::ValuesIn(FAMILIES),
                          [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 }  // namespace

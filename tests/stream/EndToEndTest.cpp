@@ -31,7 +31,7 @@ const Camera kCameras[] = {
     {"P0921", 0x0921, sim::FrameFormat::aa(1280, 960, 8, false, kTemperature)},
 };
 
-class EndToEndTest : public DeviceTest {
+class EndToEndTestThreaded : public DeviceTest {
 protected:
     void startCamera(uint16_t product, const sim::FrameFormat& f, uint32_t runs = 0, double fps = 0,
                      std::shared_ptr<sim::UsbCamera> made = nullptr) {
@@ -93,9 +93,9 @@ protected:
     std::unique_ptr<TestCamera> cameraObject;
 };
 
-class CameraTest : public EndToEndTest, public ::testing::WithParamInterface<Camera> {};
+class CameraTestThreaded : public EndToEndTestThreaded, public ::testing::WithParamInterface<Camera> {};
 
-TEST_P(CameraTest, FramesArriveWithEveryPixel) {
+TEST_P(CameraTestThreaded, FramesArriveWithEveryPixel) {
     const sim::FrameFormat& f = GetParam().format;
     startCamera(GetParam().product, f);
     const std::set<int> numbers = readFrames(f, 6);
@@ -106,17 +106,17 @@ TEST_P(CameraTest, FramesArriveWithEveryPixel) {
     expectStopped();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CameraTest, ::testing::ValuesIn(kCameras),
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraTestThreaded, ::testing::ValuesIn(kCameras),
                          [](const ::testing::TestParamInfo<Camera>& info) { return std::string(info.param.name); });
 
-TEST_F(EndToEndTest, FramesPacedOnThePlatformClockArrive) {
+TEST_F(EndToEndTestThreaded, FramesPacedOnThePlatformClockArrive) {
     const sim::FrameFormat f = sim::FrameFormat::ee(1280, 960, 16, 0);
     startCamera(0xC368, f, 0, 100);
     readFrames(f, 3);
     expectStopped();
 }
 
-TEST_F(EndToEndTest, StopEndsAStreamWhoseTransfersArePending) {
+TEST_F(EndToEndTestThreaded, StopEndsAStreamWhoseTransfersArePending) {
     const sim::FrameFormat f = sim::FrameFormat::ee(640, 480, 16, 0);
     startCamera(0xC368, f, 1);  // one run, then the camera falls silent
     ASSERT_TRUE(eventually([&] { return stream->sent() == 1 && pending() == 16; }));
@@ -126,7 +126,7 @@ TEST_F(EndToEndTest, StopEndsAStreamWhoseTransfersArePending) {
 
 // The I/O thread never moves the queue's counters: frames queued before the
 // stop are still there after it.
-TEST_F(EndToEndTest, StopLeavesTheQueuedFrames) {
+TEST_F(EndToEndTestThreaded, StopLeavesTheQueuedFrames) {
     const sim::FrameFormat f = sim::FrameFormat::ee(640, 480, 16, 0);
     startCamera(0xC368, f, 3);  // the first run synchronises, two frames follow
     CYDEV& d = cydev[kRecord];
@@ -138,7 +138,7 @@ TEST_F(EndToEndTest, StopLeavesTheQueuedFrames) {
 
 // A new geometry while live stops the reader, sets it up and starts it
 // again; the same geometry leaves it running.
-TEST_F(EndToEndTest, InitWhileLiveTakesANewGeometryByRestarting) {
+TEST_F(EndToEndTestThreaded, InitWhileLiveTakesANewGeometryByRestarting) {
     const sim::FrameFormat first = sim::FrameFormat::ee(1280, 960, 16, 0);
     const sim::FrameFormat second = sim::FrameFormat::ee(640, 480, 16, 0);
     startCamera(0xC368, first);
@@ -161,7 +161,7 @@ TEST_F(EndToEndTest, InitWhileLiveTakesANewGeometryByRestarting) {
 
 // Each run ends a transfer of its own, so the ending block closes the last
 // transfer of the run.
-TEST_F(EndToEndTest, GeneratedRunsArriveInTheTransfersTheHostExpects) {
+TEST_F(EndToEndTestThreaded, GeneratedRunsArriveInTheTransfersTheHostExpects) {
     struct Case {
         uint16_t product;
         sim::FrameFormat format;
@@ -201,7 +201,7 @@ size_t linesEqual(const test::LogCapture& log, const std::string& line) {
 // the abort event, longer each round, instead of spinning; the log keeps the
 // first round's lines and a count; the stop still ends the stream; a camera
 // plugged in again opens and streams.
-TEST_F(EndToEndTest, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
+TEST_F(EndToEndTestThreaded, UnpluggedCameraBacksOffAndStreamsAgainOncePluggedIn) {
     constexpr double kScale = 100;      // platform milliseconds per real one
     constexpr double kWindowMs = 4000;  // platform time watched once the first recovery was seen
     struct Case {
@@ -290,7 +290,7 @@ public:
     std::atomic<uint32_t> answer{0};
 };
 
-TEST_F(EndToEndTest, StopOnTheIoThreadIsRefused) {
+TEST_F(EndToEndTestThreaded, StopOnTheIoThreadIsRefused) {
     const sim::FrameFormat f = sim::FrameFormat::ee(640, 480, 16, 0);
     auto reentrant = std::make_shared<ReentrantCamera>(kVendor, 0xC368);
     reentrant->armed = true;

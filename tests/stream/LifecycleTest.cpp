@@ -19,7 +19,7 @@ using namespace streamtest;
 constexpr uint32_t kIndex = 3;  // not 0, so that "answers the index" is told apart from 0
 
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTestThreaded : public ::testing::Test {
 protected:
     void TearDown() override { clearRecord(kIndex); }
 
@@ -38,7 +38,7 @@ protected:
     test::LogCapture log;
 };
 
-TEST_F(LifecycleTest, FrameFormatByVendorAndProduct) {
+TEST_F(LifecycleTestThreaded, FrameFormatByVendorAndProduct) {
     struct Case {
         uint16_t vendor, product;
         int32_t format;
@@ -64,7 +64,7 @@ TEST_F(LifecycleTest, FrameFormatByVendorAndProduct) {
     EXPECT_EQ(cydev[kIndex].frameFormat.load(), 12345);
 }
 
-TEST_F(LifecycleTest, InitSetsGeometryPatternAndFrameLength) {
+TEST_F(LifecycleTestThreaded, InitSetsGeometryPatternAndFrameLength) {
     struct Case {
         uint16_t product;
         int32_t x, y, depth;
@@ -98,7 +98,7 @@ TEST_F(LifecycleTest, InitSetsGeometryPatternAndFrameLength) {
     EXPECT_EQ(log.count("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive return 0"), 5u);
 }
 
-TEST_F(LifecycleTest, AssemblyBufferComesFromTheCameraAndGrowsForALargerFrame) {
+TEST_F(LifecycleTestThreaded, AssemblyBufferComesFromTheCameraAndGrowsForALargerFrame) {
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
     EXPECT_EQ(d.rawDataCapacity, uint64_t(4u << 20));
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, AssemblyBufferComesFromTheCameraAndGrowsForALargerFrame) {
     EXPECT_GE(d.rawDataCapacity, uint64_t(d.frameLen.load()) + 4);
 }
 
-TEST_F(LifecycleTest, InitRefusesWhatCannotStream) {
+TEST_F(LifecycleTestThreaded, InitRefusesWhatCannotStream) {
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
     // A frame over 2 GiB leaves the record as it was.
@@ -127,14 +127,14 @@ TEST_F(LifecycleTest, InitRefusesWhatCannotStream) {
 }
 
 // depth * y * x is past 2^31 although the frame is 300 MB.
-TEST_F(LifecycleTest, FrameLengthOfALargeSensorIsComputedWithoutOverflow) {
+TEST_F(LifecycleTestThreaded, FrameLengthOfALargeSensorIsComputedWithoutOverflow) {
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 14304, 10748, 16, 0), 0);
     EXPECT_EQ(d.frameLen.load(), 307478784);
     EXPECT_GE(d.rawDataCapacity, 307478788u);
 }
 
-TEST_F(LifecycleTest, WinUsbRecordKeepsItsPattern) {
+TEST_F(LifecycleTestThreaded, WinUsbRecordKeepsItsPattern) {
     CYDEV& d = record(0x1618, 0xC368, ZORVEX_USBTYPE_WINUSB);
     const uint8_t before[4] = {1, 2, 3, 4};
     std::memcpy(d.syncHead, before, 4);
@@ -146,7 +146,7 @@ TEST_F(LifecycleTest, WinUsbRecordKeepsItsPattern) {
     EXPECT_EQ(d.endinglen, 7);
 }
 
-TEST_F(LifecycleTest, PcieRecordGetsItsPatternsAndFifo) {
+TEST_F(LifecycleTestThreaded, PcieRecordGetsItsPatternsAndFifo) {
     ZRVPCIEHANDLE pcie;
     CYDEV& d = record(0x6618, 0xC414, ZORVEX_USBTYPE_PCIE, &pcie);
     ASSERT_EQ(InitAsyQCamLive(&pcie, 1920, 1080, 16, 0), 0);
@@ -161,7 +161,7 @@ TEST_F(LifecycleTest, PcieRecordGetsItsPatternsAndFifo) {
     d.handle = nullptr;
 }
 
-TEST_F(LifecycleTest, FailedThreadCreationLeavesTheStreamStopped) {
+TEST_F(LifecycleTestThreaded, FailedThreadCreationLeavesTheStreamStopped) {
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
     {
@@ -181,7 +181,7 @@ TEST_F(LifecycleTest, FailedThreadCreationLeavesTheStreamStopped) {
 // A start leaves the counters to the consumer (it may be inside a read); its
 // first read drops what an earlier stream left and takes the new stream's
 // frame.
-TEST_F(LifecycleTest, StartEmptiesTheQueueAndSetsTheStartState) {
+TEST_F(LifecycleTestThreaded, StartEmptiesTheQueueAndSetsTheStartState) {
     LauncherScope inert(inertLauncher);
     struct Case {
         uint16_t product;
@@ -213,7 +213,7 @@ TEST_F(LifecycleTest, StartEmptiesTheQueueAndSetsTheStartState) {
 
 // A consumer polling in a tight loop never holds a start up, and every frame
 // it takes is whole and no older than the last one it took.
-TEST_F(LifecycleTest, StartsRunWhileAConsumerPollsAndNoStaleFrameComesOut) {
+TEST_F(LifecycleTestThreaded, StartsRunWhileAConsumerPollsAndNoStaleFrameComesOut) {
     LauncherScope inert(inertLauncher);
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_TRUE(d.imagequeue.Initialize(1u << 16));
@@ -249,7 +249,7 @@ bool countingLauncher(std::function<void()>, uintptr_t* id) {
     return true;
 }
 
-TEST_F(LifecycleTest, StartOfARunningStreamAnswersTrueWithoutANewThread) {
+TEST_F(LifecycleTestThreaded, StartOfARunningStreamAnswersTrueWithoutANewThread) {
     LauncherScope counting(countingLauncher);
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
@@ -259,7 +259,7 @@ TEST_F(LifecycleTest, StartOfARunningStreamAnswersTrueWithoutANewThread) {
     EXPECT_EQ(d.iothread, thread);
 }
 
-TEST_F(LifecycleTest, StopOfAStreamThatIsNotLiveAnswersTheIndexAndChangesNothing) {
+TEST_F(LifecycleTestThreaded, StopOfAStreamThatIsNotLiveAnswersTheIndexAndChangesNothing) {
     CYDEV& d = record(0x1618, 0xC368);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
     d.RawDataLen = 77;
@@ -274,7 +274,7 @@ TEST_F(LifecycleTest, StopOfAStreamThatIsNotLiveAnswersTheIndexAndChangesNothing
 
 // A WinUSB record has no stream: its I/O thread ends at once, and the stop
 // clears the geometry.
-TEST_F(LifecycleTest, StopWaitsForTheThreadAndClearsTheGeometry) {
+TEST_F(LifecycleTestThreaded, StopWaitsForTheThreadAndClearsTheGeometry) {
     CYDEV& d = record(0x1618, 0xC368, ZORVEX_USBTYPE_WINUSB);
     ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
     ASSERT_TRUE(BeginAsyQCamLive(kHandle));

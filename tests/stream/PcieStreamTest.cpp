@@ -19,7 +19,7 @@ constexpr uint16_t kProduct = 0xC414;
 // Two blocks per frame: the image fills the first, the tail opens the second.
 constexpr uint32_t kPcieWidth = 2048, kPcieHeight = 3840;
 
-class PcieStreamTest : public ::testing::Test {
+class PcieStreamTestThreaded : public ::testing::Test {
 protected:
     void SetUp() override {
         card = std::make_shared<sim::PcieCard>("STREAMPCIE", 3);
@@ -59,7 +59,7 @@ protected:
 
 // Three frames of two blocks: the last block stays in the camera (the
 // reading thread waits for more than 16 MiB), so two frames arrive.
-TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
+TEST_F(PcieStreamTestThreaded, FramesArriveThroughTheReadingThread) {
     ASSERT_EQ(sensor->injectFrames(kPcieWidth, kPcieHeight, 16, 3), 3u);
     ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kPcieHeight, 16, 0), 0);
     ASSERT_NE(pcie->fifo, nullptr);
@@ -86,7 +86,7 @@ TEST_F(PcieStreamTest, FramesArriveThroughTheReadingThread) {
 // reading thread goes on polling the DDR level at its pace, without a spin;
 // frames that come out are whole; the stop ends both threads; a card plugged in again opens
 // and streams.
-TEST_F(PcieStreamTest, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
+TEST_F(PcieStreamTestThreaded, UnpluggedCardStaysQuietAndStreamsAgainOncePluggedIn) {
     constexpr double kWindowMs = 4000;  // platform time watched after the unplug
     const sim::FrameFormat f = sim::FrameFormat::ee(kPcieWidth, kPcieHeight, 16, 0);
     Bytes frame(f.frameLength());

@@ -21,7 +21,7 @@ auto isKind(Kind kind) {
     return [kind](const sim::LogEntry& e) { return e.kind == kind; };
 }
 
-class RingTest : public DeviceTest {
+class RingTestThreaded : public DeviceTest {
 protected:
     // Waits for the next slot; answers its index (-1 on failure).
     int next(uint32_t* length = nullptr) {
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(RingTest, InitTransferSetsTheTransferSizeAndBindsTheDevice) {
+TEST_F(RingTestThreaded, InitTransferSetsTheTransferSizeAndBindsTheDevice) {
     open(0xC368);
     EXPECT_EQ(driver->transferSize(kStreamEndpoint), USB_TRANSFER_SIZE);
     EXPECT_EQ(reader()->device.load(), device.get());
@@ -64,7 +64,7 @@ TEST_F(RingTest, InitTransferSetsTheTransferSizeAndBindsTheDevice) {
 
 // The ring's buffers are present before their first transfer: the driver
 // then fills a fresh slot without a page fault while the data waits.
-TEST_F(RingTest, SlotBuffersArePresentBeforeTheirFirstTransfer) {
+TEST_F(RingTestThreaded, SlotBuffersArePresentBeforeTheirFirstTransfer) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -78,7 +78,7 @@ TEST_F(RingTest, SlotBuffersArePresentBeforeTheirFirstTransfer) {
     EXPECT_TRUE(QUsbStopReadRawData(reader()));
 }
 
-TEST_F(RingTest, EveryCallRefusesAMissingReaderOrDevice) {
+TEST_F(RingTestThreaded, EveryCallRefusesAMissingReaderOrDevice) {
     UsbStreamReader unbound;
     for (UsbStreamReader* r : {static_cast<UsbStreamReader*>(nullptr), releasedStreamReader(), &unbound}) {
         uint8_t* data = nullptr;
@@ -96,7 +96,7 @@ TEST_F(RingTest, EveryCallRefusesAMissingReaderOrDevice) {
     }
 }
 
-TEST_F(RingTest, SlotsCompleteInOrderAndAResumedSlotComesAgainAfterTheOthers) {
+TEST_F(RingTestThreaded, SlotsCompleteInOrderAndAResumedSlotComesAgainAfterTheOthers) {
     open(0xC368);
     for (const UsbTransferSlot& slot : reader()->slots) EXPECT_EQ(slot.buffer, nullptr) << "no stream, no buffers";
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
@@ -122,12 +122,12 @@ struct Recovery {
     bool portReset;
 };
 
-class RecoveryTest : public RingTest, public ::testing::WithParamInterface<Recovery> {};
+class RecoveryTestThreaded : public RingTestThreaded, public ::testing::WithParamInterface<Recovery> {};
 
 // The failed transfer's peers are given back by the driver (reset or abort)
 // and finished before any slot is queued again: no completion of the old
 // transfers may come after the first new one.
-TEST_P(RecoveryTest, FailureResetsThenRequeuesAllSixteen) {
+TEST_P(RecoveryTestThreaded, FailureResetsThenRequeuesAllSixteen) {
     open(GetParam().product);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     for (int k = 0; k < 2; ++k) {
@@ -183,14 +183,14 @@ TEST_P(RecoveryTest, FailureResetsThenRequeuesAllSixteen) {
     EXPECT_EQ(reader()->slots[0].buffer[0], 0x42);
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, RecoveryTest,
+INSTANTIATE_TEST_SUITE_P(Products, RecoveryTestThreaded,
                          ::testing::Values(Recovery{"C412", 0xC412, false}, Recovery{"P1623", 0x1623, true},
                                            Recovery{"P0921", 0x0921, true}, Recovery{"C368", 0xC368, false}),
                          [](const ::testing::TestParamInfo<Recovery>& info) { return std::string(info.param.name); });
 
 // The recovery kind of every product that resets its port, and of others
 // beside them.
-TEST_F(RingTest, EveryPortResetProductAndNoOtherResetsItsPort) {
+TEST_F(RingTestThreaded, EveryPortResetProductAndNoOtherResetsItsPort) {
     const uint16_t portReset[] = {0x0921, 0x0931, 0x0941, 0x1623, 0x1633, 0x1651,
                                   0x1671, 0x2951, 0x6953, 0x8323, 0x9001, 0xA815};
     const uint16_t others[] = {0x0951, 0x8311, 0xC412, 0xC368, 0x0922, 0x1624};
@@ -207,7 +207,7 @@ TEST_F(RingTest, EveryPortResetProductAndNoOtherResetsItsPort) {
     for (uint16_t product : others) EXPECT_EQ(recover(product), 0) << std::hex << product;
 }
 
-TEST_F(RingTest, AbortWaitEndsAWaitInProgress) {
+TEST_F(RingTestThreaded, AbortWaitEndsAWaitInProgress) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     auto waiting = std::async(std::launch::async, [this] { return next(); });
@@ -223,7 +223,7 @@ TEST_F(RingTest, AbortWaitEndsAWaitInProgress) {
     EXPECT_EQ(next(), 0);
 }
 
-TEST_F(RingTest, AbortTransferLogsAndSignals) {
+TEST_F(RingTestThreaded, AbortTransferLogsAndSignals) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     AbortTransfer(reader());
@@ -233,7 +233,7 @@ TEST_F(RingTest, AbortTransferLogsAndSignals) {
 
 // A driver that lost the first abort is asked again until it gives the
 // transfers back.
-TEST_F(RingTest, StopGivesEveryPendingTransferBack) {
+TEST_F(RingTestThreaded, StopGivesEveryPendingTransferBack) {
     open(0xC368);
     for (int lost : {0, 1}) {
         ASSERT_TRUE(QUsbBeginReadRawData(reader()));
@@ -248,7 +248,7 @@ TEST_F(RingTest, StopGivesEveryPendingTransferBack) {
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbStopReadRawData|QUsbStopReadRawData"));
 }
 
-TEST_F(RingTest, BeginAgainWithTransfersPendingGivesThemBackFirst) {
+TEST_F(RingTestThreaded, BeginAgainWithTransfersPendingGivesThemBackFirst) {
     open(0xC368);
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
     ASSERT_TRUE(QUsbBeginReadRawData(reader()));
@@ -258,7 +258,7 @@ TEST_F(RingTest, BeginAgainWithTransfersPendingGivesThemBackFirst) {
     EXPECT_EQ(next(), 0);
 }
 
-TEST_F(RingTest, StopTransferOnlyLogs) {
+TEST_F(RingTestThreaded, StopTransferOnlyLogs) {
     open(0x0205);  // format 933
     GetAsyQCamFrameFormat(device.get());
     ASSERT_EQ(cydev[kRecord].frameFormat.load(), 933);
@@ -267,7 +267,7 @@ TEST_F(RingTest, StopTransferOnlyLogs) {
     EXPECT_EQ(WaitForSingleObject(reader()->abortEvent, 0), DWORD(WAIT_TIMEOUT));
 }
 
-class SingleTest : public RingTest {
+class SingleTestThreaded : public RingTestThreaded {
 protected:
     void SetUp() override {
         open(0xC412);
@@ -291,7 +291,7 @@ protected:
     }
 };
 
-TEST_F(SingleTest, ChunksArriveInSlotZero) {
+TEST_F(SingleTestThreaded, ChunksArriveInSlotZero) {
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 4096));
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbBeginReadRawDataSingle|QUsbBeginReadRawData"));
     endpoint().pushUnit(Bytes(6000, 0x11));
@@ -310,7 +310,7 @@ TEST_F(SingleTest, ChunksArriveInSlotZero) {
     EXPECT_TRUE(platform::recorder::beeps().empty());
 }
 
-TEST_F(SingleTest, FailedChunkArrivesAsZerosAfterReset) {
+TEST_F(SingleTestThreaded, FailedChunkArrivesAsZerosAfterReset) {
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 131072));
     endpoint().pushTransfer({}, sim::CyUsbDriver::kUsbdStall);
     Result r = waitSingle(131072);
@@ -328,7 +328,7 @@ TEST_F(SingleTest, FailedChunkArrivesAsZerosAfterReset) {
     EXPECT_EQ(reader()->slots[0].context, nullptr);
 }
 
-TEST_F(SingleTest, ChunkLongerThanASlotIsRefused) {
+TEST_F(SingleTestThreaded, ChunkLongerThanASlotIsRefused) {
     EXPECT_FALSE(QUsbBeginReadRawDataSingle(reader(), USB_TRANSFER_SIZE + 1));
     EXPECT_EQ(pending(), 0u);
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), USB_TRANSFER_SIZE));
@@ -338,7 +338,7 @@ TEST_F(SingleTest, ChunkLongerThanASlotIsRefused) {
 
 // A cancel ends the wait at once: the transfer is aborted and given back,
 // and the wait answers false with no data (no zero chunk, no beep).
-TEST_F(SingleTest, CancelEndsTheWaitAtOnce) {
+TEST_F(SingleTestThreaded, CancelEndsTheWaitAtOnce) {
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 65536));
     auto waiting = std::async(std::launch::async, [this] { return waitSingle(65536); });
     ASSERT_TRUE(waiterSleeps());
@@ -361,7 +361,7 @@ TEST_F(SingleTest, CancelEndsTheWaitAtOnce) {
 // The camera pulled out during a chunk: the chunk ends at once as a failed
 // one (zeros), and so does every later chunk, so a reader that goes on
 // through its frame never waits for a camera that is gone.
-TEST_F(SingleTest, UnplugDuringAChunkEndsItAndEveryLaterOneAtOnce) {
+TEST_F(SingleTestThreaded, UnplugDuringAChunkEndsItAndEveryLaterOneAtOnce) {
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 65536));
     auto waiting = std::async(std::launch::async, [this] { return waitSingle(65536); });
     ASSERT_TRUE(waiterSleeps());
@@ -383,7 +383,7 @@ TEST_F(SingleTest, UnplugDuringAChunkEndsItAndEveryLaterOneAtOnce) {
 
 // After the time-out the transfer is aborted and waited for before its
 // buffer is cleared and handed out.
-TEST_F(SingleTest, TimedOutChunkIsAbortedAndWaitedForBeforeItIsCleared) {
+TEST_F(SingleTestThreaded, TimedOutChunkIsAbortedAndWaitedForBeforeItIsCleared) {
     platform::clock::setScale(200);
     ASSERT_TRUE(QUsbBeginReadRawDataSingle(reader(), 4096));
     Result r = waitSingle(4096);

@@ -18,7 +18,7 @@ std::vector<uint8_t> pattern(size_t length, uint8_t seed) {
     return v;
 }
 
-TEST(UnlockImageQueue, SizeIsRoundedUpToAPowerOfTwo) {
+TEST(UnlockImageQueueThreaded, SizeIsRoundedUpToAPowerOfTwo) {
     struct Case {
         uint32_t requested;
         bool ok;
@@ -45,7 +45,7 @@ TEST(UnlockImageQueue, SizeIsRoundedUpToAPowerOfTwo) {
     }
 }
 
-TEST(UnlockImageQueue, InitializeLogsAndEmptiesTheRing) {
+TEST(UnlockImageQueueThreaded, InitializeLogsAndEmptiesTheRing) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(16));
     const std::vector<uint8_t> data = pattern(10, 1);
@@ -62,7 +62,7 @@ TEST(UnlockImageQueue, InitializeLogsAndEmptiesTheRing) {
     EXPECT_EQ(q.m_pBuffer, nullptr);
 }
 
-TEST(UnlockImageQueue, EmptyAndZeroSizedRingsStoreNothing) {
+TEST(UnlockImageQueueThreaded, EmptyAndZeroSizedRingsStoreNothing) {
     uint8_t byte = 42;
     UnlockImageQueue never;  // never initialised
     EXPECT_EQ(never.Put(&byte, 1), 0u);
@@ -84,7 +84,7 @@ TEST(UnlockImageQueue, EmptyAndZeroSizedRingsStoreNothing) {
     EXPECT_EQ(q.GetDataLen(), 1u);
 }
 
-TEST(UnlockImageQueue, PutAndGetLogTheirLengths) {
+TEST(UnlockImageQueueThreaded, PutAndGetLogTheirLengths) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(256));
     const std::vector<uint8_t> data = pattern(300, 0);
@@ -97,7 +97,7 @@ TEST(UnlockImageQueue, PutAndGetLogTheirLengths) {
                                                       "ZORVEX|UNLOCKIMAGEQUEUE|Put|Get len 20"}));
 }
 
-TEST(UnlockImageQueue, PutAcrossTheEndKeepsTheBytesInOrder) {
+TEST(UnlockImageQueueThreaded, PutAcrossTheEndKeepsTheBytesInOrder) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(64));
     std::vector<uint8_t> scratch(64);
@@ -113,7 +113,7 @@ TEST(UnlockImageQueue, PutAcrossTheEndKeepsTheBytesInOrder) {
     EXPECT_EQ(out, data);
 }
 
-TEST(UnlockImageQueue, CountersWrapPast32Bits) {
+TEST(UnlockImageQueueThreaded, CountersWrapPast32Bits) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(64));
     q.m_nIn = 0xFFFFFFF0u;
@@ -130,7 +130,7 @@ TEST(UnlockImageQueue, CountersWrapPast32Bits) {
     EXPECT_EQ(q.GetDataLen(), 0u);
 }
 
-TEST(UnlockImageQueue, PartialPutFillsOnlyTheFreeSpace) {
+TEST(UnlockImageQueueThreaded, PartialPutFillsOnlyTheFreeSpace) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(1024));
     const std::vector<uint8_t> filler = pattern(924, 3);
@@ -144,7 +144,7 @@ TEST(UnlockImageQueue, PartialPutFillsOnlyTheFreeSpace) {
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 100, out.begin() + 924));
 }
 
-TEST(UnlockImageQueue, InconsistentCountersNeverOverrunTheRing) {
+TEST(UnlockImageQueueThreaded, InconsistentCountersNeverOverrunTheRing) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(64));
     q.m_nIn = 1000;  // claims more than the ring can hold
@@ -155,7 +155,7 @@ TEST(UnlockImageQueue, InconsistentCountersNeverOverrunTheRing) {
     EXPECT_EQ(q.Get(out.data(), 2000), 64u);
 }
 
-TEST(UnlockImageQueue, ResetAndFree) {
+TEST(UnlockImageQueueThreaded, ResetAndFree) {
     UnlockImageQueue q;
     ASSERT_TRUE(q.Initialize(32));
     const std::vector<uint8_t> data = pattern(20, 0);
@@ -173,7 +173,7 @@ TEST(UnlockImageQueue, ResetAndFree) {
 // The consumer-side drop of what was put before a mark: only a mark between
 // the taken and the put count moves the taken count, across the 32-bit wrap
 // too; the bytes after the mark stay in order.
-TEST(UnlockImageQueue, DiscardBeforeAMarkKeepsWhatCameAfterIt) {
+TEST(UnlockImageQueueThreaded, DiscardBeforeAMarkKeepsWhatCameAfterIt) {
     struct Case {
         const char* name;
         uint32_t start;   // both counters before 40 bytes are put
@@ -204,7 +204,7 @@ uint8_t frameByte(uint32_t frame, uint32_t i) { return static_cast<uint8_t>(fram
 
 // One producer puts frames of varying size whole (as the parsers do), one
 // consumer takes them out in pieces of varying size; every byte is checked.
-TEST(UnlockImageQueue, ProducerAndConsumerThreadsMoveEveryByte) {
+TEST(UnlockImageQueueThreaded, ProducerAndConsumerThreadsMoveEveryByte) {
     SetZORVEXLogLevel(0);  // the per-call lines would dominate the run
     constexpr uint32_t FRAMES = 3000;
     constexpr uint32_t RING = 1 << 16;

@@ -127,7 +127,7 @@ TEST(SensorReadout, RegionsPastTheSensorAreRefused) {
     EXPECT_EQ(camera.roixsize, 100u);
 }
 
-TEST_F(SensorShadow, UnchangedSettingsSendNothingWhileStreaming) {
+TEST_F(SensorShadow, UnchangedSettingsSendNothingWhileStreamingThreaded) {
     ASSERT_NO_FATAL_FAILURE(open(3003));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {100, 100, 64, 48}));

@@ -19,7 +19,7 @@ constexpr uint32_t TYPE = 4046;
 // The raw frame the frame tests ask for: wide and tall enough for the text.
 constexpr uint32_t RAW_WIDTH = 256, RAW_HEIGHT = 128;
 
-class CommonApiLargeSensor : public test::CameraApiFixture {
+class CommonApiThreadedLargeSensor : public test::CameraApiFixture {
 protected:
     // Opens and initialises the generic camera; the request log holds what
     // the init sent.
@@ -41,7 +41,7 @@ protected:
     Picture picture;
 };
 
-TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
+TEST_F(CommonApiThreadedLargeSensor, ScanFindsTheGenericCamera) {
     ASSERT_NO_FATAL_FAILURE(plugAndScan(TYPE, "0c"));
     EXPECT_EQ(std::string(id), "ZRVDevelopDev-c000000000000000");
     ZRVBASE* camera = cydev[0].qcam.load();
@@ -56,7 +56,7 @@ TEST_F(CommonApiLargeSensor, ScanFindsTheGenericCamera) {
 }
 
 // The init and every setter only store: the camera receives no request.
-TEST_F(CommonApiLargeSensor, InitAndSettersSendNothing) {
+TEST_F(CommonApiThreadedLargeSensor, InitAndSettersSendNothing) {
     ASSERT_NO_FATAL_FAILURE(openAndInit());
     EXPECT_TRUE(requestsSent().empty()) << "no sensor or FPGA write at the init";
 
@@ -95,7 +95,7 @@ struct Mode {
 // Live frames of a small region in each depth and binning, then a single
 // frame: pixel by pixel outside the frame number's text, and the text of
 // the frame's own number near (50, 82) in unbinned frames.
-TEST_F(CommonApiLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame) {
+TEST_F(CommonApiThreadedLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame) {
     ASSERT_NO_FATAL_FAILURE(openAndInit());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     for (const Mode& mode : {Mode{8, 1}, Mode{16, 1}, Mode{8, 2}, Mode{16, 2}}) {
