@@ -32,6 +32,7 @@ public:
     std::atomic<double> remainingexpms{-1.0};
     std::atomic<double> remainingstarttick{0};
     std::atomic<uint8_t> isremainingcount{0};
+    std::atomic<uint8_t> exposurerefused{0};  // the last single exposure was not started
     std::atomic<double> camtime{0};
     double camgain = 0;
     double camoffset = 130.0;

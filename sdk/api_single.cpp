@@ -57,7 +57,8 @@ struct LostRuns {
 };
 
 // Whether a failed read ends the wait: a triggered camera without a time
-// limit waits for its trigger as long as it takes.
+// limit waits for its trigger as long as it takes. Judged by the tick after
+// the attempt: a DDR read may itself have waited the whole limit.
 bool timedOut(CYDEV& d, ZRVBASE& camera) {
     const uint32_t timeout = camera.singleframetimeout;
     if (camera.trigerflag.load() == 1 && timeout == 0) {
@@ -65,7 +66,7 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
         return false;
     }
     const int64_t limit = timeout != 0 ? timeout : ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT;
-    return ticksBetween(d.waitstart, d.lastpoll) > limit;
+    return ticksBetween(d.waitstart, static_cast<double>(timeGetTime())) > limit;
 }
 
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
@@ -110,6 +111,11 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     CYDEV& d = guard.record();
     ZRVBASE& camera = guard.camera();
     LostRuns lost{d.lostruns.load(), false};
+    // No exposure runs, so no frame can come: no wait for the time limit.
+    if (camera.exposurerefused.load() == 1) {
+        ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|the exposure was refused: no frame to read");
+        return ZORVEX_ERROR;
+    }
 
     while (GetZORVEXExposureRemaining(static_cast<zorvex_handle*>(handle)) != 0) {
         if (camera.flagquit.load() == 1) {
@@ -169,7 +175,9 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         }
         EmptyAsyQCamQueue(handle);
         const uint32_t result = d.qcam->BeginSingleExposure(handle);
-        if (result == 0 || result == ZORVEX_READ_DIRECTLY) d.qcam->StartRemainingTimesCount(handle);
+        const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
+        d.qcam->exposurerefused = started ? 0 : 1;
+        if (started) d.qcam->StartRemainingTimesCount(handle);
         ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | return value=%d", result);
         return result;
     });

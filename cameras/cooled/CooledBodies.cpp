@@ -1,8 +1,11 @@
 #include "cameras/cooled/CooledBodies.h"
 
+#include <algorithm>
+
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledRules.h"
 #include "cameras/usb3/Usb3SharedOps.h"
-#include "cameras/usb3/ZRVG3BASE.h"
+#include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
 #include "transport/CMOSDLL.h"
@@ -57,13 +60,41 @@ uint32_t SendLoggedDepth(ZRVBASE& c, void* handle, uint32_t bits, const char* na
     return 0;
 }
 
-uint32_t StartDDRExposure(ZRVG3BASE& c, void* handle) {
+uint32_t StartDDRExposure(ZRVG3COOLBASE& c, void* handle) {
+    EnterStreamMode(c, handle, 0, "cooled");
     c.flagquit = 0;
     c.skipframes = 0;
     c.LowLevelA6(handle, 0);
     c.exposurestate = EXPOSURE_STARTED;
     Beep(1000, 100);
     return 0;
+}
+
+// The bins stay as the caller set them (1 on a new camera): a program that
+// sets the bins before the init keeps them.
+void FinishInit(ZRVG3COOLBASE& c, void* handle) {
+    RecordInitMode(c);
+    const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    c.SetChipResolution(handle, 0, 0, c.ccdimagew / bx, c.ccdimageh / by);
+}
+
+void RecordInitMode(ZRVG3COOLBASE& c) { c.initstreammode = c.streammode == 1 ? 1 : 0; }
+
+void EnterStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
+    if (c.initstreammode.load() == mode) return;
+    ZLOG("ZORVEX|%s|EnterStreamMode|set up for stream mode %d, switching to %d as a mode change and init would", name,
+         c.initstreammode.load(), mode);
+    // What a mode change ends first: the live reader, or an exposure.
+    if (mode == 0) {
+        c.StopLiveExposure(handle);
+    } else {
+        c.CancelExposingAndReadout(handle);
+    }
+    // The set-up may preset an exposure of its own: the caller's stays.
+    const double exposure = c.camtime;
+    c.SetStreamMode(handle, mode);
+    c.InitChipRegs(handle);
+    if (c.camtime != exposure) c.SetChipExposeTime(handle, exposure);
 }
 
 uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
@@ -79,6 +110,7 @@ uint32_t SendStoredOffset(ZRVBASE& c, void* handle, double offset) {
 }
 
 uint32_t SendDDRSwitch(ZRVBASE& c, void* handle, double on) {
+    if (DDRStaysOn(c, on == 1.0, "cooled")) return 0;
     c.LowLevelA9(handle, on == 1.0 ? 1 : 0, 0);
     return 0;
 }

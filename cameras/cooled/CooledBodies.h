@@ -7,6 +7,7 @@
 
 class ZRVBASE;
 class ZRVG3BASE;
+class ZRVG3COOLBASE;
 
 namespace cooled {
 
@@ -22,7 +23,7 @@ uint32_t SendPairedGain(ZRVBASE& camera, void* handle, double gain, uint16_t ana
 uint32_t SendLoggedDepth(ZRVBASE& camera, void* handle, uint32_t bits, const char* name);
 // A single exposure of a camera whose frame waits in its DDR: the stream
 // flags cleared, block A6 00, the exposure marked started, the beep.
-uint32_t StartDDRExposure(ZRVG3BASE& camera, void* handle);
+uint32_t StartDDRExposure(ZRVG3COOLBASE& camera, void* handle);
 // Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
 // camoffset, then block A8 (o, 0, 0, 0, 0, 0); no live frame is dropped for it.
@@ -47,6 +48,16 @@ uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, u
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
 // The window in binned pixels lies on the image once unbinned (64-bit sums).
 bool WindowOnImage(const ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+// What an init leaves: the whole image at the bins in force (1 on a new
+// camera) in the stream mode just set up (recorded), so that an exposure
+// with no window call delivers it.
+void FinishInit(ZRVG3COOLBASE& camera, void* handle);
+// The stream mode the init just set up, for a class that sets its own window.
+void RecordInitMode(ZRVG3COOLBASE& camera);
+// These cameras take the stream mode at the init only: an exposure (mode 0)
+// or a live start (mode 1) of a camera set up for the other mode, or not
+// set up, first switches as a mode change and an init would, logged.
+void EnterStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

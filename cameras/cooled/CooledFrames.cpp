@@ -1,5 +1,6 @@
 #include "cameras/cooled/CooledFrames.h"
 
+#include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
 
@@ -99,7 +100,8 @@ uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits) {
 
 // The queue is emptied from the consumer's side: the start records the put
 // count and the first read drops what was put before.
-uint32_t BeginLiveExposure(ZRVBASE& c, void* handle) {
+uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle) {
+    EnterStreamMode(c, handle, 1, "cooled");
     c.flagquit = 0;
     EmptyAsyQCamQueue(handle);
     const uint64_t bytes = RawBytes(c);

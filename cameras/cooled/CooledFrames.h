@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledProfile.h"
 #include "core/CYDEV.h"
@@ -60,7 +61,7 @@ void DeliverLiveRegionWithSteps(ZRVBASE& c, void* handle, uint8_t* data, const c
 void ReportPicture(ZRVBASE& c, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels);
 
 uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits);
-uint32_t BeginLiveExposure(ZRVBASE& c, void* handle);
+uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle);
 uint32_t StopLiveExposure(ZRVBASE& c, void* handle);
 
 template <class Camera>
@@ -127,6 +128,7 @@ template <class Camera>
 uint32_t BeginSingleExposure(Camera& c, void* handle) {
     const CooledProfile& p = Camera::Profile();
     ZLOG("ZORVEX|%s|BeginSingleExposure|START", p.name);
+    EnterStreamMode(c, handle, 0, p.name);
     c.flagquit = 0;
     c.skipframes = 0;
     Beep(1000, 100);

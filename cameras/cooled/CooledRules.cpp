@@ -65,7 +65,14 @@ uint32_t SendUSBTraffic(ZRVBASE& c, void* handle, uint32_t traffic) {
     return 0;
 }
 
+bool DDRStaysOn(const ZRVBASE& c, bool on, const char* name) {
+    if (on || c.streammode == 1) return false;
+    ZLOG("ZORVEX|%s|SetDDR|single frames are read from the DDR: it stays on", name);
+    return true;
+}
+
 uint32_t SendDDR(ZRVBASE& c, void* handle, double on) {
+    if (DDRStaysOn(c, on != 0, "cooled")) return 0;
     c.LowLevelA9(handle, on != 0 ? 255 : 0, 0);
     return 0;
 }

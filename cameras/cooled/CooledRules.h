@@ -19,8 +19,13 @@ uint32_t ExposureField(double microseconds);
 uint32_t SendExposure(ZRVBASE& camera, void* handle, double microseconds);
 // Refused (-1) when the class does not offer the control; else block A5.
 uint32_t SendUSBTraffic(ZRVBASE& camera, void* handle, uint32_t traffic);
-// Block A9: 255 when on, else 0.
+// Block A9: 255 when on, else 0; a switch-off in single-frame mode is not
+// sent (DDRStaysOn).
 uint32_t SendDDR(ZRVBASE& camera, void* handle, double on);
+// Single frames come out of the DDR: in single-frame mode a switch-off is
+// logged and not sent, so writing back what CONTROL_DDR reads (0 there)
+// never stops them. True when the switch is not to be sent.
+bool DDRStaysOn(const ZRVBASE& camera, bool on, const char* name);
 // Block A4Ex of a gain; 0 whatever the transfer answers.
 uint32_t SendGain(ZRVBASE& camera, void* handle, const GainBlock& block);
 // A white-balance channel of a colour class: stored, then the gain in force

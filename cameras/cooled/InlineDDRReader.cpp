@@ -218,7 +218,7 @@ public:
           reader_(reader),
           cyusb_(cyusb),
           start_(timeGetTime()),
-          limitMs_(largesensor::DDRWaitLimitMs(camera, camera.camtime)) {}
+          limitMs_(largesensor::SingleReadLimitMs(camera)) {}
 
     uint32_t Level() override {
         const uint32_t v = ReadDDRLevel(c_, handle_, p_.level);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
-#include "cameras/usb3/ZRVG3BASE.h"
+#include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
 
@@ -105,7 +106,7 @@ uint32_t LaterResetParameters(ZRVBASE& c, void* handle) {
     return c.SetDDR(handle, c.streammode != 0 ? c.camddr : 1.0);
 }
 
-uint32_t LaterInitChipRegs(ZRVG3BASE& c, void* handle, const LaterModel& m, const Margins& g) {
+uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, const Margins& g) {
     const char* name = m.profile.name;
     const LaterWindow& w = m.window;
     c.readframes = 0;
@@ -145,6 +146,7 @@ uint32_t LaterInitChipRegs(ZRVG3BASE& c, void* handle, const LaterModel& m, cons
         c.skipframes = 0;
     }
     if (m.ddrOnInit) c.camddr = 1;
+    FinishInit(c, handle);
     LaterResetParameters(c, handle);
     return 0;
 }
@@ -159,8 +161,8 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
             "ysize=%d",
             name, x, y, xsize, ysize);
     }
-    if (uint64_t(x) + xsize > c.ccdimagew || uint64_t(y) + ysize > c.ccdimageh ||
-        uint64_t(xsize) * c.camxbin > c.ccdimagew || uint64_t(ysize) * c.camybin > c.ccdimageh) {
+    // The window in binned pixels lies on the binned image, or nothing changes.
+    if (!WindowOnImage(c, x, y, xsize, ysize)) {
         if (!m.quiet)
             ZLOG(
                 "ZORVEX|%s|SetChipResolution|x + xsize > ccdimagew || y + ysize > "

@@ -11,7 +11,7 @@
 
 class ControlTable;
 class ZRVBASE;
-class ZRVG3BASE;
+class ZRVG3COOLBASE;
 
 namespace cooled {
 
@@ -78,7 +78,7 @@ uint32_t LaterSetOffset(ZRVBASE& camera, void* handle, const LaterModel& m, doub
 // single frames).
 uint32_t LaterResetParameters(ZRVBASE& camera, void* handle);
 // The first set-up in the stream mode in force, then LaterResetParameters.
-uint32_t LaterInitChipRegs(ZRVG3BASE& camera, void* handle, const LaterModel& m, const Margins& g);
+uint32_t LaterInitChipRegs(ZRVG3COOLBASE& camera, void* handle, const LaterModel& m, const Margins& g);
 // A window in binned pixels. Refused (-1, nothing changed) when it leaves the
 // image or its unbinned size exceeds it, so that the output always fits the
 // frame buffers and a width clamp never underflows.

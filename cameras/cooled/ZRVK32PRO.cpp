@@ -205,6 +205,7 @@ uint32_t ZRVK32PRO::InitChipRegs(void* handle) {
         const uint32_t r = SetChipBitsMode(handle, cambits);
         if (r != 0) return r;
     }
+    cooled::FinishInit(*this, handle);
     ResetParameters(handle);
     return 0;
 }
@@ -286,6 +287,7 @@ uint32_t ZRVK32PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint
 }
 
 uint32_t ZRVK32PRO::BeginSingleExposure(void* handle) {
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK32PRO");
     flagquit = 0;
     skipframes = 0;
     ZLOG("ZORVEX|ZRVK32PRO|BeginSingleExposure|LOWLEVEL COMMAND A6 00 START SINGLE FRAME %d",

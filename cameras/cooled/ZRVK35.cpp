@@ -96,12 +96,7 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
         const uint32_t r = SetChipSpeed(handle, camspeed);
         if (r != 0) return r;
     }
-    // The window in force, within this mode's image: the whole single-frame
-    // output is wider and higher than the live image.
-    const uint32_t bx = std::max<uint32_t>(camxbin, 1), by = std::max<uint32_t>(camybin, 1);
-    const uint32_t r = SetChipResolution(handle, 0, 0, std::min<uint32_t>(camx, ccdimagew / bx),
-                                         std::min<uint32_t>(camy, ccdimageh / by));
-    if (r != 0) return r;
+    cooled::FinishInit(*this, handle);
     if (IsChipHasFunction(CONTROL_BITSMODE) == 0) return SetChipBitsMode(handle, cambits);
     return 0;
 }
@@ -220,6 +215,7 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK35::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK35|BeginSingleExposure|START");
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK35");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);
@@ -227,6 +223,11 @@ uint32_t ZRVK35::BeginSingleExposure(void* handle) {
     exposurestate = cooled::EXPOSURE_STARTED;
     ZLOG("ZORVEX|ZRVK35|BeginSingleExposure|END");
     return 0;
+}
+
+uint32_t ZRVK35::BeginLiveExposure(void* handle) {
+    cooled::EnterStreamMode(*this, handle, 1, "ZRVK35");
+    return ZRVG3COOLBASE::BeginLiveExposure(handle);
 }
 
 uint32_t ZRVK35::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,

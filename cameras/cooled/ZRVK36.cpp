@@ -16,7 +16,10 @@ constexpr uint32_t K36_WIDTH = 2112, K36_HEIGHT = 2048;
 constexpr uint32_t MEMORY_MARGIN = 100, MEMORY_BYTES_PER_PIXEL = 3;
 constexpr uint16_t K36_GAIN_ANALOG_MOST = 31;
 
-const cooled::CooledShape K36_SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, K36_WIDTH, K36_HEIGHT, true, 14.01, 60.0, 60.0,
+constexpr double K36_PIXEL_UM = 14.01;
+// The chip is its pixels times the pixel size.
+const cooled::CooledShape K36_SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, K36_WIDTH, K36_HEIGHT, true, K36_PIXEL_UM,
+    K36_WIDTH * K36_PIXEL_UM / cooled::MICRONS_PER_MM, K36_HEIGHT * K36_PIXEL_UM / cooled::MICRONS_PER_MM,
     0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 const ControlTable& K36Controls() {
@@ -64,6 +67,7 @@ uint32_t ZRVK36::InitChipRegs(void* handle) {
     cooled::SendStartCode(*this, handle, "ZRVK36", streammode != 0);
     chipoutputsizex = K36_WIDTH;
     chipoutputsizey = K36_HEIGHT;
+    cooled::FinishInit(*this, handle);
     return 0;
 }
 
@@ -103,7 +107,13 @@ uint32_t ZRVK36::SetChipBitsMode(void* handle, uint32_t bits) {
     return 0;
 }
 
+// A window that starts past the binned image is refused; one that only
+// runs past it takes the whole output in that direction.
 uint32_t ZRVK36::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (uint64_t(x) * camxbin >= ccdimagew || uint64_t(y) * camybin >= ccdimageh) {
+        ZLOG("ZORVEX|ZRVK36|SetChipResolution|origin %d %d past the binned image", x, y);
+        return ZORVEX_ERROR;
+    }
     return cooled::SetWholeOutputWindow(*this, handle, "ZRVK36", K36_WIDTH, K36_HEIGHT, x, y, xsize, ysize);
 }
 

@@ -28,8 +28,11 @@ constexpr size_t INFO_BYTES = 64;
 const char* const K39_READ_MODE_NAMES[K39_READ_MODE_COUNT] = {"HDR MODE", "STD MODE LGC", "STD MODE HGC"};
 const cooled::ReadModes K39_READ_MODES{K39_READ_MODE_NAMES, K39_READ_MODE_COUNT, K39_HDR_WIDTH, K39_HEIGHT};
 
-const cooled::CooledShape K39_SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, K39_HDR_WIDTH, K39_HEIGHT, true, 6.5, 13.3,
-    13.3, 0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+constexpr double K39_PIXEL_UM = 6.5;
+// The chip is its pixels times the pixel size.
+const cooled::CooledShape K39_SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, K39_HDR_WIDTH, K39_HEIGHT, true, K39_PIXEL_UM,
+    K39_HDR_WIDTH * K39_PIXEL_UM / cooled::MICRONS_PER_MM, K39_HEIGHT * K39_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 1,
+    -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
 
@@ -76,6 +79,8 @@ uint32_t ZRVK39::InitChipRegs(void* handle) {
     readframes = 0;
     ccdimagew = OutputWidth();
     ccdimageh = K39_HEIGHT;
+    ccdchipw = ccdimagew * ccdpixelw / cooled::MICRONS_PER_MM;
+    ccdchiph = ccdimageh * ccdpixelh / cooled::MICRONS_PER_MM;
     camspeed = streammode != 0 ? K39_LIVE_SPEED : 1;
     cooled::SendStartCode(*this, handle, "ZRVK39", streammode != 0, LIVE_DROPS);
     WriteFPGAReg(handle, REG_READ_MODE, StandardMode(readmode) ? static_cast<uint16_t>(readmode) : 0);
@@ -85,6 +90,7 @@ uint32_t ZRVK39::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK39|InitChipRegs|version=%d", version);
     hasHumiditySensor = cooled::SensorReported(*this, handle, cooled::INFO_HUMIDITY_SENSOR);
     ZLOG("ZORVEX|ZRVK39|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
+    cooled::FinishInit(*this, handle);
     return 0;
 }
 

@@ -46,7 +46,7 @@ uint32_t ZRVK42BASE::ResetParameters(void* handle) {
     SetChipGain(handle, camgain);
     SetChipOffset(handle, camoffset);
     SetChipUSBTraffic(handle, usbtraffic);
-    return SetDDR(handle, streammode != 0 ? camddr : 1.0);
+    return cooled::SendDDR(*this, handle, streammode != 0 ? camddr : 1.0);
 }
 
 uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
@@ -73,6 +73,7 @@ uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
     hasPressureSensor = cooled::SensorReported(*this, handle, cooled::INFO_PRESSURE_SENSOR);
     ZLOG("ZORVEX|ZRVK42BASE|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     ZLOG("ZORVEX|ZRVK42BASE|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
+    cooled::FinishInit(*this, handle);
     ResetParameters(handle);
     return 0;
 }
@@ -105,4 +106,11 @@ uint32_t ZRVK42BASE::SetGPSOn(void* handle, uint8_t on) { return cooled::SendGPS
 
 uint32_t ZRVK42BASE::SetZORVEXAdvancedCommand(void*, uint32_t, uint64_t, uint64_t, uint64_t) { return 0; }
 
-uint32_t ZRVK42BASE::SetDDR(void* handle, double on) { return cooled::SendDDR(*this, handle, on); }
+// The colour model offers no DDR control: its switch is the set-up's alone.
+uint32_t ZRVK42BASE::SetDDR(void* handle, double on) {
+    if (IsChipHasFunction(CONTROL_DDR) != 0) {
+        ZLOG("ZORVEX|ZRVK42BASE|SetDDR|CONTROL_DDR not offered: refused");
+        return cooled::FAILED;
+    }
+    return cooled::SendDDR(*this, handle, on);
+}

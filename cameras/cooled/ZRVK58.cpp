@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledOverlay.h"
@@ -86,6 +87,7 @@ uint32_t ZRVK58::InitChipRegs(void* handle) {
         skipframes = 0;
     }
     Sleep(200);
+    cooled::FinishInit(*this, handle);
     return 0;
 }
 
@@ -171,6 +173,7 @@ uint32_t ZRVK58::SetFocusSetting(void*, uint32_t, uint32_t) {
 
 uint32_t ZRVK58::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK58|BeginSingleExposure|START");
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK58");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

@@ -1,5 +1,6 @@
 #include "cameras/cooled/ZRVK58TALOBASE.h"
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledOverlay.h"
@@ -71,6 +72,7 @@ uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
         Sleep(200);
         skipframes = 1;
     }
+    cooled::FinishInit(*this, handle);
     camddr = 1;
     ResetParameters(handle);
     return 0;

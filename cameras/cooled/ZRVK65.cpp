@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledGain.h"
 #include "cameras/cooled/CooledRules.h"
@@ -133,6 +134,7 @@ uint32_t ZRVK65::InitChipRegs(void* handle) {
     LowLevelA0(handle, live ? 0 : 1, 0, 0, 0);
     LowLevelA9(handle, DDR_ALL, 0);
     LowLevelA9(handle, DDR_ON, 0);
+    cooled::FinishInit(*this, handle);
     if (streammode != 0) return 0;
     // Priming: one shot read out and thrown away, bounded like any single read.
     LowLevelA9(handle, DDR_ALL, 0);
@@ -260,6 +262,7 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK65::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginSingleExposure|START");
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK65");
     flagquit = 0;
     skipframes = 0;
     ReSetParams2cam(handle);
@@ -271,6 +274,7 @@ uint32_t ZRVK65::BeginSingleExposure(void* handle) {
 
 uint32_t ZRVK65::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginLiveExposure|START");
+    cooled::EnterStreamMode(*this, handle, 1, "ZRVK65");
     flagquit = 0;
     ReSetParams2cam(handle);
     cooled::BeginLiveExposure(*this, handle);
@@ -404,6 +408,7 @@ double ZRVK65::GetDDRBufferValue(void* handle) {
 
 uint32_t ZRVK65::SetDDR(void* handle, double on) {
     ZLOG("ZORVEX|ZRVK65|SetDDR| START");
+    if (cooled::DDRStaysOn(*this, on == 1.0, "ZRVK65")) return 0;
     if (on == 1.0) {
         LowLevelA9(handle, DDR_ALL, 0);
         LowLevelA9(handle, DDR_ON, 0);

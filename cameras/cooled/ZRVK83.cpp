@@ -24,8 +24,11 @@ constexpr uint8_t REQ_FPGA = 0xB9, REQ_AUX = 0xBD;
 constexpr uint32_t LANES = 8, K83_LANE_WIDTH = 992;
 constexpr uint32_t LANE_POSITION[LANES] = {4, 7, 3, 2, 5, 6, 1, 0};
 
-const cooled::CooledShape K83_SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, K83_WIDTH, K83_HEIGHT, true, 10.0, 60.0,
-    60.0, 0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+constexpr double K83_PIXEL_UM = 10.0;
+// The chip is its pixels times the pixel size.
+const cooled::CooledShape K83_SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, K83_WIDTH, K83_HEIGHT, true, K83_PIXEL_UM,
+    K83_WIDTH * K83_PIXEL_UM / cooled::MICRONS_PER_MM, K83_HEIGHT * K83_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 1,
+    -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 template <size_t Sample>
 void PermuteRow(uint8_t* row, const uint8_t* in) {
@@ -117,6 +120,7 @@ uint32_t ZRVK83::InitChipRegs(void* handle) {
     hasPressureSensor = cooled::SensorReported(*this, handle, cooled::INFO_PRESSURE_SENSOR);
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     ZLOG("ZORVEX|ZRVK83|InitChipRegs|hasPressureSensor = %d", hasPressureSensor);
+    cooled::FinishInit(*this, handle);
     return 0;
 }
 

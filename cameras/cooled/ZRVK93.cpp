@@ -43,6 +43,7 @@ uint32_t ZRVK93::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVK93|InitChipRegs|hasHumiditySensor = %d", hasHumiditySensor);
     camspeed = streammode != 0 ? K93_LIVE_SPEED : 1;
     cooled::SendStartCode(*this, handle, "ZRVK93", streammode != 0);
+    cooled::RecordInitMode(*this);
     return SetChipResolution(handle, 0, 0, camx, camy);
 }
 
@@ -64,6 +65,7 @@ uint32_t ZRVK93::SetChipOffset(void* handle, double offset) {
 
 uint32_t ZRVK93::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93|BeginSingleExposure|START");
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK93");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

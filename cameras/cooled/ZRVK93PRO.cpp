@@ -65,6 +65,7 @@ uint32_t ZRVK93PRO::InitChipRegs(void* handle) {
         const uint32_t r = SetChipSpeed(handle, camspeed);
         if (r != 0) return r;
     }
+    cooled::RecordInitMode(*this);
     const uint32_t r = SetChipResolution(handle, 0, 0, camx, camy);
     if (r != 0) return r;
     return IsChipHasFunction(CONTROL_BITSMODE) == 0 ? SetChipBitsMode(handle, cambits) : 0;
@@ -89,6 +90,7 @@ uint32_t ZRVK93PRO::SetChipOffset(void* handle, double offset) {
 
 uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93PRO|BeginSingleExposure|START");
+    cooled::EnterStreamMode(*this, handle, 0, "ZRVK93PRO");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

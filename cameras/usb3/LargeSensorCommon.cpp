@@ -1,5 +1,7 @@
 #include "cameras/usb3/LargeSensorCommon.h"
 
+#include <algorithm>
+
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
@@ -9,6 +11,8 @@ namespace {
 
 constexpr DWORD WARM_UP_POLL_MS = 200;
 constexpr double DEFAULT_SINGLE_TIMEOUT_MS = 60000;
+// The shortest exposure the remaining-time counter counts.
+constexpr double COUNTED_EXPOSURE_MS = 3000;
 
 }  // namespace
 
@@ -121,6 +125,21 @@ double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine) {
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs) {
     const uint32_t timeout = camera.singleframetimeout.load();
     return exposureUs / 1000 + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);
+}
+
+// An exposure long enough to be counted has no rest once its count ended;
+// a shorter one is not counted and may still run.
+double SingleReadLimitMs(const ZRVBASE& camera) {
+    const double exposure = camera.remainingexpms.load();
+    double rest = camera.camtime / 1000;
+    if (camera.isremainingcount.load() == 1) {
+        const uint32_t elapsed = timeGetTime() - static_cast<uint32_t>(camera.remainingstarttick.load());
+        rest = std::max(0.0, exposure - elapsed);
+    } else if (exposure >= COUNTED_EXPOSURE_MS) {
+        rest = 0;
+    }
+    const uint32_t timeout = camera.singleframetimeout.load();
+    return rest + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);
 }
 
 bool AwaitWarmUpFrame(ZRVG3BASE& camera, void* handle, double exposureUs, const WarmUpLogs& logs) {

@@ -63,5 +63,9 @@ double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine);
 
 // Milliseconds a DDR wait may take for an exposure of `exposureUs`.
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs);
+// Milliseconds the DDR wait of a single-frame read may take from now: the
+// exposure still to run, then the single-frame time-out, so that the read
+// ends at the exposure plus its limit however late it starts.
+double SingleReadLimitMs(const ZRVBASE& camera);
 
 }  // namespace largesensor

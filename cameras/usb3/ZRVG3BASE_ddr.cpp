@@ -9,6 +9,7 @@
 
 #include "cameras/usb3/DDRFrameAssembler.h"
 #include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "platform/win32.h"
@@ -30,7 +31,6 @@ constexpr DWORD LARGE_POLL_MS = 300;
 constexpr DWORD SMALL_POLL_MS = 100;
 constexpr DWORD PCIE_POLL_MS = 10;
 constexpr int LEVEL_REFRESH_BLOCKS = 100;
-constexpr double DEFAULT_SINGLE_TIMEOUT_MS = 60000;
 
 // exposurestate while a read runs.
 constexpr uint8_t EXPOSURE_WAITING = 2;
@@ -53,18 +53,12 @@ public:
           talo_(talo),
           target_(target),
           start_(timeGetTime()),
-          limitMs_(deadlineMs(camera)) {}
+          limitMs_(largesensor::SingleReadLimitMs(camera)) {}
 
     uint32_t Usb(UsbStreamReader* reader);
     uint32_t Pcie(uint32_t frameLen);
 
 private:
-    // The exposure time plus the single-frame time-out, so that a camera
-    // whose DDR never fills cannot hang the caller.
-    static double deadlineMs(const ZRVG3BASE& camera) {
-        const uint32_t timeout = camera.singleframetimeout.load();
-        return camera.camtime / 1000 + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);
-    }
     bool expired() const { return double(DWORD(timeGetTime() - start_)) > limitMs_; }
     // Blocks of `block` bytes in `level` units, less `fewer`, without wrap.
     int64_t blocksIn(uint32_t level, uint32_t block, int32_t fewer) const {

@@ -5,6 +5,7 @@
 // a DDR frame read. No instances of its own.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -23,6 +24,10 @@ public:
     uint32_t GetCFWStatus(void* handle, char* status) override;
     uint32_t GetCFWSlotsNum(void* handle) override;
     uint32_t IsCFWPlugged(void* handle) override;
+
+    // The stream mode the last init set the camera up for (-1: none yet),
+    // for the classes that take the mode at the init only.
+    std::atomic<int16_t> initstreammode{-1};
 
     // ---- Frame window and exposure registers of the large-sensor bases
     // (FPGA, high byte first; the result of the last request).

@@ -98,6 +98,9 @@ uint32_t ZRVG3GK30M::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3GK30M|InitChipRegs|InitChipRegs");
     cambits = 8;
     SendCommand(handle, {CMD_INIT, 0});
+    // The whole image at bin 1: an exposure with no window call reads it.
+    SetChipBinMode(handle, 1, 1);
+    SetChipResolution(handle, 0, 0, ccdimagew, ccdimageh);
     return 0;
 }
 

@@ -189,7 +189,6 @@ TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_
     r.firstRow = firstRow;
     r.binnedArea = binnedArea;
     r.liveMarker = liveMarker;
-    r.binnedEdgeTaken = true;
     return r;
 }
 // The 6280-column camera's live runs start 4 bytes into its frame: the marker

@@ -113,18 +113,17 @@ TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     simcam->setDdrFaults(faults);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    // Timed from the exposure's start on, at a speed whose margin a loaded
-    // host keeps (a starved second is two platform seconds): the command blocks before it are no part of the wait.
-    platform::clock::setScale(2);
+    // Timed from the exposure's start on, at the real rate so that a loaded
+    // host's pauses stay within the margin.
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
     Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     const double took = platform::clock::nowMs() - start;
-    // At most one more wait: the export tries the read again until its
-    // own time limit, which the same time-out sets.
+    // The exposure and the limit once: the camera's own wait inside the
+    // read is the export's, not a second one after it.
     EXPECT_GE(took, 2000);
-    EXPECT_LT(took, 3 * 2020);
+    EXPECT_LT(took, 20 + 2000 + 1500);
 }
 
 // The camera on each road: the frame counter restarts at the FPGA run's

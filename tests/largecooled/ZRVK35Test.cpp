@@ -38,15 +38,15 @@ TEST(ZRVK35Columns, FixClearsTheBand) {
     EXPECT_EQ(narrow, std::vector<uint8_t>(2 * 2400, 0x5A));
 }
 
-// The set-up takes the window in force within the mode's image: the live
-// image is narrower and lower than the whole output a new camera starts with.
+// The set-up leaves the mode's whole image: the live image is narrower and
+// lower than the whole output of single frames.
 TEST(ZRVK35Rules, SetUpWindowByMode) {
     ZRVK35 c;
     const struct {
         uint8_t mode;
         uint32_t rows;
         std::vector<uint32_t> region;
-    } modes[] = {{1, 2080, {8, 12, 2456, 2068}}, {0, 2080, {0, 0, 2456, 2068}}};
+    } modes[] = {{1, 2080, {8, 12, 2456, 2068}}, {0, 2080, {0, 0, 2496, 2080}}};
     for (const auto& m : modes) {
         SCOPED_TRACE(int(m.mode));
         c.streammode = m.mode;
