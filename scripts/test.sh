@@ -36,7 +36,7 @@ case "$1" in
       Events DeviceIoTest
       Workers HotPlugRemoval LiveFrame SingleFrame CaptureLoop
       Lifetime K28/LifetimeStreaming
-      Families/UncooledFamily CommonApiLargeSensor
+      Families/UncooledFamily Families/LiveSetters CommonApiLargeSensor
       FullFrameDdrThreadLargeSensor K44DdrLevelThreadLargeSensor
       CooledExposureThread"
     # Single cases of the cooled families, one a line: live frames beside a

@@ -93,7 +93,9 @@ extern "C" ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle) {
 
 extern "C" ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXDebayerOnOff|   SetZORVEXDebayerOnOff   START");
-    return lowWordGuard(handle, [&](uint32_t index) { return cameraOf(index).SetDebayerOnOff(on); });
+    return lowWordGuard(handle, [&](uint32_t index) {
+        return underStreamLock(index, [&] { return cameraOf(index).SetDebayerOnOff(on); });
+    });
 }
 
 extern "C" ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c,

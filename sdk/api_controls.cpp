@@ -91,6 +91,13 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     }
 }
 
+// The cooler and the filter wheel leave the frames alone: a program that
+// drives them during a readout is not held up by it. Every other control
+// may change what a frame read reports, cuts or sends.
+bool changesFrames(uint32_t id) {
+    return id != CONTROL_COOLER && id != CONTROL_COOLPWMSET && id != CONTROL_CFWORDER;
+}
+
 double logWhiteBalance(uint32_t id, double value) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXParam|  default RGB gain ID:VALUE %d : %f", id, value);
     return value;
@@ -166,7 +173,8 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             return ZORVEX_ERROR;
         }
         CYDEV& d = cydev[index];
-        return setParam(d, *d.qcam.load(), handle, controlId, value);
+        if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
+        return underStreamLock(index, [&] { return setParam(d, *d.qcam.load(), handle, controlId, value); });
     });
 }
 
