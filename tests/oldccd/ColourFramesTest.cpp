@@ -220,15 +220,15 @@ using namespace oldccdtest;
 
 class LiveSlots : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
 
-// The family has no live video: the four-channel 2816-wide camera says so,
-// the others deliver nothing.
+// The family has no live video: the four-channel 2816-wide camera says so
+// at the start, and no live read answers a frame.
 TEST_P(LiveSlots, NoLiveFrames) {
     ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
     const bool refuses = GetParam() == 893;
     EXPECT_EQ(BeginZORVEXLive(h) != 0, refuses);
     Picture p;
     const uint32_t result = GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
-    EXPECT_EQ(result != 0, refuses);
+    EXPECT_NE(result, 0u);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_LIVEFRAME), ZORVEX_ERROR);
     EXPECT_EQ(camera->framesMade(), 0u);
 }

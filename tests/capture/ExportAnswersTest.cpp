@@ -1,0 +1,74 @@
+// What the exports answer whatever the camera class does: no frame of zero
+// width or height (or none written) as success, no open of a camera that is
+// gone, no set of a control the camera reports unavailable, no success for
+// a null output, no write past an output's documented size, no guide pulse
+// in an unknown direction. Real camera classes on their simulated cameras,
+// through the C API alone.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sim/bus/SimBus.h"
+#include "tests/support/CameraApiFixture.h"
+
+namespace {
+
+struct TypeCase {
+    const char* name;  // rows that open a large sensor say "LargeSensor"
+    uint32_t type;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.type; }
+
+std::string caseName(const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; }
+
+// ---- Frames: the plain flow on cameras whose class answered success for
+// a 0 x 0 frame or for one it never wrote ----
+
+class EmptyFrames : public test::CameraApiFixture, public ::testing::WithParamInterface<TypeCase> {
+protected:
+    void openPlain() {
+        ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    }
+    // Sizes start at 0, so a frame the camera never wrote shows as empty.
+    uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
+};
+
+TEST_P(EmptyFrames, SingleFrameIsNeverAnEmptySuccess) {
+    ASSERT_NO_FATAL_FAILURE(openPlain());
+    platform::clock::setScale(20);
+    const uint32_t started = ExpZORVEXSingleFrame(h);
+    if (started != 0 && started != ZORVEX_READ_DIRECTLY) return;  // refused at once: no read to judge
+    const uint32_t read = GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frameBuffer());
+    if (read == 0) {
+        EXPECT_GT(w, 0u);
+        EXPECT_GT(ht, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainFlow, EmptyFrames,
+                         ::testing::Values(TypeCase{"K12", 895}, TypeCase{"K16S", 892},
+                                           TypeCase{"K32PROLargeSensor", 4058}),
+                         caseName);
+
+// Older CCDs without live video answered every live read with success and
+// wrote nothing.
+class EmptyLiveFrames : public EmptyFrames {};
+
+TEST_P(EmptyLiveFrames, LiveFrameIsNeverAnEmptySuccess) {
+    ASSERT_NO_FATAL_FAILURE(openPlain());
+    BeginZORVEXLive(h);
+    for (int i = 0; i < 20; ++i) {
+        w = ht = 0;
+        if (GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frameBuffer()) != 0) continue;
+        EXPECT_GT(w, 0u) << "read " << i;
+        EXPECT_GT(ht, 0u) << "read " << i;
+    }
+    StopZORVEXLive(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainFlow, EmptyLiveFrames,
+                         ::testing::Values(TypeCase{"K12", 895}, TypeCase{"K21", 896}), caseName);
+
+}  // namespace
