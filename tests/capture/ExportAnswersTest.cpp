@@ -71,4 +71,20 @@ TEST_P(EmptyLiveFrames, LiveFrameIsNeverAnEmptySuccess) {
 INSTANTIATE_TEST_SUITE_P(PlainFlow, EmptyLiveFrames,
                          ::testing::Values(TypeCase{"K12", 895}, TypeCase{"K21", 896}), caseName);
 
+// ---- Open: a camera unplugged between the scan and the open ----
+
+class UnpluggedCamera : public test::CameraApiFixture, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(UnpluggedCamera, OpenFails) {
+    ASSERT_NO_FATAL_FAILURE(plugAndScan(GetParam().type));
+    ASSERT_TRUE(sim::SimBus::instance().unplug(device));
+    h = OpenZORVEX(id);
+    EXPECT_EQ(h, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBus, UnpluggedCamera,
+                         ::testing::Values(TypeCase{"CyUsb", 4001}, TypeCase{"Usb2", 3002}, TypeCase{"WinUsb", 895},
+                                           TypeCase{"WinUsbG1", 2001}),
+                         caseName);
+
 }  // namespace
