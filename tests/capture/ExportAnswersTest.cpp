@@ -87,4 +87,36 @@ INSTANTIATE_TEST_SUITE_P(EachBus, UnpluggedCamera,
                                            TypeCase{"WinUsbG1", 2001}),
                          caseName);
 
+// ---- Controls the camera reports unavailable ----
+
+struct ControlCase {
+    const char* name;
+    uint32_t type;
+    uint32_t unavailable;  // reported unavailable, yet the class took a set
+    double value;
+    uint32_t available;  // still set
+    double availableValue;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.type; }
+
+class UnavailableControls : public test::CameraApiFixture, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(UnavailableControls, AreRefusedAndSendNothing) {
+    const ControlCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open(c.type));
+    ASSERT_EQ(IsZORVEXControlAvailable(h, c.unavailable), ZORVEX_ERROR);
+    const size_t sent = device->log().entries().size();
+    EXPECT_EQ(SetZORVEXParam(h, c.unavailable, c.value), ZORVEX_ERROR);
+    EXPECT_EQ(device->log().entries().size(), sent) << "nothing reaches the camera";
+    ASSERT_EQ(IsZORVEXControlAvailable(h, c.available), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, c.available, c.availableValue), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, UnavailableControls,
+    ::testing::Values(ControlCase{"K28M", 4001, CONTROL_DDR, 1, CONTROL_GAIN, 10},
+                      ControlCase{"K42CLargeSensor", 4062, CONTROL_DDR, 1, CONTROL_GAIN, 10}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -103,7 +103,8 @@ TEST_F(CooledSquareCcd, PidStepWithItsDerivativeTerm) {
 }
 
 // While a frame is read the cooler calls stay off the pipes and the manual
-// drive is refused; a failed read lets them through again.
+// drive is refused; a failed read lets them through again. The camera
+// offers no manual drive control, so its class is driven directly.
 TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsRead) {
     ASSERT_NO_FATAL_FAILURE(openModel(K18));
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
@@ -113,7 +114,8 @@ TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsRead) {
     device->log().clear();
     startRead();
     ASSERT_TRUE(test::waitFor([&] { return record().qcam.load()->isreadingout.load() == 1; }, test::CAMERA_PATIENCE_MS));
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), ZORVEX_ERROR);
+    ZRVBASE* cam = record().qcam.load();
+    EXPECT_EQ(cam->SetChipCoolPWM(record().handle.load(), 100), ZORVEX_ERROR);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ControlZORVEXTemp(h, -10), 0u);
     GetZORVEXParam(h, CONTROL_COOLTEMP);
     EXPECT_TRUE(commands().empty());
@@ -125,13 +127,12 @@ TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsRead) {
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     device->faults().failBulk(0x82);
     uint32_t w = 0, hh = 0, bpp = 0, ch = 0;
-    ZRVBASE* cam = record().qcam.load();
     EXPECT_NE(cam->GetSingleFrame(record().handle.load(), &w, &hh, &bpp, &ch, frameBuffer()), 0u);
     EXPECT_EQ(cam->isreadingout.load(), 0);
     device->log().clear();
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), 0u);
+    EXPECT_EQ(cam->SetChipCoolPWM(record().handle.load(), 100), 0u);
     EXPECT_EQ(commands(), (std::vector<std::vector<uint8_t>>{{1, 100, 0x81}}));
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), ZORVEX_ERROR);
+    EXPECT_EQ(cam->SetChipCoolPWM(record().handle.load(), 100), ZORVEX_ERROR);
 }
 
 }  // namespace
