@@ -119,4 +119,58 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"K42CLargeSensor", 4062, CONTROL_DDR, 1, CONTROL_GAIN, 10}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
+// ---- Outputs: null pointers and documented sizes ----
+
+constexpr uint8_t CANARY = 0xA5;
+
+class AccessoryOutputs : public test::CameraApiFixture {};
+
+// The streamed CCD answers its status block, its wheel and its display.
+TEST_F(AccessoryOutputs, NullOutputsAreRefusedAndNothingIsWrittenPastTheDocumentedSize) {
+    ASSERT_NO_FATAL_FAILURE(open(890));
+    platform::clock::setScale(20);
+    EXPECT_EQ(GetZORVEXCameraStatus(h, nullptr), ZORVEX_ERROR);
+    EXPECT_EQ(GetZORVEXCFWStatus(h, nullptr), ZORVEX_ERROR);
+    EXPECT_EQ(SendOneLine2ZORVEXInterCamOled(h, nullptr), ZORVEX_ERROR);
+    char line[] = "M31";
+    EXPECT_EQ(SendFourLine2ZORVEXInterCamOled(h, line, nullptr, line, line), ZORVEX_ERROR);
+
+    std::vector<uint8_t> status(128, CANARY);
+    ASSERT_EQ(GetZORVEXCameraStatus(h, status.data()), 0u);
+    EXPECT_TRUE(std::all_of(status.begin() + 64, status.end(), [](uint8_t b) { return b == CANARY; }));
+    char wheel[8];
+    std::fill(wheel, wheel + sizeof wheel, static_cast<char>(CANARY));
+    ASSERT_EQ(GetZORVEXCFWStatus(h, wheel), 0u);
+    EXPECT_TRUE(std::all_of(wheel + 1, wheel + sizeof wheel, [](char b) { return b == static_cast<char>(CANARY); }));
+    char name[64];
+    std::fill(name, name + sizeof name, static_cast<char>(CANARY));
+    EXPECT_EQ(GetZORVEXReadModeName(h, 0, name), 0u);
+    EXPECT_TRUE(std::all_of(name + 32, name + sizeof name, [](char b) { return b == static_cast<char>(CANARY); }));
+}
+
+// The cooled camera with a humidity sensor answers it.
+TEST_F(AccessoryOutputs, NullHumidityIsRefusedLargeSensor) {
+    ASSERT_NO_FATAL_FAILURE(open(4062));
+    double humidity = -1;
+    ASSERT_EQ(GetZORVEXHumidity(h, &humidity), 0u);
+    EXPECT_EQ(GetZORVEXHumidity(h, nullptr), ZORVEX_ERROR);
+}
+
+// ---- Guide pulses in a direction no port has ----
+
+class GuidePulses : public test::CameraApiFixture, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(GuidePulses, UnknownDirectionIsRefusedAndSendsNothing) {
+    constexpr uint8_t GUIDE_PULSE = 0xC0;  // the USB2 cameras' guide-port request
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    EXPECT_EQ(ControlZORVEXGuide(h, 4, 100), ZORVEX_ERROR);
+    EXPECT_EQ(ControlZORVEXGuide(h, 0xFFFFFFFFu, 100), ZORVEX_ERROR);
+    EXPECT_TRUE(controls(GUIDE_PULSE).empty());
+    EXPECT_EQ(ControlZORVEXGuide(h, 3, 10), 0u);
+    EXPECT_EQ(controls(GUIDE_PULSE).size(), 2u) << "a known direction still pulses: press and release";
+}
+
+INSTANTIATE_TEST_SUITE_P(Usb2, GuidePulses, ::testing::Values(TypeCase{"G2", 3001}, TypeCase{"K26S", 3009}),
+                         caseName);
+
 }  // namespace

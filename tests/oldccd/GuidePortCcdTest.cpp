@@ -48,12 +48,14 @@ TEST_F(GuidePortCcd, GuideRequests) {
         uint16_t ms;
         uint8_t relay, units;
     };
-    for (const Row& r : {Row{2, 500, 0x40, 50}, Row{0, 10, 0x20, 1}, Row{1, 2550, 0x10, 255}, Row{3, 3000, 0x80, 255},
-                         Row{7, 100, 0, 10}}) {
+    for (const Row& r : {Row{2, 500, 0x40, 50}, Row{0, 10, 0x20, 1}, Row{1, 2550, 0x10, 255}, Row{3, 3000, 0x80, 255}}) {
         EXPECT_EQ(ControlZORVEXGuide(h, r.direction, r.ms), 0u);
         ASSERT_FALSE(controls(GUIDE).empty());
         EXPECT_EQ(controls(GUIDE).back().data, (std::vector<uint8_t>{r.relay, r.units})) << r.ms;
     }
+    const size_t pulses = controls(GUIDE).size();
+    EXPECT_EQ(ControlZORVEXGuide(h, 7, 100), ZORVEX_ERROR) << "no such direction";
+    EXPECT_EQ(controls(GUIDE).size(), pulses);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_ST4PORT), 0u);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLTEMP), ZORVEX_ERROR);
     EXPECT_EQ(IsZORVEXCFWPlugged(h), ZORVEX_ERROR);

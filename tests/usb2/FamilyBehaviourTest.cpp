@@ -19,7 +19,7 @@ struct GuideRow {
 
 // Each pulse presses its line and releases it after the duration.
 TEST_F(Usb2Family, GuidePulsePressesAndReleasesItsLine) {
-    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}, {7, 0, 0}};
+    const GuideRow rows[] = {{0, 1, 0x80}, {1, 2, 0x40}, {2, 2, 0x20}, {3, 1, 0x10}};
     ASSERT_NO_FATAL_FAILURE(open(3002));
     platform::clock::setScale(20);
     for (const GuideRow& r : rows) {
