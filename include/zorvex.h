@@ -53,6 +53,7 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
 /* One cooler regulation step towards target (degrees C) per call. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
+/* `status` receives 1 byte: the wheel position character. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
@@ -73,6 +74,7 @@ ZORVEX_API uint32_t SendFourLine2ZORVEXInterCamOled(zorvex_handle* handle, char*
                                                     char* line4);
 ZORVEX_API uint32_t SendTwoLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line1, char* line2);
 ZORVEX_API uint32_t SendOneLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line);
+/* `status` receives 64 bytes: the camera's status block. */
 ZORVEX_API uint32_t GetZORVEXCameraStatus(zorvex_handle* handle, uint8_t* status);
 ZORVEX_API uint32_t GetZORVEXShutterStatus(zorvex_handle* handle);
 ZORVEX_API uint32_t ControlZORVEXShutter(zorvex_handle* handle, uint8_t state);
@@ -101,6 +103,7 @@ ZORVEX_API uint16_t ZORVEXVendRequestRead(zorvex_handle* handle, uint8_t request
 ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle, uint32_t* count);
 ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle, uint32_t mode, uint32_t* width,
                                                 uint32_t* height);
+/* `name` receives at most 32 bytes: the mode's name and its terminating 0. */
 ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint32_t mode, char* name);
 ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode);
 ZORVEX_API uint16_t GetZORVEXReadMode(zorvex_handle* handle, uint32_t* mode);

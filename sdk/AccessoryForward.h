@@ -5,11 +5,17 @@
 // missing, lost or closed camera alike).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "core/Log.h"
 #include "sdk/ExportGuard.h"
 #include "sdk/ZRVBASE.h"
+
+// Room the camera classes write an output into before the caller receives
+// its documented size (the most any caller was told to give is 256 bytes).
+constexpr size_t OUTPUT_SCRATCH_BYTES = 256;
 
 inline ZRVBASE& cameraOf(uint32_t index) { return *cydev[index].qcam.get(); }
 
@@ -22,6 +28,20 @@ uint16_t lowWordGuard(const void* handle, Body&& body) {
 template <class... Params, class... Args>
 uint32_t forwardCall(void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...), Args... args) {
     return standardGuard(handle, [&](uint32_t index) { return (cameraOf(index).*operation)(handle, args...); });
+}
+
+// As forwardCall, for an operation that writes through the caller's
+// pointers: a null one is refused before the camera is asked.
+template <class... Params, class... Args>
+uint32_t forwardOutputs(const char* exportName, void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...),
+                        Args... args) {
+    return standardGuard(handle, [&](uint32_t index) {
+        if (((args == nullptr) || ...)) {
+            ZLOG("ZORVEX|ZORVEX|%s|null pointer refused", exportName);
+            return ZORVEX_ERROR;
+        }
+        return (cameraOf(index).*operation)(handle, args...);
+    });
 }
 
 template <class... Params, class... Args>

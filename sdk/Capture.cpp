@@ -82,6 +82,27 @@ void EndAsyncReads(CYDEV& d, uint16_t request, const char* exportName) {
     }
 }
 
+FrameSize ClearFrameSize(uint32_t* width, uint32_t* height) {
+    const FrameSize size{width, height, *width, *height};
+    *width = 0;
+    *height = 0;
+    return size;
+}
+
+uint32_t CheckFrameSize(const FrameSize& size, uint32_t result, const char* exportName) {
+    const bool empty = *size.width == 0 || *size.height == 0;
+    if (result == 0 && empty) {
+        ZLOG("ZORVEX|ZORVEX|%s|the camera answered a frame of %d x %d: refused", exportName, *size.width,
+             *size.height);
+        return ZORVEX_ERROR;
+    }
+    if (result != 0 && *size.width == 0 && *size.height == 0) {
+        *size.width = size.callerWidth;
+        *size.height = size.callerHeight;
+    }
+    return result;
+}
+
 void ClearChangeFlags(ZRVBASE& c) {
     for (std::atomic<uint8_t>* flag : {&c.isexposureupdate, &c.isgainupdate, &c.iswbupdate, &c.isoffsetupdate,
                                        &c.isbitsupdate, &c.isspeedupdate, &c.isresolutionupdate,

@@ -48,6 +48,19 @@ uint32_t GetZORVEXSingleFrameInternal(void* handle, uint32_t* width, uint32_t* h
 uint32_t GetZORVEXLiveFrameInternal(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                     uint32_t* channels, uint8_t* data);
 
+// A camera's frame read runs with the size outputs cleared first, so a
+// read that answers success without writing a frame shows as empty. The
+// check turns an empty frame answered as success into ZORVEX_ERROR (with a
+// log line) and gives a failed read that wrote no size the caller's sizes
+// back.
+struct FrameSize {
+    uint32_t* width;
+    uint32_t* height;
+    uint32_t callerWidth, callerHeight;
+};
+FrameSize ClearFrameSize(uint32_t* width, uint32_t* height);
+uint32_t CheckFrameSize(const FrameSize& size, uint32_t result, const char* exportName);
+
 // Clears the camera's eight change flags once a frame was taken.
 void ClearChangeFlags(ZRVBASE& camera);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "core/CYDEV.h"
@@ -48,6 +49,16 @@ R exportGuard(const void* handle, R noRecord, GuardStep<R> lost, GuardStep<R> no
 template <class Body>
 uint32_t standardGuard(const void* handle, Body&& body) {
     return exportGuard<uint32_t>(handle, 0u, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), std::forward<Body>(body));
+}
+
+// Runs `body` under the record's stream lock. The setters of what a frame
+// read reports and cuts (region, binning, depth, read mode, colour) take it,
+// so they wait for the read attempt in progress and every frame is reported
+// and cut with one geometry.
+template <class Body>
+auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
+    const std::lock_guard<std::recursive_mutex> hold(cydev[index].streamlock);
+    return body();
 }
 
 // The caller's value, or zero for a null pointer (for the exports' logs).

@@ -2,6 +2,7 @@
 // environment sensors, focus window, trigger, debayer, fine tone, PID
 // coefficients, type code and reading progress.
 #include <cmath>
+#include <cstring>
 
 #include "sdk/AccessoryForward.h"
 #include "core/Log.h"
@@ -10,6 +11,28 @@
 namespace {
 // A character for a log line: the first byte when the buffer holds one.
 char firstByte(const char* text, uint32_t length) { return text != nullptr && length > 0 ? text[0] : ' '; }
+
+constexpr uint32_t LAST_GUIDE_DIRECTION = 3;
+// The outputs' sizes the header gives. The camera writes into scratch space
+// larger than any class writes; the caller receives no more than its size,
+// and keeps its own bytes where the camera wrote none.
+constexpr size_t CAMERA_STATUS_BYTES = 64;
+constexpr size_t CFW_STATUS_BYTES = 1;
+
+template <class T, class Read>
+uint32_t readBounded(const char* exportName, void* handle, T* out, size_t size, Read read) {
+    return standardGuard(handle, [&](uint32_t index) {
+        if (out == nullptr) {
+            ZLOG("ZORVEX|ZORVEX|%s|null pointer refused", exportName);
+            return ZORVEX_ERROR;
+        }
+        T scratch[OUTPUT_SCRATCH_BYTES] = {};
+        std::memcpy(scratch, out, size);
+        const uint32_t result = read(cameraOf(index), scratch);
+        std::memcpy(out, scratch, size);
+        return result;
+    });
+}
 }  // namespace
 
 // One regulation step per call. A target that is not finite is refused
@@ -26,11 +49,19 @@ extern "C" ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double t
 
 extern "C" ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration) {
     ZLOG("ZORVEX|ZORVEX|ControlZORVEXGuide|direction,duration %d %d", direction, duration);
-    return forwardCall(handle, &ZRVBASE::Send2GuiderPort, direction, duration);
+    // An unknown direction pulses no line: refused before the pause.
+    return standardGuard(handle, [&](uint32_t index) {
+        if (direction > LAST_GUIDE_DIRECTION) {
+            ZLOG("ZORVEX|ZORVEX|ControlZORVEXGuide|direction %u refused", direction);
+            return ZORVEX_ERROR;
+        }
+        return cameraOf(index).Send2GuiderPort(handle, direction, duration);
+    });
 }
 
 extern "C" ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status) {
-    const uint32_t result = forwardCall(handle, &ZRVBASE::GetCFWStatus, status);
+    const uint32_t result = readBounded("GetZORVEXCFWStatus", handle, status, CFW_STATUS_BYTES,
+                                        [&](ZRVBASE& camera, char* out) { return camera.GetCFWStatus(handle, out); });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXCFWStatus|status[0] %c", firstByte(status, 1));
     return result;
 }
@@ -48,7 +79,8 @@ extern "C" ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* 
 }
 
 extern "C" ZORVEX_API uint32_t GetZORVEXCameraStatus(zorvex_handle* handle, uint8_t* status) {
-    return forwardCall(handle, &ZRVBASE::GetCameraStatus, status);
+    return readBounded("GetZORVEXCameraStatus", handle, status, CAMERA_STATUS_BYTES,
+                       [&](ZRVBASE& camera, uint8_t* out) { return camera.GetCameraStatus(handle, out); });
 }
 
 extern "C" ZORVEX_API uint32_t GetZORVEXShutterStatus(zorvex_handle* handle) {
@@ -60,11 +92,11 @@ extern "C" ZORVEX_API uint32_t ControlZORVEXShutter(zorvex_handle* handle, uint8
 }
 
 extern "C" ZORVEX_API uint32_t GetZORVEXHumidity(zorvex_handle* handle, double* humidity) {
-    return forwardCall(handle, &ZRVBASE::GetChipHumidity, humidity);
+    return forwardOutputs("GetZORVEXHumidity", handle, &ZRVBASE::GetChipHumidity, humidity);
 }
 
 extern "C" ZORVEX_API uint32_t GetZORVEXPressure(zorvex_handle* handle, double* pressure) {
-    return forwardCall(handle, &ZRVBASE::GetChipPressure, pressure);
+    return forwardOutputs("GetZORVEXPressure", handle, &ZRVBASE::GetChipPressure, pressure);
 }
 
 extern "C" ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y) {
@@ -93,7 +125,9 @@ extern "C" ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle) {
 
 extern "C" ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXDebayerOnOff|   SetZORVEXDebayerOnOff   START");
-    return lowWordGuard(handle, [&](uint32_t index) { return cameraOf(index).SetDebayerOnOff(on); });
+    return lowWordGuard(handle, [&](uint32_t index) {
+        return underStreamLock(index, [&] { return cameraOf(index).SetDebayerOnOff(on); });
+    });
 }
 
 extern "C" ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c,

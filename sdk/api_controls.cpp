@@ -1,7 +1,9 @@
 // The control table: availability, set, get and range of each CONTROL_ID,
 // routed to the camera object's operations. Unknown ids never reach the
 // camera object.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 
 #include "sdk/ControlValue.h"
@@ -91,6 +93,23 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     }
 }
 
+// Controls the library carries out on the host (picture processing,
+// automatic exposure, the virtual camera): no camera reports them, and
+// they work on every camera.
+bool hostControl(uint32_t id) {
+    constexpr uint32_t HOST[] = {CONTROL_BRIGHTNESS,       CONTROL_CONTRAST, CONTROL_GAMMA,       CAM_IGNOREOVERSCANAREA,
+                                 CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,   CONTROL_FOCUSCANDY,  CONTROL_AMPV,
+                                 CONTROL_VCAM,             CONTROL_VIEWMODE, CONTROL_LPMODE};
+    return std::find(std::begin(HOST), std::end(HOST), id) != std::end(HOST);
+}
+
+// The cooler and the filter wheel leave the frames alone: a program that
+// drives them during a readout is not held up by it. Every other control
+// may change what a frame read reports, cuts or sends.
+bool changesFrames(uint32_t id) {
+    return id != CONTROL_COOLER && id != CONTROL_COOLPWMSET && id != CONTROL_CFWORDER;
+}
+
 double logWhiteBalance(uint32_t id, double value) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXParam|  default RGB gain ID:VALUE %d : %f", id, value);
     return value;
@@ -166,7 +185,13 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             return ZORVEX_ERROR;
         }
         CYDEV& d = cydev[index];
-        return setParam(d, *d.qcam.load(), handle, controlId, value);
+        // A camera control the camera does not have reaches no camera.
+        if (!hostControl(controlId) && d.qcam->IsChipHasFunction(controlId) == ZORVEX_ERROR) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d not available, refused", controlId);
+            return ZORVEX_ERROR;
+        }
+        if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
+        return underStreamLock(index, [&] { return setParam(d, *d.qcam.load(), handle, controlId, value); });
     });
 }
 

@@ -25,13 +25,13 @@ extern "C" ZORVEX_API uint32_t SetZORVEXInterCamOledBrightness(zorvex_handle* ha
 
 extern "C" ZORVEX_API uint32_t SendFourLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line1, char* line2,
                                                                char* line3, char* line4) {
-    return forwardCall(handle, &ZRVBASE::SendFourLine2InterCamOled, line1, line2, line3, line4);
+    return forwardOutputs("SendFourLine2ZORVEXInterCamOled", handle, &ZRVBASE::SendFourLine2InterCamOled, line1, line2, line3, line4);
 }
 
 extern "C" ZORVEX_API uint32_t SendTwoLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line1, char* line2) {
-    return forwardCall(handle, &ZRVBASE::SendTwoLine2InterCamOled, line1, line2);
+    return forwardOutputs("SendTwoLine2ZORVEXInterCamOled", handle, &ZRVBASE::SendTwoLine2InterCamOled, line1, line2);
 }
 
 extern "C" ZORVEX_API uint32_t SendOneLine2ZORVEXInterCamOled(zorvex_handle* handle, char* line) {
-    return forwardCall(handle, &ZRVBASE::SendOneLine2InterCamOled, line);
+    return forwardOutputs("SendOneLine2ZORVEXInterCamOled", handle, &ZRVBASE::SendOneLine2InterCamOled, line);
 }

@@ -16,7 +16,8 @@ uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32
     uint32_t result;
     {
         const std::lock_guard<std::recursive_mutex> hold(guard.record().streamlock);
-        result = guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data);
+        const FrameSize size = ClearFrameSize(w, h);
+        result = CheckFrameSize(size, guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
     }
     if (result == 0) {
         ++guard.record().livecount;

@@ -11,6 +11,8 @@
 #include "transport/CMOSDLL.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
+#include "transport/cyapi/CyDriverCall.h"
+#include "transport/cyapi/CyRequestHeader.h"
 #include "zorvex.h"
 
 namespace {
@@ -83,6 +85,24 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
     camera.IsColor = d.controlavailable[CAM_ISCOLOR];
 }
 
+// Whether the camera a scan found is still on its bus, by a query that
+// leaves the camera alone. Only the bus's answer that the device is gone
+// counts: a query that fails otherwise is no removal.
+bool stillConnected(const CYDEV& d, const ZRVBASE& camera) {
+    void* handle = d.handle.load();
+    bool answered = true;
+    if (camera.usbtype == ZORVEX_USBTYPE_CYUSB) {
+        uint32_t version = 0;
+        answered = CyDriverCall(static_cast<CCyUSBDevice*>(handle)->driverHandle, CYIOCTL_DRIVER_VERSION, &version,
+                                sizeof version, &version, sizeof version);
+    } else if (camera.usbtype == ZORVEX_USBTYPE_WINUSB) {
+        UCHAR value = 0;
+        ULONG length = sizeof value;
+        answered = WinUsb_GetPipePolicy(handle, camera.bulkinep, AUTO_CLEAR_STALL, &length, &value) != FALSE;
+    }
+    return answered || GetLastError() != ERROR_DEVICE_NOT_CONNECTED;
+}
+
 // Connects the record's camera and fills the record; null when the camera
 // refuses, or while the stream of an earlier opening still runs (its I/O
 // thread keeps the record's stream fields).
@@ -99,6 +119,10 @@ void* openRecord(CYDEV& d) {
     if (d.Live.load() != 0 || d.ioThreadRunning.load() != 0) StopAsyQCamLive(handle);
     if (d.ioThreadRunning.load() != 0 || d.pcieThreadRunning.load() != 0) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|the stream of the last opening still runs");
+        return nullptr;
+    }
+    if (!stillConnected(d, *camera)) {
+        ZLOG("ZORVEX|ZORVEX|OpenZORVEX|the camera is no longer connected");
         return nullptr;
     }
     const uint32_t connected = camera->ConnectCamera(d.winusbfile, &handle);

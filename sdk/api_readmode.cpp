@@ -1,5 +1,7 @@
 // Read modes. Each export logs its start and, on every path, what the
 // caller's variables hold afterwards.
+#include <cstring>
+
 #include "sdk/AccessoryForward.h"
 #include "core/Log.h"
 #include "zorvex.h"
@@ -20,14 +22,25 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle
     return result;
 }
 
-// The name is shown only when the camera wrote it: the caller's buffer has
-// no known size and need not hold a terminated text before.
+namespace {
+constexpr size_t READ_MODE_NAME_BYTES = 32;  // the size the header gives, the zero included
+}  // namespace
+
+// The name is shown only when the camera wrote it: the caller's buffer need
+// not hold a terminated text before. The caller receives at most the
+// documented size, always terminated.
 extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint32_t mode, char* name) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeName|START");
     bool written = false;
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
-        written = name != nullptr;
-        return cameraOf(index).GetZORVEXReadModeName(handle, mode, name);
+        if (name == nullptr) return cameraOf(index).GetZORVEXReadModeName(handle, mode, nullptr);
+        char scratch[OUTPUT_SCRATCH_BYTES] = {};
+        const uint32_t r = cameraOf(index).GetZORVEXReadModeName(handle, mode, scratch);
+        const size_t length = strnlen(scratch, READ_MODE_NAME_BYTES - 1);
+        std::memcpy(name, scratch, length);
+        name[length] = '\0';
+        written = true;
+        return r;
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeName|modeNumber:%d name:%s", mode, written ? name : "");
     return result;
@@ -35,7 +48,9 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint
 
 extern "C" ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|START");
-    const uint16_t result = forwardLowWord(handle, &ZRVBASE::SetZORVEXReadMode, mode);
+    const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
+        return underStreamLock(index, [&] { return cameraOf(index).SetZORVEXReadMode(handle, mode); });
+    });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|numModes:%d", mode);
     return result;
 }

@@ -14,7 +14,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32
             ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|empty region refused");
             return ZORVEX_ERROR;
         }
-        return cydev[index].qcam->SetChipResolution(handle, x, y, xsize, ysize);
+        return underStreamLock(index, [&] { return cydev[index].qcam->SetChipResolution(handle, x, y, xsize, ysize); });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|END   ret = %d", result);
     return result;
@@ -35,15 +35,16 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t 
             const CYDEV& d = cydev[index];
             lost = d.status.load() == CAMERA_LOSE;
             if (lost || d.isopen.load() == 0) return ZORVEX_ERROR;
-            return d.qcam->SetChipBinMode(handle, xbin, ybin);
+            return underStreamLock(index, [&] { return d.qcam->SetChipBinMode(handle, xbin, ybin); });
         });
     if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
     return result;
 }
 
 extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits) {
-    const uint32_t result =
-        standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->SetChipBitsMode(handle, bits); });
+    const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        return underStreamLock(index, [&] { return cydev[index].qcam->SetChipBitsMode(handle, bits); });
+    });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|END return value=%d,bits=%d", result, bits);
     return result;
 }

@@ -70,7 +70,8 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 }
 
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
-// false when the read must end at once (camera lost, time limit passed).
+// false when the read must end at once (camera lost, time limit passed, an
+// empty frame answered).
 // Every failure code is retried and ends at the limit, unusual ones too.
 bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
@@ -84,10 +85,16 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
             result = ZORVEX_ERROR;
             return false;
         }
+        uint32_t answered;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-            result = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+            const FrameSize size = ClearFrameSize(w, h);
+            answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+            result = CheckFrameSize(size, answered, "GetZORVEXSingleFrame");
         }
+        // The camera claimed a frame it did not deliver: asking again
+        // would only wait for the time limit.
+        if (answered == 0 && result != 0) return false;
         if (result == 0) return true;
         if (!lost.moved && d.lostruns.load() != lost.seen) {
             lost.moved = true;

@@ -30,7 +30,7 @@ protected:
             {"IsZORVEXCFWPlugged", [](zorvex_handle* h) { return IsZORVEXCFWPlugged(h); }, {"IsCFWPlugged"}},
             {"SendOrder2ZORVEXCFW", [&](zorvex_handle* h) { return SendOrder2ZORVEXCFW(h, order, 1); },
              {"SendOrder2CFW 5 1"}},
-            {"GetZORVEXCameraStatus", [&](zorvex_handle* h) { return GetZORVEXCameraStatus(h, &status); },
+            {"GetZORVEXCameraStatus", [&](zorvex_handle* h) { return GetZORVEXCameraStatus(h, status); },
              {"GetCameraStatus"}},
             {"GetZORVEXShutterStatus", [](zorvex_handle* h) { return GetZORVEXShutterStatus(h); },
              {"GetShutterStatus"}},
@@ -112,7 +112,7 @@ protected:
     char serial[3] = "AT";
     char line1[4] = "one", line2[4] = "two", line3[6] = "three", line4[5] = "four";
     uint8_t bytes[4] = {7, 0, 0, 0};
-    uint8_t status = 0;
+    uint8_t status[64] = {};  // the status block
     double number = 0;
     uint32_t count = 0;
 };
@@ -161,8 +161,8 @@ TEST_F(Forwarding, LowWordOfAFailure) {
 TEST_F(Forwarding, OutputsComeFromTheCamera) {
     EXPECT_EQ(GetZORVEXCFWStatus(handle(), text), qcam->answer);
     EXPECT_EQ(text[0], '3');
-    GetZORVEXCameraStatus(handle(), &status);
-    EXPECT_EQ(status, 9);
+    GetZORVEXCameraStatus(handle(), status);
+    EXPECT_EQ(status[0], 9);
     double humidity = 0, pressure = 0;
     GetZORVEXHumidity(handle(), &humidity);
     GetZORVEXPressure(handle(), &pressure);

@@ -5,7 +5,9 @@
 // taken from the image at its origin, single and live; a depth change after
 // a stop or cancel keeps the region. A new camera family adds its rows.
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -726,6 +728,99 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, RegionTable, ::testing::ValuesIn(TYPES),
+                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+
+
+// A capture program's UI thread changes the binning, the region and the
+// depth while its capture thread reads live frames: every frame delivered
+// is reported and cut with one geometry, the reported size's.
+class LiveSetters : public RegionTable {
+protected:
+    struct Geometry {
+        uint32_t bits, bin;
+        Region region;
+    };
+
+    // Two regions on the image at either binning, their row counts far
+    // apart, so that no frame of one has the other's length on the wire.
+    std::vector<Geometry> geometries() const {
+        const uint32_t wide = row().depths.back(), binned = row().bins.back();
+        return {{row().depths.front(), 1, {7, 5, 33, 20}}, {wide, binned, {100, 80, 37, 48}}};
+    }
+
+    void apply(const Geometry& g) {
+        EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u);
+        EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
+        EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u);
+    }
+
+    // Whether the picture is one of the geometries' frames at any binning
+    // set meanwhile: their regions as set, or kept on the sensor through a
+    // bin change, or the whole binned image a bin change chose.
+    bool shownByAGeometry(const Picture& p) {
+        for (uint32_t bin : row().bins) {
+            std::vector<Region> shapes = {{0, 0, imageWidth(true) / bin, imageHeight(true) / bin}};
+            for (const Geometry& g : geometries()) {
+                const Region& r = g.region;
+                shapes.push_back(r);
+                shapes.push_back({r.x * g.bin / bin, r.y * g.bin / bin, r.xsize * g.bin / bin, r.ysize * g.bin / bin});
+            }
+            for (const Region& r : shapes) {
+                if (p.width == r.xsize && p.height == r.ysize && frameShown(p, p.bpp, bin, r, true) >= 0) return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_P(LiveSetters, SettersWhileLiveFramesAreRead) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_LIVE));
+    const std::vector<Geometry> shapes = geometries();
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(shapes[0].bits, shapes[0].bin, shapes[0].region));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    constexpr int FRAMES = 12;
+    std::atomic<int> read{0};
+    std::atomic<bool> done{false};
+    // The setters wait for a frame between switches, so that the stream
+    // delivers while they run.
+    std::thread ui([&] {
+        for (size_t n = 1; !done; ++n) {
+            apply(shapes[n % shapes.size()]);
+            const int seen = read;
+            test::waitFor([&] { return done || read != seen; }, test::CAMERA_PATIENCE_MS);
+        }
+    });
+    int mismatched = 0;
+    for (int i = 0; i < FRAMES; ++i) {
+        Picture p;
+        if (readLive(&p) != 0) break;
+        if (!shownByAGeometry(p)) {
+            ++mismatched;
+            ADD_FAILURE() << "frame " << i << ": " << p.width << " x " << p.height << ", " << p.bpp
+                          << " bits, shows no geometry of that size";
+        }
+        ++read;
+    }
+    done = true;
+    ui.join();
+    EXPECT_EQ(read.load(), FRAMES);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// One model of each family with live video.
+std::vector<TypeRow> liveFamilies() {
+    std::vector<TypeRow> rows;
+    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u}) {
+        for (const TypeRow& r : TYPES) {
+            if (r.type == type) rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LiveSetters, ::testing::ValuesIn(liveFamilies()),
                          [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

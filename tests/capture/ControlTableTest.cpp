@@ -74,6 +74,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
         {1000, "", ERR, UNSUPPORTED},
     };
     ScriptCamera& cam = camera();
+    for (uint32_t id = 0; id <= CAM_PRESSURE; ++id) cam.availability[id] = 0;  // a set reaches only what the camera has
     cam.bayerpattern = 2;
     cam.gpson = 1;
     cam.ddrbuffercap = 51;
@@ -109,6 +110,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
 }
 
 TEST_F(Controls, ExposureCountsDownBeforeTheCameraIsSet) {
+    camera().availability = {{CONTROL_EXPOSETIME, 0}};
     camera().results["SetChipExposeTime"] = 5;
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6), 5u);
     EXPECT_EQ(camera().remainingexpms.load(), 4000.0);
@@ -129,6 +131,7 @@ TEST_F(Controls, IntegerValuesAreClampedThenTruncated) {
         {1e30, {"SetChipSpeed 4294967295", "SendOrder2CFW 255"}},
         {-inf, {}},
     };
+    camera().availability = {{CONTROL_SPEED, 0}, {CONTROL_CFWORDER, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
         camera().clearCalls();

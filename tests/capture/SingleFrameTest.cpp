@@ -20,6 +20,7 @@ protected:
 
 TEST_F(SingleFrameThreaded, StartCountsDownOnlyWhenTheCameraStarted) {
     ScriptCamera& cam = camera();
+    cam.availability = {{CONTROL_EXPOSETIME, 0}};
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 5e6);
     const struct {
         uint32_t begin;
@@ -100,7 +101,9 @@ TEST_F(SingleFrameThreaded, TimeLimitCountsFromTheEndOfALongExposure) {
 }
 
 TEST_F(SingleFrameThreaded, RemainingIsZeroWithoutAnExposureControl) {
+    camera().availability = {{CONTROL_EXPOSETIME, 0}};
     SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6);
+    camera().availability = {};
     ExpZORVEXSingleFrame(h);
     EXPECT_EQ(camera().isremainingcount.load(), 1);
     EXPECT_EQ(GetZORVEXExposureRemaining(h), 0u);

@@ -18,7 +18,15 @@ public:
 };
 const ::testing::Environment* const openCvThreads = ::testing::AddGlobalTestEnvironment(new OneOpenCvThread);
 
-class ThreeA : public OpenedCamera {};
+// The automatic steps set the camera's own controls, which it has.
+class ThreeA : public OpenedCamera {
+protected:
+    void SetUp() override {
+        OpenedCamera::SetUp();
+        camera().availability = {{CONTROL_WBRED, 0},  {CONTROL_WBBLUE, 0},     {CONTROL_WBGREEN, 0},
+                                 {CONTROL_GAIN, 0},   {CONTROL_EXPOSETIME, 0}};
+    }
+};
 
 cv::Mat uniform(int type, cv::Scalar value) { return cv::Mat(48, 64, type, value); }
 

@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Models, LaterFactsLargeSensor, ::testing::ValuesIn(LATE
                          });
 
 // White balance travels in the gain block, except on the models that
-// present themselves as mono (their block is sent again unchanged).
+// present themselves as mono (they have none: refused, nothing sent).
 TEST_F(LaterRulesLargeSensor, WhiteBalanceInTheGainBlock) {
     ASSERT_NO_FATAL_FAILURE(openLater(K82C, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 170), 0u);
@@ -305,12 +305,9 @@ TEST_F(LaterRulesLargeSensor, WhiteBalanceInTheGainBlock) {
     closeAndUnplug();
     ASSERT_NO_FATAL_FAILURE(openLater(K88, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 100), 0u);
-    const auto before = blocks(0xA4);
     device->log().clear();
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 20), 0u);
-    a4 = blocks(0xA4);
-    ASSERT_EQ(a4.size(), 1u);
-    EXPECT_EQ(a4[0], before.back());
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 20), ZORVEX_ERROR);
+    EXPECT_TRUE(blocks(0xA4).empty());
 }
 
 // ZRVK48 and ZRVK88 set the speed in live mode only; their FPGA version is

@@ -142,10 +142,9 @@ TEST_F(ZRVK58LargeSensor, BlocksAndStartPulses) {
     }
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     device->log().clear();
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 100), 0u);
-    EXPECT_EQ(lastBlock(0xA3), std::vector<uint16_t>({0, 20000, 0, 0, 0, 0}));
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 100), ZORVEX_ERROR) << "the mono camera has no white balance";
+    EXPECT_TRUE(lastBlock(0xA3).empty());
     EXPECT_TRUE(lastBlock(0xA4).empty());
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_WBRED), 100);
 
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
     device->log().clear();

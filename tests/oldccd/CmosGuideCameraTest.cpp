@@ -157,7 +157,7 @@ TEST_F(CmosGuideOnOldBase, GuidePulsesAndControls) {
         uint16_t ms;
         uint16_t port;
     };
-    for (const Row& r : {Row{2, 250, 0x40}, Row{0, 10, 0x10}, Row{3, 65535, 0x80}, Row{9, 5, 0}}) {
+    for (const Row& r : {Row{2, 250, 0x40}, Row{0, 10, 0x10}, Row{3, 65535, 0x80}}) {
         device->log().clear();
         EXPECT_EQ(ControlZORVEXGuide(h, r.direction, r.ms), 0u);
         const auto pulses = controls(G1_GUIDE);
@@ -166,6 +166,9 @@ TEST_F(CmosGuideOnOldBase, GuidePulsesAndControls) {
         const uint8_t lo = static_cast<uint8_t>(r.ms), hi = static_cast<uint8_t>(r.ms >> 8);
         EXPECT_EQ(pulses[0].data, (std::vector<uint8_t>{lo, hi, 0, 0, lo, hi, 0, 0}));
     }
+    device->log().clear();
+    EXPECT_EQ(ControlZORVEXGuide(h, 9, 5), ZORVEX_ERROR) << "no such direction";
+    EXPECT_TRUE(controls(G1_GUIDE).empty());
     platform::clock::setScale(1);
     for (uint32_t id : {CONTROL_GAIN, CONTROL_ST4PORT, CAM_BITS8, CONTROL_GAMMA}) EXPECT_EQ(IsZORVEXControlAvailable(h, id), 0u);
     for (uint32_t id : {CAM_BITS16, CONTROL_COOLER, CAM_BIN2X2MODE}) EXPECT_EQ(IsZORVEXControlAvailable(h, id), ZORVEX_ERROR);

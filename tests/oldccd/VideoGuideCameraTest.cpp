@@ -164,8 +164,7 @@ TEST_F(VideoGuideOnOldBase, GuidePulseStartAndStop) {
         uint16_t ms;
         uint16_t start, stop;
     };
-    for (const Row& r : {Row{1, 100, 0x20, 0x18}, Row{0, 10, 0x10, 0x18}, Row{2, 300, 0x40, 0x18}, Row{3, 1, 0x80, 0x18},
-                         Row{4, 20, 0, 0x22}}) {
+    for (const Row& r : {Row{1, 100, 0x20, 0x18}, Row{0, 10, 0x10, 0x18}, Row{2, 300, 0x40, 0x18}, Row{3, 1, 0x80, 0x18}}) {
         device->log().clear();
         EXPECT_EQ(ControlZORVEXGuide(h, r.direction, r.ms), 0u);
         const auto requests = controls(V74H_GUIDE);
@@ -176,6 +175,9 @@ TEST_F(VideoGuideOnOldBase, GuidePulseStartAndStop) {
         EXPECT_EQ(requests[1].index, r.stop);
         EXPECT_GE(requests[1].timeMs - requests[0].timeMs, r.ms);
     }
+    device->log().clear();
+    EXPECT_EQ(ControlZORVEXGuide(h, 4, 20), ZORVEX_ERROR) << "no such direction";
+    EXPECT_TRUE(controls(V74H_GUIDE).empty());
     platform::clock::setScale(1);
 }
 
