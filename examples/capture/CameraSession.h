@@ -30,12 +30,15 @@ public:
 
     // Sets the cooler to `target` degrees C and shows temperature and power
     // until the sensor is within 1 degree of it or the time limit passed.
-    // An error for a camera without a cooler.
+    // An error for a camera without a cooler or a target outside its range.
     bool coolTo(double target, std::string& error);
 
     // One exposure with a progress line on stdout; the raw frame (Bayer
     // mosaic on a colour sensor) and what its FITS header says.
     bool singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error);
+
+    // Whether the camera offers live video.
+    bool hasLiveVideo() const;
 
     // Takes `count` live frames; the wall-clock seconds from the first to
     // the last of them.
