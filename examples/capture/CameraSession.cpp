@@ -200,10 +200,18 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (pixelw > 0) pixelWidth = pixelw;
     if (pixelh > 0) pixelHeight = pixelh;
+    imageWidth = imagew;
+    imageHeight = imageh;
     if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
-    const Region& r = *settings.region;
-
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
+    if (!applySettings(error)) return false;
+    buffer.assign(GetZORVEXMemLength(handle), 0);
+    return true;
+}
+
+bool CameraSession::applySettings(std::string& error) {
+    const Options& o = settings;
+    const Region& r = *settings.region;
     if (bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), 0, 0) != "")
         SetZORVEXDebayerOnOff(handle, 0);  // the FITS file keeps the raw mosaic
     char text[160];
@@ -231,7 +239,7 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) != 0) {
         std::snprintf(text, sizeof text, "the camera refused the region %u,%u,%u,%u (its binned frame is %u x %u)",
-                      r.x, r.y, r.width, r.height, imagew / o.bin, imageh / o.bin);
+                      r.x, r.y, r.width, r.height, imageWidth / o.bin, imageHeight / o.bin);
         error = text;
         return false;
     }
@@ -241,9 +249,7 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (!setControl(CONTROL_EXPOSETIME, o.exposureSeconds, "exposure", 1e6, error)) return false;
     if (o.gain && !setControl(CONTROL_GAIN, *o.gain, "gain", 1, error)) return false;
-    if (o.offset && !setControl(CONTROL_OFFSET, *o.offset, "offset", 1, error)) return false;
-    buffer.assign(GetZORVEXMemLength(handle), 0);
-    return true;
+    return !o.offset || setControl(CONTROL_OFFSET, *o.offset, "offset", 1, error);
 }
 
 bool CameraSession::frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels,
@@ -326,7 +332,14 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
 }
 
 bool CameraSession::liveFrames(uint32_t count, double& seconds, std::string& error) {
+    // Some cameras take a stream mode only when initialised, and an init
+    // leaves the whole image at bin 1: the settings follow it again.
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_LIVE);
+    if (InitZORVEX(handle) != 0) {
+        error = "the camera did not initialise for live video";
+        return false;
+    }
+    if (!applySettings(error)) return false;
     if (BeginZORVEXLive(handle) != 0) {
         error = "the camera did not start live video";
         return false;

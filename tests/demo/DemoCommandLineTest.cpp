@@ -19,6 +19,8 @@ constexpr int DONE = 0, FAILED = 1, USAGE = 2;
 const char* const ONE_CAMERA = "4001:00000000000000B3";
 // Bins 1x1, 2x2 and 4x4 and has no live video.
 const char* const CCD_CAMERA = "890:00000000000000B4";
+// Takes a new stream mode only when initialised.
+const char* const INIT_MODE_CAMERA = "4071:00000000000000B5";
 
 struct Case {
     const char* name;
@@ -65,6 +67,8 @@ const Case CASES[] = {
      "read out: 16 x 16"},
     {"LiveSkippedWithoutLiveVideo", {"--live", "3", "-e", "0.01", "-r", "0,0,16,16"}, CCD_CAMERA, DONE,
      "live: skipped, the camera has no live video"},
+    {"LiveOnACameraThatTakesItsModeAtInit", {"--live", "3", "-e", "0.05", "-r", "0,0,64,64"}, INIT_MODE_CAMERA,
+     DONE, "live: 3 frames"},
     {"RegionOffTheSensor", {"--region", "1900,0,64,64"}, ONE_CAMERA, FAILED, "the camera refused the region"},
     {"UnwritableOutput", {"-e", "0.01", "-r", "0,0,16,16", "-f", "/nonexistent-dir/frame.fits"}, ONE_CAMERA, FAILED,
      "cannot write /nonexistent-dir/frame.fits"},
