@@ -3,7 +3,54 @@
  * Results are 32-bit codes: ZORVEX_SUCCESS (0) or ZORVEX_ERROR (0xFFFFFFFF)
  * unless a function says otherwise. Functions that address a camera take the
  * handle that OpenZORVEX returned; a null or unknown handle never touches a
- * camera and gives the function's "no camera" answer (0 for most). */
+ * camera and gives the function's "no camera" answer (0 for most).
+ *
+ * The plain flow, each step with what it needs:
+ *   InitZORVEXResource()            once, before anything else
+ *   ScanZORVEX()                    the number of cameras found, at most 8
+ *   GetZORVEXId(i, id)              the id of camera i; id holds 32 bytes
+ *   h = OpenZORVEX(id)              null when the camera does not answer
+ *   SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE)
+ *                                   only for live video, before InitZORVEX
+ *   InitZORVEX(h)                   the whole image, bin 1, in the stream mode
+ *                                   set before (single frames by default)
+ *   SetZORVEXParam(h, CONTROL_EXPOSETIME, t)
+ *                                   the exposure t in microseconds
+ *   a buffer of GetZORVEXMemLength(h) bytes, which holds any frame
+ *   a single frame:
+ *     ExpZORVEXSingleFrame(h)       0 or ZORVEX_READ_DIRECTLY: started
+ *     GetZORVEXSingleFrame(h, &width, &height, &bpp, &channels, buffer)
+ *                                   waits for the exposure and the frame;
+ *                                   0 with the frame
+ *   live video:
+ *     BeginZORVEXLive(h)
+ *     GetZORVEXLiveFrame(h, &width, &height, &bpp, &channels, buffer)
+ *                                   in a loop: 0 with a frame (its
+ *                                   declaration tells the other answers)
+ *     StopZORVEXLive(h)
+ *   CloseZORVEX(h)
+ *   ReleaseZORVEXResource()
+ * Depth, bin and region are optional: set them after InitZORVEX, in that
+ * order (a region is in pixels of the binned image). An exposure or a live
+ * start that the camera cannot serve in its stream mode either switches the
+ * mode, as SetZORVEXStreamMode and a new InitZORVEX would, or answers
+ * ZORVEX_ERROR at once.
+ *
+ * Times the library counts (exposures, the single-frame time limit, the
+ * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
+ * times faster where that variable speeds up the simulated cameras.
+ *
+ * Threads: different cameras may be driven from different threads. For one
+ * camera, while a thread waits in GetZORVEXSingleFrame or polls
+ * GetZORVEXLiveFrame, other threads may set controls, region, bin and depth
+ * (SetZORVEXParam, SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode:
+ * each frame is reported and cut with one geometry), read controls and
+ * progress (GetZORVEXParam, GetZORVEXExposureRemaining,
+ * GetZORVEXReadingProgress), and cancel or stop (CancelZORVEXExposing,
+ * CancelZORVEXExposingAndReadout, StopZORVEXLive), which end the waiting
+ * read. A second read of the same kind on the same camera answers
+ * ZORVEX_ERROR at once. Call InitZORVEXResource, ScanZORVEX and
+ * ReleaseZORVEXResource from one thread while no other works with a camera. */
 #ifndef ZORVEX_H
 #define ZORVEX_H
 
@@ -50,13 +97,25 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * lost or closed camera. The uint16_t functions answer the low 16 bits of
  * the camera's result (so ZORVEX_ERROR reads 65535) and 0 for a missing,
  * lost or closed camera. */
-/* One cooler regulation step towards target (degrees C) per call. */
+/* Sets the cooler's target in degrees C (within GetZORVEXParamMinMaxStep of
+ * CONTROL_COOLER where the camera gives a range), as SetZORVEXParam with
+ * CONTROL_COOLER does. Cameras whose cooler the host regulates (the older
+ * ones) take one regulation step per call: call it about once a second for
+ * as long as the cooler should hold the target; the others regulate
+ * themselves and take a repeated target as it is. The sensor temperature
+ * (degrees C) is GetZORVEXParam of CONTROL_COOLTEMP on a camera that offers
+ * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
+ * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
+ * target, of CONTROL_COOLPWM the cooler's power, 0..255. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
 /* `status` receives 1 byte: the wheel position character. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
+/* The sensor: chip width and height in millimetres, the whole image in
+ * (unbinned) pixels, the pixel width and height in micrometres, and the
+ * bits per sample the frames have now (8 or 16). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
@@ -154,7 +213,7 @@ ZORVEX_API uint32_t ZORVEXLibusbBulkTransfer(zorvex_handle* handle, uint8_t endp
 /* PHD2 dither link: one connection, shared by the five functions, to the
  * PHD2 guider's event server on this machine (TCP port 4400 of the loopback
  * address; ZORVEX_PHD2_PORT overrides the port). Results: 0 success, 1
- * failure. Each call waits at most 60 s for the guider's lines. */
+ * failure. Each call waits at most 60 s of real time for the guider's lines. */
 ZORVEX_API int32_t Connect2PHD2(void);
 /* Ends the connection; a call waiting on it in another thread fails at once. */
 ZORVEX_API int32_t DisConnect2PHD2(void);
@@ -214,7 +273,12 @@ ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing
 ZORVEX_API void SetZORVEXAutoDetectCamera(bool on);
 /* ZORVEX_ERROR when a library thread cannot be started. */
 ZORVEX_API uint32_t InitZORVEXResource(void);
-/* The number of cameras found. */
+/* The number of cameras in the table, at most 8: the table holds 8 cameras
+ * and a scan leaves further ones out. In the default mode a scan adds the
+ * cameras plugged since the last one and keeps those found before. A camera
+ * whose id carries no serial (the id ends with its '-': the older models on
+ * their own drivers, and types 892, 898, 1001, 2001 and 9009) is found once
+ * per model: a second camera of the same model is not listed. */
 ZORVEX_API uint32_t ScanZORVEX(void);
 /* Writes the id of the first camera at or after `index` into `id`, which must
  * hold 32 bytes; ZORVEX_ERROR when there is none. */
@@ -277,19 +341,25 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
 
 /* ---- Open, controls and capture ----
  *
- * A capture loop: ScanZORVEX and GetZORVEXId name the cameras; OpenZORVEX
- * opens one by its id and InitZORVEX programs it; controls are set with
- * SetZORVEXParam; GetZORVEXMemLength sizes the frame buffer. A single
- * exposure is ExpZORVEXSingleFrame then GetZORVEXSingleFrame; live video is
- * BeginZORVEXLive, GetZORVEXLiveFrame per frame, StopZORVEXLive. CloseZORVEX
- * ends. A frame call writes width, height, bits per pixel (8 or 16,
- * little-endian samples) and channels (1 or 3, blue-green-red) and answers 0
- * when a frame was delivered. */
+ * The order of calls is the plain flow at the top of this file. A frame
+ * call writes width, height, bits per sample (8 or 16, little-endian
+ * samples) and channels (1, or 3 in blue-green-red order for a debayered
+ * colour frame) and answers 0 when a frame was delivered into the buffer. */
 
 /* Control ids of IsZORVEXControlAvailable, SetZORVEXParam, GetZORVEXParam and
  * GetZORVEXParamMinMaxStep. Ids 11, 27, 28, 30, 33, 45-47, 53, 54 and 61 have
  * no name and no behaviour. The availability of CAM_BAYERTYPE on a colour
- * camera is its Bayer pattern code 1..4. */
+ * camera is its Bayer pattern code 1..4: the colours of the image's top-left
+ * 2 x 2 cell, first row then second, 1 = GBRG, 2 = GRBG, 3 = BGGR,
+ * 4 = RGGB (a region that starts on an odd column or row shifts the pattern;
+ * a binned frame has none); any other answer means a mono camera.
+ * Gain and offset (the black level) are in the camera's own steps, no
+ * physical unit: GetZORVEXParamMinMaxStep gives the range. Temperatures are
+ * in degrees C (ControlZORVEXTemp tells which control to read).
+ * Depth: CONTROL_BITSMODE is the bits per delivered sample, 8 or 16 (set it
+ * with SetZORVEXBitsMode or SetZORVEXParam); CAM_BITS8 and CAM_BITS16 say
+ * which of the two the camera offers; CONTROL_OUTPUTBITS reads how many bits
+ * of each sample carry data (12 for a 12-bit converter in 16-bit samples). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -363,13 +433,17 @@ typedef enum CONTROL_ID {
  * ZORVEX_ERROR for an id without '-' or a model that would not fit. */
 ZORVEX_API uint32_t GetZORVEXModel(const char* id, char* model);
 /* Opens the camera with this id; null when none answers. Opening an open
- * camera returns its handle and changes nothing. */
+ * camera returns its handle and changes nothing. Set the stream mode now
+ * when the camera is to run live video. */
 ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
 /* Returns once no library thread writes into a buffer of the camera's
  * asynchronous requests any more; ZORVEX_ERROR from a callback on a library
  * worker thread. */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
-/* Allocates the frame buffers and programs the camera. */
+/* Allocates the frame buffers and programs the camera: its whole image, bin
+ * 1, in the stream mode set before (single frames unless ZORVEX_STREAM_LIVE
+ * was set). Call it again after a change of stream mode; depth, bin and
+ * region are set after it. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
@@ -381,36 +455,79 @@ ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
 /* Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
+/* The region delivered: its start and size in pixels of the binned image
+ * (the whole image at bin n is GetZORVEXChipInfo's size divided by n,
+ * rounded down). Set it after the bin: a bin change leaves a region that
+ * lies on the new binned image, not necessarily the one asked for. A region
+ * off the image is refused and changes nothing. Some cameras round the size
+ * (to steps of 4, or to their whole output): the frame calls report the
+ * size delivered. */
 ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
                                         uint32_t ysize);
-/* Bytes a frame buffer needs. */
+/* Bytes of the largest frame the camera delivers: a buffer of this size
+ * takes every single and live frame, whatever the settings. */
 ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
+/* Bins xbin x ybin pixels into one; the camera offers the modes whose
+ * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available. Set the region after it. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
+/* Bits per delivered sample, 8 or 16 (CONTROL_BITSMODE). */
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
-/* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an exposure. */
+/* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an
+ * exposure. Set it before InitZORVEX: some cameras take the mode only there
+ * (see InitZORVEX). */
 ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
 
-/* Starts an exposure: 0 or ZORVEX_READ_DIRECTLY mean started. */
+/* Starts an exposure of CONTROL_EXPOSETIME microseconds. 0 and
+ * ZORVEX_READ_DIRECTLY both mean started, and ask the same of the caller:
+ * collect the frame with GetZORVEXSingleFrame (ZORVEX_READ_DIRECTLY only
+ * tells that the camera needs no further start; on the cameras that stream
+ * the frame comes from the running stream). A camera that cannot take a
+ * single frame in its stream mode switches or answers ZORVEX_ERROR at once.
+ * On the cameras that stream (the USB 3 and USB 2 CMOS cameras) the frame
+ * is the next one the sensor completes, and after a change of exposure,
+ * gain, offset, white balance, depth, speed, region or USB traffic the
+ * camera first drops the frames exposed under the old settings: the read
+ * waits for a fresh frame, which can take several exposures (a 300 s
+ * exposure just after a setting change took 900 s on type 4005). */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
-/* Both cancels return once no read writes into the buffer of an
+/* Both cancels end a GetZORVEXSingleFrame waiting in another thread (it
+ * answers ZORVEX_ERROR) and return once no read writes into the buffer of an
  * asynchronous single-frame request any more; a request not yet served is
  * answered with ZORVEX_SINGLEFRAME_FAILED. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
-/* Percent of the exposure still to run, 100 down to 0 (exposures from 3 s). */
+/* Percent of the exposure still to run, 100 down to 0, counted on the
+ * library's clock from ExpZORVEXSingleFrame (exposures from 3 s; 0 for
+ * shorter ones). */
 ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle);
 /* Waits for the exposure, then reads until a good frame arrives or the
- * time-out passes. In an asynchronous callback mode it only files the
+ * time limit (SetZORVEXSingleFrameTimeOut) passes; it blocks the calling
+ * thread meanwhile. In an asynchronous callback mode it only files the
  * request and answers ZORVEX_ERROR; the frame arrives with
- * ZORVEX_EVENT_SINGLEFRAME. All pointers must be valid. */
+ * ZORVEX_EVENT_SINGLEFRAME. `data` holds GetZORVEXMemLength bytes; a null
+ * pointer is answered with ZORVEX_ERROR. */
 ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                          uint32_t* channels, uint8_t* data);
-/* Limit of a single-frame read in ms; 0 = ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT. */
+/* Limit of a single-frame read's wait for its frame, in milliseconds of the
+ * library's clock, counted from the end of the exposure and moved on by a
+ * frame the camera drops; 0 = ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT. A camera
+ * set up for an external trigger waits without a limit until one is set. */
 ZORVEX_API uint32_t SetZORVEXSingleFrameTimeOut(zorvex_handle* handle, uint32_t ms);
+/* Starts live video (CAM_LIVEFRAME available), with ZORVEX_STREAM_LIVE set
+ * before InitZORVEX; a camera that cannot serve it in its stream mode
+ * switches or answers ZORVEX_ERROR at once. */
 ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
-/* The next live frame. In an asynchronous callback mode it answers
- * ZORVEX_ERROR and every frame then arrives with ZORVEX_EVENT_LIVEFRAME
- * until StopZORVEXLive. All pointers must be valid. */
+/* The next live frame, into `data` of GetZORVEXMemLength bytes. Three kinds
+ * of answer: 0, a new frame in the buffer; ZORVEX_ERROR, no new frame (none
+ * has arrived yet, or the camera failed, is lost or runs no live video);
+ * any other value, the byte count of a frame the camera read and dropped
+ * (the first frames after a setting change), with nothing new in the
+ * buffer. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
+ * it does not wait: call it again, with a short pause, until it answers 0;
+ * a CCD camera with live video reads its frame within the call. In an
+ * asynchronous callback mode it answers ZORVEX_ERROR and every frame then
+ * arrives with ZORVEX_EVENT_LIVEFRAME until StopZORVEXLive. A null pointer
+ * is answered with ZORVEX_ERROR. */
 ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                        uint32_t* channels, uint8_t* data);
 /* Returns once no library thread writes into the asynchronous stream's

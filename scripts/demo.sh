@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the library and the capture demo and runs it against simulated
 # cameras on a sped-up clock: one exposure saved as build/demo/frame.fits with
-# a PNG preview beside it, then a few live frames. Options go to the demo and
-# override the presets below (scripts/demo.sh --help shows them in force).
+# a PNG preview beside it, then a few live frames (where the camera has live
+# video). Options go to the demo and override the presets below
+# (scripts/demo.sh --help shows them in force).
 # ZORVEX_DEMO=PATH runs a demo built elsewhere instead of building one here.
 set -e
 cd "$(dirname "$0")/.."

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Bayer.h"
+#include "ExposureStart.h"
 
 namespace capture {
 
@@ -134,15 +135,35 @@ std::optional<double> CameraSession::reading(uint32_t control) const {
 }
 
 // A camera without a temperature sensor has no reading worth a header key.
+// The library answers 0.0 for a camera it lost, so 0.0 cannot be told from
+// a read that failed (a camera that never reads its sensor answers it too):
+// it is left out with the other answers that are no reading.
 std::optional<double> CameraSession::sensorTemperature() const {
-    if (IsZORVEXControlAvailable(handle, CAM_SENSORTEMP) == 0) return reading(CAM_SENSORTEMP);
-    if (IsZORVEXControlAvailable(handle, CONTROL_COOLER) == 0) return reading(CONTROL_COOLTEMP);
-    return std::nullopt;
+    std::optional<double> value;
+    if (IsZORVEXControlAvailable(handle, CAM_SENSORTEMP) == 0) {
+        value = reading(CAM_SENSORTEMP);
+    } else if (IsZORVEXControlAvailable(handle, CONTROL_COOLER) == 0) {
+        value = reading(CONTROL_COOLTEMP);
+    }
+    if (value && (!std::isfinite(*value) || *value == 0.0)) return std::nullopt;
+    return value;
 }
+
+bool CameraSession::hasLiveVideo() const { return IsZORVEXControlAvailable(handle, CAM_LIVEFRAME) == 0; }
 
 bool CameraSession::coolTo(double target, std::string& error) {
     if (IsZORVEXControlAvailable(handle, CONTROL_COOLER) != 0) {
         error = "the camera has no cooler";
+        return false;
+    }
+    // A target the cooler cannot reach would only wait out the time limit.
+    double lowest = 0, highest = 0, step = 0;
+    if (GetZORVEXParamMinMaxStep(handle, CONTROL_COOLER, &lowest, &highest, &step) == 0 &&
+        (target < lowest || target > highest)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "the camera's cooler takes targets from %g to %g C, not %g", lowest, highest,
+                      target);
+        error = text;
         return false;
     }
     if (ControlZORVEXTemp(handle, target) != 0) {
@@ -179,15 +200,35 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (pixelw > 0) pixelWidth = pixelw;
     if (pixelh > 0) pixelHeight = pixelh;
+    imageWidth = imagew;
+    imageHeight = imageh;
     if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
-    const Region& r = *settings.region;
-
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
+    if (!applySettings(error)) return false;
+    buffer.assign(GetZORVEXMemLength(handle), 0);
+    return true;
+}
+
+bool CameraSession::applySettings(std::string& error) {
+    const Options& o = settings;
+    const Region& r = *settings.region;
     if (bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), 0, 0) != "")
         SetZORVEXDebayerOnOff(handle, 0);  // the FITS file keeps the raw mosaic
     char text[160];
     if (SetZORVEXBitsMode(handle, o.bits) != 0) {
         std::snprintf(text, sizeof text, "the camera refused %u bits per sample", o.bits);
+        error = text;
+        return false;
+    }
+    // A camera may take a mode it lacks as 1x1: only an offered mode is asked for.
+    std::string offered;
+    for (uint32_t n = 1; n <= MAX_BIN; ++n) {
+        if (IsZORVEXControlAvailable(handle, CAM_BIN1X1MODE + n - 1) != 0) continue;
+        offered += (offered.empty() ? "" : ", ") + std::to_string(n) + "x" + std::to_string(n);
+    }
+    if (IsZORVEXControlAvailable(handle, CAM_BIN1X1MODE + o.bin - 1) != 0) {
+        std::snprintf(text, sizeof text, "the camera does not bin %ux%u (it offers %s)", o.bin, o.bin,
+                      offered.empty() ? "no binning" : offered.c_str());
         error = text;
         return false;
     }
@@ -198,7 +239,7 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) != 0) {
         std::snprintf(text, sizeof text, "the camera refused the region %u,%u,%u,%u (its binned frame is %u x %u)",
-                      r.x, r.y, r.width, r.height, imagew / o.bin, imageh / o.bin);
+                      r.x, r.y, r.width, r.height, imageWidth / o.bin, imageHeight / o.bin);
         error = text;
         return false;
     }
@@ -208,9 +249,7 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     }
     if (!setControl(CONTROL_EXPOSETIME, o.exposureSeconds, "exposure", 1e6, error)) return false;
     if (o.gain && !setControl(CONTROL_GAIN, *o.gain, "gain", 1, error)) return false;
-    if (o.offset && !setControl(CONTROL_OFFSET, *o.offset, "offset", 1, error)) return false;
-    buffer.assign(GetZORVEXMemLength(handle), 0);
-    return true;
+    return !o.offset || setControl(CONTROL_OFFSET, *o.offset, "offset", 1, error);
 }
 
 bool CameraSession::frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels,
@@ -242,6 +281,7 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
     header.camera = model;
     header.cameraId = id;
     const uint32_t started = ExpZORVEXSingleFrame(handle);
+    const auto startedAt = std::chrono::system_clock::now();
     if (started != 0 && started != ZORVEX_READ_DIRECTLY) {
         error = "the camera did not start the exposure";
         return false;
@@ -263,15 +303,13 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
         error = "the camera delivered no frame";
         return false;
     }
-    // The frame delivered is the one whose exposure ended just now; a camera
-    // may have exposed and dropped frames since the start was asked for.
     header.exposureSeconds = GetZORVEXParam(handle, CONTROL_EXPOSETIME) / 1e6;
     const std::optional<std::chrono::system_clock::time_point> stamped =
         settings.gps ? gpsStart(buffer) : std::nullopt;
     header.dateObs = utcAt(stamped ? *stamped
-                                   : std::chrono::system_clock::now() -
-                                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                             std::chrono::duration<double>(header.exposureSeconds / timeScale())));
+                                   : deliveredFrameStart(startedAt, std::chrono::system_clock::now(),
+                                                         header.exposureSeconds / timeScale(),
+                                                         started == ZORVEX_READ_DIRECTLY));
     char text[96];
     std::snprintf(text, sizeof text, "read out: %u x %u, %u bits", width, height, bpp);
     progress.done(text);
@@ -294,7 +332,14 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
 }
 
 bool CameraSession::liveFrames(uint32_t count, double& seconds, std::string& error) {
+    // Some cameras take a stream mode only when initialised, and an init
+    // leaves the whole image at bin 1: the settings follow it again.
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_LIVE);
+    if (InitZORVEX(handle) != 0) {
+        error = "the camera did not initialise for live video";
+        return false;
+    }
+    if (!applySettings(error)) return false;
     if (BeginZORVEXLive(handle) != 0) {
         error = "the camera did not start live video";
         return false;

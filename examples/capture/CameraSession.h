@@ -30,19 +30,26 @@ public:
 
     // Sets the cooler to `target` degrees C and shows temperature and power
     // until the sensor is within 1 degree of it or the time limit passed.
-    // An error for a camera without a cooler.
+    // An error for a camera without a cooler or a target outside its range.
     bool coolTo(double target, std::string& error);
 
     // One exposure with a progress line on stdout; the raw frame (Bayer
     // mosaic on a colour sensor) and what its FITS header says.
     bool singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error);
 
-    // Takes `count` live frames; the wall-clock seconds from the first to
-    // the last of them.
+    // Whether the camera offers live video.
+    bool hasLiveVideo() const;
+
+    // Initialises the camera for live video with the same settings and takes
+    // `count` live frames; the wall-clock seconds from the first to the last
+    // of them.
     bool liveFrames(uint32_t count, double& seconds, std::string& error);
 
 private:
     CameraSession(zorvex_handle* handle, std::string id, std::string model);
+    // Sends the options' depth, binning, region, GPS, exposure, gain and
+    // offset; an error names the setting the camera refused.
+    bool applySettings(std::string& error);
     bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
     std::optional<double> reading(uint32_t control) const;
     std::optional<double> sensorTemperature() const;
@@ -52,6 +59,7 @@ private:
     zorvex_handle* handle;
     std::string id, model;
     Options settings;
+    uint32_t imageWidth = 0, imageHeight = 0;       // the whole image, unbinned
     std::optional<double> pixelWidth, pixelHeight;  // micrometres, unbinned
     std::optional<double> setPoint;                 // the cooler's target once set
     std::vector<uint8_t> buffer;

@@ -65,8 +65,8 @@ bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) 
          "a number"},
         {"offset", 'o', [&](const std::string& v) { double f; return parseNumber(v, f) && (o.offset = f, true); },
          "a number"},
-        {"bin", 'b', [&](const std::string& v) { return parseCount(v, o.bin) && (o.bin == 1 || o.bin == 2); },
-         "1 or 2"},
+        {"bin", 'b', [&](const std::string& v) { return parseCount(v, o.bin) && o.bin >= 1 && o.bin <= MAX_BIN; },
+         "1, 2, 3 or 4"},
         {"region", 'r', [&](const std::string& v) { Region r; return parseRegion(v, r) && (o.region = r, true); },
          "X,Y,WIDTH,HEIGHT with a non-zero size"},
         {"bits", 'd', [&](const std::string& v) { return parseCount(v, o.bits) && (o.bits == 8 || o.bits == 16); },
@@ -165,18 +165,21 @@ std::string usageText(const char* program, const Options& d) {
            "  -e, --exposure S       exposure time in seconds (default " + number(d.exposureSeconds) + ")\n"
            "  -g, --gain N           sensor gain (default " + (d.gain ? number(*d.gain) : "the camera's") + ")\n"
            "  -o, --offset N         black-level offset (default " + (d.offset ? number(*d.offset) : "the camera's") + ")\n"
-           "  -b, --bin N            binning, 1 or 2 (default " + std::to_string(d.bin) + ")\n"
+           "  -b, --bin N            binning N x N, 1 to 4 as the camera offers it (default " +
+           std::to_string(d.bin) + ")\n"
            "  -r, --region X,Y,W,H   region of interest in binned pixels (default " + region + ")\n"
            "  -d, --bits N           8 or 16 bits per sample (default " + std::to_string(d.bits) + ")\n"
            "  -f, --output FILE      FITS file to write (default " + d.output + "); the PNG\n"
            "                         preview goes beside it with the extension .png\n"
            "  -c, --camera ID|N      open the camera with this id, or number N of --list\n"
            "                         (default " + (d.camera.empty() ? "the first one" : d.camera) + ")\n"
-           "  -t, --cooler TEMP      cool to TEMP degrees C and wait until the sensor is within\n"
-           "                         1 degree of it (or a time limit) before exposing (default " +
+           "  -t, --cooler TEMP      cool to TEMP degrees C (within the camera's range) and wait\n"
+           "                         until the sensor is within 1 degree of it (or a time limit)\n"
+           "                         before exposing (default " +
            (d.coolerTarget ? number(*d.coolerTarget) : "cooler left alone") + ")\n"
-           "  -l, --live N           after the exposure, take N live frames and report the rate\n"
-           "                         (default " + std::to_string(d.liveFrames) + ")\n"
+           "  -l, --live N           after the exposure, take N live frames and report the rate;\n"
+           "                         skipped on a camera without live video (default " +
+           std::to_string(d.liveFrames) + ")\n"
            "  -G, --gps              time-stamp the frame with the camera's GPS receiver: DATE-OBS\n"
            "                         is then its start of the exposure (the stamp overlays the\n"
            "                         frame's first bytes)\n"

@@ -15,7 +15,7 @@ struct Options {
     double exposureSeconds = 5.0;
     std::optional<double> gain;
     std::optional<double> offset;
-    uint32_t bin = 1;
+    uint32_t bin = 1;  // N x N; the camera says which of 1..MAX_BIN it offers
     std::optional<Region> region;  // whole frame when absent
     uint32_t bits = 16;
     std::string output = "zorvex_frame.fits";
@@ -26,6 +26,9 @@ struct Options {
     bool gps = false;                    // time-stamp frames with the camera's GPS receiver
     bool help = false;
 };
+
+// The largest binning the library has a mode for (CAM_BIN4X4MODE).
+constexpr uint32_t MAX_BIN = 4;
 
 // Exit codes: a usage error differs from a camera or file failure so that
 // scripts can tell a typing mistake from a broken set-up.

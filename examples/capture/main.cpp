@@ -2,7 +2,7 @@
 // opens the first one or the one asked for, cools it when asked, takes a
 // single exposure with the settings of the command line, saves it as FITS
 // with a PNG preview beside it and prints its statistics; optionally takes
-// live frames and reports their rate.
+// live frames (on a camera that has live video) and reports their rate.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -136,7 +136,9 @@ int run(const Options& options) {
     }
     std::printf("preview %s%s\n", png.c_str(), header.bayerPattern.empty() ? "" : " (debayered)");
 
-    if (options.liveFrames > 0) {
+    if (options.liveFrames > 0 && !camera->hasLiveVideo()) {
+        std::printf("live: skipped, the camera has no live video\n");
+    } else if (options.liveFrames > 0) {
         double seconds = 0;
         if (!camera->liveFrames(options.liveFrames, seconds, error)) return fail(error);
         reportRate(options.liveFrames, seconds);

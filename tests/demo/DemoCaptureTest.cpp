@@ -180,6 +180,36 @@ TEST(DemoRun, CoolerSettlesBeforeTheExposure) {
     EXPECT_NE(uncooled.err.find("the camera has no cooler"), std::string::npos) << uncooled.err;
 }
 
+// A cooler target outside the camera's range is refused before the cooler
+// is set, instead of waiting out the time limit.
+TEST(DemoRun, CoolerTargetOutsideTheRangeIsRefused) {
+    for (const char* target : {"100", "-60"}) {
+        SCOPED_TRACE(target);
+        const DemoRun run = runDemo({"--cooler", target, "-e", "0.01", "-r", "0,0,16,16"},
+                                    {{"ZORVEX_SIM", simulated(4005)}, {"ZORVEX_TIME_SCALE", "100"}});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(std::string("the camera's cooler takes targets from -50 to 50 C, not ") + target),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out.find("cooling to"), std::string::npos) << run.out;
+    }
+}
+
+// A PCIe camera offers a cooler whose temperature reads 0 whatever the
+// sensor does: the header gets no temperature the demo did not read.
+TEST(DemoRun, NoTemperatureTheCameraDidNotRead) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", "1712899587:00000000000000A7"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    ASSERT_TRUE(f.opened) << f.error;
+    EXPECT_FALSE(f.number("CCD-TEMP").has_value()) << f.number("CCD-TEMP").value_or(0);
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
 // DATE-OBS is the start of the frame the camera delivered, not the moment
 // the demo asked: the first frame after the start is dropped, so the one
 // delivered began at least one exposure after the demo was launched (3 s of

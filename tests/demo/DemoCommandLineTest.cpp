@@ -17,6 +17,10 @@ using namespace demotest;
 
 constexpr int DONE = 0, FAILED = 1, USAGE = 2;
 const char* const ONE_CAMERA = "4001:00000000000000B3";
+// Bins 1x1, 2x2 and 4x4 and has no live video.
+const char* const CCD_CAMERA = "890:00000000000000B4";
+// Takes a new stream mode only when initialised.
+const char* const INIT_MODE_CAMERA = "4071:00000000000000B5";
 
 struct Case {
     const char* name;
@@ -47,7 +51,7 @@ const Case CASES[] = {
     {"UnknownOption", {"--frobnicate"}, ONE_CAMERA, USAGE, "unknown option '--frobnicate'"},
     {"StrayArgument", {"frame.fits"}, ONE_CAMERA, USAGE, "unknown option 'frame.fits'"},
     {"MissingValue", {"--live"}, ONE_CAMERA, USAGE, "option '--live' needs a number of frames"},
-    {"BadBinning", {"--bin", "3"}, ONE_CAMERA, USAGE, "'--bin' needs 1 or 2, not '3'"},
+    {"BadBinning", {"--bin", "5"}, ONE_CAMERA, USAGE, "'--bin' needs 1, 2, 3 or 4, not '5'"},
     {"BadDepth", {"--bits=12"}, ONE_CAMERA, USAGE, "'--bits' needs 8 or 16, not '12'"},
     {"NegativeExposure", {"-e", "-1"}, ONE_CAMERA, USAGE, "'--exposure' needs a positive number"},
     {"TextForGain", {"--gain", "high"}, ONE_CAMERA, USAGE, "'--gain' needs a number, not 'high'"},
@@ -57,6 +61,14 @@ const Case CASES[] = {
     {"NoCamera", {}, "", FAILED, "no camera found"},
     {"CameraDoesNotOpen", {"--camera", "ZRVNONE-0000"}, ONE_CAMERA, FAILED, "cannot open camera 'ZRVNONE-0000'"},
     {"GainOutOfRange", {"--gain", "100000"}, ONE_CAMERA, FAILED, "the camera refused gain 100000 (it takes 0 to 480)"},
+    {"BinningTheCameraLacks", {"--bin", "3", "-e", "0.01", "-r", "0,0,16,16"}, ONE_CAMERA, FAILED,
+     "the camera does not bin 3x3 (it offers 1x1, 2x2)"},
+    {"BinningTheCameraOffers", {"--bin", "4", "-e", "0.01", "-r", "0,0,16,16"}, CCD_CAMERA, DONE,
+     "read out: 16 x 16"},
+    {"LiveSkippedWithoutLiveVideo", {"--live", "3", "-e", "0.01", "-r", "0,0,16,16"}, CCD_CAMERA, DONE,
+     "live: skipped, the camera has no live video"},
+    {"LiveOnACameraThatTakesItsModeAtInit", {"--live", "3", "-e", "0.05", "-r", "0,0,64,64"}, INIT_MODE_CAMERA,
+     DONE, "live: 3 frames"},
     {"RegionOffTheSensor", {"--region", "1900,0,64,64"}, ONE_CAMERA, FAILED, "the camera refused the region"},
     {"UnwritableOutput", {"-e", "0.01", "-r", "0,0,16,16", "-f", "/nonexistent-dir/frame.fits"}, ONE_CAMERA, FAILED,
      "cannot write /nonexistent-dir/frame.fits"},

@@ -1,13 +1,16 @@
-// The demo's own parts: Bayer pattern naming, the preview's demosaic and
-// stretch, the preview's file name and the FITS writer's handling of names.
+// The demo's own parts: the start of a delivered frame's exposure, Bayer
+// pattern naming, the preview's demosaic and stretch, the preview's file
+// name and the FITS writer's handling of names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include <opencv2/core.hpp>
 
 #include "Bayer.h"
+#include "ExposureStart.h"
 #include "FitsFile.h"
 #include "Preview.h"
 #include "tests/demo/DemoProcess.h"
@@ -16,6 +19,34 @@
 namespace {
 
 using namespace capture;
+
+// The start of a delivered frame's exposure: the moment the exposure was
+// started, moved by whole exposures only for the frames a streaming camera
+// dropped first; the readout after the exposure never moves it.
+TEST(DemoExposureStart, ReadoutDoesNotMoveTheStartDroppedFramesDo) {
+    struct Row {
+        const char* name;
+        double waited;    // seconds from the start to the delivery
+        double exposure;  // seconds
+        bool fromStream;
+        double start;  // seconds after the exposure was started
+    };
+    const Row rows[] = {
+        {"readout shorter than the exposure", 1.4, 1.0, true, 0.0},
+        {"one frame dropped", 2.05, 1.0, true, 1.0},
+        {"two frames dropped", 9.2, 3.0, true, 6.0},
+        {"long readout of an exposure started on request", 2.8, 1.0, false, 0.0},
+        {"no exposure time", 2.0, 0.0, true, 0.0},
+    };
+    const WallTime started = std::chrono::system_clock::from_time_t(1700000000);
+    for (const Row& r : rows) {
+        const auto at = [&](double seconds) {
+            return started + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
+        };
+        const WallTime got = deliveredFrameStart(started, at(r.waited), r.exposure, r.fromStream);
+        EXPECT_NEAR(std::chrono::duration<double>(got - started).count(), r.start, 1e-6) << r.name;
+    }
+}
 
 TEST(DemoBayer, PatternFollowsTheRegionStart) {
     struct Row {
