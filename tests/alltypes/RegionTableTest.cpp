@@ -773,7 +773,7 @@ protected:
     }
 };
 
-TEST_P(LiveSetters, SettersWhileLiveFramesAreRead) {
+TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_LIVE));
     const std::vector<Geometry> shapes = geometries();
