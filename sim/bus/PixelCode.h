@@ -11,8 +11,12 @@ inline uint16_t pixel16(uint32_t x, uint32_t y, uint32_t frame) {
     return static_cast<uint16_t>(x * 31u + y * 1009u + frame * 7919u);
 }
 
+// Quadratic in the position: a picture shifted by rows or columns differs
+// from its neighbour by a step that changes along the row and down the
+// column, which no frame's constant term can make up (with a linear pattern
+// a one-column shift was the picture of the frame 23 earlier).
 inline uint8_t pixel8(uint32_t x, uint32_t y, uint32_t frame) {
-    return static_cast<uint8_t>(x * 3u + y * 7u + frame * 11u);
+    return static_cast<uint8_t>(x * (x + 37u * y + 3u) + y * (y + 7u) + frame * 11u);
 }
 
 // A 16-bit sample with `bits` significant bits at its top (the low bits 0).

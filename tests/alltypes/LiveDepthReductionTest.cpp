@@ -4,8 +4,8 @@
 // that state after a 16-bit live start, as a family whose camera sends 12
 // bits in its 8-bit mode would be.
 #include "sdk/ZRVBASE.h"
-#include "sim/bus/PixelCode.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
+#include "tests/support/FramePattern.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(LiveDepthReduction, EightBitLiveFramesKeepTheHighByte) {
     ASSERT_EQ(p.width, r.xsize);
     ASSERT_EQ(p.height, r.ysize);
     const int64_t n = test::frameOf(p, simcam->framesMade(), [&](uint32_t i, uint32_t j, uint32_t f) {
-        return uint32_t(sim::pixelMsb(r.x + i, r.y + j, f, 12) >> 8);
+        return uint32_t(test::pixelMsb(r.x + i, r.y + j, f, 12) >> 8);
     });
     EXPECT_GE(n, 0) << "no frame's high bytes match the picture";
     EXPECT_EQ(StopZORVEXLive(h), 0u);

@@ -76,7 +76,7 @@ TEST_F(ByteRegister, K27FramesWidenedToSixteenBits) {
         ASSERT_EQ(p.bpp, 16u);
         const uint64_t covered = uint64_t(p.width) * p.height - 1024;
         frameOf(p, [&p, covered](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
-            return uint64_t(j) * p.width + i >= covered ? 0 : uint32_t(sim::pixel8(i, j, n)) << 8;
+            return uint64_t(j) * p.width + i >= covered ? 0 : uint32_t(test::pixel8(i, j, n)) << 8;
         });
     }
     EXPECT_EQ(registerAtStarts(0), std::vector<int>({0, 1})) << "the readout mode is set before each start";
@@ -90,7 +90,7 @@ TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
     ASSERT_EQ(p.width, 4979u);
     ASSERT_EQ(p.height, 3328u);
     ASSERT_EQ(p.bpp, 8u);
-    frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t { return j == 3327 ? 0 : sim::pixel8(i, j, n); });
+    frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t { return j == 3327 ? 0 : test::pixel8(i, j, n); });
     EXPECT_EQ(cam->reg(0), 0xFF) << "each read ends with register 0 := 0xFF";
 
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
@@ -100,7 +100,7 @@ TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
     ASSERT_EQ(p.height, 832u);
     const auto binned = [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
         uint32_t sum = 0;
-        for (uint32_t a = 0; a < 4; ++a) sum += sim::pixel8(4 * i + a, j, n);
+        for (uint32_t a = 0; a < 4; ++a) sum += test::pixel8(4 * i + a, j, n);
         return std::min(sum, 255u);
     };
     // The last row is 1024 bytes short on the wire.

@@ -9,6 +9,7 @@
 #include "cameras/ccd/CcdConvert.h"
 #include "cameras/ccd/DefectColumns.h"
 #include "cameras/ccd/ZRVABASEModels.h"
+#include "tests/ccd/CcdBinTable.h"
 
 namespace {
 
@@ -31,32 +32,26 @@ std::unique_ptr<ZRVABASE> makeModel(const char* name) {
     return nullptr;
 }
 
-const char* const MODEL_NAMES[] = {"DXK40",  "ZRVK59", "ZRVK71A", "ZRVK38A", "ZRVK52A",
-                                   "ZRVK31", "ZRVK19", "ZRVK57A", "ZRVK91A", "ZRVK85A"};
-
 // Each row: the frame the camera sends is whole patches covering the lines
 // read, and the delivered image is the row's width by its lines.
 TEST(CcdBinRows, EveryRowReadsWholePatchesAndDeliversItsWidth) {
-    for (const char* name : MODEL_NAMES) {
-        auto cam = makeModel(name);
-        ASSERT_NE(cam, nullptr) << name;
-        for (uint32_t bin : {1u, 2u, 4u}) {
-            SCOPED_TRACE(testing::Message() << name << " bin " << bin);
-            ASSERT_EQ(cam->SetChipBinMode(nullptr, bin, bin), 0u);
-            const CcdBinRow& row = bin == 1 ? cam->model.bin11 : bin == 2 ? cam->model.bin22 : cam->model.bin44;
-            EXPECT_EQ(cam->ccdreg.HBIN, bin == 4 ? 2 : bin);
-            EXPECT_EQ(cam->ccdreg.VBIN, bin);
-            EXPECT_EQ(cam->ccdreg.LineSize, row.lineSize);
-            EXPECT_EQ(cam->ccdreg.VericalSize, row.lines);
-            EXPECT_EQ(cam->chipoutputsizex, bin == 4 ? row.lineSize / 2u : row.lineSize);
-            EXPECT_EQ(cam->roixsize, row.width);
-            EXPECT_EQ(cam->roiysize, row.lines);
-            uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
-            cam->GetEffectiveArea(&ex, &ey, &ew, &eh);
-            EXPECT_EQ(std::vector<uint32_t>({ex, ey, ew, eh}),
-                      std::vector<uint32_t>({row.effective.x, row.effective.y, row.effective.w, row.effective.h}));
-            EXPECT_EQ(cam->flagquit.load(), 1);
-        }
+    for (const ccdtest::CcdBinTableRow& row : ccdtest::CCD_BIN_TABLE) {
+        SCOPED_TRACE(testing::Message() << row.name << " bin " << row.bin);
+        auto cam = makeModel(row.name);
+        ASSERT_NE(cam, nullptr);
+        ASSERT_EQ(cam->SetChipBinMode(nullptr, row.bin, row.bin), 0u);
+        EXPECT_EQ(cam->ccdreg.HBIN, row.bin == 4 ? 2 : row.bin);
+        EXPECT_EQ(cam->ccdreg.VBIN, row.bin);
+        EXPECT_EQ(cam->ccdreg.LineSize, row.lineSize);
+        EXPECT_EQ(cam->ccdreg.VericalSize, row.lines);
+        EXPECT_EQ(cam->chipoutputsizex, row.bin == 4 ? row.lineSize / 2u : row.lineSize);
+        EXPECT_EQ(cam->roixsize, row.width);
+        EXPECT_EQ(cam->roiysize, row.lines);
+        uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
+        cam->GetEffectiveArea(&ex, &ey, &ew, &eh);
+        EXPECT_EQ(std::vector<uint32_t>({ex, ey, ew, eh}),
+                  std::vector<uint32_t>({row.effective.x, row.effective.y, row.effective.xsize, row.effective.ysize}));
+        EXPECT_EQ(cam->flagquit.load(), 1);
     }
 }
 

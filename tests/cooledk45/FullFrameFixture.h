@@ -41,7 +41,7 @@ inline test::SampleRule imageRule(Path path, uint32_t bits, uint32_t bin, uint32
         uint32_t sum16 = 0, sum8 = 0;
         for (uint32_t b = 0; b < bin; ++b) {
             for (uint32_t a = 0; a < bin; ++a) {
-                const uint32_t v = sim::pixelMsb(x0 + i * bin + a, y0 + j * bin + b, n, SIGNIFICANT);
+                const uint32_t v = test::pixelMsb(x0 + i * bin + a, y0 + j * bin + b, n, SIGNIFICANT);
                 sum16 += v;
                 sum8 += v >> 8;
             }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cameras/usb3/GK30MPixelOrder.h"
-#include "sim/bus/PixelCode.h"
 #include "sim/usb3/CooledFamilies.h"
+#include "tests/support/FramePattern.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(GK30MPixelOrder, InterleavedFramesComeBackInPictureOrder) {
             for (uint32_t x = 0; x < GK30M_SIDE; ++x) {
                 uint8_t* p = picture.data() + (size_t(y) * GK30M_SIDE + x) * bytes;
                 if (bits == 8) {
-                    *p = sim::pixel8(x, y, 3);
+                    *p = test::pixel8(x, y, 3);
                 } else {
-                    const uint16_t v = sim::pixel16(x, y, 3);
+                    const uint16_t v = test::pixel16(x, y, 3);
                     p[0] = static_cast<uint8_t>(v >> 8);
                     p[1] = static_cast<uint8_t>(v);
                 }

@@ -16,9 +16,9 @@
 #include "platform/Recorder.h"
 #include "sdk/ModelFactory.h"
 #include "sim/Identification.h"
-#include "sim/bus/PixelCode.h"
 #include "sim/cooled/CooledCamera.h"
 #include "tests/support/CameraApiFixture.h"
+#include "tests/support/FramePattern.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -448,7 +448,7 @@ TEST_P(InlineDDRCamera, ReadsTheSimulatedDDR) {
     uint64_t wrong = 0;
     for (uint32_t y = 0; y < GetParam().rowsRead; ++y) {
         for (uint32_t x = 0; x < FRAME_W; ++x) {
-            const uint16_t v = sim::pixelMsb(x, y, 0, 16);
+            const uint16_t v = test::pixelMsb(x, y, 0, 16);
             const uint8_t* s = frame.data() + (uint64_t(y) * FRAME_W + x) * 2;
             wrong += (s[0] != (v >> 8) || s[1] != (v & 0xFF)) ? 1 : 0;
         }

@@ -230,7 +230,7 @@ TEST_F(ZRVK58LargeSensor, LiveFramesCarryTheFrameNumber) {
         size_t drawn = 0;
         for (uint32_t j = 0; j < K58_TEXT_END_Y; ++j) {
             for (uint32_t i = K58_TEXT_X; i < K58_TEXT_END_X; ++i) {
-                drawn += p.sample(i, j) == 255 && sim::pixel8(r.x + i, r.y + j, uint32_t(n)) != 255 ? 1 : 0;
+                drawn += p.sample(i, j) == 255 && test::pixel8(r.x + i, r.y + j, uint32_t(n)) != 255 ? 1 : 0;
             }
         }
         EXPECT_GT(drawn, 10u) << "the frame number's text";

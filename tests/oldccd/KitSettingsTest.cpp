@@ -130,12 +130,26 @@ struct StripRow {
 
 void PrintTo(const StripRow& r, std::ostream* os) { *os << r.type << " y " << r.y; }
 
+// Each model's strip: its line, the samples ahead of it and its overscan area.
+struct StripShape {
+    uint32_t type, width, skip;
+    Region overscan;
+};
+const StripShape STRIP_SHAPES[] = {
+    {895, 2048, 234, {2000, 7, 20, 180}},
+    {896, 2856, 750, {2960, 7, 40, 180}},
+    {897, 3468, 750, {17, 7, 20, 180}},
+};
+
 class FocusStrips : public OldCcdFixture, public testing::WithParamInterface<StripRow> {};
 
 // The strip's skips around line 4y, clamped at both edges; the strip frame
 // is the full line by 200 lines after the leading samples.
 TEST_P(FocusStrips, SkipsAndFrame) {
     const StripRow& row = GetParam();
+    const StripShape* shape = std::find_if(std::begin(STRIP_SHAPES), std::end(STRIP_SHAPES),
+                                           [&](const StripShape& s) { return s.type == row.type; });
+    ASSERT_NE(shape, std::end(STRIP_SHAPES));
     ASSERT_NO_FATAL_FAILURE(openModel(row.type));
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     const uint32_t before = camera->blocksReceived();
@@ -151,13 +165,18 @@ TEST_P(FocusStrips, SkipsAndFrame) {
     EXPECT_EQ(b.frameModeFlag, 0);
     EXPECT_EQ(b.speed, 1);
     EXPECT_EQ(b.const30, 0);
-    EXPECT_EQ(p.width, b.lineSize);
+    EXPECT_EQ(b.lineSize, shape->width);
+    EXPECT_EQ(p.width, shape->width);
     EXPECT_EQ(p.height, 200u);
     uint32_t x = 9, y = 9, w = 0, hh = 0;
     ASSERT_EQ(GetZORVEXEffectiveArea(h, &x, &y, &w, &hh), 0u);
     EXPECT_EQ(x, 0u);
     EXPECT_EQ(hh, 200u);
-    const uint64_t skip = b.skipPixels, line = b.lineSize;
+    Region o{};
+    ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({o.x, o.y, o.xsize, o.ysize}),
+              std::vector<uint32_t>({shape->overscan.x, shape->overscan.y, shape->overscan.xsize, shape->overscan.ysize}));
+    const uint64_t skip = shape->skip, line = shape->width;
     ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t r) { return f(skip + r * line + c); }));
 }
 

@@ -13,10 +13,12 @@ struct FrameRow {
     uint32_t type;
     uint32_t bin;
     uint32_t bits;
-    Region region;  // {0, 0, 0, 0}: the whole converted frame
+    Region region;
     bool ignoreOverscan;
-    bool shifted;  // the region moves into the effective area
+    uint32_t shiftX, shiftY;  // where the region moves: the effective area's origin
     uint32_t packets;
+    uint32_t skip;  // samples ahead of the image
+    uint32_t camx;  // width of the converted frame
 };
 
 void PrintTo(const FrameRow& r, std::ostream* os) { *os << r.name; }
@@ -31,17 +33,9 @@ TEST_P(PlainFrames, ConvertedAndCut) {
     }
     ASSERT_EQ(SetZORVEXBitsMode(h, row.bits), 0u);
     ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
-    Region r = row.region;
-    if (r.xsize == 0) {
-        uint32_t w = 0, hh = 0, bpp = 0;
-        double cw = 0, ch = 0, pw = 0, ph = 0;
-        ASSERT_EQ(GetZORVEXChipInfo(h, &cw, &ch, &w, &hh, &pw, &ph, &bpp), 0u);
-        r = {0, 0, w / row.bin, hh / row.bin};
-    }
+    const Region& r = row.region;
     ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
-    uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
-    ASSERT_EQ(GetZORVEXEffectiveArea(h, &ex, &ey, &ew, &eh), 0u);
-    const uint32_t x0 = r.x + (row.shifted ? ex : 0), y0 = r.y + (row.shifted ? ey : 0);
+    const uint32_t x0 = r.x + row.shiftX, y0 = r.y + row.shiftY;
 
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
@@ -72,8 +66,8 @@ TEST_P(PlainFrames, ConvertedAndCut) {
     EXPECT_EQ(GetZORVEXReadingProgress(h), 100.0);
 
     const bool pairs = row.bin == 4;
-    const uint32_t camx = pairs ? b.lineSize / 2 : b.lineSize;
-    const uint64_t skip = b.skipPixels;
+    const uint32_t camx = row.camx;
+    const uint64_t skip = row.skip;
     ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t rr) -> uint16_t {
         const uint64_t i = uint64_t(y0 + rr) * camx + x0 + c;
         if (!pairs) return f(skip + i);
@@ -83,15 +77,16 @@ TEST_P(PlainFrames, ConvertedAndCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlainFrames,
-    testing::Values(FrameRow{"K12_1x1_whole", 895, 1, 16, {0, 0, 0, 0}, false, false, 2},
-                    FrameRow{"K12_2x2_region_8bit", 895, 2, 8, {1000, 700, 24, 50}, false, false, 2},
-                    FrameRow{"K12_4x4", 895, 4, 16, {3, 5, 509, 370}, false, false, 2},
-                    FrameRow{"K12_ignores_overscan_flag", 895, 1, 16, {0, 0, 64, 32}, true, false, 2},
-                    FrameRow{"K21_1x1_inside_effective", 896, 1, 16, {0, 0, 100, 100}, true, true, 1},
-                    FrameRow{"K21_4x4_8bit", 896, 4, 8, {700, 500, 68, 60}, false, false, 1},
-                    FrameRow{"K55_1x1_whole", 897, 1, 16, {0, 0, 0, 0}, false, false, 273},
-                    FrameRow{"K55_2x2_inside_effective", 897, 2, 16, {1600, 1300, 96, 50}, true, true, 137},
-                    FrameRow{"K55_4x4_far_corner", 897, 4, 16, {880, 670, 16, 12}, false, false, 69}),
+    testing::Values(FrameRow{"K12_1x1_whole", 895, 1, 16, {0, 0, 2048, 1500}, false, 0, 0, 2, 0, 2048},
+                    FrameRow{"K12_2x2_region_8bit", 895, 2, 8, {1000, 700, 24, 50}, false, 0, 0, 2, 0, 1024},
+                    FrameRow{"K12_4x4", 895, 4, 16, {3, 5, 509, 370}, false, 0, 0, 2, 0, 512},
+                    FrameRow{"K12_ignores_overscan_flag", 895, 1, 16, {0, 0, 64, 32}, true, 0, 0, 2, 0, 2048},
+                    FrameRow{"K21_1x1_inside_effective", 896, 1, 16, {0, 0, 100, 100}, true, 50, 19, 1, 0, 2856},
+                    FrameRow{"K21_4x4_8bit", 896, 4, 8, {700, 500, 68, 60}, false, 0, 0, 1, 0, 768},
+                    FrameRow{"K55_1x1_whole", 897, 1, 16, {0, 0, 3584, 2728}, false, 0, 0, 273, 1045, 3584},
+                    FrameRow{"K55_2x2_inside_effective", 897, 2, 16, {1600, 1300, 96, 50}, true, 29, 13, 137, 1040,
+                             1792},
+                    FrameRow{"K55_4x4_far_corner", 897, 4, 16, {880, 670, 16, 12}, false, 0, 0, 69, 1043, 896}),
     [](const testing::TestParamInfo<FrameRow>& i) { return std::string(i.param.name); });
 
 }  // namespace

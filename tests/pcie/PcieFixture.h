@@ -15,12 +15,12 @@
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
 #include "sim/bus/PcieCard.h"
-#include "sim/bus/PixelCode.h"
 #include "sim/bus/SimBus.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/PCIEIO.h"
+#include "tests/support/FramePattern.h"
 #include "tests/support/Wait.h"
 
 namespace pcietest {
@@ -52,9 +52,9 @@ inline ::testing::AssertionResult matchesPixelCode(const uint8_t* image, uint32_
         for (uint32_t x = 0; x < width; ++x) {
             const size_t at = (size_t{y} * width + x) * 2;
             const uint16_t got = static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-            if (got != sim::pixel16(x, y, frame)) {
+            if (got != test::pixel16(x, y, frame)) {
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of frame " << frame << " is "
-                                                     << got << ", not " << sim::pixel16(x, y, frame);
+                                                     << got << ", not " << test::pixel16(x, y, frame);
             }
         }
     }

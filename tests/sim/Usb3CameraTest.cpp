@@ -8,9 +8,9 @@
 #include "sim/CameraCatalog.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/usb3/K28Camera.h"
-#include "sim/bus/PixelCode.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/Usb3Camera.h"
+#include "tests/support/FramePattern.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(Usb3CameraTest, RunsCarryTheCounterByProduct) {
         const size_t lead = counter ? 4 : 0;
         for (size_t i = 0; i + lead < 16 * 4; ++i) {
             const uint32_t x = 100 + i % 16, y = 200 + static_cast<uint32_t>(i / 16);
-            if (run[lead + i] != sim::pixel8(x, y, n)) {
+            if (run[lead + i] != test::pixel8(x, y, n)) {
                 ADD_FAILURE() << "sample " << i;
                 break;
             }

@@ -49,8 +49,8 @@ protected:
     // The frame number of a queued image, by its first pixel.
     static int frameNumberOf(const Bytes& frame, const sim::FrameFormat& f) {
         for (uint32_t n = 0; n < kDistinct; ++n) {
-            const bool match = f.depth == 8 ? frame[0] == sim::pixel8(0, 0, n)
-                                            : uint16_t(frame[0] | frame[1] << 8) == sim::pixel16(0, 0, n);
+            const bool match = f.depth == 8 ? frame[0] == test::pixel8(0, 0, n)
+                                            : uint16_t(frame[0] | frame[1] << 8) == test::pixel16(0, 0, n);
             if (match) return int(n);
         }
         return -1;

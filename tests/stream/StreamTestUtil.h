@@ -13,7 +13,7 @@
 #include "core/CYDEV.h"
 #include "sdk/ZRVBASE.h"
 #include "sim/camera/FrameStream.h"
-#include "sim/bus/PixelCode.h"
+#include "tests/support/FramePattern.h"
 #include "transport/CMOSDLL.h"
 #include "core/UsbStreamReader.h"
 
@@ -66,7 +66,7 @@ inline void expectPixels(const Bytes& frame, const sim::FrameFormat& f, uint32_t
     for (size_t i = 0; i < samples; ++i) {
         const uint32_t x = static_cast<uint32_t>(i % f.width), y = static_cast<uint32_t>(i / f.width);
         const uint32_t got = bytesPerSample == 1 ? frame[i] : uint32_t(frame[2 * i] | frame[2 * i + 1] << 8);
-        const uint32_t want = bytesPerSample == 1 ? sim::pixel8(x, y, frameNumber) : sim::pixel16(x, y, frameNumber);
+        const uint32_t want = bytesPerSample == 1 ? test::pixel8(x, y, frameNumber) : test::pixel16(x, y, frameNumber);
         if (got != want && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " = " << got << " want " << want;
     }
     EXPECT_EQ(wrong, 0u) << "frame " << frameNumber;

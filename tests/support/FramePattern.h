@@ -1,7 +1,9 @@
-// The coordinate pattern of simulated pixels (sim/PixelCode.h) as a delivered
-// picture shows it: the sample a cropped, binned region of frame n holds, and
-// which of the camera's frames a picture is. The sample rules are inline:
-// the host program's test, which links none of the library, uses them too.
+// The coordinate pattern of simulated pixels as a delivered picture shows it:
+// the sample a cropped, binned region of frame n holds, and which of the
+// camera's frames a picture is. The tests keep their own copy of the pattern,
+// so a change to the simulator's fails a test instead of moving what the
+// tests expect. The sample rules are inline: the host program's test, which
+// links none of the library, uses them too.
 // The frame search and the binned rule live in FramePattern.cpp, compiled
 // optimised in every build, since a large sensor's picture is tens of
 // millions of samples.
@@ -11,8 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "sim/bus/PixelCode.h"
 
 namespace test {
 
@@ -37,10 +37,25 @@ struct FrameRow {
     Region region;
 };
 
+// Sample (x, y) of frame n, 16-bit.
+inline uint16_t pixel16(uint32_t x, uint32_t y, uint32_t n) { return uint16_t(31 * x + 1009 * y + 7919 * n); }
+
+// Sample (x, y) of frame n, 8-bit: quadratic in the position, so that no
+// shift of the picture is another frame's picture.
+inline uint8_t pixel8(uint32_t x, uint32_t y, uint32_t n) {
+    return uint8_t(x * x + 37 * x * y + y * y + 3 * x + 7 * y + 11 * n);
+}
+
+// pixel16 with `bits` significant bits at its top, the low bits 0.
+inline uint16_t pixelMsb(uint32_t x, uint32_t y, uint32_t n, uint32_t bits) {
+    const uint32_t low = bits >= 16 ? 0 : 16 - bits;
+    return uint16_t(pixel16(x, y, n) >> low << low);
+}
+
 // Sensor pixel (x, y) of frame n: 8-bit, or `significant` bits at the top of
 // a 16-bit sample.
 inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant) {
-    return bits == 8 ? sim::pixel8(x, y, n) : sim::pixelMsb(x, y, n, significant);
+    return bits == 8 ? pixel8(x, y, n) : pixelMsb(x, y, n, significant);
 }
 
 // Software binning: the saturated sum of the bin x bin block from sensor

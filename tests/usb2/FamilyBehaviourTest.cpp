@@ -154,7 +154,7 @@ TEST_F(Usb2Family, SixteenBitsInGuideModeWidenTheEightBitFrame) {
     ASSERT_EQ(readSingle(&p), 0u);
     ASSERT_EQ(p.bpp, 16u);
     const int64_t n = test::frameOf(p, usb2cam->framesMade(), [](uint32_t i, uint32_t j, uint32_t f) {
-        return uint32_t(sim::pixel8(21 + 4 + i, 13 + 4 + j, f)) << 8;
+        return uint32_t(test::pixel8(21 + 4 + i, 13 + 4 + j, f)) << 8;
     });
     EXPECT_GE(n, 0);
 }

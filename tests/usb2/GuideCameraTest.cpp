@@ -78,7 +78,7 @@ TEST_F(GuideCamera, RowNoiseFilterSubtractsEachRowsDarkLevel) {
     ASSERT_EQ(p.width, r.xsize);
     const int64_t n = test::frameOf(p, usb2cam->framesMade(), [&](uint32_t i, uint32_t j, uint32_t f) {
         const uint32_t y = r.y + 8 + j;
-        const int v = sim::pixel8(r.x + 15 + i, y, f) - sim::Usb2Camera::darkLevel(y) + 10;
+        const int v = test::pixel8(r.x + 15 + i, y, f) - sim::Usb2Camera::darkLevel(y) + 10;
         return uint32_t(v > 245 ? 255 : v < 0 ? 0 : v);
     });
     EXPECT_GE(n, 0) << "no frame matches the filtered picture";

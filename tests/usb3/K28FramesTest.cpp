@@ -74,7 +74,7 @@ TEST_F(K28Frames, FarCornerOfTheImageIsPictureNotTheStreamPattern) {
     cam->BeginSingleExposure(handle());
     Picture p;
     ASSERT_EQ(readSingle(&p), 0u);
-    EXPECT_GE(frameOf(p, [](uint32_t i, uint32_t j, uint32_t f) { return sim::pixel8(1912 + i, 1190 + j, f); }), 0);
+    EXPECT_GE(frameOf(p, [](uint32_t i, uint32_t j, uint32_t f) { return test::pixel8(1912 + i, 1190 + j, f); }), 0);
 }
 
 // Colour models debayer on request: three channels of the region.
@@ -95,7 +95,7 @@ TEST_F(K28Frames, ColourSingleFrameDebayered) {
         bool all = true;
         for (uint32_t j = 2; j + 1 < p.height && all; j += 2)
             for (uint32_t i = 2; i + 1 < p.width && all; i += 2)
-                all = p.data[3 * (size_t(j) * p.width + i) + 2] == sim::pixel8(100 + i, 100 + j, f);
+                all = p.data[3 * (size_t(j) * p.width + i) + 2] == test::pixel8(100 + i, 100 + j, f);
         found = all;
     }
     EXPECT_TRUE(found);
@@ -220,7 +220,7 @@ TEST_F(K28Frames, GpsHeaderOverlaysTheDeliveredFrame) {
     size_t wrong = 0;
     for (uint32_t j = 0; j < p.height; ++j)
         for (uint32_t i = 0; i < p.width; ++i)
-            if ((size_t(j) * p.width + i) * 2 >= area) wrong += p.sample(i, j) != sim::pixelMsb(40 + i, 40 + j, n, 12);
+            if ((size_t(j) * p.width + i) * 2 >= area) wrong += p.sample(i, j) != test::pixelMsb(40 + i, 40 + j, n, 12);
     EXPECT_EQ(wrong, 0u);
 
     // The live path logs the decoded header.

@@ -168,7 +168,7 @@ TEST_F(CommonLargeSensor, SingleFrameThroughTheSharedPath) {
     const uint32_t number = p.sample(0, 0) << 16 | p.sample(1, 0);
     EXPECT_LT(number, simcam->framesMade()) << "the frame number in its first bytes";
     for (uint32_t y = 0; y < p.height; ++y)
-        for (uint32_t x = y == 0 ? 2 : 0; x < p.width; ++x) ASSERT_EQ(p.sample(x, y), sim::pixel16(x, y, number));
+        for (uint32_t x = y == 0 ? 2 : 0; x < p.width; ++x) ASSERT_EQ(p.sample(x, y), test::pixel16(x, y, number));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "sim/usb3/FpgaWindowFamily.h"
-#include "sim/bus/PixelCode.h"
+#include "tests/support/FramePattern.h"
 #include "tests/support/Usb3CameraFixture.h"
 
 namespace ddrtest {
@@ -48,9 +48,9 @@ inline ::testing::AssertionResult holdsFrame(const uint8_t* raw, uint32_t width,
         for (uint32_t x = 0; x < width; ++x) {
             const size_t at = (size_t(y) * width + x) * 2;
             const uint32_t got = uint32_t(raw[at]) << 8 | raw[at + 1];
-            if (got != sim::pixel16(x, y, n)) {
+            if (got != test::pixel16(x, y, n)) {
                 return ::testing::AssertionFailure() << "sample (" << x << ", " << y << ") is " << got << ", not "
-                                                     << sim::pixel16(x, y, n) << " of frame " << n;
+                                                     << test::pixel16(x, y, n) << " of frame " << n;
             }
         }
     }
@@ -72,7 +72,7 @@ protected:
 
     // The newest frame made so far that the 16-bit picture shows; -1 for none.
     int64_t frameOf(const Picture& p) const {
-        return Usb3CameraFixture::frameOf(p, [](uint32_t x, uint32_t y, uint32_t n) { return sim::pixel16(x, y, n); });
+        return Usb3CameraFixture::frameOf(p, [](uint32_t x, uint32_t y, uint32_t n) { return test::pixel16(x, y, n); });
     }
 };
 

@@ -82,8 +82,8 @@ TEST_F(K96Frames, OffsetListDecidesWhereTheFrameStarts) {
         } else {
             // The last row is sensor row 1111 - 16 of the full window.
             const uint32_t y = cam->chipoutputsizey - 1 - 16;
-            EXPECT_EQ(tail, (Bytes{sim::pixel8(1924, y, n), sim::pixel8(1925, y, n), sim::pixel8(1926, y, n),
-                                   sim::pixel8(1927, y, n)}));
+            EXPECT_EQ(tail, (Bytes{test::pixel8(1924, y, n), test::pixel8(1925, y, n), test::pixel8(1926, y, n),
+                                   test::pixel8(1927, y, n)}));
         }
         TearDown();
         SetUp();

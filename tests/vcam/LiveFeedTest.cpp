@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/bus/PixelCode.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/support/FakeVirtualCam.h"
+#include "tests/support/FramePattern.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ protected:
     // row first (the frame is known modulo 256 by its first sample).
     bool deliveredTopRowFirst() const {
         for (uint32_t n = 0; n < 256; ++n) {
-            if (buffer[0] != sim::pixel8(X0, Y0, n)) continue;
+            if (buffer[0] != test::pixel8(X0, Y0, n)) continue;
             bool all = true;
             for (uint32_t y = 0; y < ht && all; ++y)
-                for (uint32_t x = 0; x < w && all; ++x) all = buffer[size_t(y) * w + x] == sim::pixel8(X0 + x, Y0 + y, n);
+                for (uint32_t x = 0; x < w && all; ++x) all = buffer[size_t(y) * w + x] == test::pixel8(X0 + x, Y0 + y, n);
             if (all) return true;
         }
         return false;

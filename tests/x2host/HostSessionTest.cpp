@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "sim/bus/PixelCode.h"
 #include "tests/support/FakeDialog.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FramePattern.h"
