@@ -117,7 +117,7 @@ TEST_F(ByteRegister, K27RegionsCutInEitherDepth) {
         return [x0, y0, bits](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
             constexpr uint64_t COVERED = uint64_t(4960) * 3328 - 1024;
             const uint32_t x = x0 + i, y = y0 + j;
-            const uint32_t v = uint64_t(y) * 4960 + x >= COVERED ? 0 : sim::pixel8(x, y, n);
+            const uint32_t v = uint64_t(y) * 4960 + x >= COVERED ? 0 : test::pixel8(x, y, n);
             return bits == 16 ? v << 8 : v;
         };
     };
@@ -161,7 +161,7 @@ TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     ASSERT_EQ(p.height, 23u);
     // The last row is not on the wire.
     frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
-        return j == 22 ? 0 : sim::pixel8(4942 + i, 3305 + j, n);
+        return j == 22 ? 0 : test::pixel8(4942 + i, 3305 + j, n);
     });
 
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
@@ -174,7 +174,7 @@ TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     ASSERT_EQ(p.width, 37u);
     frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
         uint32_t sum = 0;
-        for (uint32_t a = 0; a < 4; ++a) sum += sim::pixel8(4 * (1207 + i) + a, 5 + j, n);
+        for (uint32_t a = 0; a < 4; ++a) sum += test::pixel8(4 * (1207 + i) + a, 5 + j, n);
         return std::min(sum, 255u);
     });
 }
