@@ -28,6 +28,19 @@ void DropFrame(CYDEV& d) {
     d.RawDataLen = 0;
 }
 
+// The tail pattern at byte `pos` of the block (logged). A tail that would
+// cross the block's end is never matched.
+bool TailAt(const CYDEV& d, const uint8_t* block, uint32_t length, uint64_t pos, int32_t frameLen) {
+    ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|i = %d frameLen = %d\n", static_cast<int>(pos), frameLen);
+    ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicTail%x %x %x %x %x %x %x", At(block, length, pos),
+         At(block, length, pos + 1), At(block, length, pos + 2), At(block, length, pos + 3),
+         At(block, length, pos + 4), At(block, length, pos + 5), At(block, length, pos + 6));
+    ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicTail%x %x %x %x %x %x %x", At(block, length, pos + 7),
+         At(block, length, pos + 8), At(block, length, pos + 9), At(block, length, pos + 10),
+         At(block, length, pos + 11), At(block, length, pos + 12), At(block, length, pos + 13));
+    return pos + PCIE_PATTERN_BYTES <= length && std::memcmp(block + pos, d.syncTail, PCIE_PATTERN_BYTES) == 0;
+}
+
 
 }  // namespace
 
@@ -61,17 +74,16 @@ int32_t QPCIECamImageParsing(uint32_t index, const uint8_t* block, uint32_t leng
         ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicHead = %d", index);
         used = block + HEAD_BYTES;
         usedLen = length - HEAD_BYTES;
+        // A frame shorter than a block ends in its head block: its tail
+        // follows it there (small windows), and no later block has it.
+        if (HEAD_BYTES + frameLen + PCIE_PATTERN_BYTES <= length &&
+            TailAt(d, block, length, HEAD_BYTES + frameLen, frameLenField)) {
+            d.tailFound = 1;
+            usedLen = frameLen;
+        }
     } else if (d.tailFound == 0) {
         const uint64_t pos = frameLen % PCIE_BLOCK_BYTES + HEAD_BYTES;
-        ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|i = %d frameLen = %d\n", static_cast<int>(pos), frameLenField);
-        ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicTail%x %x %x %x %x %x %x", At(block, length, pos),
-             At(block, length, pos + 1), At(block, length, pos + 2), At(block, length, pos + 3),
-             At(block, length, pos + 4), At(block, length, pos + 5), At(block, length, pos + 6));
-        ZLOG("ZORVEXRD|CMOSDLL|QPCIECamImageParsing|PCIEPicTail%x %x %x %x %x %x %x", At(block, length, pos + 7),
-             At(block, length, pos + 8), At(block, length, pos + 9), At(block, length, pos + 10),
-             At(block, length, pos + 11), At(block, length, pos + 12), At(block, length, pos + 13));
-        // A tail that would cross the block's end is never matched.
-        if (pos + PCIE_PATTERN_BYTES <= length && std::memcmp(block + pos, d.syncTail, PCIE_PATTERN_BYTES) == 0) {
+        if (TailAt(d, block, length, pos, frameLenField)) {
             d.tailFound = 1;
             usedLen = pos;
         }

@@ -115,6 +115,23 @@ protected:
         return n;
     }
 
+    // Two 8-bit live pictures of the region behind the card, of later and
+    // later frames; the live video stops.
+    void expectTwoLiveFrames(const Model& m, const Region& r) {
+        int64_t last = -1;
+        for (int frame = 0; frame < 2; ++frame) {
+            Picture p;
+            ASSERT_EQ(readLive(&p), 0u);
+            ASSERT_EQ(p.width, r.xsize);
+            ASSERT_EQ(p.height, r.ysize);
+            ASSERT_EQ(p.bpp, 8u);
+            const int64_t n = expectPcieSensor(p, 1, r.x, firstRow(m, r.y) + m.top);
+            EXPECT_GT(n, last);
+            last = n;
+        }
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
+    }
+
     // A 30 s single exposure cancelled 2 s in (the clock 20x fast): the
     // waiting read ends promptly with no frame (not a blank one).
     void expectCancelEndsTheRead() {

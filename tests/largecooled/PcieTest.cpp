@@ -1,7 +1,7 @@
 // The large cooled cameras behind the PCIe card, through the C API: single
 // frames out of the card's DDR (head, frame, tail in whole blocks) at 16
 // bits with region, binning and the overscan margins; live 8-bit frames out
-// of the block FIFO; refused regions leaving the one in force; on both
+// of the block FIFO, of windows spanning two blocks and of small ones; refused regions leaving the one in force; on both
 // single-frame roads a cancel during the DDR count poll, a long exposure
 // with the default time-out and a close while a read waits; a count that
 // never reaches the frame.
@@ -87,22 +87,42 @@ TEST_P(CooledPcieLargeSensor, LiveFramesOfTheBlockFifo) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     ASSERT_NO_FATAL_FAILURE(expectRefusals(1));
-    int64_t last = -1;
-    for (int frame = 0; frame < 2; ++frame) {
-        Picture p;
-        ASSERT_EQ(readLive(&p), 0u);
-        ASSERT_EQ(p.width, row.live.xsize);
-        ASSERT_EQ(p.height, row.live.ysize);
-        ASSERT_EQ(p.bpp, 8u);
-        const int64_t n = expectPcieSensor(p, 1, row.live.x, firstRow(m, row.live.y) + m.top, test::leadingBytes(p, 0));
-        EXPECT_GT(n, last);
-        last = n;
-    }
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLiveFrames(m, row.live));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CooledPcieLargeSensor, ::testing::ValuesIn(PCIE_ROWS),
                          [](const ::testing::TestParamInfo<PcieRow>& info) { return std::string(info.param.name); });
+
+// Live windows whose frame (with the top margin) fits in one block: the
+// head block holds the tail too. Focusing and planetary imaging use them.
+struct SmallLiveRow {
+    const char* name;
+    PcieModel camera;
+    Region live;
+};
+
+void PrintTo(const SmallLiveRow& r, std::ostream* os) { *os << r.name; }
+
+const SmallLiveRow SMALL_LIVE_ROWS[] = {
+    {"K42C_640x480", K42C_PCIE, {64, 10, 640, 480}},
+    {"K42M_96x1500", K42M_PCIE, {0, 100, 96, 1500}},
+    {"TaloM_96x1000", TALOM_PCIE, {200, 40, 96, 1000}},
+};
+
+class CooledPcieSmallLiveLargeSensor : public LargeCooled, public ::testing::WithParamInterface<SmallLiveRow> {};
+
+TEST_P(CooledPcieSmallLiveLargeSensor, SmallLiveWindowsDeliver) {
+    const SmallLiveRow& row = GetParam();
+    const Model& m = row.camera.model;
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(row.camera, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, row.live));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLiveFrames(m, row.live));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CooledPcieSmallLiveLargeSensor, ::testing::ValuesIn(SMALL_LIVE_ROWS),
+                         [](const ::testing::TestParamInfo<SmallLiveRow>& info) { return std::string(info.param.name); });
 
 class CooledPcieWaitLargeSensor : public LargeCooled {
 protected:
