@@ -57,7 +57,8 @@ inline bool PcieCameraUsable(const ZRVPCIEHANDLE* camera) { return camera != nul
 // sends nothing; register indexes outside the shadows are refused (logged).
 int32_t WriteCameraRegister(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value);
 int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value);
-uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n);
+// `answered` (when not null) tells whether the whole reply arrived.
+uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered = nullptr);
 // Tunnels a vendor request; `reply` (when not null) receives 80 bytes. At most
 // 64 data bytes travel (a longer length is cut and logged). Always answers 0.
 uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uint16_t value, uint16_t length,

@@ -19,6 +19,10 @@ constexpr uint32_t DDR_LEVEL_WANTED = 0x1000000;  // 16 MiB: more than one whole
 // Between DDR polls: a stalled camera must not flood channel 0, and a stop
 // must be seen soon.
 constexpr DWORD DDR_POLL_PAUSE_MS = 5;
+// A card that does not answer (lost) is polled less and less often, as the
+// USB ring retries a lost camera.
+constexpr DWORD LOST_FIRST_PAUSE_MS = 10;
+constexpr DWORD LOST_LONGEST_PAUSE_MS = 500;
 constexpr uint64_t LIVE_TIMEOUT_FACTOR = 4;
 constexpr uint64_t SINGLE_SEND_FACTOR = 40;
 constexpr uint64_t SINGLE_RECV_FACTOR = 50;
@@ -30,14 +34,40 @@ std::atomic<uint32_t> shortBlockDrops{0};
 
 ZRVPCIEHANDLE* CameraOf(void* handle) { return static_cast<ZRVPCIEHANDLE*>(handle); }
 
+// The DDR level; `answered` tells whether every register read had its reply.
+uint32_t DdrLevel(void* handle, bool* answered) {
+    *answered = false;
+    ZRVPCIEHANDLE* camera = CameraOf(handle);
+    if (!PcieCameraUsable(camera)) return 0;
+    uint32_t total = 0;
+    bool all = true;
+    for (uint8_t n = 6; n <= 9; ++n) {
+        bool one = false;
+        total += uint32_t{ReadCameraRegister(camera, n, &one)} << (8 * (n - 6));
+        all = all && one;
+    }
+    total *= 8u;
+    *answered = all;
+    ZLOG("ZORVEX|PCIEIO|GetPCIESingleDDRNumber|total = %d", total);
+    return total;
+}
+
+// Sleeps `ms`, in short steps so that a stop is seen soon.
+void PauseWhileLive(const CYDEV& d, DWORD ms) {
+    for (DWORD slept = 0; slept < ms && d.Live.load() != 0; slept += DDR_POLL_PAUSE_MS) Sleep(DDR_POLL_PAUSE_MS);
+}
+
 // Waits until more than 16 MiB wait in the DDR (true) or the stream is
 // stopped (false).
 bool WaitForDdrLevel(void* handle, const CYDEV& d) {
+    DWORD lostPause = 0;
     for (;;) {
         if (d.Live.load() == 0) return false;
-        if (GetPCIESingleDDRNumber(handle) > DDR_LEVEL_WANTED) return true;
+        bool answered = false;
+        if (DdrLevel(handle, &answered) > DDR_LEVEL_WANTED) return true;
         ZLOG("ZORVEX|PCIEIO|Sleep100");
-        Sleep(DDR_POLL_PAUSE_MS);
+        lostPause = answered ? 0 : std::min(std::max(lostPause * 2, LOST_FIRST_PAUSE_MS), LOST_LONGEST_PAUSE_MS);
+        PauseWhileLive(d, answered ? DDR_POLL_PAUSE_MS : lostPause);
     }
 }
 
@@ -140,15 +170,8 @@ void PCIEThread(void* handle) {
 }
 
 uint32_t GetPCIESingleDDRNumber(void* handle) {
-    ZRVPCIEHANDLE* camera = CameraOf(handle);
-    if (!PcieCameraUsable(camera)) return 0;
-    const uint32_t r6 = ReadCameraRegister(camera, 6);
-    const uint32_t r7 = ReadCameraRegister(camera, 7);
-    const uint32_t r8 = ReadCameraRegister(camera, 8);
-    const uint32_t r9 = ReadCameraRegister(camera, 9);
-    const uint32_t total = (r6 + r7 * 256u + r8 * 65536u + r9 * 16777216u) * 8u;
-    ZLOG("ZORVEX|PCIEIO|GetPCIESingleDDRNumber|total = %d", total);
-    return total;
+    bool answered = false;
+    return DdrLevel(handle, &answered);
 }
 
 int32_t InitSyncQCamSingle(void* handle, int32_t x, int32_t y, int32_t depth) {

@@ -106,7 +106,8 @@ int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value
     return ret;
 }
 
-uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n) {
+uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered) {
+    if (answered != nullptr) *answered = false;
     if (!PcieCameraUsable(camera)) return 0;
     if (n >= REGISTER_COUNT) {
         ZLOG("ZORVEX|PCIE|ReadCameraRegister|register %d out of range", n);
@@ -117,7 +118,8 @@ uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n) {
     PutWord(request + 12, 0x55EEAACC);
     uint8_t reply[READ_REPLY] = {};
     camera->card->Send(0, request, sizeof request / 4, 0, 1, REGISTER_TIMEOUT_MS);
-    camera->card->Recv(0, reply, sizeof reply / 4, REGISTER_TIMEOUT_MS);
+    const int32_t words = camera->card->Recv(0, reply, sizeof reply / 4, REGISTER_TIMEOUT_MS);
+    if (answered != nullptr) *answered = words == static_cast<int32_t>(sizeof reply / 4);
     return reply[16 + n];
 }
 

@@ -99,7 +99,7 @@ int32_t transfer(const char* function, fpga_t* fpga, DWORD code, int32_t channel
             if (!GetOverlappedResult(fpga->dev, &ov, &returned, FALSE)) {
                 const DWORD failure = GetLastError();
                 if (failure == ERROR_OPERATION_ABORTED) {
-                    ConsolePrintf("Operation timed out or was aborted\n");
+                    if (!fpga->abortPrinted.exchange(true)) ConsolePrintf("Operation timed out or was aborted\n");
                 } else {
                     ConsolePrintf("Error in GetOverlappedResult: %d\n", static_cast<int>(failure));
                 }
@@ -110,6 +110,7 @@ int32_t transfer(const char* function, fpga_t* fpga, DWORD code, int32_t channel
         }
     }
     CloseHandle(ov.hEvent);
+    if (code == FPGA_IOCTL_RECV && returned > 0) fpga->abortPrinted = false;
     // The driver never reports more than was asked for.
     return returned > static_cast<DWORD>(words) ? words : static_cast<int32_t>(returned);
 }

@@ -2,6 +2,7 @@
 // messages go to standard output (ConsolePrintf), not to the debug log.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,9 @@
 struct fpga_t {
     HANDLE dev;
     int32_t id;
+    // An aborted receive was printed and no receive has brought data since:
+    // a lost card prints the line once, not at every poll.
+    std::atomic<bool> abortPrinted{false};
 };
 
 // The card record of the listing is the one the exported API hands out.

@@ -236,4 +236,26 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     EXPECT_LT(took, 5 * 2020);
 }
 
+// A card lost while live video runs: the console says so once, and the
+// reading thread polls the card's DDR level less and less often (on a clock
+// at the real rate: a 10 ms pause growing to 500 ms is a few dozen polls in
+// 3 s where polls without pause are thousands).
+TEST_F(CooledPcieWaitLargeSensor, LostCardIsReportedOnceAndPolledLessOften) {
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(K42M_PCIE, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 96, 1700}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    device->unplug();
+    platform::recorder::clearAll();
+    log.clear();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::vector<std::string> console = platform::recorder::consoleLines();
+    EXPECT_LE(std::count(console.begin(), console.end(), "Operation timed out or was aborted\n"), 1);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_LT(std::count(lines.begin(), lines.end(), "ZORVEX|PCIEIO|Sleep100"), 100);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
 }  // namespace

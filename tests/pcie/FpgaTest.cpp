@@ -135,7 +135,7 @@ TEST_F(FpgaTest, ResetCancelsPendingReceivesAndKeepsTheDdr) {
 }
 
 // A camera gone from the bus: a waiting receive and later ones end as
-// time-outs do, without waiting for theirs.
+// time-outs do, without waiting for theirs; the loss is printed once.
 TEST_F(FpgaTest, UnpluggedCardEndsReceivesAsTimeOuts) {
     auto card = plug("CARD-A", 3);
     fpga_t* fpga = fpga_open(0);
@@ -146,7 +146,7 @@ TEST_F(FpgaTest, UnpluggedCardEndsReceivesAsTimeOuts) {
     card->unplug();
     EXPECT_EQ(waiting.get(), 0);
     EXPECT_EQ(fpga_recv(fpga, 0, reply, 16, 600000), 0);
-    EXPECT_EQ(platform::recorder::consoleLines(), std::vector<std::string>(2, "Operation timed out or was aborted\n"));
+    EXPECT_EQ(platform::recorder::consoleLines(), std::vector<std::string>{"Operation timed out or was aborted\n"});
     fpga_close(fpga);
 }
 
