@@ -88,7 +88,8 @@ CatalogEntry usb2Model(uint32_t typeCode, uint16_t productId, uint8_t subModel =
     return cyUsbModel(typeCode, {vendorId, productId, subModel, colour, false}, std::move(makeCamera));
 }
 
-// The large cooled cameras behind the card report the colour flag.
+// The large cooled cameras behind the card (a PCIe camera is known by vendor
+// id << 16 | product id) report the colour flag.
 CatalogEntry cooledPcieModel(uint16_t productId) {
     return {uint32_t{kPcieVendorId} << 16 | productId,
             [productId](const Serial& serial) { return plugCooledPcieCamera(productId, true, serial); }};
@@ -97,12 +98,6 @@ CatalogEntry cooledPcieModel(uint16_t productId) {
 // The simulated 1920 x 1200 sensor family.
 CyUsbCameraFactory k28Camera(uint32_t typeCode) {
     return [typeCode](uint16_t, uint16_t) { return std::shared_ptr<UsbCamera>(makeK28Camera(typeCode)); };
-}
-
-// A PCIe camera is known by vendor id << 16 | product id.
-CatalogEntry pcieModel(uint16_t productId) {
-    return {uint32_t{kPcieVendorId} << 16 | productId,
-            [productId](const Serial& serial) { return plugPcieCamera(productId, serial); }};
 }
 
 // The simulated cooled large sensors with an FPGA sensor mirror.
@@ -276,7 +271,6 @@ const std::vector<CatalogEntry>& catalog() {
         usb3Model(4078, 0xC534, 0, 1, largeCooledCamera(4078)),
         usb3Model(4079, 0xC493, 0, 0, largeCooledCamera(4079)),
         // PCIe models.
-        pcieModel(0x4043),
         cooledPcieModel(0xC414),
         cooledPcieModel(0xC603),
         cooledPcieModel(0x4043),

@@ -4,9 +4,6 @@
 #include <string>
 
 #include "sim/bus/CyUsbDriver.h"
-#include "sim/bus/FpgaWire.h"
-#include "sim/bus/PcieCard.h"
-#include "sim/bus/SimBus.h"
 
 namespace sim {
 namespace {
@@ -16,7 +13,6 @@ constexpr uint16_t kUsb3SubModelIndex = 8;
 constexpr uint16_t kUsb2SubModelIndex = 16;
 constexpr uint8_t kFirmwareDateRequest = 0xC2;
 constexpr size_t kFirmwareDateLength = 10;
-constexpr int32_t kPcieChannels = 3;
 
 std::string deviceName(uint16_t vendorId, uint16_t productId) {
     char name[32];
@@ -71,12 +67,6 @@ std::shared_ptr<SimDevice> plugCyUsbCamera(const CyUsbIdentity& identity, const 
     if (!camera) return nullptr;
     answerIdentification(*camera, identity, serial);
     return CyUsbDriver::plug(deviceName(identity.vendorId, identity.productId), camera);
-}
-
-std::shared_ptr<SimDevice> plugPcieCamera(uint16_t productId, const std::vector<uint8_t>& serial) {
-    auto card = std::make_shared<PcieCard>("ZRVPCIE", kPcieChannels);
-    if (!card->addCamera(productId, serial)) return nullptr;
-    return SimBus::instance().plug(fpgawire::kInterfaceClass, card).empty() ? nullptr : card;
 }
 
 }  // namespace sim

@@ -47,8 +47,5 @@ void answerIdentification(UsbCamera& camera, const CyUsbIdentity& identity, cons
 // identification and plugs it on the CyUSB driver; null when that fails.
 std::shared_ptr<SimDevice> plugCyUsbCamera(const CyUsbIdentity& identity, const std::vector<uint8_t>& serial,
                                            CyUsbCameraFactory factory = nullptr);
-// A PCIe card with one camera on channels 1 and 2, whose 16 id bytes are
-// the serial; null when plugging fails.
-std::shared_ptr<SimDevice> plugPcieCamera(uint16_t productId, const std::vector<uint8_t>& serial);
 
 }  // namespace sim

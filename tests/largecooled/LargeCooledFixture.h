@@ -77,6 +77,8 @@ struct PcieModel {
     const char* prefix;
 };
 
+inline void PrintTo(const PcieModel& m, std::ostream* os) { *os << m.prefix; }
+
 constexpr PcieModel K42C_PCIE{K42C, 0xC603, true, "ZRVK42CPCIE-"};
 constexpr PcieModel K42M_PCIE{K42M, 0xC603, false, "ZRVK42MPCIE-"};
 constexpr PcieModel TALOM_PCIE{TALOM, 0xC414, false, "ZRVK58MTALO-"};
