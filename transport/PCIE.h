@@ -60,9 +60,11 @@ int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value
 // `answered` (when not null) tells whether the whole reply arrived.
 uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered = nullptr);
 // Tunnels a vendor request; `reply` (when not null) receives 80 bytes. At most
-// 64 data bytes travel (a longer length is cut and logged). Always answers 0.
+// 64 data bytes travel (a longer length is cut and logged). Always answers 0;
+// `completed` (when not null) tells whether the packet went and its whole
+// reply came back.
 uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uint16_t value, uint16_t length,
-                     const uint8_t* data, uint8_t* reply);
+                     const uint8_t* data, uint8_t* reply, bool* completed = nullptr);
 uint32_t GetCameraVIDPID(ZRVPCIEHANDLE* camera, uint16_t* vendorId, uint16_t* productId);
 uint32_t GetCamID(ZRVPCIEHANDLE* camera, uint8_t* id16);
 void InitCameraRegisters(ZRVPCIEHANDLE* camera);

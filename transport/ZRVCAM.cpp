@@ -40,21 +40,22 @@ struct VendorForm {
     const char* cyusbError;   // CODE, request
     const char* winusbError;  // last error
     bool pcieTrace;
+    bool pcieResult;  // answers by the PCIe exchange (else the start value)
 };
 
 constexpr VendorForm TXD = {"vendTXD", false, 0, nullptr,
                             "ZORVEX|ZRVCAM|vendTXD_Ex|TXD Transfer Error CODE=%d vendcommand=%x ",
-                            "ZORVEX|ZRVCAM|vendTXD|WinUsb_ControlTransfer_Write %d", false};
+                            "ZORVEX|ZRVCAM|vendTXD|WinUsb_ControlTransfer_Write %d", false, false};
 constexpr VendorForm RXD = {"vendRXD", true, 0, nullptr,
                             "ZORVEX|ZRVCAM|vendRXD|RXD Transfer Error CODE=%d VendCommand %x ",
-                            "ZORVEX|ZRVCAM|vendRXD|WinUsb_ControlTransfer_Read %d", false};
+                            "ZORVEX|ZRVCAM|vendRXD|WinUsb_ControlTransfer_Read %d", false, false};
 constexpr VendorForm TXD_EX = {"vendTXD_Ex", false, ZRVCAM_FAILED,
                                "ZORVEX|ZRVCAM|vendTXD_Ex|vendTXD_Ex dev_handle->IsOpen()",
                                "ZORVEX|ZRVCAM|vendTXD_Ex|TXD Transfer Error CODE=%d vendcommand=%x",
-                               "ZORVEX|ZRVCAM|vendTXD_Ex|WinUsb_ControlTransfer_Write_Ex %d", true};
+                               "ZORVEX|ZRVCAM|vendTXD_Ex|WinUsb_ControlTransfer_Write_Ex %d", true, true};
 constexpr VendorForm RXD_EX = {"vendRXD_Ex", true, 0, nullptr,
                                "ZORVEX|ZRVCAM|vendRXD_Ex|RXD Transfer Error CODE=%d vendcommand=%x",
-                               "ZORVEX|ZRVCAM|vendRXD_Ex|WinUsb_ControlTransfer_Read_Ex %d", false};
+                               "ZORVEX|ZRVCAM|vendRXD_Ex|WinUsb_ControlTransfer_Read_Ex %d", false, true};
 
 struct VendorRequest {
     uint8_t request;
@@ -96,7 +97,9 @@ uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorFor
 }
 
 // The tunnel carries at most 64 bytes out and 80 in: longer requests are cut
-// to fit (and logged) instead of overrunning the fixed blocks.
+// to fit (and logged) instead of overrunning the fixed blocks. The forms that
+// report a result answer by the exchange: 0 when it completed (the camera
+// took the request), failure when it did not.
 uint32_t pcieRequest(ZRVPCIEHANDLE* camera, const VendorForm& form, const VendorRequest& r) {
     if (camera == nullptr) {
         ZLOG("ZORVEX|ZRVCAM|%s|PCIE camera handle is null", form.name);
@@ -108,15 +111,17 @@ uint32_t pcieRequest(ZRVPCIEHANDLE* camera, const VendorForm& form, const Vendor
     const size_t room = form.in ? sizeof reply : sizeof block;
     const size_t n = std::min<size_t>(r.length, room);
     if (n < r.length) ZLOG("ZORVEX|ZRVCAM|%s|PCIE length %d cut to %d", form.name, r.length, static_cast<int>(n));
+    bool completed = false;
     if (form.in) {
-        VendCommand(camera, r.request, r.index, r.value, 1, block, reply);
+        VendCommand(camera, r.request, r.index, r.value, 1, block, reply, &completed);
         if (n > 0) std::memcpy(r.data, reply, n);
     } else {
         if (n > 0) std::memcpy(block, r.data, n);
-        VendCommand(camera, r.request, r.index, r.value, static_cast<uint16_t>(n), block, reply);
+        VendCommand(camera, r.request, r.index, r.value, static_cast<uint16_t>(n), block, reply, &completed);
     }
     if (form.pcieTrace) ZLOG("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand END");
-    return form.startValue;
+    if (!form.pcieResult) return form.startValue;
+    return completed ? 0 : ZRVCAM_FAILED;
 }
 
 uint32_t vendorRequest(ZRVCAM& cam, void* handle, const VendorForm& form, const VendorRequest& r) {

@@ -124,7 +124,8 @@ uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered) {
 }
 
 uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uint16_t value, uint16_t length,
-                     const uint8_t* data, uint8_t* reply) {
+                     const uint8_t* data, uint8_t* reply, bool* completed) {
+    if (completed != nullptr) *completed = false;
     if (!PcieCameraUsable(camera)) return 0;
     std::lock_guard<std::mutex> lock(camera->mutex);
     ZLOG("ZORVEX|PCIE|VendCommand|req 0x%x index 0x%x value 0x%x sendbuffer length %d", request, index, value, length);
@@ -174,6 +175,7 @@ uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uin
     ZLOG("ZORVEX|PCIE|VendCommand|retSend %d retRecv %d", retSend, retRecv);
     ZLOG("ZORVEX|PCIE|VendCommand|**********END***********");
     if (reply != nullptr) std::memcpy(reply, packet + 16, VEND_ANSWER);
+    if (completed != nullptr) *completed = retSend == words && retRecv == words;
     WriteCameraRegister1(camera, 14, 0);
     return 0;
 }

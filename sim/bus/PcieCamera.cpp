@@ -213,19 +213,29 @@ std::vector<uint8_t> PcieCamera::vendorReply(const std::vector<uint8_t>& packet)
     PcieVendorPacket v;
     if (!decodeVendorPacket(packet.data(), packet.size(), &v)) return {};
     std::function<void(const PcieVendorPacket&)> out;
-    if (!v.in) {
+    std::function<std::vector<uint8_t>(const PcieVendorPacket&)> in;
+    {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (checkWord(packet, 96, 108)) out = firmware_.vendorOut;
+        if (checkWord(packet, 96, 108)) {
+            if (v.in) {
+                in = firmware_.vendorIn;
+            } else {
+                out = firmware_.vendorOut;
+            }
+        }
     }
     if (out) out(v);
+    std::vector<uint8_t> answer = in ? in(v) : std::vector<uint8_t>{};
+    answer.resize(std::min(answer.size(), kAnswerBytes));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!checkWord(packet, 96, 108)) return {};
     std::vector<uint8_t> reply(kReplyBytes, 0);
     std::copy(packet.begin(), packet.begin() + 16, reply.begin());  // return word = the sequence number
-    if (v.in) {
+    if (v.in && answer.empty()) {
         auto it = answers_.find({v.request, v.index});
-        if (it != answers_.end()) std::copy(it->second.begin(), it->second.end(), reply.begin() + 16);
+        if (it != answers_.end()) answer = it->second;
     }
+    std::copy(answer.begin(), answer.end(), reply.begin() + 16);
     const uint32_t sum = byteSum(reply.data(), 96);
     for (int i = 0; i < 4; ++i) reply[108 + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));  // big-endian
     return reply;

@@ -36,10 +36,12 @@ struct PcieVendorPacket {
 
 // Firmware a camera family runs behind the tunnel: it sees every OUT vendor
 // packet and every register read (the host's polls) before the camera
-// answers, and may add to the DDR then.
+// answers, and may add to the DDR then; it answers the IN requests it knows
+// (an empty answer: the camera's fixed one).
 struct PcieFirmware {
     std::function<void(const PcieVendorPacket&)> vendorOut;
     std::function<void()> poll;
+    std::function<std::vector<uint8_t>(const PcieVendorPacket&)> vendorIn;
 };
 
 class PcieCamera {

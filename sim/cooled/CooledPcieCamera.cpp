@@ -10,10 +10,12 @@
 #include "sim/bus/PcieFrame.h"
 #include "sim/bus/PixelCode.h"
 #include "sim/bus/SimBus.h"
+#include "sim/camera/CameraCooler.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledLanes.h"
 #include "sim/cooled/CooledWire.h"
+#include "sim/usb3/Usb3Wire.h"
 
 namespace sim {
 namespace {
@@ -29,13 +31,17 @@ constexpr uint64_t kLiveDdrHeld = 2 * uint64_t{kPcieBlockBytes};
 
 class CooledPcieFirmware {
 public:
-    CooledPcieFirmware(PcieCamera* camera, const CooledModel& model) : camera_(camera), model_(model) {}
+    CooledPcieFirmware(PcieCamera* camera, const CooledModel& model)
+        : camera_(camera), model_(model), cooler_(platform::clock::nowMs()) {}
 
     void vendorOut(const PcieVendorPacket& v) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (v.request != kCommand) {
             record_.writes.push_back({v.request, v.value, v.index, v.data.empty() ? uint8_t{0} : v.data[0]});
         }
+        const double now = platform::clock::nowMs();
+        if (v.request == usb3wire::kCoolerMode) cooler_.setMode(v.data.data(), uint32_t(v.data.size()), now);
+        if (v.request == usb3wire::kCoolerTarget) cooler_.setTarget(v.data.data(), uint32_t(v.data.size()), now);
         if (v.request == kFpgaWrite) {
             const uint8_t before = record_.fpga[v.index];
             record_.fpga[v.index] = static_cast<uint8_t>(v.value);
@@ -54,6 +60,15 @@ public:
             shotDueMs_ = platform::clock::nowMs() + exposureMs();
             shotPending_ = true;
         }
+    }
+
+    // The cooler's reading; the camera's fixed answers for the rest.
+    std::vector<uint8_t> vendorIn(const PcieVendorPacket& v) {
+        if (v.request != usb3wire::kCoolerRead) return {};
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<uint8_t> reply(4, 0);
+        cooler_.read(reply.data(), uint32_t(reply.size()), platform::clock::nowMs());
+        return reply;
     }
 
     // The firmware's clock: a shot due lands, live frames due follow.
@@ -163,6 +178,7 @@ private:
     bool shotPending_ = false;
     double shotDueMs_ = 0;
     double nextLiveMs_ = 0;
+    CameraCooler cooler_;
 };
 
 std::mutex registryMutex;
@@ -204,7 +220,8 @@ std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour,
         registry()[camera.get()] = firmware;
     }
     camera->setFirmware({[firmware](const PcieVendorPacket& v) { firmware->vendorOut(v); },
-                         [firmware] { firmware->poll(); }});
+                         [firmware] { firmware->poll(); },
+                         [firmware](const PcieVendorPacket& v) { return firmware->vendorIn(v); }});
     return SimBus::instance().plug(fpgawire::kInterfaceClass, card).empty() ? nullptr : card;
 }
 

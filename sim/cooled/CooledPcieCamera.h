@@ -6,7 +6,8 @@
 // right after it; in live mode a frame follows every exposure time while
 // fewer than two blocks wait. The frame is the USB models' (counter in
 // bytes 0..3, the GPS header at byte 4 while FPGA 142 is 1, 16-bit samples
-// big-endian). The host's register polls move the firmware's clock on.
+// big-endian). The host's register polls move the firmware's clock on. The
+// cooler answers as the USB models' does (requests 0xF2 to 0xF4).
 #pragma once
 
 #include <cstdint>

@@ -83,10 +83,12 @@ TEST_F(ZrvcamPcieVendorTest, ReadsTakeTheFrontOfTheEightyByteReply) {
     }
 }
 
-TEST_F(ZrvcamPcieVendorTest, WritesCarryTheirDataAndTxdExAnswersFailure) {
+// vendTXD_Ex answers by the exchange: 0 once the camera replied, failure
+// when it did not (the card gone).
+TEST_F(ZrvcamPcieVendorTest, WritesCarryTheirDataAndTxdExAnswersTheExchange) {
     uint8_t data[70];
     for (size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<uint8_t>(i + 1);
-    EXPECT_EQ(cam.vendTXD_Ex(&pcie, 0xB9, 0x1234, 0x5678, data, 2), FAILED);
+    EXPECT_EQ(cam.vendTXD_Ex(&pcie, 0xB9, 0x1234, 0x5678, data, 2), 0u);
     EXPECT_EQ(cam.vendTXD(&pcie, 0xB5, data, 70), 0u);  // cut to the 64-byte data field
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand START"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand END"));
@@ -100,6 +102,9 @@ TEST_F(ZrvcamPcieVendorTest, WritesCarryTheirDataAndTxdExAnswersFailure) {
     EXPECT_EQ(packets[0].data, (Bytes{1, 2}));
     EXPECT_EQ(packets[1].length, 64);
     EXPECT_EQ(packets[1].data, Bytes(data, data + 64));
+
+    card->unplug();
+    EXPECT_EQ(cam.vendTXD_Ex(&pcie, 0xB9, 0x1234, 0x5678, data, 2), FAILED);
 }
 
 TEST_F(ZrvcamPcieVendorTest, NoBulkTransfersAndANullHandleIsRefused) {
