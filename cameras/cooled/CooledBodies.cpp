@@ -90,11 +90,18 @@ void EnterStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* n
     } else {
         c.CancelExposingAndReadout(handle);
     }
-    // The set-up may preset an exposure of its own: the caller's stays.
+    // The set-up may preset an exposure of its own, and it leaves the whole
+    // image: the caller's exposure stays, and so does a region the caller
+    // cut where it lies on the new mode's image (the old mode's whole image
+    // gives way to the new one's).
     const double exposure = c.camtime;
+    const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    const uint32_t x = c.unbinningx / bx, y = c.unbinningy / by, w = c.camx, h = c.camy;
+    const bool whole = x == 0 && y == 0 && w == c.ccdimagew / bx && h == c.ccdimageh / by;
     c.SetStreamMode(handle, mode);
     c.InitChipRegs(handle);
     if (c.camtime != exposure) c.SetChipExposeTime(handle, exposure);
+    if (!whole && w > 0 && h > 0) c.SetChipResolution(handle, x, y, w, h);
 }
 
 uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {

@@ -34,9 +34,11 @@ constexpr uint8_t EXPOSURE_STARTED = 1, EXPOSURE_DELIVERED = 5;
 inline uint32_t WireBits(const ZRVBASE& c) { return (c.chipoutputbits + 7) & ~7u; }
 inline uint64_t RawBytes(const ZRVBASE& c) { return uint64_t(c.chipoutputsizex) * c.chipoutputsizey * WireBits(c) / 8; }
 
-// The region lies in the output frame (tested without wrap-around).
+// The region is not empty and lies in the output frame (tested without
+// wrap-around): an empty one is no picture.
 inline bool RegionInOutput(const ZRVBASE& c) {
-    return c.roixsize <= c.chipoutputsizex && c.roixstart <= c.chipoutputsizex - c.roixsize &&
+    return c.roixsize > 0 && c.roiysize > 0 && c.roixsize <= c.chipoutputsizex &&
+           c.roixstart <= c.chipoutputsizex - c.roixsize &&
            c.roiysize <= c.chipoutputsizey && c.roiystart <= c.chipoutputsizey - c.roiysize;
 }
 

@@ -125,6 +125,19 @@ void MirroredSensorBase::KeepAcceptedRegion(uint32_t x, uint32_t y, uint32_t xsi
     largesensor::KeepRegion(*this, x, y, xsize, ysize);
 }
 
+// The mode takes effect at once: the region in force is programmed for the
+// new mode's window (the two modes cut at different places), or the widest
+// image of that mode where it does not fit.
+uint32_t MirroredSensorBase::SetStreamMode(void* handle, uint8_t mode) {
+    const uint8_t before = streammode;
+    const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
+    if (streammode == before || hmax_ref == 0) return result;  // unchanged, or not initialised yet
+    if (onlySizeX == 0 || onlySizeY == 0 || ReapplyRegion(handle) != 0) {
+        SetChipResolution(handle, 0, 0, WholeImageWidth() / camxbin, ccdimageh / camybin);
+    }
+    return result;
+}
+
 uint32_t MirroredSensorBase::SetChipExposeTime(void* handle, double microseconds) {
     if (layout_.logs.exposeTime != nullptr) ZLOG("%s %f", layout_.logs.exposeTime, microseconds);
     camtime = microseconds;
@@ -155,6 +168,7 @@ uint32_t MirroredSensorBase::BeginLiveExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|%s|BeginLiveExposure|BeginLiveExposure", layout_.name);
     if (layout_.logs.beginLive != nullptr) ZLOG("%s", layout_.logs.beginLive);
+    EnterStreamMode(handle, 1, layout_.name);
     SetFPGALiveMode(handle);
     SetChipExposeTime_Internal(handle, camtime);
     UpdateParameters(handle);

@@ -34,6 +34,7 @@ public:
     // Single-frame mode, 16 bits, one Bayer channel, 20 ms.
     explicit MirroredSensorBase(const Layout& layout);
 
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
@@ -47,6 +48,9 @@ public:
     // The first pair and the fillers.
     virtual uint32_t ResetFPGASensorMirror(void* handle) = 0;
     virtual void SetChipExposeTime_Internal(void* handle, double microseconds) = 0;
+    // The widest region (unbinned columns) the output frame holds in the
+    // mode in force.
+    virtual uint32_t WholeImageWidth() const = 0;
 
     // ---- Exposure timing (line and frame in FPGA clock counts) ----
     uint32_t hmax_ref = 0, vmax_ref = 0, hmax = 0, vmax = 0;

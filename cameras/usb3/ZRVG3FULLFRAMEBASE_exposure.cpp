@@ -149,6 +149,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
 uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|%s|BeginSingleExposure|%s", profile_.logName, profile_.beginSingleText);
+    EnterStreamMode(handle, 0, profile_.logName);
     vmax = vmax_ref;
     hmax = hmax_ref + usbtraffic * LINE_UNIT;
     const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_LOWER_BOUND);
@@ -194,6 +195,7 @@ uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
 uint32_t ZRVG3FULLFRAMEBASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|%s|BeginLiveExposure|%s", profile_.logName, profile_.beginLiveText);
+    EnterStreamMode(handle, 1, profile_.logName);
     WriteWhiteBalance(handle);
     // The FPGA streams again after single shots.
     SetFPGALiveMode(handle);

@@ -44,6 +44,7 @@ public:
     // Live 16-bit frames with the DDR on take the faster clock.
     void SelectFPGAClock(void* handle);
     void SetChipExposeTime_Internal(void* handle, double microseconds) override;
+    uint32_t WholeImageWidth() const override;
     void ResetParameters();
 
     // Columns and rows of the 5056 x 3358 frame around the image.
@@ -58,6 +59,8 @@ public:
     uint32_t ApproxDDR = 0, ApproxDDR_Target = 0;
 
 private:
+    // Output columns before the image's first in the mode in force.
+    uint32_t LeadColumns() const;
     // The level wait (until `target`) and settle before a read; false at
     // the deadline.
     bool AwaitFrameInDDR(void* handle, uint32_t target, uint32_t* level);

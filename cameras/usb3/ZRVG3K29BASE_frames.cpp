@@ -121,13 +121,17 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
          t, pllratio, vmax, hmax, shr);
 }
 
+uint32_t ZRVG3K29BASE::LeadColumns() const { return streammode != 0 || ignoreoverscan != 0 ? leftmargin : 0; }
+
+uint32_t ZRVG3K29BASE::WholeImageWidth() const { return std::min(ccdimagew, K29_OUTPUT_WIDTH - LeadColumns()); }
+
 uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|camxbin=%d camybin=%d", camxbin, camybin);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K29BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
     const bool live = streammode != 0;
     const bool effectiveOnly = live || ignoreoverscan != 0;
-    const uint32_t startX = x * camxbin + (effectiveOnly ? leftmargin : 0);
+    const uint32_t startX = x * camxbin + LeadColumns();
     if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, xsize * camxbin, K29_OUTPUT_WIDTH)) return ZORVEX_ERROR;
     camy = ysize;
     camx = xsize;
@@ -175,6 +179,7 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|BeginSingleExposure");
     ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|camtime %f", camtime.load());
+    EnterStreamMode(handle, 0, "ZRVG3K29BASE");
     // The first exposure after the initialisation programs the depth again
     // (the depth in force, not always 16 bits).
     if (firstsingle == 1) {
@@ -193,7 +198,10 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
              "$$$$$$$$$$$$$$",
              "ZORVEX|ZRVG3K29BASE|BeginSingleExposure|  $$$$$$$$$$$$$ wait to ddr data stable  $$$$$$$$$",
              "ZORVEX|ZRVG3K29BASE|BeginSingleExposure| warm-up frame not in the DDR by the deadline"});
-        if (!settled) return ZORVEX_ERROR;
+        if (!settled) {
+            flagquit = 1;  // nothing exposes: the read that follows answers at once
+            return ZORVEX_ERROR;
+        }
         PulseFPGAReg1(handle);
     }
     ZLOG("ZORVEX|ZRVG3K29BASE|BeginSingleExposure|SetChipExposeTime_Internal %f", camtime.load());

@@ -158,8 +158,19 @@ uint32_t ZRVG3K63C::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-// No frame source: failing here keeps the exports from reporting a frame
-// while the caller's buffer stays unwritten.
+// No frame source: an exposure or a stream that could only end at the time
+// limit is refused at once, and a read fails rather than report a frame the
+// caller's buffer never got.
+uint32_t ZRVG3K63C::BeginSingleExposure(void*) {
+    ZLOG("ZORVEX|ZRVG3K63C|BeginSingleExposure|no frame source");
+    return ZORVEX_ERROR;
+}
+
+uint32_t ZRVG3K63C::BeginLiveExposure(void*) {
+    ZLOG("ZORVEX|ZRVG3K63C|BeginLiveExposure|no frame source");
+    return ZORVEX_ERROR;
+}
+
 uint32_t ZRVG3K63C::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) {
     ZLOG("ZORVEX|ZRVG3K63C|GetLiveFrame|no frame source");
     return ZORVEX_ERROR;

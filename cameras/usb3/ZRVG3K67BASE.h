@@ -35,6 +35,7 @@ public:
     void InitCMOSRegs(void* handle);
     void InitFPGAAndCMOS(void* handle);
     void SetChipExposeTime_Internal(void* handle, double microseconds) override;
+    uint32_t WholeImageWidth() const override;
     void ResetParameters();
 
     int32_t lastshr = -1;
@@ -42,6 +43,8 @@ public:
     uint32_t leftmargin = 56, rightmargin = 8, topmargin = 28, bottommargin = 0;
 
 private:
+    // Output columns before the image's first in the mode in force.
+    uint32_t LeadColumns() const;
     // One warm-up exposure after a region change; false when its frame did
     // not reach the DDR in time.
     bool WarmUp(void* handle, double microseconds);

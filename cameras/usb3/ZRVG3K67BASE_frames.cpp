@@ -74,6 +74,12 @@ void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
          t, pllratio, vmax, hmax, shr);
 }
 
+uint32_t ZRVG3K67BASE::LeadColumns() const {
+    return streammode != 0 ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0;
+}
+
+uint32_t ZRVG3K67BASE::WholeImageWidth() const { return std::min(ccdimagew, K67_OUTPUT_WIDTH - LeadColumns()); }
+
 uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K67BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
@@ -81,7 +87,7 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     // too far into it for its width does not fit and is refused (rows
     // always fit: the window has 144 rows more than the region).
     const bool live = streammode != 0;
-    const uint32_t startX = x * camxbin + (live ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0);
+    const uint32_t startX = x * camxbin + LeadColumns();
     if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, K67_OUTPUT_WIDTH)) return ZORVEX_ERROR;
     chipoutputsizex = K67_OUTPUT_WIDTH;
     unbinningxsize = roixsize = xsize * camxbin;
@@ -142,11 +148,15 @@ bool ZRVG3K67BASE::WarmUp(void* handle, double microseconds) {
 uint32_t ZRVG3K67BASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K67BASE|BeginSingleExposure| BeginSingleExposure");
+    EnterStreamMode(handle, 0, "ZRVG3K67BASE");
     WriteFPGAReg(handle, REG_EXPOSING, 1);
     if (roichanged == 1) {
         roichanged = 0;
         for (double t : K67_WARM_UP_US) {
-            if (!WarmUp(handle, t)) return ZORVEX_ERROR;
+            if (!WarmUp(handle, t)) {
+                flagquit = 1;  // nothing exposes: the read that follows answers at once
+                return ZORVEX_ERROR;
+            }
         }
         SetChipExposeTime_Internal(handle, camtime);
     }
