@@ -165,6 +165,8 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
     }
     c.camx = xsize;
     c.camy = ysize;
+    c.unbinningx = x * c.camxbin;  // the region's origin, kept through a mode switch
+    c.unbinningy = y * c.camybin;
     c.lastx = x;
     c.lasty = y;
     c.lastxsize = xsize;

@@ -34,6 +34,8 @@ const ControlTable& commonControls() {
             {CONTROL_SPEED, O::All},      {CONTROL_BITSMODE, O::All},   {CONTROL_USBTRAFFIC, O::All},
             {CAM_BIN1X1MODE, O::All},     {CAM_BIN2X2MODE, O::All},     {CAM_BITS8, O::All},
             {CAM_BITS16, O::All},         {CAM_BAYERTYPE, O::Bayer},
+            // Both frame roads work, so both are offered.
+            {CAM_SINGLEFRAME, O::All},    {CAM_LIVEFRAME, O::All},
         },
         {
             {CONTROL_BRIGHTNESS, -1.0, 1.0, 0.1},

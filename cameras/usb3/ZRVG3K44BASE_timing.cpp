@@ -201,6 +201,7 @@ void ZRVG3K44BASE::StopReaderForSingle(void* handle) {
 // After single exposures the FPGA is in single mode with the single clock
 // and exposure: a live start puts back the live ones first.
 uint32_t ZRVG3K44BASE::BeginLiveExposure(void* handle) {
+    EnterStreamMode(handle, 1, "ZRVG3K44BASE");
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginLiveExposure|BeginLiveExposure");
     if (fpgaSingleArmed_) {

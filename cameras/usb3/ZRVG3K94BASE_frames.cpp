@@ -39,6 +39,10 @@ void ZRVG3K94BASE::StopReaderForSingle(void* handle) {
 // putting a frame meanwhile.
 uint32_t ZRVG3K94BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
+    // A single-frame set-up started no reader and placed the window for
+    // single frames: both go out again for live video.
+    if (streammode != 1) isasylive = 0;
+    EnterStreamMode(handle, 1, "ZRVG3K94BASE");
     flagquit = 0;
     reg41to44 = K94_LIVE_REG4344;
     singleframemode = 0;

@@ -47,6 +47,7 @@ double ZRVG3K97BASE::ExposureThreadWaitMs() const { return K97_THREAD_END_WAIT_M
 // putting a frame meanwhile.
 uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
+    EnterStreamMode(handle, 1, "ZRVG3K97BASE");
     flagquit = 0;
     singleframemode = 0;
     skipframes = 1;

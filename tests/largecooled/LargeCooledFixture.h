@@ -94,8 +94,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(initIn(mode));
     }
 
-    // The camera behind a PCIe card of its own, found by the scan.
-    void openPcieIn(const PcieModel& m, uint32_t mode) {
+    // The camera behind a PCIe card of its own, found by the scan and opened.
+    void openPcie(const PcieModel& m) {
         device = sim::plugCooledPcieCamera(m.product, m.colour, {0x01, 0x23});
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(InitZORVEXResource(), 0u);
@@ -104,6 +104,10 @@ protected:
         ASSERT_EQ(std::string(id).rfind(m.prefix, 0), 0u) << id;
         h = OpenZORVEX(id);
         ASSERT_NE(h, nullptr);
+    }
+
+    void openPcieIn(const PcieModel& m, uint32_t mode) {
+        ASSERT_NO_FATAL_FAILURE(openPcie(m));
         ASSERT_NO_FATAL_FAILURE(initIn(mode));
     }
 

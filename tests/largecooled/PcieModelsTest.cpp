@@ -2,8 +2,8 @@
 // C API: open, init, a 1 ms exposure and a read with no stream-mode, bin or
 // region call deliver the whole image; a live start on the camera initialised
 // for single frames switches it as a mode change and an init would, and a
-// single exposure after the live stop switches it back. The cooler they offer
-// regulates.
+// single exposure after the live stop switches it back, keeping the region
+// in force. The cooler they offer regulates.
 #include "LargeCooledFixture.h"
 
 namespace {
@@ -54,6 +54,17 @@ TEST_P(PcieModelLargeSensor, PlainFlowDeliversTheWholeImageSingleAndLive) {
     // The exposure set before the switches is the one sent.
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 1000);
     ASSERT_NO_FATAL_FAILURE(expectSingle());
+}
+
+// Depth, bin and region set on the camera initialised for single frames: the
+// live start that switches its mode keeps them.
+TEST_P(PcieModelLargeSensor, LiveStartKeepsTheRegionSetBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(openPlain());
+    const Region r{64, 10, 640, 480};
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLiveFrames(GetParam().model, r));
 }
 
 // The camera-side cooler over the card's tunnel: a target is taken and held,

@@ -92,20 +92,21 @@ TEST_F(K63CCapture, RegionsAndDepths) {
     }
 }
 
-// No stream format: neither frame export reports a frame it never got.
+// No stream format: an exposure or a stream is refused at once, and neither
+// frame export reports a frame it never got, nor waits for one.
 TEST_F(K63CCapture, FrameExportsFailCleanly) {
-    platform::clock::setScale(20);  // the refused reads wait out their limits sooner
     std::vector<uint8_t> buffer(GetZORVEXMemLength(h), 0xA5);
     uint32_t w = 7, ht = 7, bpp = 7, ch = 7;
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    EXPECT_EQ(BeginZORVEXLive(h), 0u);
+    EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
     EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, buffer.data()), ZORVEX_ERROR);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 500), 0u);
-    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+    const uint32_t asked = timeGetTime();
     EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, buffer.data()), ZORVEX_ERROR);
+    EXPECT_LT(timeGetTime() - asked, 30000u) << "the read waited for the default time limit";
 
     EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xA5));
     EXPECT_EQ(std::vector<uint32_t>({w, ht, bpp, ch}), std::vector<uint32_t>({7, 7, 7, 7}));

@@ -126,11 +126,11 @@ TEST_F(K63CCamera, SettersSendNothing) {
 TEST_F(K63CCamera, FrameReadsFailCleanly) {
     ASSERT_NO_FATAL_FAILURE(plug(4031));
     cam->InitChipRegs(handle());
-    EXPECT_EQ(cam->BeginLiveExposure(handle()), 0u);
+    EXPECT_EQ(cam->BeginLiveExposure(handle()), FAILED);
     Bytes buffer(64, 0xA5);
     uint32_t w = 7, h = 7, bpp = 7, channels = 7;
     EXPECT_EQ(cam->GetLiveFrame(handle(), &w, &h, &bpp, &channels, buffer.data()), FAILED);
-    EXPECT_EQ(cam->BeginSingleExposure(handle()), ZORVEX_READ_DIRECTLY);
+    EXPECT_EQ(cam->BeginSingleExposure(handle()), FAILED);
     EXPECT_EQ(cam->GetSingleFrame(handle(), &w, &h, &bpp, &channels, buffer.data()), FAILED);
     EXPECT_EQ(buffer, Bytes(64, 0xA5));
     EXPECT_EQ(std::vector<uint32_t>({w, h, bpp, channels}), std::vector<uint32_t>({7, 7, 7, 7}));
