@@ -225,21 +225,29 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
         ZLOG("ZORVEX|ZRVG2T_C|SetChipResolution|the resolution seems like the last time setted");
         return 0;
     }
+    // Both roads deliver the rounded region times the bin; rounded past the
+    // image it takes the whole image that way. Live mode reads just that.
+    roixstart = x * camxbin;
+    roiystart = y * camybin;
+    roixsize = camxbin * xs;
+    roiysize = camybin * ys;
+    if (roixstart + roixsize > T_W) {
+        roixstart = 0;
+        roixsize = T_W;
+    }
+    if (roiystart + roiysize > T_H) {
+        roiystart = 0;
+        roiysize = T_H;
+    }
     if (streammode == 1) {
-        writeWindow(*this, handle, y + 20, x + 28, ys, xs);
-        chipoutputsizex = xs;
-        chipoutputsizey = ys;
+        writeWindow(*this, handle, roiystart + 20, roixstart + 28, roiysize, roixsize);
+        chipoutputsizex = roixsize;
+        chipoutputsizey = roiysize;
         roixstart = roiystart = 0;
-        roixsize = xs;
-        roiysize = ys;
     } else {
         writeWindow(*this, handle, 20, 28, T_H, T_W);
         chipoutputsizex = T_W;
         chipoutputsizey = T_H;
-        roixstart = x * camxbin;
-        roiystart = y * camybin;
-        roixsize = camxbin * xs;
-        roiysize = camybin * ys;
     }
     chipoutputx = chipoutputy = 0;
     camx = camxbin * xs;

@@ -98,6 +98,14 @@ struct TypeRow {
     // camera or the library wrote over.
     void (*cameraWindow)(sim::Usb3Camera& camera, uint32_t bin, const Region& r) = nullptr;
     bool (*outputOverwritten)(uint32_t bits, uint32_t x, uint32_t y, bool live) = nullptr;
+    // Where the camera rounds or widens a region (null: it delivers the
+    // region): the picture's size and origin on the binned image, by road;
+    // empty where the camera refuses the region. A region past the edge
+    // that it takes is read, not refused.
+    Region (*delivered)(uint32_t bin, const Region& r, bool live) = nullptr;
+    // Single frames widened to 16 bits, the 8-bit sample in the high byte
+    // (the guide 16-bit state the camera starts in).
+    bool widenedSingle = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -212,11 +220,53 @@ Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin
 // 4096 columns in lanes): the region is cut on the host, so sensor pixel
 // (x, y) is image pixel (x, y). Unbinned only: a binned region past the
 // output is reset to the whole output (their own tests read binned frames).
+// A window on an output of outW x outH unbinned pixels: a direction in
+// which the binned window runs past the output takes the whole output.
+Region onOutput(uint32_t bin, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, uint32_t outW, uint32_t outH) {
+    const bool wide = (uint64_t(x) + xsize) * bin > outW, tall = (uint64_t(y) + ysize) * bin > outH;
+    return {wide ? 0 : x, tall ? 0 : y, wide ? outW / bin : xsize, tall ? outH / bin : ysize};
+}
+
 TypeRow wholeOutputCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                           std::vector<uint32_t> depths = DEPTHS_8_16) {
     TypeRow r{name, type, prefix, cols, rows, {1}, std::move(depths), 16, Frames::Sensor, DDR_SCALE};
     r.initOnStreamMode = true;
     r.wholeLiveImage = false;
+    return r;
+}
+
+// The 2112 x 2048 camera bins on the host too. It refuses an origin past
+// the binned image and an end past 2112 x 2048 (binned pixels); a binned
+// region that runs past the output takes the whole output that way.
+Region k36Delivered(uint32_t bin, const Region& r, bool) {
+    constexpr uint32_t W = 2112, H = 2048;
+    if (uint64_t(r.x) * bin >= W || uint64_t(r.y) * bin >= H || uint64_t(r.x) + r.xsize > W ||
+        uint64_t(r.y) + r.ysize > H) {
+        return {};
+    }
+    return onOutput(bin, r.x, r.y, r.xsize, r.ysize, W, H);
+}
+TypeRow k36Row() {
+    TypeRow r = wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048);
+    r.bins = BINS_12;
+    r.delivered = k36Delivered;
+    return r;
+}
+
+// The 2048 x 1536 camera rounds sizes up to a multiple of 4; a rounded
+// region that runs past the image takes the whole image that way. Its
+// window registers count from column 28 and row 20; 8 bits only, single
+// frames widened to 16.
+Region g2tcDelivered(uint32_t bin, const Region& r, bool) {
+    constexpr uint32_t W = 2048, H = 1536;
+    if ((uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) return {};
+    return onOutput(bin, r.x, r.y, (r.xsize + 3) / 4 * 4, (r.ysize + 3) / 4 * 4, W, H);
+}
+TypeRow g2tcRow() {
+    TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20,
+              false, true};
+    r.delivered = g2tcDelivered;
+    r.widenedSingle = true;
     return r;
 }
 
@@ -330,9 +380,7 @@ const TypeRow TYPES[] = {
     {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
     {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true, true},
     {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true, true},
-    // The 2048 x 1536 camera delivers regions rounded up to a multiple of 4
-    // (its own tests read them), 8 bits only.
-    {"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::None, 1, 0, 0, 0, 0, 50},
+    g2tcRow(),
     {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908, true),
     fullFrame("K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, 7380, 4908, false),
@@ -384,7 +432,7 @@ const TypeRow TYPES[] = {
     laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    wholeOutputCooled("K36LargeSensor", 4064, "ZRVG3K36-", 2112, 2048),
+    k36Row(),
     wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
     wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
@@ -499,10 +547,15 @@ protected:
     }
 
     // The regions a row checks at one binning: the whole image, its far
-    // corner and one at an odd origin, with odd sizes.
+    // corner, those past the edge that the camera takes, and one at an odd
+    // origin, with odd sizes.
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
-        std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}};
+        std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}};
+        for (const Region& r : candidates(bin, live)) {
+            if (taken(bin, r, live)) out.push_back(r);
+        }
+        out.push_back({7, 5, 33, 21});
         if (bin == 1 && (live ? row().wholeLiveImage : row().wholeSingleImage)) {
             out.insert(out.begin(), Region{0, 0, w, hgt});
         }
@@ -512,12 +565,29 @@ protected:
     // Refused at this binning: one column and one row past the image's
     // edge, an empty width or height, and sums that overflow.
     std::vector<Region> refused(uint32_t bin, bool live) const {
-        const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
-        std::vector<Region> out = {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},
-                                   {0, 0, w, hgt + 1},  {0, 0, 0, 23},         {0, 0, 37, 0},
-                                   {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+        std::vector<Region> out = candidates(bin, live);
         if (bin > 1 && row().binnedEdgeTaken) out.erase(out.begin(), out.begin() + 2);
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const Region& r) { return taken(bin, r, live); }),
+                  out.end());
         return out;
+    }
+
+    std::vector<Region> candidates(uint32_t bin, bool live) const {
+        const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
+        return {{w - 36, 0, 37, 23}, {0, hgt - 22, 37, 23}, {0, 0, w + 1, hgt},
+                {0, 0, w, hgt + 1},  {0, 0, 0, 23},         {0, 0, 37, 0},
+                {0xFFFFFFFFu, 0, 2, 2}, {0, 0xFFFFFFF0u, 8, 0x20}};
+    }
+
+    bool taken(uint32_t bin, const Region& r, bool live) const {
+        if (row().delivered == nullptr) return false;
+        const Region d = row().delivered(bin, r, live);
+        return d.xsize != 0 && d.ysize != 0;
+    }
+
+    // The picture region r delivers.
+    Region picture(uint32_t bin, const Region& r, bool live) const {
+        return row().delivered != nullptr ? row().delivered(bin, r, live) : r;
     }
 
     void setUpFrame(uint32_t bits, uint32_t bin, const Region& r) {
@@ -550,7 +620,7 @@ protected:
 
     // The picture is the region at its size, from the image at its origin.
     void expectPicture(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
-        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, r));
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, !live && row().widenedSingle ? 16 : bits, r));
         EXPECT_GE(frameShown(p, bits, bin, r, live), 0) << NO_MATCH;
     }
 
@@ -583,6 +653,10 @@ protected:
     // (x0, y0) of the single-frame image.
     test::SampleRule rule(uint32_t bits, uint32_t bin, uint32_t x0, uint32_t y0, bool live) const {
         const TypeRow& t = row();
+        if (t.widenedSingle && !live) {
+            const test::SampleRule eight = test::binnedSensor(bits, t.significant, bin, x0, y0);
+            return [eight](uint32_t i, uint32_t j, uint32_t n) { return eight(i, j, n) << 8; };
+        }
         if (t.leadCols == 0 && t.leadRows == 0 && !t.hostEight) {
             return test::binnedSensor(bits, t.significant, bin, x0, y0);
         }
@@ -614,7 +688,7 @@ protected:
         const uint32_t read = readSingle(&p);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(read, 0u);
-        expectPicture(p, bits, bin, r, false);
+        expectPicture(p, bits, bin, picture(bin, r, false), false);
     }
 
     void live(uint32_t bits, uint32_t bin, const Region& r) {
@@ -630,11 +704,12 @@ protected:
         // the two the library queues, the two the camera holds unread and one
         // in transfer come before those of the new window.
         constexpr int FRAMES_IN_FLIGHT = 5;
+        const Region shown = picture(bin, r, true);
         for (int earlier = 0;; ++earlier) {
             Picture p;
             ASSERT_EQ(readLive(&p), 0u);
-            ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, r));
-            if (frameShown(p, bits, bin, r, true) >= 0) return;
+            ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
+            if (frameShown(p, bits, bin, shown, true) >= 0) return;
             ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << NO_MATCH;
         }
     }
