@@ -265,7 +265,8 @@ TEST_F(ZRVK32PROLargeSensor, SingleFramesInBothReadModes) {
 }
 
 // With GPS on, live pictures of either read mode start with the header the
-// camera sent (its sequence number the frame's); its arrival bytes are
+// camera sent (the GPS unit's number of the frame, not the counter); its
+// arrival bytes are
 // missing from the image where the lanes put them.
 TEST_F(ZRVK32PROLargeSensor, GpsHeaderInBothReadModes) {
     for (uint32_t mode : {0u, 1u}) {
@@ -286,7 +287,7 @@ TEST_F(ZRVK32PROLargeSensor, GpsHeaderInBothReadModes) {
         const int64_t n = expectSensor(p, 1, 0, 0, header);
         ASSERT_GE(n, 0);
         const uint8_t* b = p.data.data();
-        EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+        EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], sim::GpsHeader::kUnitFirstSequence + uint32_t(n));
         EXPECT_EQ(StopZORVEXLive(h), 0u);
         TearDown();
         SetUp();

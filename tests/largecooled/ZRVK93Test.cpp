@@ -90,7 +90,8 @@ TEST_F(ZRVK93LargeSensor, ProSingleFrame) {
 }
 
 // With GPS on, a live picture starts with the header the camera sent at raw
-// byte 4 (its sequence number is the frame's); the rest is the sensor's.
+// byte 4 (the GPS unit's number of the frame, not the counter); the rest is
+// the sensor's.
 TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
     ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
@@ -103,7 +104,7 @@ TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
     const int64_t n = expectSensor(p, 1, 0, 0, test::leadingBytes(p, K93PRO_GPS_HEAD));
     ASSERT_GE(n, 0);
     const uint8_t* b = p.data.data();
-    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], sim::GpsHeader::kUnitFirstSequence + uint32_t(n));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
