@@ -173,6 +173,7 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
                                                              {1, {2, 16, 2, 0, 0, 0}},
                                                              {0.5, {2, 16, 1, 0, 0, 0}},
                                                              {6.9, {2, 16, 7, 0, 0, 0}},
+                                                             {7, {2, 17, 7, 0, 0, 0}},
                                                              {12, {2, 22, 7, 0, 0, 0}},
                                                              {300, {2, 255, 7, 0, 0, 0}}};
     for (const auto& row : hdr) {
@@ -181,7 +182,9 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
         EXPECT_EQ(lastBlock(0xA4), row.second);
     }
     ASSERT_EQ(SetZORVEXReadMode(h, 1), 0u);
-    const std::pair<double, std::vector<uint16_t>> standard[] = {{5, {5, 8, 0, 8, 0, 8}}, {12, {8, 12, 0, 12, 0, 12}}};
+    const std::pair<double, std::vector<uint16_t>> standard[] = {{5, {5, 8, 0, 8, 0, 8}},
+                                                                  {9, {8, 9, 0, 9, 0, 9}},
+                                                                  {12, {8, 12, 0, 12, 0, 12}}};
     for (const auto& row : standard) {
         SCOPED_TRACE(row.first);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, row.first), 0u);
