@@ -26,6 +26,9 @@ public:
     static constexpr int32_t kLatitude = 48117300;    // fixed position of the simulated receiver
     static constexpr int32_t kLongitude = 11516700;
     static constexpr uint32_t kEpochSeconds = 1700000000;  // platform time 0
+    // A GPS unit beside the camera's frame counter numbers its stamps from
+    // its own start: the stamp of frame n carries this + n.
+    static constexpr uint32_t kUnitFirstSequence = 1000;
     static const char* const kText;
 
     // Writes the header for `stamp` into out, cut to `length` bytes.

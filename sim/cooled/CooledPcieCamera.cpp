@@ -153,7 +153,7 @@ private:
         auto gps = record_.fpga.find(kRegGps);
         if (gps != record_.fpga.end() && gps->second == 1) {
             GpsStamp stamp;
-            stamp.sequence = n;
+            stamp.sequence = GpsHeader::kUnitFirstSequence + n;
             stamp.width = static_cast<uint16_t>(cols);
             stamp.height = static_cast<uint16_t>(rows);
             stamp.startMs = startMs;

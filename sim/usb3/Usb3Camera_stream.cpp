@@ -232,7 +232,7 @@ void Usb3Camera::stampHead(const Usb3FrameLayout& layout, uint32_t n, uint8_t* f
     if (counter && room >= kCounterBytes) putCounter(frame, n);
     if (!(configured && config_.gps) && !layout.gps) return;
     GpsStamp stamp;
-    stamp.sequence = n;
+    stamp.sequence = layout.gps ? GpsHeader::kUnitFirstSequence + n : n;
     stamp.temperature = config_.sensorTemperature;
     stamp.width = static_cast<uint16_t>(layout.cols);
     stamp.height = static_cast<uint16_t>(layout.rows);

@@ -25,7 +25,9 @@ protected:
 };
 
 // Exposures up to 3 s are timed by the camera alone; longer ones also run
-// the countdown thread, which ends with the exposure.
+// the countdown thread, which ends with the exposure. The thread of 3001 ms
+// lives 1 ms, and one started at 3000 would live 0: the log tells whether it
+// was started, the running flag could not.
 TEST_F(CcdExposure, LongExposureRunsTheCountdownThreadBeyondThreeSeconds) {
     ASSERT_NO_FATAL_FAILURE(openCcd(K59));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 4, {0, 0, 64, 32}));
@@ -33,14 +35,17 @@ TEST_F(CcdExposure, LongExposureRunsTheCountdownThreadBeyondThreeSeconds) {
     // second of real time, which a loaded sanitizer run exceeded.
     platform::clock::setScale(10);
     for (double ms : {3000.0, 3001.0}) {
+        log.clear();
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, ms * 1000), 0u);
         ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
-        EXPECT_EQ(record().expThreadRunning.load(), ms > 3000 ? 1 : 0) << ms;
+        EXPECT_EQ(log.count("ThreadCountExposureTimeStart|Thread created successfully..."), ms > 3000 ? 1u : 0u)
+            << ms;
         EXPECT_EQ(ccdcam->block().exposureMs, uint32_t(ms));
         Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
         expectReadout(p, 16, 4, 0, EXTRA_LINES / 4);
         EXPECT_TRUE(test::waitFor([&] { return record().expThreadRunning.load() == 0; }, 10000));
+        EXPECT_EQ(log.contains("ThreadCountExposureTime|leftexptime 1.000000 done"), ms > 3000) << ms;
     }
 }
 

@@ -23,7 +23,8 @@ protected:
 };
 
 // With GPS on, a live picture starts with the header as the camera sent it
-// (its sequence number is the frame's) and the raw head is logged.
+// (the GPS unit's number of the frame, not the frame counter) and the raw
+// head is logged.
 TEST_F(CooledCaptureLargeSensor, GpsHeaderAtTheLiveFrameStart) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
@@ -35,7 +36,7 @@ TEST_F(CooledCaptureLargeSensor, GpsHeaderAtTheLiveFrameStart) {
     ASSERT_EQ(readLive(&p), 0u);
     const int64_t n = expectSensor(p, 1, 0, firstRow(K42M, 0) + K42M.top, test::leadingBytes(p, GPS_HEAD));
     ASSERT_GE(n, 0);
-    EXPECT_EQ(be32(p.data.data()), uint32_t(n));
+    EXPECT_EQ(be32(p.data.data()), sim::GpsHeader::kUnitFirstSequence + uint32_t(n));
     EXPECT_TRUE(log.contains("ZRVK42BasePixelReAlignment|GPS|"));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }

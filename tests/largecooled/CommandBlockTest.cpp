@@ -173,6 +173,8 @@ const WireRow WIRE_ROWS[] = {
       {"gain 56 in read mode 1",
        [](zorvex_handle* h) { return readMode(h, 1) | SetZORVEXParam(h, CONTROL_GAIN, 56); },
        {gainBlock({88, 8, 0, 0, 0, 0, 2, 1})}},
+      {"gain 55, the top of read mode 1's first range",
+       [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 55); }, {gainBlock({2200, 8, 0, 0, 0, 0, 3, 0})}},
       {"white balance of a mono camera: refused, nothing",
        [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_WBRED, 20) == ZORVEX_ERROR ? 0u : 1u; },
        {}},
@@ -220,6 +222,19 @@ const WireRow WIRE_ROWS[] = {
       {"gain 120 in read mode 3",
        [](zorvex_handle* h) { return readMode(h, 3) | SetZORVEXParam(h, CONTROL_GAIN, 120); },
        {gainBlock({4000, 56, 0, 28, 0, 28, 1, 1})}}}},
+    // The offset goes out times 10 (the other later models: times 16).
+    {"K48",
+     {4071, "ZRVK48-", 1624, 1136, 0, 0, 0, false},
+     nullptr,
+     ZORVEX_STREAM_SINGLE,
+     {{"offset 30", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_OFFSET, 30); },
+       {block({0xA8, 0x01, 0x2C})}}}},
+    {"K88",
+     {4072, "ZRVK88-", 6512, 4870, 0, 0, 0, false},
+     nullptr,
+     ZORVEX_STREAM_LIVE,
+     {{"offset 7.9", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_OFFSET, 7.9); },
+       {block({0xA8, 0x00, 0x4F})}}}},
 };
 
 class CooledWireBlocksLargeSensor : public LargeCooled, public ::testing::WithParamInterface<WireRow> {

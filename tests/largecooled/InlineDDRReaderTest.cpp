@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,14 +36,15 @@ struct ProfileRow {
     int64_t n, m;       // for 10 big blocks in the DDR at the poll and one left for the small blocks
     bool searches;      // recovers a head inside the bytes
     std::vector<platform::recorder::BeepRecord> noHeadBeeps;
+    uint64_t keepFrom;  // a head at this position or later keeps the frame's start (0: always clears)
 };
 
 const ProfileRow PROFILES[] = {
-    {&cooled::ZRVK35_DDR, 2048, 9, 70, true, {{1000, 1000}}},
-    {&cooled::ZRVK83_DDR, 2048, 9, 40, false, {{500, 100}}},
-    {&cooled::ZRVK58_DDR, 4, 8, 40, true, {{500, 100}, {1000, 1000}}},
-    {&cooled::ZRVK36_DDR, 2048, 9, 40, false, {{500, 100}}},
-    {&cooled::ZRVK65_DDR, 1, 7, 39, true, {}},
+    {&cooled::ZRVK35_DDR, 2048, 9, 70, true, {{1000, 1000}}, 4096000},
+    {&cooled::ZRVK83_DDR, 2048, 9, 40, false, {{500, 100}}, 4096000},
+    {&cooled::ZRVK58_DDR, 4, 8, 40, true, {{500, 100}, {1000, 1000}}, 81920000},
+    {&cooled::ZRVK36_DDR, 2048, 9, 40, false, {{500, 100}}, 4096000},
+    {&cooled::ZRVK65_DDR, 1, 7, 39, true, {}, 0},
 };
 
 void PrintTo(const ProfileRow& r, std::ostream* os) { *os << r.profile->name; }
@@ -263,8 +263,8 @@ TEST_P(InlineDDRScript, MoreThanTheBufferIsReadNotStored) {
 // one block earlier it clears. A profile without a keep position always
 // clears.
 TEST_P(InlineDDRScript, HeadPastTheKeepPositionKeepsTheFrameStart) {
-    const bool always = profile().keepFrom == std::numeric_limits<uint64_t>::max();
-    const uint64_t keep = always ? 50 * uint64_t(BIG) : profile().keepFrom;
+    const bool always = GetParam().keepFrom == 0;
+    const uint64_t keep = always ? 50 * uint64_t(BIG) : GetParam().keepFrom;
     ASSERT_EQ(keep % BIG, 0u);
     for (const bool past : {false, true}) {
         SCOPED_TRACE(past ? "at the keep position" : "one block before it");

@@ -3,7 +3,8 @@
 // simulated camera shows sensor row (the window's first row as sent) + r in
 // raw row r, so a region's first sample is at the unbinned column (plus the
 // left margin with the overscan ignored) and at the sent first row plus the
-// top margin. Raw bytes 0..3 carry the frame counter, 4..515 the GPS header.
+// top margin. Raw bytes 0..3 carry the frame counter, 4..515 the GPS header,
+// whose sequence the GPS unit counts apart from the counter.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledPcieCamera.h"
 #include "tests/support/CameraApiFixture.h"
 

@@ -173,6 +173,7 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
                                                              {1, {2, 16, 2, 0, 0, 0}},
                                                              {0.5, {2, 16, 1, 0, 0, 0}},
                                                              {6.9, {2, 16, 7, 0, 0, 0}},
+                                                             {7, {2, 17, 7, 0, 0, 0}},
                                                              {12, {2, 22, 7, 0, 0, 0}},
                                                              {300, {2, 255, 7, 0, 0, 0}}};
     for (const auto& row : hdr) {
@@ -181,7 +182,9 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
         EXPECT_EQ(lastBlock(0xA4), row.second);
     }
     ASSERT_EQ(SetZORVEXReadMode(h, 1), 0u);
-    const std::pair<double, std::vector<uint16_t>> standard[] = {{5, {5, 8, 0, 8, 0, 8}}, {12, {8, 12, 0, 12, 0, 12}}};
+    const std::pair<double, std::vector<uint16_t>> standard[] = {{5, {5, 8, 0, 8, 0, 8}},
+                                                                  {9, {8, 9, 0, 9, 0, 9}},
+                                                                  {12, {8, 12, 0, 12, 0, 12}}};
     for (const auto& row : standard) {
         SCOPED_TRACE(row.first);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, row.first), 0u);
@@ -265,7 +268,8 @@ TEST_F(ZRVK32PROLargeSensor, SingleFramesInBothReadModes) {
 }
 
 // With GPS on, live pictures of either read mode start with the header the
-// camera sent (its sequence number the frame's); its arrival bytes are
+// camera sent (the GPS unit's number of the frame, not the counter); its
+// arrival bytes are
 // missing from the image where the lanes put them.
 TEST_F(ZRVK32PROLargeSensor, GpsHeaderInBothReadModes) {
     for (uint32_t mode : {0u, 1u}) {
@@ -286,7 +290,7 @@ TEST_F(ZRVK32PROLargeSensor, GpsHeaderInBothReadModes) {
         const int64_t n = expectSensor(p, 1, 0, 0, header);
         ASSERT_GE(n, 0);
         const uint8_t* b = p.data.data();
-        EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+        EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], sim::GpsHeader::kUnitFirstSequence + uint32_t(n));
         EXPECT_EQ(StopZORVEXLive(h), 0u);
         TearDown();
         SetUp();

@@ -74,6 +74,29 @@ TEST_F(ZRVK93LargeSensor, ProReadModesAndHdrGain) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 9), 0u);
 }
 
+// The init's A0 blocks carry the read mode in their last byte: two for
+// single frames (first value 1), one for live (0).
+TEST_F(ZRVK93LargeSensor, ProInitSendsTheReadModeInA0) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
+    for (uint8_t stream : {uint8_t(ZORVEX_STREAM_SINGLE), uint8_t(ZORVEX_STREAM_LIVE)}) {
+        for (uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "stream " << int(stream) << ", read mode " << int(mode));
+            ASSERT_EQ(SetZORVEXReadMode(h, mode), 0u);
+            ASSERT_EQ(SetZORVEXStreamMode(h, stream), 0u);
+            device->log().clear();
+            platform::clock::setScale(50);
+            ASSERT_EQ(InitZORVEX(h), 0u);
+            platform::clock::setScale(1);
+            const uint8_t first = stream == ZORVEX_STREAM_SINGLE ? 1 : 0;
+            std::vector<std::vector<uint8_t>> a0;
+            for (const sim::LogEntry& e : controls(0xD1)) {
+                if (!e.data.empty() && e.data[0] == 0xA0) a0.push_back({e.data.begin(), e.data.begin() + 7});
+            }
+            EXPECT_EQ(a0, std::vector<std::vector<uint8_t>>(first == 1 ? 2 : 1, {0xA0, first, 0, 0, 0, 0, mode}));
+        }
+    }
+}
+
 // A 16-bit single frame over USB (the level in the 4-byte code).
 TEST_F(ZRVK93LargeSensor, ProSingleFrame) {
     ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_SINGLE));
@@ -90,7 +113,8 @@ TEST_F(ZRVK93LargeSensor, ProSingleFrame) {
 }
 
 // With GPS on, a live picture starts with the header the camera sent at raw
-// byte 4 (its sequence number is the frame's); the rest is the sensor's.
+// byte 4 (the GPS unit's number of the frame, not the counter); the rest is
+// the sensor's.
 TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
     ASSERT_NO_FATAL_FAILURE(openIn(K93PRO, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CAM_GPSON, 1), 0u);
@@ -103,7 +127,7 @@ TEST_F(ZRVK93LargeSensor, ProGpsHeaderAtTheLiveFrameStart) {
     const int64_t n = expectSensor(p, 1, 0, 0, test::leadingBytes(p, K93PRO_GPS_HEAD));
     ASSERT_GE(n, 0);
     const uint8_t* b = p.data.data();
-    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], uint32_t(n));
+    EXPECT_EQ(uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3], sim::GpsHeader::kUnitFirstSequence + uint32_t(n));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
