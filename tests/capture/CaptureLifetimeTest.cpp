@@ -163,7 +163,9 @@ TEST_F(LifetimeThreaded, CloseAndReleaseInsideACallbackAreRefused) {
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return InsideCallback::called.load(); }));
     EXPECT_EQ(InsideCallback::closeResult, ERR);
     EXPECT_EQ(InsideCallback::releaseResult, ERR);
-    EXPECT_LT(InsideCallback::tookMs, 100u) << "platform milliseconds";
+    // At once: within what a starved process takes, far short of the 10 s a
+    // wait for the worker would end at.
+    EXPECT_LT(InsideCallback::tookMs, 1000u) << "platform milliseconds";
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|CloseZORVEX|not allowed in a callback on the library's worker"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ReleaseZORVEXResource|not allowed in a callback on the library's worker"));
     EXPECT_EQ(record().isopen.load(), 1);
@@ -187,7 +189,7 @@ TEST_F(LifetimeThreaded, StopInsideACallbackEndsTheStream) {
     EXPECT_EQ(requestLive(), ERR);
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return InsideCallback::called.load(); }));
     EXPECT_EQ(InsideCallback::stopResult, 0u);
-    EXPECT_LT(InsideCallback::tookMs, 100u);
+    EXPECT_LT(InsideCallback::tookMs, 1000u);
     Sleep(300);
     EXPECT_TRUE(stopEventIsLast());
     EXPECT_EQ(count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY), 2u);

@@ -91,7 +91,8 @@ TEST_F(K44DdrLevelThreadedLargeSensor, OneThreadForManyStartsAndCloseMidExposure
 // deadline: the cancel answers a failure after about a second instead of
 // waiting; the thread ends once the request times out.
 TEST_F(K44DdrLevelThreadedLargeSensor, CancelWaitsOnePollAndASecond) {
-    platform::clock::setScale(10);
+    // The bound below leaves 4 s past the second: kept by a starved process.
+    platform::clock::setScale(test::scaleKeeping(5000 - 1000));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2000000), 0u);
     device->faults().holdControl(DDR_LEVEL);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);

@@ -35,7 +35,9 @@ TEST_F(K97ExposureThreadedLargeSensor, LongExposureHoldsRegisterZero) {
     ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_EXPOSURE_US), 0u);
-    platform::clock::setScale(10);
+    // The tightest bound below leaves 900 ms past the 100 ms delay: a clock
+    // slow enough that a starved process keeps it.
+    platform::clock::setScale(test::scaleKeeping(1000 - 100));
     device->log().clear();
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double begun = platform::clock::nowMs();
@@ -69,6 +71,8 @@ TEST_F(K97ExposureThreadedLargeSensor, CloseMidExposureEndsTheThread) {
     platform::clock::setScale(20);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
+    // Slow enough that a starved process keeps the 500 ms past the poll.
+    platform::clock::setScale(test::scaleKeeping(500));
     const double closing = platform::clock::nowMs();
     ASSERT_EQ(CloseZORVEX(h), 0u);
     h = nullptr;

@@ -63,9 +63,10 @@ TEST_F(CooledExposureThreaded, TenSecondsSendsNoSwitch) {
 
 TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
-    // 5x only: the margins below are platform time, which a sanitized,
-    // loaded host stretches at a larger speed-up.
-    platform::clock::setScale(5);
+    // The margins below are platform time: a clock slow enough that they
+    // outlast a starved process.
+    constexpr double MARGIN_MS = 700;
+    platform::clock::setScale(test::scaleKeeping(MARGIN_MS));
     ASSERT_NO_FATAL_FAILURE(start(15));
     ASSERT_NO_FATAL_FAILURE(awaitThreadEnd());
     const std::vector<Write> w = switches();
@@ -75,8 +76,8 @@ TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
               std::vector<uint16_t>({4, 0, 1, 0}));
     // The switch W = 2 s after the start, the reverse 15 - 5 s after it
     // (within a margin for a loaded machine, less than the 1 s of the other W).
-    EXPECT_NEAR(w[0].ms - t0, 2000, 700);
-    EXPECT_NEAR(w[2].ms - w[1].ms, 10000, 700);
+    EXPECT_NEAR(w[0].ms - t0, 2000, MARGIN_MS);
+    EXPECT_NEAR(w[2].ms - w[1].ms, 10000, MARGIN_MS);
 }
 
 // A cancel 3 s into a 60 s exposure ends the poll at once; the cancel

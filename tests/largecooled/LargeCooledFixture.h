@@ -140,11 +140,13 @@ protected:
         EXPECT_EQ(StopZORVEXLive(h), 0u);
     }
 
-    // A 30 s single exposure cancelled 2 s in (the clock 20x fast): the
-    // waiting read ends promptly with no frame (not a blank one).
+    // A 30 s single exposure cancelled 2 s in: the waiting read ends
+    // promptly (on a clock slow enough that a starved process keeps the
+    // margin) with no frame (not a blank one).
     void expectCancelEndsTheRead() {
+        constexpr double PROMPT_MS = 1000;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
-        platform::clock::setScale(20);
+        platform::clock::setScale(test::scaleKeeping(PROMPT_MS));
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         const double start = platform::clock::nowMs();
         std::atomic<double> cancelled{0};
@@ -159,7 +161,7 @@ protected:
         cancel.join();
         platform::clock::setScale(1);
         EXPECT_LT(ended - start, 30000 / 2);
-        EXPECT_LT(ended - cancelled.load(), 1000);
+        EXPECT_LT(ended - cancelled.load(), PROMPT_MS);
     }
 
     void initIn(uint32_t mode) {

@@ -27,8 +27,10 @@ protected:
 
 TEST_F(LaterExposureThread, TwelveSecondsOnZRVK23C) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(K23C.type));
-    // 5x only: the margins below are platform time.
-    platform::clock::setScale(5);
+    // The margins below are platform time: a clock slow enough that they
+    // outlast a starved process.
+    constexpr double LATE_MS = 1500;
+    platform::clock::setScale(test::scaleKeeping(LATE_MS));
     ASSERT_NO_FATAL_FAILURE(expose(12));
     const std::vector<DarkSwitch> w = switches();
     ASSERT_EQ(w.size(), 4u);
@@ -37,9 +39,9 @@ TEST_F(LaterExposureThread, TwelveSecondsOnZRVK23C) {
               std::vector<uint16_t>({4, 0, 1, 0}));
     // Never early; late by a margin a loaded machine keeps.
     EXPECT_GE(w[0].ms - t0, 1000 - 1);
-    EXPECT_LT(w[0].ms - t0, 1000 + 1500);
+    EXPECT_LT(w[0].ms - t0, 1000 + LATE_MS);
     EXPECT_GE(w[2].ms - w[1].ms, 7000 - 1);
-    EXPECT_LT(w[2].ms - w[1].ms, 7000 + 1500);
+    EXPECT_LT(w[2].ms - w[1].ms, 7000 + LATE_MS);
     EXPECT_TRUE(log.contains("ZRVK23C|ThreadCountExposureTime|The exposure time is 12000"));
 }
 

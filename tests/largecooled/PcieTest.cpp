@@ -190,7 +190,9 @@ TEST_P(CooledPcieRoadLargeSensor, LongExposureDeliversWithTheDefaultTimeOut) {
 TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
     ASSERT_NO_FATAL_FAILURE(openSmall());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
-    platform::clock::setScale(20);
+    // The close comes 2 s in; the bounds below leave the rest of half the
+    // exposure, which a starved process keeps at this speed.
+    platform::clock::setScale(test::scaleKeeping(30000 / 2 - 2000));
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
     std::atomic<uint32_t> read{0};

@@ -35,6 +35,7 @@
 #include "core/CYDEV.h"
 #include "sdk/LibraryThreads.h"
 #include "sdk/Resource.h"
+#include "sdk/ZRVBASE.h"
 #include "sim/CameraCatalog.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/SimBus.h"
@@ -136,10 +137,24 @@ protected:
     }
 
     // One GetZORVEXSingleFrame into a buffer of GetZORVEXMemLength bytes.
+    // The library's default limit is platform time: on a sped-up clock the
+    // read gets it stretched by the speed, so that a starved process does not
+    // pass it; a limit the test set stays.
     uint32_t readSingle(Picture* p) {
+        const double scale = platform::clock::scale();
+        const bool stretch = scale > 1 && defaultSingleFrameLimit();
+        if (stretch) SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT * scale));
         const uint32_t result = GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, frameBuffer());
+        if (stretch) SetZORVEXSingleFrameTimeOut(h, 0);
         keepPicture(p, result);
         return result;
+    }
+
+    bool defaultSingleFrameLimit() const {
+        const uint32_t index = ZORVEX_handle2index(h);
+        if (index >= MAXDEVICE) return false;
+        const ZRVBASE* camera = cydev[index].qcam.load();
+        return camera != nullptr && camera->singleframetimeout.load() == 0;
     }
 
     // Polls GetZORVEXLiveFrame until a frame is delivered (0) or the

@@ -17,6 +17,16 @@ namespace test {
 // this long.
 constexpr double WAIT_REAL_FLOOR_MS = 30000;
 
+// The longest a loaded host may starve the process (real ms). A test that
+// bounds an interval of platform time from above keeps the clock slow enough
+// that the room past the rule lasts this long in real time.
+constexpr double STARVED_REAL_MS = 1000;
+
+// The fastest clock at which `roomMs` platform milliseconds past the rule
+// outlast a starved process: the room stays what pins the fault, the clock
+// slows down instead.
+inline double scaleKeeping(double roomMs) { return roomMs / STARVED_REAL_MS; }
+
 // Polls `done` until it holds, or until `ms` platform milliseconds have
 // passed and as much real time, up to the floor; answers its last value.
 inline bool waitFor(const std::function<bool()>& done, double ms) {

@@ -93,7 +93,8 @@ TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
 class Usb2FramePeriod : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
 
 // Live frames come one exposure apart: the camera times them from what it
-// was sent. In 4 s of 500 ms exposures at most 9 frames start.
+// was sent. In 4 s of 500 ms exposures at most 9 frames start, one more a
+// further 500 ms that a starved process lets pass.
 TEST_P(Usb2FramePeriod, LiveFramesFollowTheExposure) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam()));
     platform::clock::setScale(10);
@@ -103,9 +104,12 @@ TEST_P(Usb2FramePeriod, LiveFramesFollowTheExposure) {
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
+    const double start = platform::clock::nowMs();
     const uint32_t before = usb2cam->framesMade();
     Sleep(4000);
-    EXPECT_LE(usb2cam->framesMade() - before, 9u);
+    const uint32_t made = usb2cam->framesMade() - before;
+    const double elapsed = platform::clock::nowMs() - start;
+    EXPECT_LE(made, 1 + uint32_t(elapsed / 500));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

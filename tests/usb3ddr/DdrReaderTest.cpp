@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "DdrFixture.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -291,7 +292,9 @@ TEST_F(DdrTest, DeadlineHoldsDuringTheTransfer) {
     cam->SetFPGASingleMode(h);
     ASSERT_EQ(cam->SetChipResolution(h, 0, 0, 256, 100), 0u);
     driver->faults().holdBulk(0x81, 1 << 30);
-    platform::clock::setScale(100);
+    // The deadline and one transfer's 10 s leave 19 s to the bound below: a
+    // starved process keeps them at this speed.
+    platform::clock::setScale(test::scaleKeeping(30000 - 1000 - 10000));
     const double start = platform::clock::nowMs();
     std::thread watchdog([&] {
         eventually([&] { return platform::clock::nowMs() - start > 60000; });
