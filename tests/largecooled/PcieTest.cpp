@@ -224,18 +224,17 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     card().pinDdrLevel(0);
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    // A speed whose margin a loaded host keeps: a starved second is two
-    // platform seconds.
-    platform::clock::setScale(2);
-    const double start = platform::clock::nowMs();
+    // Timed from the exposure's start on, at the real rate so that a loaded
+    // host's pauses stay within the margin.
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    const double start = platform::clock::nowMs();
     Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     const double took = platform::clock::nowMs() - start;
+    // The exposure and the limit once: the card's count is awaited inside
+    // the read, not a second time after it.
     EXPECT_GE(took, 2000);
-    // A few more waits at most: the export tries the read again until its
-    // own time limit.
-    EXPECT_LT(took, 5 * 2020);
+    EXPECT_LT(took, 20 + 2000 + 1500);
 }
 
 // A card lost while live video runs: the console says so once, and the
