@@ -63,7 +63,7 @@ private:
     uint32_t LeadColumns() const;
     // The level wait (until `target`) and settle before a read; false at
     // the deadline.
-    bool AwaitFrameInDDR(void* handle, uint32_t target, uint32_t* level);
+    bool AwaitFrameInDDR(void* handle, uint32_t target, DWORD start, double limit, uint32_t* level);
     // A read that left the DDR empty: up to five 1 us exposures.
     void PatchEmptyDDR(void* handle);
 };

@@ -221,9 +221,7 @@ uint32_t ZRVG3K29BASE::BeginSingleExposure(void* handle) {
 
 // Waits for the level to reach the target, then until two successive
 // readings agree; false (logged) at the deadline.
-bool ZRVG3K29BASE::AwaitFrameInDDR(void* handle, uint32_t target, uint32_t* result) {
-    const DWORD start = timeGetTime();
-    const double limit = largesensor::DDRWaitLimitMs(*this, camtime);
+bool ZRVG3K29BASE::AwaitFrameInDDR(void* handle, uint32_t target, DWORD start, double limit, uint32_t* result) {
     const DWORD period = ApproxDDR_Target > K29_LARGE_TARGET ? K29_LARGE_POLL_MS : K29_SMALL_POLL_MS;
     const auto late = [&] {
         if (double(DWORD(timeGetTime() - start)) <= limit) return false;
@@ -298,8 +296,9 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     const uint32_t target = std::min(ApproxDDR_Target, K29DDRLoop::Target(frameUnits));
     exposurestate = 2;
     const DWORD start = timeGetTime();
+    const double limit = largesensor::SingleReadLimitMs(*this);
     uint32_t level = 0;
-    if (!AwaitFrameInDDR(handle, target, &level)) {
+    if (!AwaitFrameInDDR(handle, target, start, limit, &level)) {
         exposurestate = 4;
         StopFPGARun(handle);
         return ZORVEX_ERROR;
@@ -311,7 +310,7 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
         ResetEvent(reader->abortEvent);
     }
     exposurestate = 3;
-    SlotTransfers io(*this, handle, reader, start, largesensor::DDRWaitLimitMs(*this, camtime));
+    SlotTransfers io(*this, handle, reader, start, limit);
     K29DDRLoop loop(rawarray, GetChipMemoryLength(), raw);
     loop.ReadBlocks(io, level);
     exposurestate = 4;

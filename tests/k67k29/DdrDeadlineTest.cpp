@@ -1,0 +1,47 @@
+// The mirrored-sensor camera's DDR read ends by its deadline: the exposure
+// plus the single-frame limit, not the exposure twice.
+#include "tests/k67k29/MirroredSensorTest.h"
+#include "tests/support/CameraApiFixture.h"
+
+namespace {
+
+using namespace mirroredtest;
+
+class K29DdrDeadlineLargeSensor : public test::CameraApiFixture {
+protected:
+    void SetUp() override {
+        CameraApiFixture::SetUp();
+        significantBits = 14;
+    }
+};
+
+// A DDR that never fills ends the read at the exposure plus the
+// single-frame time-out: the level wait and the transfer share the read's
+// one deadline, which counts the exposure the export already waited out.
+TEST_F(K29DdrDeadlineLargeSensor, DDRThatNeverFillsEndsAtTheExposurePlusTheLimit) {
+    ASSERT_NO_FATAL_FAILURE(open(4051));
+    platform::clock::setScale(FAST);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {37, 21, 64, 40}));
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);  // the warm-up of the region
+    test::Picture first;
+    ASSERT_EQ(readSingle(&first), 0u);
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelCap = 5;
+    simcam->setDdrFaults(faults);
+    constexpr double EXPOSURE_MS = 5000, LIMIT_MS = 2000;
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, LIMIT_MS), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_MS * 1000), 0u);
+    // The clock sped up only as far as the margin still covers a starved
+    // process.
+    constexpr double MARGIN_MS = 1500;
+    platform::clock::setScale(test::scaleKeeping(MARGIN_MS));
+    const double start = platform::clock::nowMs();
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    test::Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    const double took = platform::clock::nowMs() - start;
+    EXPECT_GE(took, EXPOSURE_MS + LIMIT_MS);
+    EXPECT_LT(took, EXPOSURE_MS + LIMIT_MS + MARGIN_MS);
+}
+
+}  // namespace
