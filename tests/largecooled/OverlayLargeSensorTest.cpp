@@ -118,7 +118,7 @@ TEST_F(TaloGpsHeadLargeSensor, LiveHeadIsElevenRows) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
     const uint32_t first = firstRow(TALOM, 0);
     const auto rule = [&](uint32_t i, uint32_t j, uint32_t n) {
-        return uint32_t(sim::pixel8(i, first + (j < HEAD_ROWS ? j : TALOM.top + j), n));
+        return uint32_t(test::pixel8(i, first + (j < HEAD_ROWS ? j : TALOM.top + j), n));
     };
     expectFrame(p, rule, test::leadingBytes(p, GPS_END));
 }
