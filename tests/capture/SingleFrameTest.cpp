@@ -96,7 +96,7 @@ TEST_F(SingleFrameThreaded, TimeLimitCountsFromTheEndOfALongExposure) {
     ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
     platform::clock::setTickOffset(platform::clock::tickOffset() + 198150);
     EXPECT_EQ(readSingle(), ERR);
-    EXPECT_EQ(failing.singleReads(), 16u) << "past 1.85 s + 1 s: reads at 0, 0.1 s, 0.3 s, ... 2.9 s";
+    EXPECT_EQ(failing.singleReads(), 15u) << "past 1.85 s + 1 s: reads at 0, 0.1 s, 0.3 s, ... 2.7 s, none later";
     EXPECT_EQ(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT).size(), 1u);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SingleFrameThreaded, AllBadFrameCountsEnd) {
 
 // Each failed read moves the tick on by 1 s (the first by 0.5 s), so the
 // limit shows as a count whatever the real pace: reads at 0, 0.5 s, 1.5 s,
-// ... until more than the limit has passed since the loop started.
+// ... and none once the limit has passed since the loop started.
 TEST_F(SingleFrameThreaded, TimeLimitEndsFailingReadsWithACallback) {
     platform::clock::setScale(0.1);  // the jumps alone move the tick, however slow the run
     const struct {
@@ -165,10 +165,10 @@ TEST_F(SingleFrameThreaded, TimeLimitEndsFailingReadsWithACallback) {
         uint32_t tickStart;
         uint32_t reads;
     } rows[] = {
-        {"set 5 s", 5000, ERR, 1000, 7},
-        {"default 60 s", 0, ERR, 1000, 62},
-        {"unusual failure code", 5000, 5, 1000, 7},
-        {"across the tick's wrap", 5000, ERR, 0xFFFFFFFFu - 2500, 7},
+        {"set 5 s", 5000, ERR, 1000, 6},
+        {"default 60 s", 0, ERR, 1000, 61},
+        {"unusual failure code", 5000, 5, 1000, 6},
+        {"across the tick's wrap", 5000, ERR, 0xFFFFFFFFu - 2500, 6},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -14,7 +14,7 @@ using namespace largecooled;
 using CooledFrameModesLargeSensor = LargeCooled;
 
 TEST_F(CooledFrameModesLargeSensor, SettingsWhileLiveFramesAreReadThreaded) {
-    ASSERT_NO_FATAL_FAILURE(openIn(K39, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {513, 1000, 40, 20}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
