@@ -195,9 +195,9 @@ TEST(DemoRun, CoolerTargetOutsideTheRangeIsRefused) {
     }
 }
 
-// A PCIe camera offers a cooler whose temperature reads 0 whatever the
-// sensor does: the header gets no temperature the demo did not read.
-TEST(DemoRun, NoTemperatureTheCameraDidNotRead) {
+// The PCIe camera's cooler reports the sensor's temperature through the
+// card: the header carries the reading, not a 0 the demo never read.
+TEST(DemoRun, TemperatureIsTheOneTheCameraRead) {
     const std::string dir = scratchDirectory();
     ASSERT_FALSE(dir.empty());
     const DemoRun run = runDemo({"-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
@@ -205,7 +205,10 @@ TEST(DemoRun, NoTemperatureTheCameraDidNotRead) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const FitsImage f = readFits(dir + "/frame.fits");
     ASSERT_TRUE(f.opened) << f.error;
-    EXPECT_FALSE(f.number("CCD-TEMP").has_value()) << f.number("CCD-TEMP").value_or(0);
+    ASSERT_TRUE(f.number("CCD-TEMP").has_value());
+    EXPECT_NE(*f.number("CCD-TEMP"), 0.0);
+    EXPECT_GT(*f.number("CCD-TEMP"), -60.0);
+    EXPECT_LT(*f.number("CCD-TEMP"), 60.0);
     for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
     rmdir(dir.c_str());
 }

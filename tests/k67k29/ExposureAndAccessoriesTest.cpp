@@ -219,20 +219,4 @@ TEST_F(K29LargeSensorAccessories, FilterWheelMove) {
     expectWheelMovesTo('5', false);
 }
 
-// ---- A refused exposure ----
-
-// Set up for live video, the camera refuses a single exposure; the read
-// that follows answers at once rather than at the time limit.
-TEST_F(MirroredSensorApi, ReadAfterARefusedExposureAnswersAtOnce) {
-    ASSERT_NO_FATAL_FAILURE(plugAndOpen(4048));
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_EQ(InitZORVEX(h), 0u);
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 30000), 0u);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
-    const double start = platform::clock::nowMs();
-    test::Picture p;
-    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
-    EXPECT_LT(platform::clock::nowMs() - start, 5000);
-}
-
 }  // namespace

@@ -82,6 +82,8 @@ TEST_P(LongExposure, CameraThatNeverDeliversEndsAtTheLimit) {
         return failed >= 16;
     }, test::CAMERA_PATIENCE_MS)) << "the transfers queued before the fault have ended";
     constexpr double SECONDS = 120;
+    // The default's value set, so that the fixture reads with it unstretched.
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, DEFAULT_TIMEOUT_MS), 0u);
     Picture p;
     uint32_t result = 0;
     const double tookMs = expose(SECONDS, &p, &result);
