@@ -132,16 +132,18 @@ const ControlTable& ListM() {
     return table;
 }
 
+// The TALO lists offer the GPS switch too: it decides whether live frames
+// carry the GPS head, and a control a camera does not offer is refused.
 const ControlTable& ListTaloC() {
     static const ControlTable table =
-        offers({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 44, 48, 57, 58, 59, 60, 62},
+        offers({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 36, 44, 48, 57, 58, 59, 60, 62},
                true, "ZORVEX|ZRVK58CTALO|IsChipHasFunction|IsChipHasFunction");
     return table;
 }
 
 const ControlTable& ListTaloM() {
     static const ControlTable table =
-        offers({0, 1, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 44, 48, 57, 58, 60, 62}, false,
+        offers({0, 1, 5, 6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 21, 22, 34, 35, 36, 44, 48, 57, 58, 60, 62}, false,
                "ZORVEX|ZRVK58MTALO|IsChipHasFunction|IsChipHasFunction");
     return table;
 }
