@@ -13,6 +13,7 @@
 
 #include "sim/cooled/CooledCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
+#include "zorvex_sim.h"
 
 namespace {
 
@@ -106,6 +107,11 @@ struct TypeRow {
     // Single frames widened to 16 bits, the 8-bit sample in the high byte
     // (the guide 16-bit state the camera starts in).
     bool widenedSingle = false;
+    // The lines a whole single frame reads where its bin mode reads more than
+    // the image has (0: the image's).
+    uint32_t readoutHeight = 0;
+    // The camera has no frame source: exposures and streams are refused.
+    bool noFrameSource = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -137,6 +143,16 @@ TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t col
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+
+TypeRow readsLines(TypeRow r, uint32_t lines) {
+    r.readoutHeight = lines;
+    return r;
+}
+
+TypeRow noFrameSource(TypeRow r) {
+    r.noFrameSource = true;
+    return r;
+}
 
 // An older CCD camera: its frames are a mixing of the transferred sample
 // index rather than the coordinate pattern, so tests/oldccd reads them.
@@ -347,7 +363,7 @@ const TypeRow TYPES[] = {
     {"K94CLargeSensor", 4039, "ZRVK94C-", 4656, 3522, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     // Its product has no stream format: no frame can be read, and its depth
     // setter answers the failing re-send of its settings.
-    {"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None},
+    noFrameSource({"K63C", 4031, "ZRVG3K63C-", 1952, 1237, BINS_12, {8, 12}, 8, Frames::None}),
     // The generic camera sends frames of the geometry it was set to, from its
     // own origin; the library programs nothing (tests/usb3common reads its
     // frames).
@@ -395,7 +411,8 @@ const TypeRow TYPES[] = {
     ccdRow("ZRVK31", 902, "ZRVK31-M-", 5120, 3332, [](uint32_t b) { return b == 1 ? Region{53, 35, 4876, 3240} : Region{31, 18, 2438, 1624}; }),
     ccdRow("ZRVK19", 907, "ZRVK19M-", 6656, 4452, [](uint32_t b) { return b == 1 ? Region{50, 30, 6576, 4380} : Region{30, 16, 3288, 2190}; }),
     ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240, [](uint32_t b) { return b == 1 ? Region{50, 16, 2752, 2160} : Region{30, 8, 1376, 1080}; }),
-    ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }),
+    // Its 1 x 1 mode reads 2750 lines of the 2720-line chip.
+    readsLines(ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }), 2750),
     ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096, [](uint32_t b) { return b == 1 ? Region{44, 0, 4096, 4096} : Region{26, 0, 2048, 2048}; }),
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
@@ -715,7 +732,89 @@ protected:
     }
 
     bool framesRead() const { return row().frames == Frames::Sensor; }
+
+    // The generic camera sends the frames it is set to (a device of its kind
+    // comes programmed): the whole image at the depth an init leaves.
+    void genericCameraSendsTheWholeImage() const {
+        if (row().frames == Frames::Generic) {
+            ASSERT_EQ(ZSIM_SetGenericCameraFrame(row().width, row().height, 16), 0);
+        }
+    }
+
+    // A read of a camera that refused to expose or stream fails, writes
+    // nothing and does not wait for its time limit.
+    void expectNoFrameAtOnce(bool live) {
+        uint8_t* buffer = frameBuffer();
+        const size_t length = GetZORVEXMemLength(h);
+        std::fill(buffer, buffer + length, uint8_t{0xA5});
+        uint32_t w = 7, ht = 7, bpp = 7, ch = 7;
+        const uint32_t asked = timeGetTime();
+        EXPECT_EQ(live ? GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, buffer)
+                       : GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, buffer),
+                  ZORVEX_ERROR);
+        EXPECT_LT(timeGetTime() - asked, 30000u) << "the read waited for its time limit";
+        EXPECT_EQ(std::count(buffer, buffer + length, uint8_t{0xA5}), std::ptrdiff_t(length));
+    }
+
+    // The picture is the whole image of its road at bin 1, at the depth it
+    // reports; its samples are checked where the row reads whole images.
+    void expectWholeImage(const Picture& p, bool live) {
+        SCOPED_TRACE(live ? "live" : "single");
+        const uint32_t lines = live || row().readoutHeight == 0 ? imageHeight(live) : row().readoutHeight;
+        const Region whole{0, 0, imageWidth(live), lines};
+        ASSERT_EQ(p.width, whole.xsize);
+        ASSERT_EQ(p.height, whole.ysize);
+        ASSERT_TRUE(p.bpp == 8 || p.bpp == 16) << p.bpp;
+        ASSERT_EQ(p.data.size(), size_t(whole.xsize) * whole.ysize * p.channels * (p.bpp / 8));
+        // Guide mode, on after an init, widens 8-bit samples to 16 bits (the
+        // family's tests read them).
+        const bool guide = (row().guideModeOff && p.bpp == 16) || (row().widenedSingle && !live);
+        const bool checked = framesRead() && !guide &&
+                             (live ? row().wholeLiveImage : row().wholeSingleImage && row().singleFrames);
+        if (checked && p.channels == 1) {
+            EXPECT_GE(frameShown(p, p.bpp, 1, whole, live), 0) << NO_MATCH;
+        }
+    }
 };
+
+// The plain flow of a simple program: open, init, a 1 ms exposure, expose and
+// read, with no stream-mode, bin or region call, delivers the whole image.
+TEST_P(RegionTable, PlainFlowSingleFrameIsTheWholeImage) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    if (row().noFrameSource) {
+        EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+        ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(false));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(genericCameraSendsTheWholeImage());
+    platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
+    const uint32_t begins = ExpZORVEXSingleFrame(h);
+    ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    platform::clock::setScale(1);
+    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, false));
+}
+
+// The same flow live: a camera that offers live video streams its whole
+// image after a plain open and init; one that does not refuses at once.
+TEST_P(RegionTable, PlainFlowLiveFramesAreTheWholeImage) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    if (IsZORVEXControlAvailable(h, CAM_LIVEFRAME) != 0 || row().noFrameSource) {
+        EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
+        ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(true));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(genericCameraSendsTheWholeImage());
+    platform::clock::setScale(row().clockScale);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    ASSERT_EQ(readLive(&p), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, true));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
 
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
