@@ -9,6 +9,7 @@
 #include "sdk/Workers.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
+#include "transport/PCIE.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 #include "transport/cyapi/CyDriverCall.h"
@@ -90,6 +91,10 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
 // counts: a query that fails otherwise is no removal.
 bool stillConnected(const CYDEV& d, const ZRVBASE& camera) {
     void* handle = d.handle.load();
+    if (camera.usbtype == ZORVEX_USBTYPE_PCIE) {
+        auto* pcie = static_cast<ZRVPCIEHANDLE*>(handle);
+        return !PcieCameraUsable(pcie) || !fpga_gone(pcie->card->fpga);
+    }
     bool answered = true;
     if (camera.usbtype == ZORVEX_USBTYPE_CYUSB) {
         uint32_t version = 0;

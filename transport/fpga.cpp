@@ -200,3 +200,22 @@ void fpga_reset(fpga_t* fpga) {
     }
     CloseHandle(ov.hEvent);
 }
+
+bool fpga_gone(fpga_t* fpga) {
+    if (!validHandle(fpga, "fpga_gone")) return false;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    if (ov.hEvent == nullptr) return false;
+    fpga_info info{};
+    int32_t index = fpga->id;
+    DWORD returned = 0;
+    // The driver answers the listing query at once, without the camera.
+    DWORD error = DeviceIoControl(fpga->dev, FPGA_IOCTL_INFO, &index, sizeof index, &info, sizeof info, &returned, &ov)
+                      ? ERROR_SUCCESS
+                      : GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        error = GetOverlappedResult(fpga->dev, &ov, &returned, TRUE) ? ERROR_SUCCESS : GetLastError();
+    }
+    CloseHandle(ov.hEvent);
+    return error == ERROR_DEVICE_NOT_CONNECTED;
+}

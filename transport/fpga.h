@@ -48,3 +48,6 @@ int32_t fpga_send(fpga_t* fpga, int32_t channel, const void* data, int32_t words
                   int32_t last, uint64_t timeoutMs);
 int32_t fpga_recv(fpga_t* fpga, int32_t channel, void* data, int32_t words, uint64_t timeoutMs);
 void fpga_reset(fpga_t* fpga);
+// Whether the driver answers that the card is no longer connected; any
+// other failure leaves the card present.
+bool fpga_gone(fpga_t* fpga);

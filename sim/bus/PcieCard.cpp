@@ -101,6 +101,11 @@ platform::DispatchResult PcieCard::dispatch(const std::shared_ptr<platform::Irp>
 }
 
 platform::DispatchResult PcieCard::info(const std::shared_ptr<platform::Irp>& irp) {
+    if (!present()) {
+        // The driver knows at once that its card was removed.
+        irp->complete(STATUS_DEVICE_NOT_CONNECTED, 0);
+        return platform::DispatchResult::completed();
+    }
     auto* out = static_cast<uint8_t*>(irp->outBuffer);
     const int32_t index =
         irp->inLength >= 4 && irp->inBuffer != nullptr ? readI32(static_cast<const uint8_t*>(irp->inBuffer)) : -1;

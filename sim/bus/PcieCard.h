@@ -9,6 +9,7 @@
 //  - receive: completes when the requested words are available, or at the
 //    request's time-out (platform ms) with the partial count as cancelled;
 //  - info: fills entry [index] of the 164-byte record only (id = index);
+//    once unplugged, fails at once as device not connected;
 //  - reset: cancels pending receives, empties the channels, disables the
 //    cameras' image DMA; their DDR stays.
 // Faults: bulk faults by channel number hit receives (fail, hold, short: a

@@ -954,32 +954,10 @@ TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(setUpFrame(shapes[0].bits, shapes[0].bin, shapes[0].region));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     constexpr int FRAMES = 12;
-    std::atomic<int> read{0};
-    std::atomic<bool> done{false};
-    // The setters wait for a frame between switches, so that the stream
-    // delivers while they run.
-    std::thread ui([&] {
-        for (size_t n = 1; !done; ++n) {
-            apply(shapes[n % shapes.size()]);
-            const int seen = read;
-            test::waitFor([&] { return done || read != seen; }, test::CAMERA_PATIENCE_MS);
-        }
-    });
-    int mismatched = 0;
-    for (int i = 0; i < FRAMES; ++i) {
-        Picture p;
-        if (readLive(&p) != 0) break;
-        if (!shownByAGeometry(p)) {
-            ++mismatched;
-            ADD_FAILURE() << "frame " << i << ": " << p.width << " x " << p.height << ", " << p.bpp
-                          << " bits, shows no geometry of that size";
-        }
-        ++read;
-    }
-    done = true;
-    ui.join();
-    EXPECT_EQ(read.load(), FRAMES);
-    EXPECT_EQ(mismatched, 0);
+    const int read = readLiveBesideSetters(
+        FRAMES, [&](size_t n) { apply(shapes[n % shapes.size()]); },
+        [&](const Picture& p) { return shownByAGeometry(p); });
+    EXPECT_EQ(read, FRAMES);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -18,6 +18,7 @@
 #include "sdk/Resource.h"
 #include "sim/CameraCatalog.h"
 #include "sim/bus/SimBus.h"
+#include "transport/PCIE.h"
 #include "tests/capture/CallbackRecorder.h"
 #include "tests/capture/ScriptCamera.h"
 #include "tests/support/CameraApiFixture.h"
@@ -83,13 +84,14 @@ protected:
     }
 
     // A camera found in record `index`, placed by hand; WinUSB unless told
-    // otherwise (the handle is no device: nothing reaches a bus).
+    // otherwise (the handle is no device: nothing reaches a bus; a PCIe
+    // one is a camera object on no card).
     ScriptCamera& plug(uint32_t index, const std::string& id, uint8_t bus = ZORVEX_USBTYPE_WINUSB) {
         cameras[index] = std::make_unique<ScriptCamera>();
         ScriptCamera& camera = *cameras[index];
         camera.usbtype = bus;
         CYDEV& d = cydev[index];
-        d.handle = &handles[index];
+        d.handle = handleOf(index, bus);
         d.qcam = &camera;
         d.bustype = bus;
         d.ioType = bus;
@@ -112,7 +114,10 @@ protected:
         return *fresh;
     }
 
-    zorvex_handle* handleOf(uint32_t index) { return reinterpret_cast<zorvex_handle*>(&handles[index]); }
+    zorvex_handle* handleOf(uint32_t index, uint8_t bus = ZORVEX_USBTYPE_WINUSB) {
+        if (bus == ZORVEX_USBTYPE_PCIE) return reinterpret_cast<zorvex_handle*>(&pcieHandles[index]);
+        return reinterpret_cast<zorvex_handle*>(&handles[index]);
+    }
     ScriptCamera& camera(uint32_t index = 0) { return *static_cast<ScriptCamera*>(cydev[index].qcam.load()); }
     static CYDEV& record(uint32_t index = 0) { return cydev[index]; }
 
@@ -120,6 +125,7 @@ protected:
     std::shared_ptr<sim::SimDevice> plugged;            // the camera scanAndOpen plugged
     std::unique_ptr<ScriptCamera> cameras[MAXDEVICE];  // the ones placed by hand
     uint8_t handles[MAXDEVICE] = {};                    // their handles: addresses no record holds by chance
+    ZRVPCIEHANDLE pcieHandles[MAXDEVICE];
     uint32_t tickOffset = 0;
 };
 

@@ -84,7 +84,7 @@ TEST_P(UnpluggedCamera, OpenFails) {
 
 INSTANTIATE_TEST_SUITE_P(EachBus, UnpluggedCamera,
                          ::testing::Values(TypeCase{"CyUsb", 4001}, TypeCase{"Usb2", 3002}, TypeCase{"WinUsb", 895},
-                                           TypeCase{"WinUsbG1", 2001}),
+                                           TypeCase{"WinUsbG1", 2001}, TypeCase{"PcieThreaded", 1712899587}),
                          caseName);
 
 // ---- Controls the camera reports unavailable ----

@@ -22,11 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -171,6 +174,35 @@ protected:
         if (!done) result = ZORVEX_ERROR;
         keepPicture(p, result);
         return result;
+    }
+
+    // Reads `frames` live pictures while a second thread, as a program's UI
+    // thread, calls change(1), change(2), ..., waiting for a frame between
+    // calls so that the stream delivers while it runs; a picture `shown`
+    // refuses fails the test. Answers the pictures read.
+    int readLiveBesideSetters(int frames, const std::function<void(size_t)>& change,
+                              const std::function<bool(const Picture&)>& shown) {
+        std::atomic<int> read{0};
+        std::atomic<bool> done{false};
+        std::thread ui([&] {
+            for (size_t n = 1; !done; ++n) {
+                change(n);
+                const int seen = read;
+                waitFor([&] { return done || read != seen; }, CAMERA_PATIENCE_MS);
+            }
+        });
+        for (int i = 0; i < frames; ++i) {
+            Picture p;
+            if (readLive(&p) != 0) break;
+            if (!shown(p)) {
+                ADD_FAILURE() << "frame " << i << ": " << p.width << " x " << p.height << ", " << p.bpp
+                              << " bits, shows no geometry of that size";
+            }
+            ++read;
+        }
+        done = true;
+        ui.join();
+        return read;
     }
 
     // The buffer frames are read into: the camera's memory length, made
