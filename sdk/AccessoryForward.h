@@ -36,7 +36,8 @@ template <class... Params, class... Args>
 uint32_t forwardOutputs(const char* exportName, void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...),
                         Args... args) {
     return standardGuard(handle, [&](uint32_t index) {
-        if (((args == nullptr) || ...)) {
+        const bool anyNull = (false || ... || (args == nullptr));
+        if (anyNull) {
             ZLOG("ZORVEX|ZORVEX|%s|null pointer refused", exportName);
             return ZORVEX_ERROR;
         }
