@@ -61,7 +61,7 @@ uint32_t SendLoggedDepth(ZRVBASE& c, void* handle, uint32_t bits, const char* na
 }
 
 uint32_t StartDDRExposure(ZRVG3COOLBASE& c, void* handle) {
-    EnterStreamMode(c, handle, 0, "cooled");
+    ReinitForStreamMode(c, handle, 0, "cooled");
     c.flagquit = 0;
     c.skipframes = 0;
     c.LowLevelA6(handle, 0);
@@ -80,9 +80,9 @@ void FinishInit(ZRVG3COOLBASE& c, void* handle) {
 
 void RecordInitMode(ZRVG3COOLBASE& c) { c.initstreammode = c.streammode == 1 ? 1 : 0; }
 
-void EnterStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
+void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
     if (c.initstreammode.load() == mode) return;
-    ZLOG("ZORVEX|%s|EnterStreamMode|set up for stream mode %d, switching to %d as a mode change and init would", name,
+    ZLOG("ZORVEX|%s|ReinitForStreamMode|set up for stream mode %d, switching to %d as a mode change and init would", name,
          c.initstreammode.load(), mode);
     // What a mode change ends first: the live reader, or an exposure.
     if (mode == 0) {
@@ -98,7 +98,9 @@ void EnterStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* n
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t x = c.unbinningx / bx, y = c.unbinningy / by, w = c.camx, h = c.camy;
     const bool whole = x == 0 && y == 0 && w == c.ccdimagew / bx && h == c.ccdimageh / by;
-    c.SetStreamMode(handle, mode);
+    // The mode change itself is the family base's (the record follows, so
+    // that an unplug ends what now runs); these cameras then need the init.
+    c.EnterStreamMode(handle, mode, name);
     c.InitChipRegs(handle);
     if (c.camtime != exposure) c.SetChipExposeTime(handle, exposure);
     if (!whole && w > 0 && h > 0) c.SetChipResolution(handle, x, y, w, h);

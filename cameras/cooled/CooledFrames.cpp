@@ -101,7 +101,7 @@ uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits) {
 // The queue is emptied from the consumer's side: the start records the put
 // count and the first read drops what was put before.
 uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle) {
-    EnterStreamMode(c, handle, 1, "cooled");
+    ReinitForStreamMode(c, handle, 1, "cooled");
     c.flagquit = 0;
     EmptyAsyQCamQueue(handle);
     const uint64_t bytes = RawBytes(c);

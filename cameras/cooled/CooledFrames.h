@@ -130,7 +130,7 @@ template <class Camera>
 uint32_t BeginSingleExposure(Camera& c, void* handle) {
     const CooledProfile& p = Camera::Profile();
     ZLOG("ZORVEX|%s|BeginSingleExposure|START", p.name);
-    EnterStreamMode(c, handle, 0, p.name);
+    ReinitForStreamMode(c, handle, 0, p.name);
     c.flagquit = 0;
     c.skipframes = 0;
     Beep(1000, 100);

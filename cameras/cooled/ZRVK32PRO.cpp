@@ -287,7 +287,7 @@ uint32_t ZRVK32PRO::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint
 }
 
 uint32_t ZRVK32PRO::BeginSingleExposure(void* handle) {
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK32PRO");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK32PRO");
     flagquit = 0;
     skipframes = 0;
     ZLOG("ZORVEX|ZRVK32PRO|BeginSingleExposure|LOWLEVEL COMMAND A6 00 START SINGLE FRAME %d",

@@ -215,7 +215,7 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK35::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK35|BeginSingleExposure|START");
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK35");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK35");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);
@@ -226,7 +226,7 @@ uint32_t ZRVK35::BeginSingleExposure(void* handle) {
 }
 
 uint32_t ZRVK35::BeginLiveExposure(void* handle) {
-    cooled::EnterStreamMode(*this, handle, 1, "ZRVK35");
+    cooled::ReinitForStreamMode(*this, handle, 1, "ZRVK35");
     return ZRVG3COOLBASE::BeginLiveExposure(handle);
 }
 

@@ -173,7 +173,7 @@ uint32_t ZRVK58::SetFocusSetting(void*, uint32_t, uint32_t) {
 
 uint32_t ZRVK58::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK58|BeginSingleExposure|START");
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK58");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK58");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

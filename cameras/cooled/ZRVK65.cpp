@@ -262,7 +262,7 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK65::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginSingleExposure|START");
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK65");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65");
     flagquit = 0;
     skipframes = 0;
     ReSetParams2cam(handle);
@@ -274,7 +274,7 @@ uint32_t ZRVK65::BeginSingleExposure(void* handle) {
 
 uint32_t ZRVK65::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginLiveExposure|START");
-    cooled::EnterStreamMode(*this, handle, 1, "ZRVK65");
+    cooled::ReinitForStreamMode(*this, handle, 1, "ZRVK65");
     flagquit = 0;
     ReSetParams2cam(handle);
     cooled::BeginLiveExposure(*this, handle);

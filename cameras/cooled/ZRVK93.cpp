@@ -65,7 +65,7 @@ uint32_t ZRVK93::SetChipOffset(void* handle, double offset) {
 
 uint32_t ZRVK93::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93|BeginSingleExposure|START");
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK93");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK93");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

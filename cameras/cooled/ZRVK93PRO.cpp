@@ -90,7 +90,7 @@ uint32_t ZRVK93PRO::SetChipOffset(void* handle, double offset) {
 
 uint32_t ZRVK93PRO::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK93PRO|BeginSingleExposure|START");
-    cooled::EnterStreamMode(*this, handle, 0, "ZRVK93PRO");
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK93PRO");
     flagquit = 0;
     skipframes = 0;
     Beep(1000, 100);

@@ -14,6 +14,12 @@
 
 class ZRVG3COOLBASE : public ZRVG3BASE {
 public:
+    // For a class that takes its stream mode at once: an expose (mode 0) or
+    // begin (mode 1) in the other mode changes the mode as
+    // SetZORVEXStreamMode would (the live reader stopped on the way to
+    // single frames), so that the camera serves it rather than fail at the
+    // time limit. Logged under `name`.
+    void EnterStreamMode(void* handle, uint8_t mode, const char* name);
     double GetChipCoolTemp(void* handle) override;
     double GetChipCoolPWM(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
@@ -63,10 +69,4 @@ protected:
     // size at the output depth rounded up to whole bytes.
     bool PrepareDDRPicture(const char* name, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                            const uint8_t* data, uint64_t* rawBytes);
-    // For a class that takes its stream mode at once: an expose (mode 0) or
-    // begin (mode 1) in the other mode changes the mode as
-    // SetZORVEXStreamMode would (the live reader stopped on the way to
-    // single frames), so that the camera serves it rather than fail at the
-    // time limit. Logged under `name`.
-    void EnterStreamMode(void* handle, uint8_t mode, const char* name);
 };
