@@ -41,6 +41,9 @@ struct UsbStreamReader {
     // (read by any thread).
     uint32_t failedRounds = 0;
     std::atomic<uint32_t> recoveries{0};
+    // Single transfers that failed and were handed out zero-filled: a frame
+    // reader that counts them knows a block of its frame is lost.
+    std::atomic<uint32_t> lostSingles{0};
 };
 
 // The value a released record leaves in CYDEV::asyncio.

@@ -301,9 +301,14 @@ bool QUsbWaitForDataSingle(UsbStreamReader* reader, uint8_t** buffer, uint32_t* 
         Beep(4000, 100);
         std::memset(slot.buffer.get(), 0, expected);
         bytes = expected;
+        reader->lostSingles.fetch_add(1);
     }
     if (length != nullptr) *length = bytes;
     return true;
+}
+
+uint32_t QUsbLostSingles(const UsbStreamReader* reader) {
+    return reader != nullptr && reader != releasedStreamReader() ? reader->lostSingles.load() : 0;
 }
 
 bool QUsbStopReadRawDataSingle(UsbStreamReader* reader) {

@@ -24,3 +24,19 @@ bool QUsbBeginReadRawDataSingle(UsbStreamReader* reader, uint32_t length);
 bool QUsbWaitForDataSingle(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length, uint32_t expected);
 bool QUsbResumeRawDataReadSingle(UsbStreamReader* reader, uint32_t length);
 bool QUsbStopReadRawDataSingle(UsbStreamReader* reader);
+// Single transfers handed out zero-filled after a failure since the reader
+// was made (0 for no reader).
+uint32_t QUsbLostSingles(const UsbStreamReader* reader);
+
+// Whether a single transfer came back zero-filled since it was made: a
+// frame read with such a block in it has lost that block, and what follows
+// sits one block early.
+class LostSingleWatch {
+public:
+    explicit LostSingleWatch(const UsbStreamReader* reader) : reader_(reader), at_(QUsbLostSingles(reader)) {}
+    bool any() const { return QUsbLostSingles(reader_) != at_; }
+
+private:
+    const UsbStreamReader* const reader_;
+    const uint32_t at_;
+};

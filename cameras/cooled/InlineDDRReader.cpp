@@ -239,6 +239,7 @@ public:
     }
     void Stop() override { QUsbStopReadRawDataSingle(reader_); }
     bool Quit() override { return c_.flagquit != 0; }
+    bool lost() const { return lost_.any(); }
     bool Late() override { return double(DWORD(timeGetTime() - start_)) > limitMs_; }
     void Pause(uint32_t ms) override { Sleep(ms); }
     void ExposureState(uint8_t state) override { c_.exposurestate = state; }
@@ -252,6 +253,7 @@ private:
     const bool cyusb_;
     const DWORD start_;
     const double limitMs_;
+    const LostSingleWatch lost_{reader_};
 };
 
 }  // namespace
@@ -303,7 +305,14 @@ InlineDDRResult ReadDDRFrameInline(ZRVG3BASE& c, void* handle, const InlineDDRPr
     const uint64_t capacity = c.rawarray != nullptr ? c.GetChipMemoryLength() : 0;
     // Over PCIe the transfer calls find no endpoint and answer false.
     CameraIo io(c, handle, p, cydev[index].asyncio.load(), cydev[index].bustype.load() == ZORVEX_USBTYPE_CYUSB);
-    return RunInlineDDRRead(p, io, c.rawarray, capacity, imageBytes, frameBytes);
+    InlineDDRResult r = RunInlineDDRRead(p, io, c.rawarray, capacity, imageBytes, frameBytes);
+    // The read drained the DDR all the same: asking again finds no leftover
+    // to take for a frame.
+    if (io.lost()) {
+        INLINE_LOG("a block was lost in the transfer, no frame");
+        r.status = NO_FRAME;
+    }
+    return r;
 }
 
 }  // namespace cooled

@@ -145,6 +145,7 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     if (reader != nullptr && reader != releasedStreamReader() && reader->abortEvent != nullptr) {
         ResetEvent(reader->abortEvent);
     }
+    const LostSingleWatch lost(reader);
     QUsbBeginReadRawDataSingle(reader, MAIN_BLOCK);
     camera_.exposurestate = EXPOSURE_TRANSFERRING;
     DDRFrameAssembler frame(raw, capacity, frameBytes_, frameEnd_);
@@ -206,7 +207,10 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
          static_cast<uint32_t>(frame.Length()));
     QUsbStopReadRawDataSingle(reader);
     camera_.exposurestate = EXPOSURE_DONE;
-    if (late) {
+    // The read drained the DDR all the same: asking again finds no leftover
+    // to take for a frame.
+    if (lost.any()) ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| a block was lost in the transfer, no frame");
+    if (late || lost.any()) {
         camera_.WriteFPGAReg(handle_, REG_RUN, 0);
         return ZORVEX_ERROR;
     }

@@ -35,7 +35,7 @@ constexpr double PATCH_US = 1.0;
 class SlotTransfers : public K29DDRTransfers {
 public:
     SlotTransfers(ZRVG3K29BASE& camera, void* handle, UsbStreamReader* reader, DWORD start, double limitMs)
-        : camera_(camera), handle_(handle), reader_(reader), start_(start), limitMs_(limitMs) {}
+        : camera_(camera), handle_(handle), reader_(reader), start_(start), limitMs_(limitMs), lost_(reader) {}
 
     uint32_t Level() override {
         const uint32_t level = camera_.readDDRNum(handle_);
@@ -56,6 +56,7 @@ public:
         return true;
     }
     bool late() const { return late_; }
+    bool lost() const { return lost_.any(); }
 
 private:
     ZRVG3K29BASE& camera_;
@@ -64,6 +65,7 @@ private:
     const DWORD start_;
     const double limitMs_;
     bool late_ = false;
+    const LostSingleWatch lost_;
 };
 
 }  // namespace
@@ -319,7 +321,8 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     if (left == 0 && !io.late()) PatchEmptyDDR(handle);
     StopFPGARun(handle);
     isreadingframe = 0;
-    if (io.late()) return ZORVEX_ERROR;
+    if (io.lost()) ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame");
+    if (io.late() || io.lost()) return ZORVEX_ERROR;
 
     if (!loop.HeadFound()) {
         Beep(1000, 300);

@@ -11,18 +11,18 @@ Fault make(Fault::Kind kind, uint32_t status = 0, uint32_t bytes = 0) {
 }
 }  // namespace
 
-void FaultPlan::arm(std::deque<Armed>& list, int match, int times, Fault fault) {
+void FaultPlan::arm(std::deque<Armed>& list, int match, int times, Fault fault, int after) {
     if (times < 1) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    list.push_back({match, times, fault});
+    list.push_back({match, times, fault, after > 0 ? after : 0});
 }
 
 void FaultPlan::stallControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Stall)); }
 void FaultPlan::failControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Fail)); }
 void FaultPlan::holdControl(int request, int times) { arm(control_, request, times, make(Fault::Kind::Hold)); }
 
-void FaultPlan::failBulk(int endpoint, int times, uint32_t status) {
-    arm(bulk_, endpoint, times, make(Fault::Kind::Fail, status));
+void FaultPlan::failBulk(int endpoint, int times, uint32_t status, int after) {
+    arm(bulk_, endpoint, times, make(Fault::Kind::Fail, status), after);
 }
 void FaultPlan::holdBulk(int endpoint, int times) { arm(bulk_, endpoint, times, make(Fault::Kind::Hold)); }
 void FaultPlan::shortBulk(int endpoint, uint32_t bytes, int times) {
@@ -45,10 +45,15 @@ std::optional<Fault> FaultPlan::takeBulk(uint8_t endpoint) {
     return take(bulk_, endpoint);
 }
 
-// The oldest armed fault that matches wins.
+// The oldest armed fault that matches wins; one still letting requests
+// pass lets this one through.
 std::optional<Fault> FaultPlan::take(std::deque<Armed>& list, int key) {
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->match != kAny && it->match != key) continue;
+        if (it->after > 0) {
+            --it->after;
+            return std::nullopt;
+        }
         Fault fault = it->fault;
         if (--it->times == 0) list.erase(it);
         return fault;

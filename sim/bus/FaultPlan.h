@@ -32,8 +32,9 @@ public:
     void stallControl(int request = kAny, int times = 1);
     void failControl(int request = kAny, int times = 1);
     void holdControl(int request = kAny, int times = 1);
-    // Bulk and interrupt transfers on one endpoint address (kAny: any).
-    void failBulk(int endpoint = kAny, int times = 1, uint32_t status = 0xC0000004u);
+    // Bulk and interrupt transfers on one endpoint address (kAny: any); a
+    // failure may let `after` matching transfers pass first.
+    void failBulk(int endpoint = kAny, int times = 1, uint32_t status = 0xC0000004u, int after = 0);
     void holdBulk(int endpoint = kAny, int times = 1);
     void shortBulk(int endpoint, uint32_t bytes, int times = 1);
     void clear();
@@ -47,8 +48,9 @@ private:
         int match;
         int times;
         Fault fault;
+        int after;  // matching requests that pass before it hits
     };
-    void arm(std::deque<Armed>& list, int match, int times, Fault fault);
+    void arm(std::deque<Armed>& list, int match, int times, Fault fault, int after = 0);
     static std::optional<Fault> take(std::deque<Armed>& list, int key);
     std::mutex mutex_;
     std::deque<Armed> control_;

@@ -54,6 +54,28 @@ TEST_F(LaterCaptureLargeSensor, GainChangeDropsOneLiveFrame) {
         expectGainChangeDropsOneFrame(laterX(K82C, 100, true, false), laterY(K82C, 100, true, false)));
 }
 
+// A block lost in the transfer (one that failed, or that a loaded host's
+// driver did not complete within the transfer time-out) fails the single
+// frame, which would otherwise hold a block of zeros and the rest one block
+// early. The read asks again until its limit and finds nothing left to take
+// for a frame; the next exposure delivers.
+TEST_F(LaterCaptureLargeSensor, BlockLostInTheTransferFailsTheSingleFrame) {
+    ASSERT_NO_FATAL_FAILURE(openLater(K48, ZORVEX_STREAM_SINGLE));
+    // Clear of the frame counter over the first samples.
+    const Region r{8, 8, 1600, 1100};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 3000), 0u);
+    device->faults().failBulk(0x81, 1, 0xC0000004u, 3);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| a block was lost in the transfer, no frame"));
+
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
+    expectSensor(p, 1, laterX(K48, 8, false, false), laterY(K48, 8, false, false));
+}
+
 TEST_F(LaterCaptureLargeSensor, DebayeredColourFrame) {
     ASSERT_NO_FATAL_FAILURE(openLater(K54C, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(expectDebayered({64, 64, 16, 8}));

@@ -157,6 +157,23 @@ TEST_F(ZRVK36LargeSensor, SingleFramesWithRegions) {
     for (const sim::LogEntry& e : controls(0xB9)) EXPECT_NE(e.index, 35);
 }
 
+// A transfer that fails in the middle of the frame comes back zero-filled:
+// the frame fails rather than holding a block of zeros and the rest one
+// block early. The next exposure delivers.
+TEST_F(ZRVK36LargeSensor, BlockLostInTheTransferFailsTheFrame) {
+    ASSERT_NO_FATAL_FAILURE(openIn(K36, ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    const Region r{2000, 1900, 112, 148};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 3000), 0u);
+    device->faults().failBulk(0x81, 1, 0xC0000004u, 3);
+    Picture p;
+    EXPECT_EQ(single(&p), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK36|GetSingleFrame|a block was lost in the transfer, no frame"));
+    ASSERT_EQ(single(&p), 0u);
+    expectSensor(p, 1, r.x, r.y);
+}
+
 // Live 8-bit frames of a region; one frame dropped after a gain change; a
 // depth change and a window change while the video runs reach the frames
 // that follow (the reader restarts on the new depth).

@@ -52,6 +52,10 @@ TEST(FaultPlan, FaultsMatchTheirKeyAndAreConsumedPerHit) {
              f.failBulk(sim::FaultPlan::kAny, -1);
          },
          {{true, 0xB5, std::nullopt}, {false, 0x82, std::nullopt}}},
+        {"a failure after two transfers of its endpoint, others not counted",
+         [](sim::FaultPlan& f) { f.failBulk(0x81, 1, 0xC0000004u, 2); },
+         {{false, 0x81, std::nullopt}, {false, 0x02, std::nullopt}, {true, 0x81, std::nullopt},
+          {false, 0x81, std::nullopt}, {false, 0x81, Kind::Fail}, {false, 0x81, std::nullopt}}},
         {"cleared",
          [](sim::FaultPlan& f) {
              f.stallControl();

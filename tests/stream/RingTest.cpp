@@ -303,6 +303,7 @@ TEST_F(SingleTestThreaded, ChunksArriveInSlotZero) {
     ASSERT_TRUE(QUsbResumeRawDataReadSingle(reader(), 4096));
     r = waitSingle(4096);
     EXPECT_EQ(r.length, 6000u - 4096u) << "the unit's end ends the transfer";
+    EXPECT_EQ(QUsbLostSingles(reader()), 0u);
     EXPECT_TRUE(QUsbStopReadRawDataSingle(reader()));
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbWaitForDataSingle|QUsbWaitForData"));
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbResumeRawDataReadSingle|QUsbResumeRawDataRead"));
@@ -317,6 +318,7 @@ TEST_F(SingleTestThreaded, FailedChunkArrivesAsZerosAfterReset) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.length, 131072u);
     EXPECT_TRUE(allZero(r));
+    EXPECT_EQ(QUsbLostSingles(reader()), 1u) << "the zeros are counted as a lost block";
     EXPECT_EQ(r.data[131072], 0xA5) << "only the expected bytes are cleared";
     EXPECT_TRUE(log.hasLine("ZORVEX|QUSB|QUsbWaitForDataSingle|FinishDataXfer ERROR detected,Try to recover"));
     const auto beeps = platform::recorder::beeps();

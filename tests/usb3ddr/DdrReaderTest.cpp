@@ -249,19 +249,30 @@ TEST_F(DdrTest, CancelDuringTheLevelWaitEndsTheRead) {
     EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
 }
 
+// One 2048 x 1024 shot of 16-bit samples (4 MiB) waiting in the DDR.
+class DdrShot : public DdrTest {
+protected:
+    void shootFourMiB(Camera** out) {
+        Camera* cam = plug(std::make_unique<Camera>(SENSOR, SENSOR));
+        void* h = handle();
+        cam->flagquit = 0;
+        cam->EnableFPGADDR(h);
+        cam->SetFPGASingleMode(h);
+        ASSERT_EQ(cam->SetChipResolution(h, 0, 0, 2048, 1024), 0u);
+        cam->SetFPGAVMAX(h, SHORT_EXPOSURE_VMAX);
+        cam->SetFPGAHMAX(h, HMAX);
+        cam->StartFPGARun(h);
+        ASSERT_TRUE(eventually([&] { return simcam->ddrLevel() > 0; })) << "the shot is in the DDR";
+        *out = cam;
+    }
+};
+
 // A cancel during a transfer wakes its wait: reading stops there, without
 // a retry and without counting an empty block.
-TEST_F(DdrTest, CancelDuringATransferStopsReading) {
-    Camera* cam = plug(std::make_unique<Camera>(SENSOR, SENSOR));
+TEST_F(DdrShot, CancelDuringATransferStopsReading) {
+    Camera* cam = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shootFourMiB(&cam));
     void* h = handle();
-    cam->flagquit = 0;
-    cam->EnableFPGADDR(h);
-    cam->SetFPGASingleMode(h);
-    ASSERT_EQ(cam->SetChipResolution(h, 0, 0, 2048, 1024), 0u);
-    cam->SetFPGAVMAX(h, SHORT_EXPOSURE_VMAX);
-    cam->SetFPGAHMAX(h, HMAX);
-    cam->StartFPGARun(h);
-    ASSERT_TRUE(eventually([&] { return simcam->shotsTaken() == 1; }));
     driver->faults().holdBulk(0x81);
     std::thread canceller([&] {
         ASSERT_TRUE(eventually([&] { return driver->pendingTransfers(0x81) == 1 && cam->exposurestate == 3; }));
@@ -274,6 +285,31 @@ TEST_F(DdrTest, CancelDuringATransferStopsReading) {
     EXPECT_GT(simcam->ddrLevel(), 0u) << "the rest stays in the DDR";
     EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
     EXPECT_EQ(cam->exposurestate.load(), 4);
+}
+
+// A transfer that fails in the middle of the frame comes back zero-filled,
+// so the frame would hold a block of zeros and the rest one block early:
+// the read goes on and drains the DDR, but answers no frame. Asking again
+// finds no leftover to take for one.
+TEST_F(DdrShot, LostBlockFailsTheRead) {
+    Camera* cam = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shootFourMiB(&cam));
+    void* h = handle();
+    cam->camtime = 0;
+    cam->singleframetimeout = 1000;
+    driver->faults().failBulk(0x81, 1, 0xC0000004u, 2);  // the third block
+    driver->log().clear();
+
+    EXPECT_EQ(cam->ReadImageInDDR_Tarvos(h, 2048, 1024, 16, 1, 1, 1, 2048, 0, nullptr, 0), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine(READER + "a block was lost in the transfer, no frame"));
+    EXPECT_FALSE(log.hasLine("ZORVEX|ZRVG3BASE| Get Image Success"));
+    EXPECT_GT(bulkReads().size(), 40u) << "the DDR is drained";
+    EXPECT_EQ(fpgaWrites().back(), (std::pair<uint16_t, uint16_t>{35, 0}));
+    EXPECT_EQ(cam->exposurestate.load(), 4);
+
+    log.clear();
+    EXPECT_EQ(cam->ReadImageInDDR_Tarvos(h, 2048, 1024, 16, 1, 1, 1, 2048, 0, nullptr, 0), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine(READER + "DDR level below the target at the deadline, no transfer"));
 }
 
 // A camera that reports a full DDR and then never completes a transfer: each
