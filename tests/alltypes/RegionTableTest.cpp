@@ -699,7 +699,7 @@ protected:
                                         << ", " << r.xsize << " x " << r.ysize);
         platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
         if (row().restartOnRegion) CancelZORVEXExposingAndReadout(h);
-        const uint32_t begins = ExpZORVEXSingleFrame(h);
+        const uint32_t begins = exposeSingle();
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         Picture p;
         const uint32_t read = readSingle(&p);
@@ -789,7 +789,7 @@ TEST_P(RegionTable, PlainFlowSingleFrameIsTheWholeImage) {
     }
     ASSERT_NO_FATAL_FAILURE(genericCameraSendsTheWholeImage());
     platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
-    const uint32_t begins = ExpZORVEXSingleFrame(h);
+    const uint32_t begins = exposeSingle();
     ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
     Picture p;
     ASSERT_EQ(readSingle(&p), 0u);

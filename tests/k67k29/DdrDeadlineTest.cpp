@@ -1,5 +1,6 @@
 // The mirrored-sensor camera's DDR read ends by its deadline: the exposure
-// plus the single-frame limit, not the exposure twice.
+// plus the single-frame limit, not the exposure twice; a block lost in the
+// transfer fails the frame.
 #include "tests/k67k29/MirroredSensorTest.h"
 #include "tests/support/CameraApiFixture.h"
 
@@ -22,7 +23,7 @@ TEST_F(K29DdrDeadlineLargeSensor, DDRThatNeverFillsEndsAtTheExposurePlusTheLimit
     ASSERT_NO_FATAL_FAILURE(open(4051));
     platform::clock::setScale(FAST);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {37, 21, 64, 40}));
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);  // the warm-up of the region
+    ASSERT_EQ(exposeSingle(), 0u);  // the warm-up of the region
     test::Picture first;
     ASSERT_EQ(readSingle(&first), 0u);
     sim::Usb3Camera::DdrFaults faults;
@@ -36,12 +37,34 @@ TEST_F(K29DdrDeadlineLargeSensor, DDRThatNeverFillsEndsAtTheExposurePlusTheLimit
     constexpr double MARGIN_MS = 1500;
     platform::clock::setScale(test::scaleKeeping(MARGIN_MS));
     const double start = platform::clock::nowMs();
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     test::Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     const double took = platform::clock::nowMs() - start;
     EXPECT_GE(took, EXPOSURE_MS + LIMIT_MS);
     EXPECT_LT(took, EXPOSURE_MS + LIMIT_MS + MARGIN_MS);
+}
+
+// A transfer that fails in the middle of the frame comes back zero-filled:
+// the frame fails rather than holding a block of zeros and the rest one
+// block early. The next exposure delivers.
+TEST_F(K29DdrDeadlineLargeSensor, BlockLostInTheTransferFailsTheFrame) {
+    ASSERT_NO_FATAL_FAILURE(open(4051));
+    platform::clock::setScale(FAST);
+    const test::Region r{37, 21, 2000, 1200};
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
+    ASSERT_EQ(exposeSingle(), 0u);  // the warm-up of the region
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    device->faults().failBulk(0x81, 1, 0xC0000004u, 3);
+    ASSERT_EQ(exposeSingle(), 0u);
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame"));
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_EQ(p.width, r.xsize);
+    EXPECT_EQ(p.height, r.ysize);
 }
 
 }  // namespace

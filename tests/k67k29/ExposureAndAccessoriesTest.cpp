@@ -46,7 +46,7 @@ protected:
     }
     // One single frame of REGION at 16 bits, checked against the sensor.
     void expectSingleFrame() {
-        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(exposeSingle(), 0u);
         test::Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
         ASSERT_EQ(p.width, REGION.xsize);
@@ -199,7 +199,7 @@ TEST_F(K29LargeSensorReadout, DDRWaitsEndAtTheDeadline) {
     simcam->setDdrFaults(faults);
     platform::clock::setScale(200);
     timeout = 2000;
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     test::Picture p;
     EXPECT_NE(readSingle(&p), 0u);
     EXPECT_TRUE(log.contains("ZRVG3K29BASE|GetSingleFrame| DDR level below the target at the deadline, no transfer"));

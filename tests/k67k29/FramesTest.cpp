@@ -62,7 +62,7 @@ TEST_P(MirroredLargeSensor, SingleFramesFromTheDDR) {
                                         << r.region.y << (r.effectiveOnly ? ", overscan ignored" : ""));
         ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, r.effectiveOnly ? 1 : 0), 0u);
         ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
-        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(exposeSingle(), 0u);
         Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
         ASSERT_EQ(p.width, r.region.xsize);

@@ -39,7 +39,7 @@ TEST_F(K97ExposureThreadedLargeSensor, LongExposureHoldsRegisterZero) {
     // slow enough that a starved process keeps it.
     platform::clock::setScale(test::scaleKeeping(1000 - 100));
     device->log().clear();
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     const double begun = platform::clock::nowMs();
     // On a loaded machine the begin may return some time after the thread
     // started, so the delay is measured from the begin's last FPGA write.
@@ -69,7 +69,7 @@ TEST_F(K97ExposureThreadedLargeSensor, CloseMidExposureEndsTheThread) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(20);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
     // Slow enough that a starved process keeps the 500 ms past the poll.
     platform::clock::setScale(test::scaleKeeping(500));
@@ -87,8 +87,8 @@ TEST_F(K97ExposureThreadedLargeSensor, OneThreadAtATime) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(20);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
     EXPECT_EQ(log.count(THREAD_BEGIN), 1u);
     ASSERT_EQ(CancelZORVEXExposing(h), 0u);

@@ -36,7 +36,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {100, 200, 64, 40}));
         ASSERT_EQ(SetZORVEXDebayerOnOff(h, debayer), 0u);
         platform::clock::setScale(10);
-        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(exposeSingle(), 0u);
         log.clear();
         test::Picture p;
         ASSERT_EQ(readSingle(&p), 0u);
@@ -133,7 +133,7 @@ TEST_F(K97FramesLargeSensor, SingleFrameAfterLiveFramesIsWhole) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 2, {500, 450, 100, 60}));
     platform::clock::setScale(10);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     ASSERT_EQ(p.width, 100u);
     EXPECT_GE(expectSensor(p, 2, 1000, 900), 0);

@@ -144,14 +144,41 @@ protected:
     // read gets it stretched by the speed, so that a starved process does not
     // pass it; a limit the test set stays.
     uint32_t readSingle(Picture* p) {
-        const double scale = platform::clock::scale();
-        const bool stretch = scale > 1 && defaultSingleFrameLimit();
-        if (stretch) SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT * scale));
+        const StretchedLimit stretched(*this);
         const uint32_t result = GetZORVEXSingleFrame(h, &p->width, &p->height, &p->bpp, &p->channels, frameBuffer());
-        if (stretch) SetZORVEXSingleFrameTimeOut(h, 0);
         keepPicture(p, result);
         return result;
     }
+
+    // ExpZORVEXSingleFrame with the default limit stretched as readSingle
+    // stretches it: cameras that wait for a warm-up frame as the exposure
+    // begins wait against that limit.
+    uint32_t exposeSingle() {
+        const StretchedLimit stretched(*this);
+        return ExpZORVEXSingleFrame(h);
+    }
+
+    // The library's default single-frame limit times the clock's speed while
+    // it lives, when the clock runs fast and the test set no limit.
+    class StretchedLimit {
+    public:
+        explicit StretchedLimit(CameraApiFixture& f)
+            : f_(f), on_(platform::clock::scale() > 1 && f.defaultSingleFrameLimit()) {
+            if (on_) {
+                SetZORVEXSingleFrameTimeOut(
+                    f_.h, static_cast<uint32_t>(ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT * platform::clock::scale()));
+            }
+        }
+        ~StretchedLimit() {
+            if (on_) SetZORVEXSingleFrameTimeOut(f_.h, 0);
+        }
+        StretchedLimit(const StretchedLimit&) = delete;
+        StretchedLimit& operator=(const StretchedLimit&) = delete;
+
+    private:
+        CameraApiFixture& f_;
+        const bool on_;
+    };
 
     bool defaultSingleFrameLimit() const {
         const uint32_t index = ZORVEX_handle2index(h);

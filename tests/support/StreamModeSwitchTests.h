@@ -48,7 +48,7 @@ protected:
     void expectFrame(bool live, const Size& s) {
         SCOPED_TRACE(live ? "live" : "single");
         platform::clock::setScale(live ? row().liveScale : row().singleScale);
-        ASSERT_EQ(live ? BeginZORVEXLive(h) : ExpZORVEXSingleFrame(h), 0u);
+        ASSERT_EQ(live ? BeginZORVEXLive(h) : exposeSingle(), 0u);
         test::Picture p;
         ASSERT_EQ(live ? readLive(&p) : readSingle(&p), 0u);
         EXPECT_EQ(p.width, s.width);
