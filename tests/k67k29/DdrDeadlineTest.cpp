@@ -56,11 +56,15 @@ TEST_F(K29DdrDeadlineLargeSensor, BlockLostInTheTransferFailsTheFrame) {
     ASSERT_EQ(exposeSingle(), 0u);  // the warm-up of the region
     test::Picture p;
     ASSERT_EQ(readSingle(&p), 0u);
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
+    // At 1x, so that the limit (which the failed read waits out, asking
+    // again) leaves a starved process room to reach the lost block.
+    platform::clock::setScale(1);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 3000), 0u);
     device->faults().failBulk(0x81, 1, 0xC0000004u, 3);
     ASSERT_EQ(exposeSingle(), 0u);
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame"));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 0), 0u);
     ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     EXPECT_EQ(p.width, r.xsize);

@@ -71,7 +71,8 @@ TEST_F(LaterCaptureLargeSensor, BlockLostInTheTransferFailsTheSingleFrame) {
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| a block was lost in the transfer, no frame"));
 
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 0), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     expectSensor(p, 1, laterX(K48, 8, false, false), laterY(K48, 8, false, false));
 }

@@ -165,11 +165,14 @@ TEST_F(ZRVK36LargeSensor, BlockLostInTheTransferFailsTheFrame) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     const Region r{2000, 1900, 112, 148};
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, r));
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 3000), 0u);
+    // 3 s of real time at the clock's 10x, which the failed read waits out
+    // asking again.
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 30000), 0u);
     device->faults().failBulk(0x81, 1, 0xC0000004u, 3);
     Picture p;
     EXPECT_EQ(single(&p), ZORVEX_ERROR);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK36|GetSingleFrame|a block was lost in the transfer, no frame"));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 0), 0u);
     ASSERT_EQ(single(&p), 0u);
     expectSensor(p, 1, r.x, r.y);
 }

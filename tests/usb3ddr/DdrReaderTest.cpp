@@ -296,7 +296,7 @@ TEST_F(DdrShot, LostBlockFailsTheRead) {
     ASSERT_NO_FATAL_FAILURE(shootFourMiB(&cam));
     void* h = handle();
     cam->camtime = 0;
-    cam->singleframetimeout = 1000;
+    cam->singleframetimeout = 5000;  // room for a starved process to drain the DDR
     driver->faults().failBulk(0x81, 1, 0xC0000004u, 2);  // the third block
     driver->log().clear();
 
