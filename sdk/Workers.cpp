@@ -60,6 +60,7 @@ bool deliverLive(CYDEV& d, void* handle) {
     const ReadGuard guard(handle, &CYDEV::livereading);
     if (!guard.taken() || d.asyncrequest.load() != REQUEST_LIVE) return false;
     AsyncBlock& b = d.asyncblock;
+    if (b.data == nullptr) return false;  // a request without its buffer is not read into nothing
     if (ReadLiveFrame(guard, handle, &b.width, &b.height, &b.bpp, &b.channels, b.data) != 0) return false;
     FireZORVEXEvent(handle, ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY, &b);
     return true;
@@ -95,6 +96,7 @@ void readSingle(uint32_t index, CYDEV& d) {
     const ReadGuard guard(handle, &CYDEV::singlereading);
     if (!guard.taken() || d.asyncrequest.load() != REQUEST_SINGLE) return;
     AsyncBlock& b = d.asyncblock;
+    if (b.data == nullptr) return;  // a request without its buffer is not read into nothing
     const uint32_t result = ReadSingleFrame(guard, handle, &b.width, &b.height, &b.bpp, &b.channels, b.data);
     uint16_t served = REQUEST_SINGLE;
     d.asyncrequest.compare_exchange_strong(served, 0);  // a newer request of the other kind stays

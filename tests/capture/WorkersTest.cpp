@@ -233,6 +233,24 @@ TEST_F(WorkersThreaded, RequestWithoutCameraIsDropped) {
     EXPECT_EQ(record(4).asyncrequest.load(), 0);
 }
 
+// A request always comes with its buffer; one found without (a record set
+// by hand) is left alone rather than read into nothing.
+TEST_F(WorkersThreaded, RequestWithoutItsBufferIsLeftAlone) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    scanAndOpen();
+    ScriptCamera& cam = camera();
+    cam.flagquit = 0;
+    ASSERT_EQ(record().asyncblock.data, nullptr);
+    for (uint16_t request : {ZORVEX_EVENT_LIVEFRAME, ZORVEX_EVENT_SINGLEFRAME}) {
+        record().asyncrequest = request;
+        Sleep(500);  // the workers poll many times meanwhile
+        EXPECT_EQ(record().asyncrequest.load(), request);
+        record().asyncrequest = 0;
+    }
+    EXPECT_EQ(cam.liveReads(), 0u);
+    EXPECT_EQ(cam.singleReads(), 0u);
+}
+
 TEST_F(WorkersThreaded, QuitEndsThemForGood) {
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     zorvex_handle* h = scanAndOpen();
