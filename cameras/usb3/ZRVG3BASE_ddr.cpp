@@ -253,7 +253,14 @@ uint32_t DDRRead::Pcie(uint32_t frameLen) {
     }
     while (camera_.flagquit != 1) {
         if (GetPCIESingleDDRNumber(handle_) >= frameLen) {
-            if (camera_.flagquit != 1) QPCIEReadForDatasingle(handle_, camera_.rawarray, frameLen, &camera_.flagquit);
+            // A short block or a missing tail leaves part of rawarray unread:
+            // no frame, unless a cancel ended the read (its caller's to judge).
+            if (camera_.flagquit != 1 &&
+                !QPCIEReadForDatasingle(handle_, camera_.rawarray, frameLen, &camera_.flagquit) &&
+                camera_.flagquit != 1) {
+                ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| PCIe frame read incomplete, no frame");
+                return ZORVEX_ERROR;
+            }
             break;
         }
         if (expired()) {

@@ -67,6 +67,16 @@ TEST_F(DdrPcie, QuitFlagEndsTheWait) {
     EXPECT_EQ(sensor->startCommands(), 0u);
 }
 
+// A block the card delivers short leaves part of the frame unread: no frame
+// (the card's receive time-out on a loaded host ends a block the same way).
+TEST_F(DdrPcie, ShortBlockIsNoFrame) {
+    sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 1);
+    card->faults().shortBulk(1, PCIE_BLOCK_BYTES - 4);
+    test::LogCapture log;
+    EXPECT_EQ(read(), ZORVEX_ERROR);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| PCIe frame read incomplete, no frame"));
+}
+
 // A DDR that never holds the frame ends the wait at the deadline.
 TEST_F(DdrPcie, EmptyDDRUntilTheDeadline) {
     platform::clock::setScale(20);
