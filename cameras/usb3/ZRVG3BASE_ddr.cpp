@@ -209,8 +209,9 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     camera_.exposurestate = EXPOSURE_DONE;
     // The read drained the DDR all the same: asking again finds no leftover
     // to take for a frame.
-    if (lost.any()) ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| a block was lost in the transfer, no frame");
-    if (late || lost.any()) {
+    const bool blockLost = lost.any();
+    if (blockLost) ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| a block was lost in the transfer, no frame");
+    if (late || blockLost) {
         camera_.WriteFPGAReg(handle_, REG_RUN, 0);
         return ZORVEX_ERROR;
     }

@@ -321,8 +321,9 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     if (left == 0 && !io.late()) PatchEmptyDDR(handle);
     StopFPGARun(handle);
     isreadingframe = 0;
-    if (io.lost()) ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame");
-    if (io.late() || io.lost()) return ZORVEX_ERROR;
+    const bool blockLost = io.lost();
+    if (blockLost) ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame");
+    if (io.late() || blockLost) return ZORVEX_ERROR;
 
     if (!loop.HeadFound()) {
         Beep(1000, 300);
