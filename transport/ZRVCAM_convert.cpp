@@ -1,6 +1,7 @@
 // The pure helpers of ZRVCAM: no camera, no lock, any thread.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/Log.h"
@@ -19,10 +20,23 @@ constexpr double SH_P3_27 = 11640828.628056321;
 // Samples of a width x height frame, without 32-bit wrap-around.
 uint64_t sampleCount(uint32_t width, uint32_t height) { return static_cast<uint64_t>(width) * height; }
 
-// Each 2-byte sample [b0 b1] becomes [(b1 << shift) & 0xFF, b0].
+// Each 2-byte sample [b0 b1] becomes [(b1 << shift) & 0xFF, b0]. Four
+// samples at a time (shift below 8): a large sensor's frame is tens of
+// millions of them.
 void shiftSwap(uint8_t* buffer, uint64_t samples, int shift) {
     if (buffer == nullptr) return;
-    for (uint64_t i = 0; i < samples; ++i) {
+    constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
+    uint64_t i = 0;
+    const bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    for (; littleEndian && shift < 8 && i + 4 <= samples; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, buffer + 2 * i, sizeof four);
+        const uint64_t first = four >> 8 & LOW_BYTES, second = four & LOW_BYTES;
+        // In memory order per sample: first byte from b1, second from b0.
+        four = (first << shift & LOW_BYTES) | second << 8;
+        std::memcpy(buffer + 2 * i, &four, sizeof four);
+    }
+    for (; i < samples; ++i) {
         uint8_t* s = buffer + 2 * i;
         const uint8_t first = s[0];
         s[0] = static_cast<uint8_t>(s[1] << shift);

@@ -212,7 +212,8 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
     if (c.isasylive == 1) c.UpdateParameters(handle);
     if (data == nullptr || !FrameFitsBuffers(c)) return FAILED;
     const uint64_t frame = RawBytes(c);
-    std::memset(c.rawarray, 0, frame);
+    // The read writes the whole frame or answers short, so the buffer is not
+    // cleared first: a live reader polls here far more often than frames come.
     const uint32_t n = ReadAsyQCamLiveFrame(handle, c.rawarray);
     c.isasylive = 1;
     if (n != frame) {

@@ -341,7 +341,7 @@ uint32_t ZRVK65::GetLiveFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t* 
     badframenum = changed ? skipframes.load() : 0;
     if (data == nullptr || !cooled::FrameFitsBuffers(*this)) return cooled::FAILED;
     const uint64_t frame = cooled::RawBytes(*this);
-    std::memset(rawarray, 0, frame);
+    // Not cleared first: the read writes the whole frame or answers short.
     const uint32_t n = ReadAsyQCamLiveFrame(handle, rawarray);
     if (n != frame) {
         if (camtime >= 10000) Sleep(1);

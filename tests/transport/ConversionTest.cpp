@@ -102,6 +102,33 @@ TEST(Conversion, BytePasses) {
     }
 }
 
+// Whole frames are swapped several samples at a time: every sample of an
+// odd count, from any start in memory, and not a byte past the frame.
+TEST(Conversion, SwapsOfManySamples) {
+    struct Case {
+        void (*pass)(uint8_t*, uint32_t, uint32_t);
+        int shift;
+    };
+    const Case cases[] = {{ZRVCAM::SWIFT_MSBLSB, 0}, {ZRVCAM::SWIFT_MSBLSB16BITS, 0},
+                          {ZRVCAM::SWIFT_MSBLSB12BITS, 4}, {ZRVCAM::SWIFT_MSBLSB14BITS, 2}};
+    constexpr uint32_t SAMPLES = 11;
+    for (const Case& c : cases) {
+        for (size_t start : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "shift " << c.shift << ", start " << start);
+            Bytes buffer(start + 2 * SAMPLES + 1, 0xEE);
+            for (size_t i = 0; i < 2 * SAMPLES; ++i) buffer[start + i] = static_cast<uint8_t>(0x91 + 37 * i);
+            Bytes expected = buffer;
+            for (size_t k = 0; k < SAMPLES; ++k) {
+                const uint8_t b0 = buffer[start + 2 * k], b1 = buffer[start + 2 * k + 1];
+                expected[start + 2 * k] = static_cast<uint8_t>(b1 << c.shift);
+                expected[start + 2 * k + 1] = b0;
+            }
+            c.pass(buffer.data() + start, SAMPLES, 1);
+            EXPECT_EQ(buffer, expected);
+        }
+    }
+}
+
 TEST(Conversion, EightToSixteenBitsInPlaceAndApart) {
     const Bytes source = {0x00, 0x7F, 0xFF, 0x01, 0x80, 0x10};
     const Bytes expected = {0, 0x00, 0, 0x7F, 0, 0xFF, 0, 0x01, 0, 0x80, 0, 0x10};
