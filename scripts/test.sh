@@ -55,9 +55,10 @@ cd "$dir"
 # Three slots a core, a case taking two: a third case runs while two wait on
 # the sped-up clock or for a frame (on two cores the sanitizer suite took 779 s
 # so, 955 s with two slots a core, and no less with four). Optimised, the
-# cases wait more than they compute: the clang build gets four.
+# cases wait more than they compute: the clang build gets six (on two cores
+# its suite took 243 s so, 302 s with four).
 slots=3
-[ "$1" = --clang ] && slots=4
+[ "$1" = --clang ] && slots=6
 ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}

@@ -130,6 +130,7 @@ public:
     void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {
         lanePlace(model_.lanes, l, s, col, row);
     }
+    uint32_t placePeriod(const Usb3FrameLayout& l) const override { return lanePeriod(model_.lanes, l); }
     bool shotOnRunStart() const override { return false; }
     bool runStartRestartsCounter() const override { return true; }
     bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {

@@ -42,4 +42,16 @@ void lanePlace(LaneOrder order, const Usb3FrameLayout& l, uint32_t s, uint32_t* 
     }
 }
 
+uint32_t lanePeriod(LaneOrder order, const Usb3FrameLayout& l) {
+    switch (order) {
+        case LaneOrder::None:
+        case LaneOrder::Lanes512:
+        case LaneOrder::Lanes8Permuted: return l.cols;
+        case LaneOrder::RowPairs: return 2 * l.cols;
+        case LaneOrder::RowPairSwap:
+        case LaneOrder::Lanes16: return 0;
+    }
+    return 0;
+}
+
 }  // namespace sim

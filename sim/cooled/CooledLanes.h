@@ -27,5 +27,9 @@ enum class LaneOrder : uint8_t {
 };
 
 void lanePlace(LaneOrder order, const Usb3FrameLayout& layout, uint32_t s, uint32_t* col, uint32_t* row);
+// Samples after which the order repeats a whole number of rows further on,
+// or 0 where it does not (the row swap spares row 0 and a last odd row;
+// the 4096-sample blocks cross rows).
+uint32_t lanePeriod(LaneOrder order, const Usb3FrameLayout& layout);
 
 }  // namespace sim

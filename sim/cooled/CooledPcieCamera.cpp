@@ -8,13 +8,13 @@
 #include "sim/bus/FpgaWire.h"
 #include "sim/bus/PcieCard.h"
 #include "sim/bus/PcieFrame.h"
-#include "sim/bus/PixelCode.h"
 #include "sim/bus/SimBus.h"
 #include "sim/camera/CameraCooler.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledLanes.h"
 #include "sim/cooled/CooledWire.h"
+#include "sim/usb3/FrameWriter.h"
 #include "sim/usb3/Usb3Wire.h"
 
 namespace sim {
@@ -127,28 +127,25 @@ private:
         if (frameBytes <= kCounterBytes || (camera_->ddrBytes() / kPcieBlockBytes) + blocks > PcieCamera::kDdrBlocks) {
             return false;
         }
-        std::vector<uint8_t> stream(blocks * kPcieBlockBytes, 0);
+        // Kept from frame to frame: a fresh one was mapped, zeroed page by
+        // page and unmapped again for every frame.
+        std::vector<uint8_t>& stream = stream_;
+        stream.assign(blocks * kPcieBlockBytes, 0);
         std::memcpy(stream.data(), kPcieHead, sizeof kPcieHead);
         uint8_t* frame = stream.data() + kPcieHeadBytes;
         const uint32_t n = record_.framesMade++;
+        // Each arrival sample from its place in the model's lane order.
         Usb3FrameLayout lanes;
         lanes.cols = cols;
         lanes.rows = rows;
-        for (uint32_t r = 0; r < rows; ++r) {
-            uint8_t* row = frame + uint64_t{r} * cols * bits / 8;
-            for (uint32_t c = 0; c < cols; ++c) {
-                // The sample that arrives here, in the model's lane order.
-                uint32_t pc = c, pr = r;
-                lanePlace(model_.lanes, lanes, r * cols + c, &pc, &pr);
-                if (bits == 8) {
-                    row[c] = pixel8(pc, firstRow + pr, n);
-                    continue;
-                }
-                const uint16_t v = pixel16(pc, firstRow + pr, n);
-                row[2 * c] = static_cast<uint8_t>(v >> 8);
-                row[2 * c + 1] = static_cast<uint8_t>(v);
-            }
-        }
+        lanes.depth = bits;
+        lanes.significantBits = 16;
+        lanes.originY = firstRow;
+        const LaneOrder order = model_.lanes;
+        writeInterleaved(
+            lanes, lanePeriod(order, lanes),
+            [order, &lanes](uint32_t s, uint32_t* col, uint32_t* row) { lanePlace(order, lanes, s, col, row); }, n,
+            frame, frameBytes);
         for (size_t i = 0; i < kCounterBytes; ++i) frame[i] = static_cast<uint8_t>(n >> (8 * (kCounterBytes - 1 - i)));
         auto gps = record_.fpga.find(kRegGps);
         if (gps != record_.fpga.end() && gps->second == 1) {
@@ -163,9 +160,12 @@ private:
                              std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
+        // Copied with memcpy: the sanitizer's checked memmove, which a
+        // vector's range copy takes, goes byte by byte.
         for (uint64_t b = 0; b < blocks; ++b) {
-            const uint8_t* from = stream.data() + b * kPcieBlockBytes;
-            camera_->injectBlock(std::vector<uint8_t>(from, from + kPcieBlockBytes));
+            std::vector<uint8_t> unit(kPcieBlockBytes);
+            std::memcpy(unit.data(), stream.data() + b * kPcieBlockBytes, kPcieBlockBytes);
+            camera_->injectBlock(std::move(unit));
         }
         return true;
     }
@@ -174,6 +174,7 @@ private:
     const CooledModel model_;
     mutable std::mutex mutex_;
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
+    std::vector<uint8_t> stream_;  // the frame being stored, in blocks
     CooledPcieRecord record_;
     bool shotPending_ = false;
     double shotDueMs_ = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "sim/camera/GpsHeader.h"
-#include "sim/bus/PixelCode.h"
+#include "sim/usb3/FrameWriter.h"
 #include "sim/usb3/Usb3Camera.h"
 
 namespace sim {
@@ -35,44 +35,12 @@ bool counterFirst(uint16_t product) {
 
 size_t frameBytes(const Usb3FrameLayout& l) { return size_t(l.cols) * l.rows * (l.depth == 16 ? 2 : 1); }
 
-// One coordinate-encoded sample: 8-bit, or big-endian 16-bit.
-void putSample(const Usb3FrameLayout& l, uint32_t x, uint32_t y, uint32_t frame, uint8_t* p) {
-    if (l.depth != 16) {
-        *p = pixel8(x, y, frame);
-        return;
-    }
-    const uint16_t v = pixelMsb(x, y, frame, l.significantBits);
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-// The frame's samples row by row, cut at `limit` bytes; lead rows and
-// columns stay 0.
-void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t limit) {
-    const size_t bytesPerSample = l.depth == 16 ? 2 : 1;
-    const size_t rowBytes = size_t(l.cols) * bytesPerSample;
-    for (uint32_t r = l.leadRows; r < l.rows; ++r) {
-        const size_t rowStart = size_t(r) * rowBytes;
-        if (rowStart >= limit) return;
-        uint8_t* p = out + rowStart;
-        const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
-        const uint32_t y = l.originY + (r - l.leadRows);
-        for (size_t c = l.leadCols; c < samples; ++c) {
-            putSample(l, l.originX + static_cast<uint32_t>(c - l.leadCols), y, frame, p + c * bytesPerSample);
-        }
-    }
-}
-
 // The frame's samples in the family's arrival order, cut at `limit` bytes.
-void writeInterleaved(const Usb3Family& family, const Usb3FrameLayout& l, uint32_t frame, uint8_t* out,
-                      size_t limit) {
-    const size_t bytesPerSample = l.depth == 16 ? 2 : 1;
-    const size_t samples = std::min<size_t>(size_t(l.cols) * l.rows, limit / bytesPerSample);
-    for (size_t s = 0; s < samples; ++s) {
-        uint32_t col = 0, row = 0;
-        family.samplePlace(l, static_cast<uint32_t>(s), &col, &row);
-        putSample(l, l.originX + col, l.originY + row, frame, out + s * bytesPerSample);
-    }
+void writeArrivalOrder(const Usb3Family& family, const Usb3FrameLayout& l, uint32_t frame, uint8_t* out,
+                       size_t limit) {
+    writeInterleaved(
+        l, family.placePeriod(l), [&family, &l](uint32_t s, uint32_t* col, uint32_t* row) { family.samplePlace(l, s, col, row); },
+        frame, out, limit);
 }
 
 // The frame number, big-endian, in 4 bytes.
@@ -102,7 +70,7 @@ size_t writeRecord(uint8_t* record, const Usb3Family& family, const Usb3FrameLay
     const size_t head = recordHead(faults) + lead;
     if (!faults.noMarker) std::memcpy(record + head - lead - sizeof kEnding, kEnding, sizeof kEnding);
     if (family.interleaved()) {
-        writeInterleaved(family, layout, n, record + head, frameLength);
+        writeArrivalOrder(family, layout, n, record + head, frameLength);
     } else {
         writeFrame(layout, n, record + head, frameLength);
     }
@@ -217,7 +185,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     uint8_t* frame = payload + lead;
     const size_t room = frameLength - lead;
     if (config_.family->interleaved()) {
-        writeInterleaved(*config_.family, layout, n, frame, room);
+        writeArrivalOrder(*config_.family, layout, n, frame, room);
     } else {
         writeFrame(layout, n, frame, room);
     }

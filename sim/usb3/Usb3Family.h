@@ -75,6 +75,9 @@ public:
     // frame. A family without lead rows or columns only.
     virtual bool interleaved() const { return false; }
     virtual void samplePlace(const Usb3FrameLayout&, uint32_t /*s*/, uint32_t* /*col*/, uint32_t* /*row*/) const {}
+    // Samples that many further on lie that many further on in the raw
+    // frame (a whole number of rows; SamplePlaces.h), or 0.
+    virtual uint32_t placePeriod(const Usb3FrameLayout&) const { return 0; }
     virtual Usb3DdrSettings ddr() const { return {}; }
     // Stopping the FPGA's run while streaming resets its output: runs not
     // yet sent are gone.

@@ -644,26 +644,32 @@ protected:
     // The newest frame made so far that the picture of region r shows; -1
     // when none is.
     int64_t frameShown(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
+        return frameShownFrom(p, bits, bin, r.x * bin, r.y * bin, r.ysize, live);
+    }
+
+    // The same of a binned region whose first pixel is sensor pixel (x, y)
+    // of the single-frame image, `rows` binned rows high.
+    int64_t frameShownFrom(const Picture& p, uint32_t bits, uint32_t bin, uint32_t x, uint32_t y, uint32_t rows,
+                           bool live) {
         if (simcam == nullptr && usb2cam == nullptr) return -1;
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
         const auto output = row().outputOverwritten;
-        const auto marked = [type, bits, bin, r, liveMarker, output, live](uint32_t i, uint32_t j) {
+        const auto marked = [type, bits, bin, x, y, rows, liveMarker, output, live](uint32_t i, uint32_t j) {
             for (uint32_t b = 0; b < bin * bin; ++b) {
                 if (output != nullptr && output(bits, i * bin + b % bin, j * bin + b / bin, live)) return true;
-                const uint32_t x = (r.x + i) * bin + b % bin;
-                if (carriesMarker(type, bits, x, (r.y + j) * bin + b / bin)) return true;
-                if (liveMarker != nullptr && liveMarker(bits, x, j * bin + b / bin, r.ysize * bin)) return true;
+                const uint32_t sx = x + i * bin + b % bin;
+                if (carriesMarker(type, bits, sx, y + j * bin + b / bin)) return true;
+                if (liveMarker != nullptr && liveMarker(bits, sx, j * bin + b / bin, rows * bin)) return true;
             }
             return false;
         };
-        uint32_t y0 = r.y * bin + (live ? row().liveY : 0) + row().originY;
-        if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(r.y * bin, r.ysize * bin);
-        if (row().firstRow != nullptr) y0 = row().firstRow(r.y * bin, live);
+        uint32_t y0 = y + (live ? row().liveY : 0) + row().originY;
+        if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(y, rows * bin);
+        if (row().firstRow != nullptr) y0 = row().firstRow(y, live);
         const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
-        return test::frameOf(p, made,
-                             rule(bits, bin, r.x * bin + (live ? row().liveX : 0) + row().originX, y0, live), marked);
+        return test::frameOf(p, made, rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live), marked);
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
@@ -677,21 +683,8 @@ protected:
         if (t.leadCols == 0 && t.leadRows == 0 && !t.hostEight) {
             return test::binnedSensor(bits, t.significant, bin, x0, y0);
         }
-        return [&t, bits, bin, x0, y0, live](uint32_t i, uint32_t j, uint32_t n) {
-            uint32_t sum = 0, bytes = 0;
-            for (uint32_t b = 0; b < bin; ++b) {
-                for (uint32_t a = 0; a < bin; ++a) {
-                    const uint32_t x = x0 + i * bin + a, y = y0 + j * bin + b;
-                    if (x < t.leadCols || y < t.leadRows) continue;
-                    const uint32_t v =
-                        test::sensorSample(x - t.leadCols, y - t.leadRows, n, t.hostEight ? 16 : bits, t.significant);
-                    sum += v;
-                    bytes += v >> 8;
-                }
-            }
-            if (bits == 16 || !t.hostEight) return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
-            return live ? std::min(bytes, 0xFFu) : std::min(sum, 0xFFFFu) >> 8;
-        };
+        return test::binnedSensorAfterLead(bits, t.significant, bin, x0, y0, {t.leadCols, t.leadRows, t.hostEight},
+                                           live);
     }
 
     void single(uint32_t bits, uint32_t bin, const Region& r) {
@@ -930,14 +923,21 @@ protected:
 
     // Whether the picture is one of the geometries' frames at any binning
     // set meanwhile: their regions as set, or kept on the sensor through a
-    // bin change, or the whole binned image a bin change chose.
+    // bin change (from the binned origin scaled, or from the same sensor
+    // pixel where the camera bins on the host), or the whole binned image a
+    // bin change chose.
     bool shownByAGeometry(const Picture& p) {
         for (uint32_t bin : row().bins) {
             std::vector<Region> shapes = {{0, 0, imageWidth(true) / bin, imageHeight(true) / bin}};
             for (const Geometry& g : geometries()) {
                 const Region& r = g.region;
                 shapes.push_back(r);
-                shapes.push_back({r.x * g.bin / bin, r.y * g.bin / bin, r.xsize * g.bin / bin, r.ysize * g.bin / bin});
+                const Region kept{r.x * g.bin / bin, r.y * g.bin / bin, r.xsize * g.bin / bin, r.ysize * g.bin / bin};
+                shapes.push_back(kept);
+                if (p.width == kept.xsize && p.height == kept.ysize &&
+                    frameShownFrom(p, p.bpp, bin, r.x * g.bin, r.y * g.bin, kept.ysize, true) >= 0) {
+                    return true;
+                }
             }
             for (const Region& r : shapes) {
                 if (p.width == r.xsize && p.height == r.ysize && frameShown(p, p.bpp, bin, r, true) >= 0) return true;

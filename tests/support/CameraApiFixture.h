@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -254,7 +255,10 @@ protected:
                                                  (p->bpp > 8 ? 2 : 1);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
         platform::reserveHugePages(&p->data, n);
-        p->data.assign(readBuffer_.get(), readBuffer_.get() + n);
+        // memcpy: the sanitizer's memmove, which a range copy takes, goes
+        // byte by byte through a large sensor's picture.
+        p->data.resize(n);
+        if (n > 0) std::memcpy(p->data.data(), readBuffer_.get(), n);
     }
 
     // The frame of the camera the one-channel picture is: binned bin x bin

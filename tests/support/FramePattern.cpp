@@ -8,6 +8,24 @@ SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint3
     };
 }
 
+SampleRule binnedSensorAfterLead(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0,
+                                 const LeadArea& lead, bool live) {
+    return [=](uint32_t i, uint32_t j, uint32_t n) {
+        uint32_t sum = 0, bytes = 0;
+        for (uint32_t b = 0; b < bin; ++b) {
+            for (uint32_t a = 0; a < bin; ++a) {
+                const uint32_t x = x0 + i * bin + a, y = y0 + j * bin + b;
+                if (x < lead.cols || y < lead.rows) continue;
+                const uint32_t v = sensorSample(x - lead.cols, y - lead.rows, n, lead.hostEight ? 16 : bits, significant);
+                sum += v;
+                bytes += v >> 8;
+            }
+        }
+        if (bits == 16 || !lead.hostEight) return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+        return live ? std::min(bytes, 0xFFu) : std::min(sum, 0xFFFFu) >> 8;
+    };
+}
+
 namespace {
 
 // Every sample of the picture not overwritten is expect(i, j, n); stops at

@@ -76,6 +76,17 @@ using Overwritten = std::function<bool(uint32_t, uint32_t)>;
 // Sample (i, j) of a picture binned bin x bin from sensor pixel (x0, y0) on.
 SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0);
 
+// The same of a raw frame whose first `leadCols` columns and `leadRows` rows
+// are no sensor pixels (zeros), the sensor's pattern starting after them.
+// `hostEight`: 8-bit pictures made on the host from 16-bit samples, `live`
+// ones binning the samples' high bytes, single ones the samples.
+struct LeadArea {
+    uint32_t cols = 0, rows = 0;
+    bool hostEight = false;
+};
+SampleRule binnedSensorAfterLead(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0,
+                                 const LeadArea& lead, bool live);
+
 // The first `bytes` bytes of the picture.
 inline Overwritten leadingBytes(const Picture& p, size_t bytes) {
     return [&p, bytes](uint32_t i, uint32_t j) { return (size_t(j) * p.width + i) * p.bpp / 8 < bytes; };
