@@ -32,15 +32,18 @@ uint32_t forwardCall(void* handle, uint32_t (ZRVBASE::*operation)(void*, Params.
 
 // As forwardCall, for an operation that writes through the caller's
 // pointers: a null one is refused before the camera is asked.
+template <class... Pointers>
+bool refusesNull(const char* exportName, Pointers... pointers) {
+    const bool anyNull = (false || ... || (pointers == nullptr));
+    if (anyNull) ZLOG("ZORVEX|ZORVEX|%s|null pointer refused", exportName);
+    return anyNull;
+}
+
 template <class... Params, class... Args>
 uint32_t forwardOutputs(const char* exportName, void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...),
                         Args... args) {
     return standardGuard(handle, [&](uint32_t index) {
-        const bool anyNull = (false || ... || (args == nullptr));
-        if (anyNull) {
-            ZLOG("ZORVEX|ZORVEX|%s|null pointer refused", exportName);
-            return ZORVEX_ERROR;
-        }
+        if (refusesNull(exportName, args...)) return ZORVEX_ERROR;
         return (cameraOf(index).*operation)(handle, args...);
     });
 }

@@ -1,5 +1,6 @@
 // Read modes. Each export logs its start and, on every path, what the
-// caller's variables hold afterwards.
+// caller's variables hold afterwards. A null output is refused (the low word
+// of ZORVEX_ERROR) before the camera is asked.
 #include <cstring>
 
 #include "sdk/AccessoryForward.h"
@@ -8,7 +9,10 @@
 
 extern "C" ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle, uint32_t* count) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXNumberOfReadModes|START");
-    const uint16_t result = forwardLowWord(handle, &ZRVBASE::GetZORVEXNumberOfReadModes, count);
+    const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
+        if (refusesNull("GetZORVEXNumberOfReadModes", count)) return ZORVEX_ERROR;
+        return cameraOf(index).GetZORVEXNumberOfReadModes(handle, count);
+    });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXNumberOfReadModes|numModes:%d", valueAt(count));
     return result;
 }
@@ -16,7 +20,10 @@ extern "C" ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle,
 extern "C" ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle, uint32_t mode, uint32_t* width,
                                                            uint32_t* height) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|START");
-    const uint16_t result = forwardLowWord(handle, &ZRVBASE::GetZORVEXReadModeResolution, mode, width, height);
+    const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
+        if (refusesNull("GetZORVEXReadModeResolution", width, height)) return ZORVEX_ERROR;
+        return cameraOf(index).GetZORVEXReadModeResolution(handle, mode, width, height);
+    });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|modeNumber:%d width:%d height:%d", mode, valueAt(width),
          valueAt(height));
     return result;
@@ -33,7 +40,7 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeName|START");
     bool written = false;
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
-        if (name == nullptr) return cameraOf(index).GetZORVEXReadModeName(handle, mode, nullptr);
+        if (refusesNull("GetZORVEXReadModeName", name)) return ZORVEX_ERROR;
         char scratch[OUTPUT_SCRATCH_BYTES] = {};
         const uint32_t r = cameraOf(index).GetZORVEXReadModeName(handle, mode, scratch);
         const size_t length = strnlen(scratch, READ_MODE_NAME_BYTES - 1);
@@ -57,7 +64,10 @@ extern "C" ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t
 
 extern "C" ZORVEX_API uint16_t GetZORVEXReadMode(zorvex_handle* handle, uint32_t* mode) {
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadMode|START");
-    const uint16_t result = forwardLowWord(handle, &ZRVBASE::GetZORVEXReadMode, mode);
+    const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
+        if (refusesNull("GetZORVEXReadMode", mode)) return ZORVEX_ERROR;
+        return cameraOf(index).GetZORVEXReadMode(handle, mode);
+    });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadMode|numModes:%d", valueAt(mode));
     return result;
 }

@@ -23,7 +23,6 @@ const oldccd::Model K15L = [] {
     m.raisesReadoutFlags = true;
     m.pwmRefusesUnchanged = true;
     m.autoKeepsLastPwm = true;
-    m.refusesLiveStop = true;
     m.focus = {2, 100, 0, 815, 915, 750, 815, 2, 2, 1664, 200, 1664, 200, 1120, 26624, {1590, 7, 50, 180}, 0, true};
     m.controls = COLOUR_CONTROLS;
     m.bayerAnswer = 1;

@@ -48,7 +48,6 @@ const oldccd::Model G1 = [] {
         {1, 1, G1_WIDTH, G1_HEIGHT, 0, 0, G1_WIDTH, G1_HEIGHT, {0, 0, G1_WIDTH, G1_HEIGHT}, {0, 0, 0, 0}},
     });
     m.initReadsTemperature = false;
-    m.refusesLiveStop = true;
     m.controls = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_GAIN, CONTROL_EXPOSETIME,
         CONTROL_ST4PORT, CAM_BIN1X1MODE, CAM_BITS8, CAM_SINGLEFRAME};
     return m;

@@ -19,7 +19,6 @@ const oldccd::Model K73PRO = [] {
     });
     m.formA = true;
     m.initReadsTemperature = false;
-    m.refusesLiveStop = true;
     m.focus = {4, 100, 0, 850, 850, 850, 850, 1, 1, 1440, 200, 1440, 200, 0, 4096, {1424, 7, 10, 180}, 30, false};
     m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
         CAM_BIN4X4MODE, CAM_BITS16, CAM_SINGLEFRAME};

@@ -134,6 +134,18 @@ TEST_F(AccessoryOutputs, NullOutputsAreRefusedAndNothingIsWrittenPastTheDocument
     EXPECT_EQ(SendOneLine2ZORVEXInterCamOled(h, nullptr), ZORVEX_ERROR);
     char line[] = "M31";
     EXPECT_EQ(SendFourLine2ZORVEXInterCamOled(h, line, nullptr, line, line), ZORVEX_ERROR);
+    // The read-mode getters answer the low word of the error.
+    constexpr uint16_t REFUSED = ZORVEX_ERROR & 0xFFFF;
+    uint32_t count = 0, mode = 9, width = 0, height = 0;
+    EXPECT_EQ(GetZORVEXNumberOfReadModes(h, nullptr), REFUSED);
+    EXPECT_EQ(GetZORVEXReadModeName(h, 0, nullptr), REFUSED);
+    EXPECT_EQ(GetZORVEXReadModeResolution(h, 0, nullptr, &height), REFUSED);
+    EXPECT_EQ(GetZORVEXReadModeResolution(h, 0, &width, nullptr), REFUSED);
+    EXPECT_EQ(GetZORVEXReadMode(h, nullptr), REFUSED);
+    EXPECT_EQ(GetZORVEXNumberOfReadModes(h, &count), 0u);
+    EXPECT_GE(count, 1u);
+    EXPECT_EQ(GetZORVEXReadMode(h, &mode), 0u);
+    EXPECT_LT(mode, count);
 
     std::vector<uint8_t> status(128, CANARY);
     ASSERT_EQ(GetZORVEXCameraStatus(h, status.data()), 0u);

@@ -153,6 +153,30 @@ INSTANTIATE_TEST_SUITE_P(Models, NoFrameAnswered,
                          testing::Values(895u, 896u, 897u, 891u, 613u, 892u, 894u, 898u, 16u, 905u, 221u, 893u, 220u,
                                          453u, 400u, 60u, 70u));
 
+// Stopping live video: the models that refuse live video outright answer
+// the error to the stop too; the others keep the base camera's stop, which
+// answers 0 (the live start and getter refuse all the same).
+struct StopAnswer {
+    uint32_t type;
+    uint32_t answer;
+};
+void PrintTo(const StopAnswer& s, std::ostream* os) { *os << s.type; }
+
+class LiveStop : public OldCcdFixture, public testing::WithParamInterface<StopAnswer> {};
+
+TEST_P(LiveStop, AnswersAsTheModelSays) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
+    EXPECT_EQ(StopZORVEXLive(h), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LiveStop,
+                         testing::Values(StopAnswer{891, 0}, StopAnswer{2001, 0}, StopAnswer{221, 0},
+                                         StopAnswer{895, 0}, StopAnswer{893, ZORVEX_ERROR},
+                                         StopAnswer{453, ZORVEX_ERROR}, StopAnswer{400, ZORVEX_ERROR},
+                                         StopAnswer{220, ZORVEX_ERROR}, StopAnswer{60, ZORVEX_ERROR},
+                                         StopAnswer{70, ZORVEX_ERROR}));
+
 class GoneBeforeOpen : public OldCcdFixture {};
 
 // Unplugged between the scan and the open: no step answers a frame.
