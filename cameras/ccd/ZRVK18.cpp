@@ -22,11 +22,11 @@ const oldccd::Model K18 = [] {
     });
     m.raisesReadoutFlags = true;
     m.pwmRefusesUnchanged = true;
-    // The temperature, the power and the manual drive are offered too: the
-    // camera has them, and a control it does not offer is refused.
-    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_COOLTEMP, CONTROL_COOLPWM,
-        CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16,
-        CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
+    // The temperature and power readings and the manual drive exist but are
+    // not reported: the sensor temperature is read through CONTROL_COOLTEMP
+    // as on every camera that offers CONTROL_COOLER.
+    m.controls = {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED, CONTROL_CFWORDER, CONTROL_COOLER,
+        CAM_BIN1X1MODE, CAM_BIN2X2MODE, CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
     m.refusesLiveStop = true;
     return m;
 }();

@@ -103,9 +103,15 @@ TEST_F(CooledSquareCcd, PidStepWithItsDerivativeTerm) {
 }
 
 // While a frame is read the cooler calls stay off the pipes and the manual
-// drive is refused; a failed read lets them through again.
+// drive is refused; a failed read lets them through again. The camera
+// reports no manual drive, so a program cannot reach it: the camera object
+// is driven directly.
 TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openModel(K18));
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLPWMSET), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), ZORVEX_ERROR);
+    ZRVBASE* cam = record().qcam.load();
+    void* handle = record().handle.load();
     ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     camera->holdFrames(true);
@@ -113,7 +119,7 @@ TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsReadThreaded) {
     device->log().clear();
     startRead();
     ASSERT_TRUE(test::waitFor([&] { return record().qcam.load()->isreadingout.load() == 1; }, test::CAMERA_PATIENCE_MS));
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), ZORVEX_ERROR);
+    EXPECT_EQ(cam->SetChipCoolPWM(handle, 100), ZORVEX_ERROR);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ControlZORVEXTemp(h, -10), 0u);
     GetZORVEXParam(h, CONTROL_COOLTEMP);
     EXPECT_TRUE(commands().empty());
@@ -125,13 +131,12 @@ TEST_F(CooledSquareCcd, CoolerHeldOffWhileAFrameIsReadThreaded) {
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     device->faults().failBulk(0x82);
     uint32_t w = 0, hh = 0, bpp = 0, ch = 0;
-    ZRVBASE* cam = record().qcam.load();
-    EXPECT_NE(cam->GetSingleFrame(record().handle.load(), &w, &hh, &bpp, &ch, frameBuffer()), 0u);
+    EXPECT_NE(cam->GetSingleFrame(handle, &w, &hh, &bpp, &ch, frameBuffer()), 0u);
     EXPECT_EQ(cam->isreadingout.load(), 0);
     device->log().clear();
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), 0u);
+    EXPECT_EQ(cam->SetChipCoolPWM(handle, 100), 0u);
     EXPECT_EQ(commands(), (std::vector<std::vector<uint8_t>>{{1, 100, 0x81}}));
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), ZORVEX_ERROR);
+    EXPECT_EQ(cam->SetChipCoolPWM(handle, 100), ZORVEX_ERROR);
 }
 
 }  // namespace

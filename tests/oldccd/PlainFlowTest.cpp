@@ -2,6 +2,8 @@
 // (open, init, a 1 ms exposure, expose, read) delivers the whole image, a
 // bin change leaves the region on the new image, reads end at their limit or
 // soon after a cancel, and no answer claims a frame that was not written.
+#include <algorithm>
+
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
@@ -176,6 +178,33 @@ INSTANTIATE_TEST_SUITE_P(Models, LiveStop,
                                          StopAnswer{453, ZORVEX_ERROR}, StopAnswer{400, ZORVEX_ERROR},
                                          StopAnswer{220, ZORVEX_ERROR}, StopAnswer{60, ZORVEX_ERROR},
                                          StopAnswer{70, ZORVEX_ERROR}));
+
+// The controls each model reports, and no others: the cooled 2112 x 2072
+// camera and the immediate-register camera leave their temperature and
+// power readings (and the former its manual drive) unreported.
+struct ReportedControls {
+    uint32_t type;
+    std::vector<uint32_t> ids;
+};
+void PrintTo(const ReportedControls& r, std::ostream* os) { *os << r.type; }
+
+class ControlsReported : public OldCcdFixture, public testing::WithParamInterface<ReportedControls> {};
+
+TEST_P(ControlsReported, ExactlyTheModelsList) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    const std::vector<uint32_t>& ids = GetParam().ids;
+    for (uint32_t id = 0; id < 64; ++id) {
+        const bool listed = std::find(ids.begin(), ids.end(), id) != ids.end();
+        EXPECT_EQ(IsZORVEXControlAvailable(h, id), listed ? 0u : ZORVEX_ERROR) << "control " << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ControlsReported,
+    testing::Values(ReportedControls{70, {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED,
+                                          CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
+                                          CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME}},
+                    ReportedControls{220, {6, 7, 8, 9, 10, 18, 21, 22, 24, 34, 35, 57}}));
 
 class GoneBeforeOpen : public OldCcdFixture {};
 
