@@ -155,6 +155,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
         moveLimitPastNextFrame(d, camera);  // the frame just read is discarded
     }
     if (!delivered && result == 0) result = ZORVEX_ERROR;  // only a discarded frame was read
+    if (delivered) camera.readp = camera.totalp;  // the whole frame is read
 
     ClearChangeFlags(camera);
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|ret w h bpp channels %d %d %d %d %d", result, *w, *h, *bpp, *ch);
@@ -184,7 +185,11 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         const uint32_t result = d.qcam->BeginSingleExposure(handle);
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
-        if (started) d.qcam->StartRemainingTimesCount(handle);
+        if (started) {
+            // Nothing of this frame is read yet, whatever the set-up left.
+            d.qcam->readp = 0;
+            d.qcam->StartRemainingTimesCount(handle);
+        }
         ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | return value=%d", result);
         return result;
     });

@@ -185,4 +185,27 @@ TEST_P(GuidePulses, UnknownDirectionIsRefusedAndSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(Usb2, GuidePulses, ::testing::Values(TypeCase{"G2", 3001}, TypeCase{"K26S", 3009}),
                          caseName);
 
+// ---- Reading progress of a single frame ----
+
+// Nothing of a frame is read when its exposure starts, whatever the set-up
+// said; the delivered frame is read whole. The DDR cameras' set-up leaves
+// the progress at 100 %.
+class ReadingProgress : public EmptyFrames {};
+
+TEST_P(ReadingProgress, NoneBeforeTheReadoutAllOnceDelivered) {
+    ASSERT_NO_FATAL_FAILURE(openPlain());
+    platform::clock::setScale(10);
+    const uint32_t started = exposeSingle();
+    ASSERT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
+    EXPECT_EQ(GetZORVEXReadingProgress(h), 0.0);
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_EQ(GetZORVEXReadingProgress(h), 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DdrCameras, ReadingProgress,
+                         ::testing::Values(TypeCase{"K25CooledC", 4023}, TypeCase{"K48LargeSensor", 4071},
+                                           TypeCase{"K28M", 4001}),
+                         caseName);
+
 }  // namespace
