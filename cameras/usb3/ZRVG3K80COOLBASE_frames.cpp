@@ -35,6 +35,9 @@ uint32_t ZRVG3K80COOLBASE::BeginLiveExposure(void* handle) {
     PulseFPGAReg1(handle);
     SetFPGARegs41To44(handle, fpgareg4344);
     SetFPGARegs37And38(handle, FRAME_COUNT);
+    // A single shot left the FPGA in single mode, which the exposure's live
+    // timing puts back only in live stream mode.
+    SetFPGALiveMode(handle);
     SetFPGAReg40(handle, FRAME_COUNT);
     SetFPGAVMAX(handle, vmax);
     SetFPGAHMAX(handle, hmax);

@@ -300,9 +300,15 @@ uint32_t ZRVG3K97BASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-uint32_t ZRVG3K97BASE::SetStreamMode(void*, uint8_t mode) {
+// The two modes read different windows: the region in force is placed for
+// the new mode's, so that what UpdateParameters sends next is that mode's
+// window and timing.
+uint32_t ZRVG3K97BASE::SetStreamMode(void* handle, uint8_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(update_);
     ZLOG("ZORVEX|ZRVG3K97BASE|SetStreamMode|ZRVG3K97BASE SetStreamMode %d", mode);
+    const uint8_t before = streammode;
     streammode = mode == 1 ? 1 : 0;
+    if (streammode != before && onlySizeX != 0 && onlySizeY != 0) ReapplyRegion(handle);
     return 0;
 }
 

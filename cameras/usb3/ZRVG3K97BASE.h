@@ -100,6 +100,9 @@ private:
         int32_t shr = -1, svr = 0, spl = -1;
     };
 
+    // The FPGA's mode, frame units and registers 41..44 as a single shot's
+    // arming wrote them behind UpdateParameters: the next call sends them.
+    void ForgetSingleShotWrites();
     void ThreadCountExposureTime(void* handle, uint32_t index);
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);

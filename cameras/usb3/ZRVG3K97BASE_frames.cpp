@@ -52,6 +52,7 @@ uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     singleframemode = 0;
     skipframes = 1;
     ZLOG("ZORVEX|ZRVG3K97BASE|BeginLiveExposure|BeginLiveExposure");
+    ForgetSingleShotWrites();
     WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     UpdateParameters(handle);
     StopFPGARun(handle);
@@ -84,6 +85,7 @@ void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSi
     skipframes = 1;
     ZLOG("%s", beginLog);
     StopStreamReader(handle);
+    EnterStreamMode(handle, 0, "ZRVG3K97BASE");
     WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_SHUT);
     Sleep(GATE_PULSE_MS);
     WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
@@ -93,7 +95,9 @@ void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSi
     if (index != NO_RECORD) cydev[index].RawDataLen = 0;
     EmptyAsyQCamQueue(handle);
     UpdateParameters(handle);
-    // Direct writes: the sent copies of UpdateParameters stay as they are.
+    // Direct writes: the sent copies of UpdateParameters stay as they are,
+    // so that a setter during the exposure leaves them; the live start
+    // sends them again.
     SetFPGARegs41To44(handle, SINGLE_REG4144);
     SetFPGARegs31To33(handle, SINGLE_FRAME_UNITS);
     EnableFPGADDR(handle);

@@ -151,6 +151,13 @@ void ZRVG3K97BASE::UpdateParameters(void* handle) {
     }
 }
 
+void ZRVG3K97BASE::ForgetSingleShotWrites() {
+    const Sent unsent;
+    sent_.mode = unsent.mode;
+    sent_.reg31to33 = unsent.reg31to33;
+    sent_.reg41to44 = unsent.reg41to44;
+}
+
 // The depth registers, the window again and, in live mode, the reader for
 // the new frame.
 void ZRVG3K97BASE::SendOutputGeometry(void* handle) {

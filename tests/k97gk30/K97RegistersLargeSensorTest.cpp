@@ -12,7 +12,8 @@ namespace {
 using namespace k97test;
 
 constexpr uint16_t REG_SHR = 11, REG_CROP_START = 111, REG_CROP_MARGIN = 113;
-constexpr uint16_t FPGA_AMPV_ON = 8, FPGA_VMAX = 22, FPGA_HMAX = 26, FPGA_FRAME_UNITS = 31;
+constexpr uint16_t FPGA_AMPV_ON = 8, FPGA_VMAX = 22, FPGA_HMAX = 26, FPGA_FRAME_UNITS = 31, FPGA_MODE = 36,
+                   FPGA_41_44 = 41;
 
 class K97RegistersLargeSensor : public K97Test {};
 
@@ -178,6 +179,40 @@ TEST_F(K97RegistersLargeSensor, InitialisationAndControls) {
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_DDR), 0u);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_GPSON), ZORVEX_ERROR);
 }
+
+// A single shot after live video is timed as a single frame (8 bits, 20 ms:
+// shr 2876 of a 3960-line frame of 922 clocks) and shows the region; the
+// live start after it sends live mode, the chip's frame units (39890) and
+// 8000 to 41..44 again, all of which the shot's arming wrote over.
+class K97ModeSwitchLargeSensorThreaded : public K97Test, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(K97ModeSwitchLargeSensorThreaded, EachStartSendsItsModesRegisters) {
+    ASSERT_NO_FATAL_FAILURE(openIn(GetParam(), ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 80, 40}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+    platform::clock::setScale(10);
+    const uint32_t begins = exposeSingle();
+    ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+    EXPECT_EQ(fpga(FPGA_MODE), 1u);
+    EXPECT_EQ(sensor16(REG_SHR), 2876u);
+    EXPECT_EQ(fpga(FPGA_VMAX, 4), 3960u);
+    EXPECT_EQ(fpga(FPGA_HMAX, 4), 922u);
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    expectSensor(p, 1, 64, 32);
+
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    EXPECT_EQ(fpga(FPGA_MODE), 0u);
+    EXPECT_EQ(fpga(FPGA_FRAME_UNITS, 3), 39890u);
+    EXPECT_EQ(fpga(FPGA_41_44, 4), 8000u);
+    ASSERT_EQ(readLive(&p), 0u);
+    expectSensor(p, 1, 64, 32);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, K97ModeSwitchLargeSensorThreaded, ::testing::Values(MONO, COLOUR));
 
 TEST_F(K97RegistersLargeSensor, MonoModelIsNotColour) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
