@@ -338,9 +338,11 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
     return CancelExposing(handle);
 }
 
+// The stream ends as at a stop, so that the camera opened again starts it
+// as a new one does: `islive` left at 1 would keep the register shadow's
+// next start from setting the reader up.
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
-    if (islive == 1) StopAsyQCamLive(handle);
-    ClearLastGeometry();
+    StopStream(handle);
     ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
     return 0;
 }
