@@ -221,6 +221,12 @@ void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
     StartReader(handle, depth);
 }
 
+// A frame of the old length would never match the reader's: live video
+// would stop until the next start.
+void ZRVG2BASE::FollowReadout(void* handle) {
+    if (islive == 1 && !ReaderFits(cambits)) RestartReader(handle, cambits);
+}
+
 uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) {
     setting = value;
     return SetChipGain(handle, camgain);
