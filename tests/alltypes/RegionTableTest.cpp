@@ -279,8 +279,7 @@ Region g2tcDelivered(uint32_t bin, const Region& r, bool) {
     return onOutput(bin, r.x, r.y, (r.xsize + 3) / 4 * 4, (r.ysize + 3) / 4 * 4, W, H);
 }
 TypeRow g2tcRow() {
-    TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20,
-              false, true};
+    TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20};
     r.delivered = g2tcDelivered;
     r.widenedSingle = true;
     return r;
@@ -390,12 +389,11 @@ const TypeRow TYPES[] = {
     {"K26FM", 3013, "PICOCAMK26F-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     // The 1280 x 1024 guide camera's window registers count from column 16 and row 8.
     {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
-    // The 2592 x 1944 cameras' window registers count from column 16 and row
-    // 54; the stream starts again for a new region.
-    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
-    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
-    {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true, true},
-    {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true, true},
+    // The 2592 x 1944 cameras' window registers count from column 16 and row 54.
+    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true},
+    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true},
+    {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true},
+    {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true},
     g2tcRow(),
     {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908, true),
@@ -961,10 +959,11 @@ TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// One model of each family with live video.
+// One model of each family with live video; of the USB2 family also one
+// whose region setter writes the sensor at once.
 std::vector<TypeRow> liveFamilies() {
     std::vector<TypeRow> rows;
-    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u}) {
+    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u, 3012u}) {
         for (const TypeRow& r : TYPES) {
             if (r.type == type) rows.push_back(r);
         }
