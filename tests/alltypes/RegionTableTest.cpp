@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cooled/CooledCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -93,12 +92,6 @@ struct TypeRow {
     bool binnedEdgeTaken = false;
     // False where a single frame of the whole image is too large for a test.
     bool wholeSingleImage = true;
-    // A camera never told the region (null: told): the test sets the
-    // simulated camera's own window to the region times the bin, and says
-    // which samples of the output (unbinned, from the region's corner) the
-    // camera or the library wrote over.
-    void (*cameraWindow)(sim::Usb3Camera& camera, uint32_t bin, const Region& r) = nullptr;
-    bool (*outputOverwritten)(uint32_t bits, uint32_t x, uint32_t y, bool live) = nullptr;
     // Where the camera rounds or widens a region (null: it delivers the
     // region): the picture's size and origin on the binned image, by road;
     // empty where the camera refuses the region. A region past the edge
@@ -318,25 +311,14 @@ TypeRow k35Row() {
     return r;
 }
 
-// The 14304 x 10748 camera never told its window: the simulated camera sends
-// the region times the bin from the region's corner, its frame counter over
-// the first samples, and live frames get their number drawn near (8, 12).
-// A binned region's position is not used, so one past the edge is taken.
-void k58Window(sim::Usb3Camera& camera, uint32_t bin, const Region& r) {
-    EXPECT_TRUE(sim::setCooledFrameWindow(camera, {r.x * bin, r.y * bin, r.xsize * bin, r.ysize * bin}));
-}
-bool k58Overwritten(uint32_t bits, uint32_t x, uint32_t y, bool live) {
-    return live ? x < 64 && y < 20 : y == 0 && x < (bits == 8 ? 4u : 2u);
-}
+// The 14304 x 10748 camera has no window command: it sends its whole output
+// and the region is cut and binned on the host (whole images are too large
+// to read here).
 TypeRow k58Row() {
     TypeRow r{"K58LargeSensor", 4060, "ZRVK58-", 14304, 10748, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE};
     r.initOnStreamMode = true;
-    r.ownAreas = true;
-    r.binnedEdgeTaken = true;
     r.wholeSingleImage = false;
     r.wholeLiveImage = false;
-    r.cameraWindow = k58Window;
-    r.outputOverwritten = k58Overwritten;
     return r;
 }
 
@@ -461,7 +443,7 @@ const TypeRow TYPES[] = {
 // Sensor pixels of a type that carry the stream's end marker in place of
 // their sample: the 2048 x 2048 camera's last arrival bytes land in its
 // second-last row once the columns are put back in order.
-bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
+bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool live) {
     // The frame counter over the first bytes of the raw frame, which these
     // cameras' regions reach.
     // The cameras in lanes: the counter over the first arrival samples, which
@@ -472,6 +454,9 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
         return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
     }
     if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
+    // The 14304 x 10748 camera: the counter, and on live frames the frame
+    // number's text drawn at (8, 12) over it.
+    if (type == 4060) return live ? x < 64 && y < 20 : y == 0 && x < (bits == 8 ? 4u : 2u);
     // The edge repair clears the last 4 columns and, with the row pairs put
     // back, row 2823 and the rows below 2824.
     if (type == 4054) return x >= 4208 || y == 2823 || y >= 2825;
@@ -511,11 +496,6 @@ protected:
             SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
         }
         platform::clock::setScale(row().clockScale);
-        // Small frames before live mode starts the camera's stream.
-        if (row().cameraWindow != nullptr) {
-            ASSERT_NE(simcam, nullptr);
-            row().cameraWindow(*simcam, 1, regions(1, true).back());
-        }
     }
 
     // Into the stream mode; where it takes effect at the set-up, the set-up
@@ -611,7 +591,6 @@ protected:
             ASSERT_EQ(depthSet, 0u);
         }
         ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-        if (row().cameraWindow != nullptr) row().cameraWindow(*simcam, bin, r);
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
         expectArea(r, bin);
     }
@@ -653,12 +632,10 @@ protected:
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
-        const auto output = row().outputOverwritten;
-        const auto marked = [type, bits, bin, x, y, rows, liveMarker, output, live](uint32_t i, uint32_t j) {
+        const auto marked = [type, bits, bin, x, y, rows, liveMarker, live](uint32_t i, uint32_t j) {
             for (uint32_t b = 0; b < bin * bin; ++b) {
-                if (output != nullptr && output(bits, i * bin + b % bin, j * bin + b / bin, live)) return true;
                 const uint32_t sx = x + i * bin + b % bin;
-                if (carriesMarker(type, bits, sx, y + j * bin + b / bin)) return true;
+                if (carriesMarker(type, bits, sx, y + j * bin + b / bin, live)) return true;
                 if (liveMarker != nullptr && liveMarker(bits, sx, j * bin + b / bin, rows * bin)) return true;
             }
             return false;
