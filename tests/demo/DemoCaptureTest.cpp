@@ -291,6 +291,26 @@ TEST(DemoRun, DateObsOfAStreamedFrameIsWhenTheCameraBeganIt) {
     rmdir(dir.c_str());
 }
 
+// Without --bits the demo takes 16 bits where the camera offers them and
+// the 8 bits of a camera that offers no more, instead of stopping on it.
+TEST(DemoRun, WithoutBitsTheDepthIsOneTheCameraOffers) {
+    const struct {
+        uint32_t type;
+        int bitpix;
+    } rows[] = {{9009, 8}, {2001, 8}, {4001, 16}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        const std::string dir = scratchDirectory();
+        ASSERT_FALSE(dir.empty());
+        const DemoRun run = runDemo({"-e", "0.01", "-r", "0,0,32,32", "--live", "0", "--output", dir + "/frame.fits"},
+                                    {{"ZORVEX_SIM", simulated(r.type)}, {"ZORVEX_TIME_SCALE", "20"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(readFits(dir + "/frame.fits").bitpix, r.bitpix);
+        for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+        rmdir(dir.c_str());
+    }
+}
+
 // With --gps, DATE-OBS is the start the camera's GPS receiver stamped into
 // the frame (the simulated receiver's clock starts at 2023-11-14T22:13:20).
 TEST(DemoRun, GpsStampGivesDateObs) {
