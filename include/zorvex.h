@@ -78,8 +78,9 @@ ZORVEX_API void EnableZORVEXLogFile(bool on);
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
- * day, byte 2 as the camera reports it. Exactly 3 bytes are written; cameras
- * that report no date leave them as they were. */
+ * day, byte 2 as the camera reports it. Exactly 3 bytes are written; the
+ * cameras that report no date (types 891 and 2001 and the PCIe cameras)
+ * write 00 00 00. */
 ZORVEX_API uint32_t GetZORVEXFWVersion(zorvex_handle* handle, uint8_t* buffer);
 /* Version of FPGA `fpgaIndex`: 4 bytes; cameras without one write zeros and
  * answer ZORVEX_ERROR. */
@@ -106,7 +107,8 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * (degrees C) is GetZORVEXParam of CONTROL_COOLTEMP on a camera that offers
  * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
  * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
- * target, of CONTROL_COOLPWM the cooler's power, 0..255. */
+ * target (-100, below every camera's range, until a target is set), of
+ * CONTROL_COOLPWM the cooler's power, 0..255. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
 /* `status` receives 1 byte: the wheel position character. */
