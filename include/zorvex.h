@@ -110,6 +110,13 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * target (-100, below every camera's range, until a target is set), of
  * CONTROL_COOLPWM the cooler's power, 0..255. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
+/* A pulse of `duration` milliseconds on one line of the guide (ST4) port,
+ * on a camera that offers CONTROL_ST4PORT: direction 0 = X minus, 1 = Y
+ * minus, 2 = Y plus, 3 = X plus; another direction is refused with
+ * ZORVEX_ERROR and nothing sent. Most cameras switch the line on, wait out
+ * the pulse and switch it off: the call blocks for the whole pulse. Type 60
+ * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
+ * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
 /* `status` receives 1 byte: the wheel position character. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
@@ -152,7 +159,10 @@ ZORVEX_API uint16_t ZORVEXI2C_Read(zorvex_handle* handle, uint8_t address, uint1
 ZORVEX_API double GetZORVEXReadingProgress(zorvex_handle* handle);
 ZORVEX_API uint16_t TestZORVEXPIDParas(zorvex_handle* handle, double p, double i, double d);
 ZORVEX_API uint16_t SetZORVEXTrigerFunction(zorvex_handle* handle, uint8_t on);
-/* The camera type code the camera was built for. */
+/* The low 16 bits of the camera type code the camera was built for: a PCIe
+ * camera's code (vendor id << 16 | product id) does not fit, 0x66184043
+ * reads 16451. Tell such cameras by the model part of their id
+ * (GetZORVEXModel). */
 ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle);
 ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on);
 ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
