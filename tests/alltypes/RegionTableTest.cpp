@@ -74,9 +74,10 @@ struct TypeRow {
     bool ownAreas = false;
     // A camera without live video whose stop answers that it has none.
     bool noLive = false;
-    // Where the camera takes its stream mode at the init, which then presets
-    // its own exposure: the init follows every mode change, then this
-    // exposure (us) and the region in force.
+    // Where the camera takes its stream mode, or the image its regions are
+    // given in, at the init, which then presets its own exposure: the init
+    // follows every mode change, then this exposure (us) and the region in
+    // force.
     bool initOnStreamMode = false;
     double exposureUs = 20000;
     // False where a live frame of the whole image is too large for a test
@@ -109,6 +110,15 @@ struct TypeRow {
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 
+// Live frames show the effective area: after an init for single frames they
+// are the region's part on it (WholeImageAfterLiveTest.cpp reads those),
+// after a live init regions are given on it, as the table's live regions are;
+// so the init follows the mode.
+TypeRow liveImageAtInit(TypeRow r) {
+    r.initOnStreamMode = true;
+    return r;
+}
+
 // Single frames read the whole readout, margins included; 8-bit pictures are
 // made on the host.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
@@ -123,7 +133,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     r.leadRows = TOP;
     r.hostEight = true;
     r.singleFrames = singleFrames;
-    return r;
+    return liveImageAtInit(r);
 }
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
@@ -322,6 +332,29 @@ TypeRow k58Row() {
     return r;
 }
 
+// The 6088 x 4052 camera's stream starts 54 columns before the image's first
+// and is as wide as the sensor: live frames show the region's part on the
+// first 6034 columns, single frames the region.
+Region k67Delivered(uint32_t bin, const Region& r, bool live) {
+    constexpr uint32_t W = 6088, H = 4052, LIVE_W = 6034;
+    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) {
+        return {};
+    }
+    if (!live) return r;
+    const uint32_t shown = LIVE_W / bin;
+    if (r.x >= shown) return {};
+    return {r.x, r.y, std::min(r.x + r.xsize, shown) - r.x, r.ysize};
+}
+TypeRow k67Row() {
+    // Single shots run the clock only 4x fast: the first after a region
+    // change waits for warm-up frames in the DDR within a platform-time
+    // deadline, which a loaded machine building 50 MB frames misses at 20x.
+    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0,
+              0, 20};
+    r.delivered = k67Delivered;
+    return r;
+}
+
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
     {"K28C", 4002, "ZRVG3K28C-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -351,12 +384,9 @@ const TypeRow TYPES[] = {
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
     {"GK30MLargeSensor", 4036, "ZRVK32-", 2048, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
     // Single frames read the whole sensor; live mode reads its effective area.
-    {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82},
-    // The stream's frame starts 54 columns before the image's first column.
-    // Single shots run the clock only 4x fast: the first after a region change
-    // waits for warm-up frames in the DDR within a platform-time deadline,
-    // which a loaded machine building 50 MB frames misses at 20x.
-    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0, 0, 20},
+    liveImageAtInit(
+        {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82}),
+    k67Row(),
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
     {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
      0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
