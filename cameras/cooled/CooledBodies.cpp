@@ -217,6 +217,17 @@ bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uin
     return (uint64_t(x) + xsize) * c.camxbin <= c.ccdimagew && (uint64_t(y) + ysize) * c.camybin <= c.ccdimageh;
 }
 
+Window PartOnLiveImage(const ZRVBASE& c, const Window& live, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    const uint64_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    const uint64_t left = std::max<uint64_t>(x, (live.x + bx - 1) / bx);
+    const uint64_t right = std::min<uint64_t>(uint64_t(x) + xsize, (uint64_t(live.x) + live.xsize) / bx);
+    const uint64_t top = std::max<uint64_t>(y, (live.y + by - 1) / by);
+    const uint64_t bottom = std::min<uint64_t>(uint64_t(y) + ysize, (uint64_t(live.y) + live.ysize) / by);
+    if (right <= left || bottom <= top) return {};
+    return {static_cast<uint32_t>(left * bx), static_cast<uint32_t>(top * by), static_cast<uint32_t>((right - left) * bx),
+            static_cast<uint32_t>((bottom - top) * by)};
+}
+
 uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {
     ZLOG("ZORVEX|%s|SetGPSOn|SetGPSON", name);
     const uint8_t v = on == 1 ? 1 : 0;

@@ -48,6 +48,16 @@ uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, u
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
 // The window in binned pixels lies on the image once unbinned (64-bit sums).
 bool WindowOnImage(const ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+// A rectangle of unbinned pixels of the single-frame image.
+struct Window {
+    uint32_t x, y, xsize, ysize;
+};
+// A camera whose live image is smaller than its single frames takes a
+// region in pixels of the single-frame image in either mode and shows live
+// the region's part on the live image (`live`): the binned pixels of the
+// window that lie wholly there, unbinned. Sizes 0 when none does.
+Window PartOnLiveImage(const ZRVBASE& camera, const Window& live, uint32_t x, uint32_t y, uint32_t xsize,
+                       uint32_t ysize);
 // What an init leaves: the whole image at the bins in force (1 on a new
 // camera) in the stream mode just set up (recorded), so that an exposure
 // with no window call delivers it.
