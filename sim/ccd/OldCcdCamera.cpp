@@ -184,7 +184,7 @@ void OldCcdCamera::run() {
         auto frame = buffers_->take(samples * 2 + b.pad);
         uint8_t* p = frame->data();
         for (uint64_t k = 0; k < samples; ++k) {
-            const uint16_t v = sample(k);
+            const uint16_t v = sample(fullReadoutIndex(b, k));
             p[2 * k] = static_cast<uint8_t>(config_.hostOrder ? v : v >> 8);
             p[2 * k + 1] = static_cast<uint8_t>(config_.hostOrder ? v >> 8 : v);
         }
