@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kOldCcdStatusBytes = 64;
 constexpr uint32_t kWheelSlots = 9;
-constexpr uint32_t kAbortedStatus = 1;  // a USBD error: the pending read fails
 
 }  // namespace
 
@@ -108,15 +107,11 @@ bool OldCcdCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t lengt
             if (exposing_) endMs_ = std::min(endMs_, now);
             break;
         case oldccdwire::kAbort:
-            // A failure left unread goes with the next start's clear.
+            // The frame goes; a pending read is left waiting, as on the
+            // wire, for the host to give it up.
             exposing_ = waitingTrigger_ = false;
             ++generation_;
-            if (InEndpoint* in = inEndpoint(config_.bulkIn)) {
-                in->clear();
-                lock.unlock();
-                in->pushTransfer({}, kAbortedStatus);
-                lock.lock();
-            }
+            if (InEndpoint* in = inEndpoint(config_.bulkIn)) in->clear();
             break;
         case oldccdwire::kDrive:
             if (length >= 3) {

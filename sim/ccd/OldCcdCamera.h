@@ -12,7 +12,7 @@
 // layout, big-endian or in host order, so the lines sent can be told apart.
 //
 // Bulk OUT 0x01: [0x00, x] stop (the data follows at once), [0xFF, x] abort
-// (the frame is dropped and a pending read fails), [0x01, pwm, flags] drive
+// (the frame is dropped; a pending read waits on until the host ends it), [0x01, pwm, flags] drive
 // the cooler, [0xFE, on] trigger mode. Status on 0x81 (64 bytes, the host
 // reads 4 or 64): bytes 1-2 the thermistor (signed, big-endian), byte 3 the
 // last drive, byte 9 the filter position from 1 (0 while the wheel moves).

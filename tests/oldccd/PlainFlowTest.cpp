@@ -98,7 +98,9 @@ protected:
 constexpr double READ_ROOM_MS = 10000;
 
 // The camera keeps its frame: the read fails at its limit; a cancel from
-// another thread returns and ends the read long before the limit.
+// another thread returns and ends the read long before the limit. The camera
+// drops the frame and leaves the pending packet read waiting, so the bulk
+// read's own cancel check must end it.
 TEST_P(ReadsThatEnd, AtTheLimitOrAfterACancelThreaded) {
     ASSERT_NO_FATAL_FAILURE(openK12());
     camera->holdFrames(true);
