@@ -33,8 +33,9 @@
  * Depth, bin and region are optional: set them after InitZORVEX, in that
  * order (a region is in pixels of the binned image). An exposure or a live
  * start that the camera cannot serve in its stream mode either switches the
- * mode, as SetZORVEXStreamMode and a new InitZORVEX would, or answers
- * ZORVEX_ERROR at once.
+ * mode, as SetZORVEXStreamMode and a new InitZORVEX would but keeping the
+ * image and the region (see SetZORVEXResolution), or answers ZORVEX_ERROR
+ * at once.
  *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
@@ -114,8 +115,9 @@ ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
 /* The sensor: chip width and height in millimetres, the whole image in
- * (unbinned) pixels, the pixel width and height in micrometres, and the
- * bits per sample the frames have now (8 or 16). */
+ * (unbinned) pixels (the image of the stream mode of the last InitZORVEX:
+ * see SetZORVEXResolution), the pixel width and height in micrometres, and
+ * the bits per sample the frames have now (8 or 16). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
@@ -442,7 +444,9 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera: its whole image, bin
  * 1, in the stream mode set before (single frames unless ZORVEX_STREAM_LIVE
- * was set). Call it again after a change of stream mode; depth, bin and
+ * was set). That mode's image is the one GetZORVEXChipInfo reports and
+ * regions are given in until the next InitZORVEX, whatever the stream mode
+ * meanwhile. Call it again after a change of stream mode; depth, bin and
  * region are set after it. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
@@ -457,11 +461,23 @@ ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t con
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image
  * (the whole image at bin n is GetZORVEXChipInfo's size divided by n,
- * rounded down). Set it after the bin: a bin change leaves a region that
- * lies on the new binned image, not necessarily the one asked for. A region
- * off the image is refused and changes nothing. Some cameras round the size
- * (to steps of 4, or to their whole output): the frame calls report the
- * size delivered. */
+ * rounded down), in either stream mode. Set it after the bin: a bin change
+ * leaves a region that lies on the new binned image, not necessarily the one
+ * asked for. A region off the image is refused and changes nothing. Some
+ * cameras round the size (to steps of 4, or to their whole output): the
+ * frame calls report the size delivered.
+ * The live video of some cameras shows less than their single frames (not
+ * the sensor's margins, or not the columns their stream cannot carry).
+ * Initialised for single frames, such a camera keeps the image and the
+ * region through live video: each live frame is the part of the region that
+ * lies on the live image, in whole binned pixels (the frame calls report its
+ * size), and single frames are the whole region again. In live mode a region
+ * with no pixel on the live image is refused (a change to live mode with one
+ * in force takes the whole image instead). A program learns the live image
+ * before live video starts from an init in live mode:
+ * SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), InitZORVEX(h), and
+ * GetZORVEXChipInfo reports the live image, in whose pixels regions are then
+ * given in both stream modes. */
 ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
                                         uint32_t ysize);
 /* Bytes of the largest frame the camera delivers: a buffer of this size

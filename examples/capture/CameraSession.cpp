@@ -190,8 +190,7 @@ bool CameraSession::coolTo(double target, std::string& error) {
     }
 }
 
-bool CameraSession::setUp(const Options& o, std::string& error) {
-    settings = o;
+bool CameraSession::readImage(std::string& error) {
     double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
     uint32_t imagew = 0, imageh = 0, bpp = 0;
     if (GetZORVEXChipInfo(handle, &chipw, &chiph, &imagew, &imageh, &pixelw, &pixelh, &bpp) != 0) {
@@ -202,7 +201,14 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     if (pixelh > 0) pixelHeight = pixelh;
     imageWidth = imagew;
     imageHeight = imageh;
-    if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
+    if (wholeImage) settings.region = Region{0, 0, imagew / settings.bin, imageh / settings.bin};
+    return true;
+}
+
+bool CameraSession::setUp(const Options& o, std::string& error) {
+    settings = o;
+    wholeImage = !o.region;
+    if (!readImage(error)) return false;
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
     if (!applySettings(error)) return false;
     buffer.assign(GetZORVEXMemLength(handle), 0);
@@ -333,13 +339,15 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
 
 bool CameraSession::liveFrames(uint32_t count, double& seconds, std::string& error) {
     // Some cameras take a stream mode only when initialised, and an init
-    // leaves the whole image at bin 1: the settings follow it again.
+    // leaves the whole image at bin 1: the settings follow it again. The
+    // image is now the live one, smaller than the single frames' on some
+    // cameras: the whole image is that one.
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_LIVE);
     if (InitZORVEX(handle) != 0) {
         error = "the camera did not initialise for live video";
         return false;
     }
-    if (!applySettings(error)) return false;
+    if (!readImage(error) || !applySettings(error)) return false;
     if (BeginZORVEXLive(handle) != 0) {
         error = "the camera did not start live video";
         return false;

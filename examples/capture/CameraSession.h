@@ -47,6 +47,9 @@ public:
 
 private:
     CameraSession(zorvex_handle* handle, std::string id, std::string model);
+    // The image (and pixel size) of the stream mode the camera was
+    // initialised in; the region too when the options gave none.
+    bool readImage(std::string& error);
     // Sends the options' depth, binning, region, GPS, exposure, gain and
     // offset; an error names the setting the camera refused.
     bool applySettings(std::string& error);
@@ -59,6 +62,7 @@ private:
     zorvex_handle* handle;
     std::string id, model;
     Options settings;
+    bool wholeImage = false;  // no region in the options: the whole image of each init
     uint32_t imageWidth = 0, imageHeight = 0;       // the whole image, unbinned
     std::optional<double> pixelWidth, pixelHeight;  // micrometres, unbinned
     std::optional<double> setPoint;                 // the cooler's target once set

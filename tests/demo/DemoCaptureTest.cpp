@@ -241,6 +241,21 @@ TEST(DemoRun, DateObsIsTheDeliveredFramesStart) {
     rmdir(dir.c_str());
 }
 
+// The whole image and then live frames on the 6088 x 4052 camera, whose
+// live init reports the smaller live image (6024 x 4024): the live frames
+// are of that image, as the demo's script takes them.
+TEST(DemoRunLargeSensor, LiveFramesAfterTheWholeImage) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"-e", "0.001", "--live", "2", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4048)}, {"ZORVEX_TIME_SCALE", "4"}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("read out: 6088 x 4052, 16 bits"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("live: 2 frames"), std::string::npos) << run.out;
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
 // With --gps, DATE-OBS is the start the camera's GPS receiver stamped into
 // the frame (the simulated receiver's clock starts at 2023-11-14T22:13:20).
 TEST(DemoRun, GpsStampGivesDateObs) {
