@@ -67,7 +67,7 @@ void RecordInitMode(ZRVG3COOLBASE& camera);
 // These cameras take the stream mode at the init only: an exposure (mode 0)
 // or a live start (mode 1) of a camera set up for the other mode, or not
 // set up, first switches as a mode change and an init would, logged.
-void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name);
+void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name, bool keepDepth = true);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

@@ -274,7 +274,8 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK65::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginSingleExposure|START");
-    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65");
+    // Its single frames are 16-bit whatever depth live video had.
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65", false);
     flagquit = 0;
     skipframes = 0;
     ReSetParams2cam(handle);
