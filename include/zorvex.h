@@ -79,8 +79,9 @@ ZORVEX_API void EnableZORVEXLogFile(bool on);
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
- * day, byte 2 as the camera reports it. Exactly 3 bytes are written; cameras
- * that report no date leave them as they were. */
+ * day, byte 2 as the camera reports it. Exactly 3 bytes are written; the
+ * cameras that report no date (types 891 and 2001 and the PCIe cameras)
+ * write 00 00 00. */
 ZORVEX_API uint32_t GetZORVEXFWVersion(zorvex_handle* handle, uint8_t* buffer);
 /* Version of FPGA `fpgaIndex`: 4 bytes; cameras without one write zeros and
  * answer ZORVEX_ERROR. */
@@ -107,8 +108,16 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * (degrees C) is GetZORVEXParam of CONTROL_COOLTEMP on a camera that offers
  * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
  * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
- * target, of CONTROL_COOLPWM the cooler's power, 0..255. */
+ * target (-100, below every camera's range, until a target is set), of
+ * CONTROL_COOLPWM the cooler's power, 0..255. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
+/* A pulse of `duration` milliseconds on one line of the guide (ST4) port,
+ * on a camera that offers CONTROL_ST4PORT: direction 0 = X minus, 1 = Y
+ * minus, 2 = Y plus, 3 = X plus; another direction is refused with
+ * ZORVEX_ERROR and nothing sent. Most cameras switch the line on, wait out
+ * the pulse and switch it off: the call blocks for the whole pulse. Type 60
+ * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
+ * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
 /* `status` receives 1 byte: the wheel position character. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
@@ -152,7 +161,10 @@ ZORVEX_API uint16_t ZORVEXI2C_Read(zorvex_handle* handle, uint8_t address, uint1
 ZORVEX_API double GetZORVEXReadingProgress(zorvex_handle* handle);
 ZORVEX_API uint16_t TestZORVEXPIDParas(zorvex_handle* handle, double p, double i, double d);
 ZORVEX_API uint16_t SetZORVEXTrigerFunction(zorvex_handle* handle, uint8_t on);
-/* The camera type code the camera was built for. */
+/* The low 16 bits of the camera type code the camera was built for: a PCIe
+ * camera's code (vendor id << 16 | product id) does not fit, 0x66184043
+ * reads 16451. Tell such cameras by the model part of their id
+ * (GetZORVEXModel). */
 ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle);
 ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on);
 ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c, uint8_t d);

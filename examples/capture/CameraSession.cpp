@@ -149,6 +149,13 @@ std::optional<double> CameraSession::sensorTemperature() const {
     return value;
 }
 
+// 16 bits where the camera offers them, else 8 where it does; 0 (its own
+// depth, left alone) for a camera that offers neither.
+uint32_t CameraSession::offeredBits() const {
+    if (IsZORVEXControlAvailable(handle, CAM_BITS16) == 0) return 16;
+    return IsZORVEXControlAvailable(handle, CAM_BITS8) == 0 ? 8 : 0;
+}
+
 bool CameraSession::hasLiveVideo() const { return IsZORVEXControlAvailable(handle, CAM_LIVEFRAME) == 0; }
 
 bool CameraSession::coolTo(double target, std::string& error) {
@@ -221,8 +228,9 @@ bool CameraSession::applySettings(std::string& error) {
     if (bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), 0, 0) != "")
         SetZORVEXDebayerOnOff(handle, 0);  // the FITS file keeps the raw mosaic
     char text[160];
-    if (SetZORVEXBitsMode(handle, o.bits) != 0) {
-        std::snprintf(text, sizeof text, "the camera refused %u bits per sample", o.bits);
+    const uint32_t bits = o.bits != 0 ? o.bits : offeredBits();
+    if (bits != 0 && SetZORVEXBitsMode(handle, bits) != 0) {
+        std::snprintf(text, sizeof text, "the camera refused %u bits per sample", bits);
         error = text;
         return false;
     }

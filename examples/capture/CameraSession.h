@@ -55,6 +55,7 @@ private:
     bool applySettings(std::string& error);
     bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
     std::optional<double> reading(uint32_t control) const;
+    uint32_t offeredBits() const;
     std::optional<double> sensorTemperature() const;
     bool frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels, cv::Mat& frame,
                          std::string& error) const;
