@@ -104,9 +104,6 @@ struct TypeRow {
     // Single frames widened to 16 bits, the 8-bit sample in the high byte
     // (the guide 16-bit state the camera starts in).
     bool widenedSingle = false;
-    // The lines a whole single frame reads where its bin mode reads more than
-    // the image has (0: the image's).
-    uint32_t readoutHeight = 0;
     // The camera has no frame source: exposures and streams are refused.
     bool noFrameSource = false;
 };
@@ -149,11 +146,6 @@ TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t col
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
-
-TypeRow readsLines(TypeRow r, uint32_t lines) {
-    r.readoutHeight = lines;
-    return r;
-}
 
 TypeRow noFrameSource(TypeRow r) {
     r.noFrameSource = true;
@@ -456,8 +448,8 @@ const TypeRow TYPES[] = {
     ccdRow("ZRVK31", 902, "ZRVK31-M-", 5120, 3332, [](uint32_t b) { return b == 1 ? Region{53, 35, 4876, 3240} : Region{31, 18, 2438, 1624}; }),
     ccdRow("ZRVK19", 907, "ZRVK19M-", 6656, 4452, [](uint32_t b) { return b == 1 ? Region{50, 30, 6576, 4380} : Region{30, 16, 3288, 2190}; }),
     ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240, [](uint32_t b) { return b == 1 ? Region{50, 16, 2752, 2160} : Region{30, 8, 1376, 1080}; }),
-    // Its 1 x 1 mode reads 2750 lines of the 2720-line chip.
-    readsLines(ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }), 2750),
+    // Its 1 x 1 mode reads 2750 lines of the 2720-line chip and delivers the 2720.
+    ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }),
     ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096, [](uint32_t b) { return b == 1 ? Region{44, 0, 4096, 4096} : Region{26, 0, 2048, 2048}; }),
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
@@ -808,8 +800,7 @@ protected:
     // reports; its samples are checked where the row reads whole images.
     void expectWholeImage(const Picture& p, bool live) {
         SCOPED_TRACE(live ? "live" : "single");
-        const uint32_t lines = live || row().readoutHeight == 0 ? imageHeight(live) : row().readoutHeight;
-        const Region whole{0, 0, imageWidth(live), lines};
+        const Region whole{0, 0, imageWidth(live), imageHeight(live)};
         ASSERT_EQ(p.width, whole.xsize);
         ASSERT_EQ(p.height, whole.ysize);
         ASSERT_TRUE(p.bpp == 8 || p.bpp == 16) << p.bpp;

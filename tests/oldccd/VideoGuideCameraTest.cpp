@@ -1,6 +1,6 @@
 // The guide camera with live video on the older base: its exposure split and
 // gain commands, the register block, the picture window and region of single
-// frames, live frames of the whole window, the focus strip and guide pulses.
+// and live frames, the focus strip and guide pulses.
 #include "sim/ccd/VitaCamera.h"
 #include "tests/oldccd/OldCcdFixture.h"
 
@@ -111,22 +111,28 @@ TEST_F(VideoGuideOnOldBase, SingleFramesCutTheWindowThenTheRegion) {
     EXPECT_EQ(SetZORVEXBitsMode(h, 8), ZORVEX_ERROR);
 }
 
-// Live frames are the whole window whatever the region; the stop ends the video.
-TEST_F(VideoGuideOnOldBase, LiveFramesOfTheWholeWindowThreaded) {
+// Live frames are the region in force, as single frames are: the whole
+// window after the init, a region set while live runs from the next frame
+// on, the whole window again; the stop ends the video.
+TEST_F(VideoGuideOnOldBase, LiveFramesOfTheRegionThreaded) {
     ASSERT_NO_FATAL_FAILURE(openV74H());
-    ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 100, 50), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     EXPECT_TRUE(vita->streaming());
     uint32_t last = 0;
-    for (int i = 0; i < 2; ++i) {
-        Picture p;
-        ASSERT_EQ(readLive(&p), 0u);
-        ASSERT_EQ(p.width, 640u);
-        ASSERT_EQ(p.height, 480u);
-        const uint32_t n = expectWindow(p, 0, 0);
-        EXPECT_GT(n, last) << "a frame read again";
-        last = n;
+    for (const Region& r : {Region{0, 0, 640, 480}, Region{10, 20, 100, 50}, Region{0, 0, 640, 480}}) {
+        SCOPED_TRACE(testing::Message() << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize);
+        ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+        for (int i = 0; i < 2; ++i) {
+            Picture p;
+            ASSERT_EQ(readLive(&p), 0u);
+            ASSERT_EQ(p.width, r.xsize);
+            ASSERT_EQ(p.height, r.ysize);
+            const uint32_t n = expectWindow(p, r.x, r.y);
+            EXPECT_GT(n, last) << "a frame read again";
+            last = n;
+        }
     }
+    EXPECT_GE(vita->framesSent(), 6u);
     device->log().clear();
     EXPECT_EQ(StopZORVEXLive(h), 0u);
     EXPECT_EQ(commands(), std::vector<Bytes>{Bytes{0xFF}});
