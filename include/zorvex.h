@@ -518,10 +518,16 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * waits for a fresh frame, which can take several exposures (a 300 s
  * exposure just after a setting change took 900 s on type 4005). */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
-/* Both cancels end a GetZORVEXSingleFrame waiting in another thread (it
- * answers ZORVEX_ERROR) and return once no read writes into the buffer of an
- * asynchronous single-frame request any more; a request not yet served is
- * answered with ZORVEX_SINGLEFRAME_FAILED. */
+/* Both cancels end the exposure and return once no read writes into the
+ * buffer of an asynchronous single-frame request any more; a request not yet
+ * served is answered with ZORVEX_SINGLEFRAME_FAILED.
+ * CancelZORVEXExposingAndReadout drops the frame: a GetZORVEXSingleFrame
+ * waiting in another thread answers ZORVEX_ERROR. CancelZORVEXExposing does
+ * the same on the cameras that stream (USB 3, USB 2, cooled and PCIe) and
+ * on CCD types 60, 361, 400 and 9009; the other CCD cameras stop the
+ * exposure early and read it out, and the waiting read delivers that
+ * shortened frame. On type 2001, which exposes inside the read, it only
+ * ends the wait before the read, which then takes a whole exposure. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the
