@@ -281,7 +281,17 @@ ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing
  * GetZORVEXId for each camera, work, ReleaseZORVEXResource. In auto-detect
  * mode (SetZORVEXAutoDetectCamera(true) before the first InitZORVEXResource)
  * the first InitZORVEXResource scans at once and a hot-plug thread then
- * reports WinUSB cameras arriving and leaving through the callback. */
+ * reports WinUSB cameras arriving and leaving through the callback.
+ *
+ * A camera pulled out: its calls fail (or deliver no frame) from then on.
+ * Close it with CloseZORVEX; once it is plugged in again, ScanZORVEX finds
+ * it anew (in auto-detect mode the hot-plug thread brings back an older
+ * model on its own WinUSB driver by itself within a few seconds), under the
+ * same id, and OpenZORVEX opens it; no ReleaseZORVEXResource is needed.
+ * PCIe cards are looked for by InitZORVEXResource alone (in auto-detect mode
+ * by the first one only): a scan finds the cameras of the cards listed then,
+ * and a card added later is found after ReleaseZORVEXResource and
+ * InitZORVEXResource in the default mode. */
 #define CAMERA_LOSE 10001   /* record status: free or lost; hot-plug removal event */
 #define CAMERA_ONLINE 10002 /* record status: open or arrived; hot-plug arrival event */
 ZORVEX_API void SetZORVEXAutoDetectCamera(bool on);
@@ -289,7 +299,10 @@ ZORVEX_API void SetZORVEXAutoDetectCamera(bool on);
 ZORVEX_API uint32_t InitZORVEXResource(void);
 /* The number of cameras in the table, at most 8: the table holds 8 cameras
  * and a scan leaves further ones out. In the default mode a scan adds the
- * cameras plugged since the last one and keeps those found before. A camera
+ * cameras plugged since the last one and keeps those found before, except a
+ * camera that was pulled out and is closed, which it drops. In auto-detect
+ * mode a scan adds the PCIe cameras and does the same for the cameras on the
+ * CyUSB driver; the hot-plug thread looks after the older models. A camera
  * whose id carries no serial (the id ends with its '-': the older models on
  * their own drivers, and types 892, 898, 1001, 2001 and 9009) is found once
  * per model: a second camera of the same model is not listed. */

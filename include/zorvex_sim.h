@@ -19,6 +19,11 @@ ZORVEX_API int ZSIM_PlugCamera(uint32_t typeCode, const char* serial);
 ZORVEX_API uint32_t ZSIM_DeviceCount(void);
 /* Name and device path of device `index`; 0, or -1 past the end. */
 ZORVEX_API int ZSIM_DeviceDescription(uint32_t index, char* text, uint32_t size);
+/* Pulls device `index` (as ZSIM_DeviceDescription counts) off the bus, as a
+ * cable pulled out: what the library holds of it fails from then on. The
+ * devices after it move down one index; plugging the camera again is a new
+ * ZSIM_PlugCamera (with its serial). 0, or -1 when there is no such device. */
+ZORVEX_API int ZSIM_UnplugCamera(uint32_t index);
 ZORVEX_API void ZSIM_UnplugAll(void);
 /* Control transfer `nth` (from 0) with request code `request` that device
  * `index` received: its wValue and wIndex, and up to `size` bytes of its data

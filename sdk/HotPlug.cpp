@@ -46,16 +46,6 @@ uint32_t recordOfModel(int32_t model) {
     return NO_RECORD;
 }
 
-// Only a device that is gone is a removal: a query the device refuses for
-// another reason (a pipe it lacks, say) leaves it where it is.
-bool stillPlugged(const CYDEV& d) {
-    UCHAR value = 0;
-    ULONG length = sizeof value;
-    if (WinUsb_GetPipePolicy(d.handle.load(), d.qcam->bulkinep, AUTO_CLEAR_STALL, &length, &value)) return true;
-    const DWORD error = GetLastError();
-    return error != ERROR_DEVICE_NOT_CONNECTED && error != ERROR_INVALID_HANDLE;
-}
-
 void discard(uint32_t index, HANDLE file) {
     CloseOldDriverDevice(file);
     delete cydev[index].qcam.exchange(nullptr);
@@ -153,7 +143,7 @@ void CheckWINUSB() {
     for (int32_t m = 0; m < OLD_DRIVER_MODEL_COUNT; ++m) {
         const uint32_t index = recordOfModel(m);
         if (index != NO_RECORD) {
-            if (stillPlugged(cydev[index])) cydev[index].present = 1;
+            if (!RecordDeviceGone(cydev[index])) cydev[index].present = 1;
             continue;
         }
         arrive(m);

@@ -33,6 +33,9 @@ int32_t PCIECardReady(ZRVPCIEDEVICE* card);
 void InitZORVEXResourceInside();
 uint32_t ScanZORVEXInside();
 void ScanZORVEXPCIE();
+// The scan of auto-detect mode after the first: the hot-plug thread looks
+// after the older models, this after the cameras on the CyUSB driver.
+void ScanZORVEXCyUsb();
 void CheckWINUSB();
 void HotPlugThread();
 // Releases one record: stops its stream, frees its device, camera object and
@@ -53,5 +56,13 @@ void RecountCameras();
 // queue's storage. False when a call inside the camera object outlasted the
 // wait: its objects (and what they use, such as the PCIe card) stay alive.
 bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue);
+// Whether the camera of a filled record has left the bus (its device
+// answers "not connected"); a PCIe camera stays until the cards are listed
+// again.
+bool RecordDeviceGone(const CYDEV& d);
+// Releases the records of cameras that are gone and closed (CyUSB ones only
+// when `olderModels` is false: the hot-plug thread looks after those), so
+// that a scan lists a camera plugged in again in their place.
+void DropGoneCameras(bool olderModels);
 // The AUTO_CLEAR_STALL policy on the three pipes of a WinUSB camera.
 void SetWinUsbPipePolicies(void* handle, uint8_t bulkInPipe, const char* function);

@@ -6,7 +6,9 @@
 #include "platform/win32.h"
 #include "core/Log.h"
 #include "sdk/Resource.h"
+#include "sdk/ZRVBASE.h"
 #include "transport/PCIE.h"
+#include "transport/cyapi/CCyUSBDevice.h"
 
 namespace zresource {
 std::atomic<uint8_t> autodetect{0};
@@ -101,6 +103,36 @@ void RecountCameras() {
     uint32_t count = 0;
     for (const CYDEV& d : cydev) count += d.handle.load() != nullptr && d.qcam.load() != nullptr;
     numdev = count;
+}
+
+bool RecordDeviceGone(const CYDEV& d) {
+    const ZRVBASE* camera = d.qcam.load();
+    void* handle = d.handle.load();
+    if (camera == nullptr) return false;
+    if (d.bustype.load() == ZORVEX_USBTYPE_CYUSB) return handle == nullptr || static_cast<CCyUSBDevice*>(handle)->Gone();
+    if (d.bustype.load() != ZORVEX_USBTYPE_WINUSB) return false;
+    // A query the device refuses for another reason (a pipe it lacks, say)
+    // leaves it where it is.
+    UCHAR value = 0;
+    ULONG length = sizeof value;
+    if (WinUsb_GetPipePolicy(handle, camera->bulkinep, AUTO_CLEAR_STALL, &length, &value)) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE;
+}
+
+// An open camera stays until its caller closes it: the handle it holds
+// keeps answering (with failures) rather than reaching a released record.
+void DropGoneCameras(bool olderModels) {
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    for (uint32_t i = 0; i < MAXDEVICE; ++i) {
+        const CYDEV& d = cydev[i];
+        const uint8_t bus = d.bustype.load();
+        if (bus != ZORVEX_USBTYPE_CYUSB && (!olderModels || bus != ZORVEX_USBTYPE_WINUSB)) continue;
+        if (!RecordFilled(d) || d.isopen.load() != 0 || !RecordDeviceGone(d)) continue;
+        ZLOG("ZORVEX|ZORVEX|ScanZORVEX|camera %d is gone, its record is released", static_cast<int>(i));
+        ReleaseRecord(i, "ScanZORVEX", false);
+    }
+    RecountCameras();
 }
 
 void SetWinUsbPipePolicies(void* handle, uint8_t bulkInPipe, const char* function) {

@@ -1,7 +1,9 @@
 // The full scan: PCIe cameras, then cameras on the CyUSB driver, then the
 // older models on their own WinUSB drivers. A scan fills only free records
 // and passes over cameras the table already holds, so scanning again adds
-// the cameras plugged since and keeps the ones found before.
+// the cameras plugged since and keeps the ones found before; a camera that
+// left the bus goes from the table at the first scan after its close, so
+// that one plugged in again is found anew.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -182,6 +184,7 @@ uint32_t ScanZORVEXInside() {
     std::lock_guard<std::recursive_mutex> lock(tableMutex());
     numdev = 0;
     ZLOG("ZORVEX|ZORVEX|ScanZORVEX|START|numdev set to 0");
+    DropGoneCameras(true);
     ScanZORVEXPCIE();
     scanCyUsb();
     RecountCameras();
@@ -191,4 +194,11 @@ uint32_t ScanZORVEXInside() {
     ZLOG("ZORVEX|ZORVEX|ScanZORVEX|Scan  finished. Return nid=%d", numdev.load());
     reportScan();
     return numdev.load();
+}
+
+void ScanZORVEXCyUsb() {
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    DropGoneCameras(false);
+    scanCyUsb();
+    RecountCameras();
 }

@@ -45,6 +45,7 @@ extern "C" ZORVEX_API uint32_t ScanZORVEX(void) {
     ZLOG("ZORVEX|ZORVEX|ScanZORVEX");
     if (autodetect.load() != 0) {
         ScanZORVEXPCIE();
+        ScanZORVEXCyUsb();
     } else {
         ZLOG("ZORVEX|ZORVEX|ScanZORVEX|Call ScanZORVEXInside");
         ScanZORVEXInside();

@@ -34,6 +34,12 @@ ZORVEX_API int ZSIM_DeviceDescription(uint32_t index, char* text, uint32_t size)
     return 0;
 }
 
+ZORVEX_API int ZSIM_UnplugCamera(uint32_t index) {
+    std::vector<std::shared_ptr<sim::SimDevice>> devices = sim::SimBus::instance().devices();
+    if (index >= devices.size()) return -1;
+    return sim::SimBus::instance().unplug(devices[index]) ? 0 : -1;
+}
+
 ZORVEX_API void ZSIM_UnplugAll(void) { sim::SimBus::instance().unplugAll(); }
 
 ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth, uint16_t* value, uint16_t* wIndex,

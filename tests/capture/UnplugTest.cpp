@@ -3,8 +3,9 @@
 // library must not spin: recoveries over a stretch of platform time stay
 // few, the log keeps a count instead of a line per round, the caller's reads
 // fail without touching more than a frame, and the stop still ends the
-// stream. The camera's record keeps its dead device until it is released;
-// plugged in again, a new scan finds it and it opens and streams again.
+// stream. The camera's record keeps its dead device until it is closed and
+// then released or scanned past; plugged in again, a new scan finds it and
+// it opens and streams again.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>

@@ -162,24 +162,26 @@ TEST_F(HotPlugTest, ThreadThatCannotStartFailsTheStart) {
     EXPECT_EQ(log.count("ZORVEX|ZORVEX|InitZORVEXResource|START"), 2u);
 }
 
-// Scans only look at PCIe cards again, and never add a camera twice;
-// release takes only the PCIe cameras.
-TEST_F(HotPlugTest, ScanAndReleaseConcernPcieCamerasOnly) {
+// Later scans look at the PCIe cards and the CyUSB driver again (the
+// hot-plug thread looks after the older models) and never add a camera
+// twice; release takes only the PCIe cameras.
+TEST_F(HotPlugTest, ScanAddsPcieAndCyUsbCamerasReleaseTakesPcieOnly) {
     sim::plugCamera(PCIE_C603, "01");
     sim::plugCamera(4001, "01");
     ASSERT_EQ(InitZORVEXResource(), 0u);
     ASSERT_EQ(numdev.load(), 2u);
 
     sim::plugCamera(4001, "02");
-    EXPECT_EQ(ScanZORVEX(), 2u);
-    EXPECT_EQ(ScanZORVEX(), 2u);
-    EXPECT_EQ(TestModel::alive.load(), 2);
+    EXPECT_EQ(ScanZORVEX(), 3u);
+    EXPECT_EQ(ScanZORVEX(), 3u);
+    EXPECT_EQ(TestModel::alive.load(), 3);
 
     EXPECT_EQ(ReleaseZORVEXResource(), 0u);
-    EXPECT_EQ(numdev.load(), 1u);
+    EXPECT_EQ(numdev.load(), 2u);
     EXPECT_FALSE(RecordFilled(cydev[0]));
     EXPECT_EQ(cydev[1].bustype.load(), ZORVEX_USBTYPE_CYUSB);
-    EXPECT_EQ(ScanZORVEX(), 2u);  // the PCIe camera is found again
+    EXPECT_EQ(cydev[2].bustype.load(), ZORVEX_USBTYPE_CYUSB);
+    EXPECT_EQ(ScanZORVEX(), 3u);  // the PCIe camera is found again
 }
 
 // A camera that leaves while a call is inside it: the removal is reported

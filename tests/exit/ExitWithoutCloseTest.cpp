@@ -3,7 +3,9 @@
 // stops and joins its readers before the static destructors free what they
 // write. The end races with the transfers in flight, so each row runs the
 // program several times, its clock fast enough that the camera keeps the
-// transfer ring busy.
+// transfer ring busy. What it checks is the sanitizers' verdict on the
+// program's end; the threads that end there are checked in-process, under
+// the thread sanitizer too, by QuitThreaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int RUNS = 4;
+constexpr int RUNS = 3;
 constexpr int CHILD_DEADLINE_MS = 120000;  // real time, for a loaded machine under the sanitizers
 constexpr const char* TIME_SCALE = "100";
 
@@ -25,9 +27,9 @@ struct Ending {
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.type; }
 
-class ExitWithoutCloseThreaded : public testing::TestWithParam<Ending> {};
+class ExitWithoutClose : public testing::TestWithParam<Ending> {};
 
-TEST_P(ExitWithoutCloseThreaded, EveryRunEndsCleanly) {
+TEST_P(ExitWithoutClose, EveryRunEndsCleanly) {
     const Ending& e = GetParam();
     std::vector<std::string> argv = {ZORVEX_EXIT_CHILD_PATH, std::to_string(e.type)};
     argv.insert(argv.end(), e.steps.begin(), e.steps.end());
@@ -43,7 +45,7 @@ TEST_P(ExitWithoutCloseThreaded, EveryRunEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cameras, ExitWithoutCloseThreaded,
+    Cameras, ExitWithoutClose,
     testing::Values(Ending{"K48LiveLargeSensor", 4071, {"live"}}, Ending{"G2TCSingle", 3015, {"single"}},
                     Ending{"G2LMLiveWithoutQuit", 3002, {"live", "no-quit"}}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });

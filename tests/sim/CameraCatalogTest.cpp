@@ -190,6 +190,14 @@ TEST_F(CameraCatalogTest, ExportsControlTheBusAndSurviveBadArguments) {
     EXPECT_EQ(ZSIM_DeviceDescription(0, text, 0), -1);
     EXPECT_EQ(ZSIM_DeviceDescription(0xFFFFFFFFu, text, sizeof text), -1);
 
+    // One device pulled out: the next moves down to its index.
+    EXPECT_EQ(ZSIM_UnplugCamera(2), -1);
+    EXPECT_EQ(ZSIM_UnplugCamera(0), 0);
+    EXPECT_EQ(ZSIM_DeviceCount(), 1u);
+    ASSERT_EQ(ZSIM_DeviceDescription(0, text, sizeof text), 0);
+    EXPECT_EQ(text, full);
+    EXPECT_EQ(ZSIM_UnplugCamera(1), -1);
+
     ZSIM_UnplugAll();
     EXPECT_EQ(ZSIM_DeviceCount(), 0u);
     ZSIM_UnplugAll();
