@@ -41,6 +41,19 @@
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
  * times faster where that variable speeds up the simulated cameras.
  *
+ * Blocking: each call returns when its work is done, most within
+ * milliseconds. Longer: GetZORVEXSingleFrame (the rest of the exposure,
+ * then the frame, at most until the time limit); ControlZORVEXGuide (the
+ * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
+ * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
+ * BeginZORVEXLive on the cameras that program or restart their sensor there
+ * (up to a few seconds, the cooled cameras the longest) and SetZORVEXParam
+ * of exposure or gain on the USB 2 cameras (up to about 0.3 s); the filter
+ * wheel calls (about 0.1 s); the older cameras' cooler steps
+ * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
+ * cancels and ReleaseZORVEXResource (until the camera's threads and reads
+ * have ended).
+ *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
  * GetZORVEXLiveFrame, other threads may set controls, region, bin and depth
