@@ -510,6 +510,12 @@ ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint3
 ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
 /* Bins xbin x ybin pixels into one; the camera offers the modes whose
  * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available. Set the region after it. */
+/* A binned sample is the sum of the pixels it covers, held at the largest
+ * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
+ * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
+ * library, the CCD cameras in the sensor. At 4x4 most CCD cameras sum 2
+ * columns by 4 lines in the sensor and deliver the mean of each two
+ * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
 /* Bits per delivered sample, 8 or 16 (CONTROL_BITSMODE). */
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
