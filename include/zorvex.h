@@ -568,7 +568,13 @@ ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle);
  * thread meanwhile. In an asynchronous callback mode it only files the
  * request and answers ZORVEX_ERROR; the frame arrives with
  * ZORVEX_EVENT_SINGLEFRAME. `data` holds GetZORVEXMemLength bytes; a null
- * pointer is answered with ZORVEX_ERROR. */
+ * pointer is answered with ZORVEX_ERROR.
+ * On types 4055, 4056, 4060, 4071, 4072, 4073 and 1712865347 the camera
+ * writes its frame number, 32 bits most significant first, over the
+ * sensor's first samples: 16-bit (0, 0) and (1, 0), 8-bit (0, 0) to
+ * (3, 0); on 4055, 4056, 4073 and 1712865347 its bytes after the first
+ * also stand at (512, 0) (8-bit: with (1024, 0) and (1536, 0)). Whole
+ * frames, and regions that hold those pixels, show it. */
 ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                          uint32_t* channels, uint8_t* data);
 /* Limit of a single-frame read's wait for its frame, in milliseconds of the
