@@ -568,7 +568,10 @@ ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle);
  * thread meanwhile. In an asynchronous callback mode it only files the
  * request and answers ZORVEX_ERROR; the frame arrives with
  * ZORVEX_EVENT_SINGLEFRAME. `data` holds GetZORVEXMemLength bytes; a null
- * pointer is answered with ZORVEX_ERROR.
+ * pointer is answered with ZORVEX_ERROR. Type 2001 (ZRVG1) starts its
+ * exposure only inside this read, after the library's wait for it: from
+ * 3 s on (the exposures the library waits for) a frame takes about twice
+ * its exposure.
  * On types 4055, 4056, 4060, 4071, 4072, 4073 and 1712865347 the camera
  * writes its frame number, 32 bits most significant first, over the
  * sensor's first samples: 16-bit (0, 0) and (1, 0), 8-bit (0, 0) to
