@@ -28,7 +28,7 @@
  *                                   in a loop: 0 with a frame (its
  *                                   declaration tells the other answers)
  *     StopZORVEXLive(h)
- *   CloseZORVEX(h)
+ *   CloseZORVEX(h)                  before the program ends (see ZORVEXQuit)
  *   ReleaseZORVEXResource()
  * Depth, bin and region are optional: set them after InitZORVEX, in that
  * order (a region is in pixels of the binned image). An exposure or a live
@@ -313,7 +313,13 @@ ZORVEX_API uint32_t GetZORVEXId(int32_t index, char* id);
 /* ZORVEX_ERROR, releasing nothing, while a camera is still open, and when
  * called from a callback on a library worker thread. */
 ZORVEX_API uint32_t ReleaseZORVEXResource(void);
-/* Ends the library's worker and hot-plug threads. */
+/* For the end of the program: ends the library's worker and hot-plug
+ * threads for good and closes every camera still open, which stops its live
+ * video, its exposure and the threads that read from it; it returns once
+ * they have ended (each wait is bounded). Close every camera before the
+ * process ends; the library does the same as ZORVEXQuit when the process
+ * ends (or the library is unloaded) with a camera still open. From a
+ * callback on a library thread it only ends those threads. */
 ZORVEX_API void ZORVEXQuit(void);
 
 /* PCIe FPGA channels: direct access to one card's channel driver. */
