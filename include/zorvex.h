@@ -41,6 +41,19 @@
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
  * times faster where that variable speeds up the simulated cameras.
  *
+ * Blocking: each call returns when its work is done, most within
+ * milliseconds. Longer: GetZORVEXSingleFrame (the rest of the exposure,
+ * then the frame, at most until the time limit); ControlZORVEXGuide (the
+ * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
+ * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
+ * BeginZORVEXLive on the cameras that program or restart their sensor there
+ * (up to a few seconds, the cooled cameras the longest) and SetZORVEXParam
+ * of exposure or gain on the USB 2 cameras (up to about 0.3 s); the filter
+ * wheel calls (about 0.1 s); the older cameras' cooler steps
+ * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
+ * cancels and ReleaseZORVEXResource (until the camera's threads and reads
+ * have ended).
+ *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
  * GetZORVEXLiveFrame, other threads may set controls, region, bin and depth
@@ -516,6 +529,12 @@ ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint3
 ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
 /* Bins xbin x ybin pixels into one; the camera offers the modes whose
  * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available. Set the region after it. */
+/* A binned sample is the sum of the pixels it covers, held at the largest
+ * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
+ * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
+ * library, the CCD cameras in the sensor. At 4x4 most CCD cameras sum 2
+ * columns by 4 lines in the sensor and deliver the mean of each two
+ * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
 /* Bits per delivered sample, 8 or 16 (CONTROL_BITSMODE). */
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
@@ -568,7 +587,16 @@ ZORVEX_API uint32_t GetZORVEXExposureRemaining(zorvex_handle* handle);
  * thread meanwhile. In an asynchronous callback mode it only files the
  * request and answers ZORVEX_ERROR; the frame arrives with
  * ZORVEX_EVENT_SINGLEFRAME. `data` holds GetZORVEXMemLength bytes; a null
- * pointer is answered with ZORVEX_ERROR. */
+ * pointer is answered with ZORVEX_ERROR. Type 2001 (ZRVG1) starts its
+ * exposure only inside this read, after the library's wait for it: from
+ * 3 s on (the exposures the library waits for) a frame takes about twice
+ * its exposure.
+ * On types 4055, 4056, 4060, 4071, 4072, 4073 and 1712865347 the camera
+ * writes its frame number, 32 bits most significant first, over the
+ * sensor's first samples: 16-bit (0, 0) and (1, 0), 8-bit (0, 0) to
+ * (3, 0); on 4055, 4056, 4073 and 1712865347 its bytes after the first
+ * also stand at (512, 0) (8-bit: with (1024, 0) and (1536, 0)). Whole
+ * frames, and regions that hold those pixels, show it. */
 ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                                          uint32_t* channels, uint8_t* data);
 /* Limit of a single-frame read's wait for its frame, in milliseconds of the
