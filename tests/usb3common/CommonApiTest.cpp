@@ -113,12 +113,9 @@ TEST_F(CommonApiThreadedLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame)
         const int64_t number = frameNumberOf(picture, mode.bits, mode.bin, simcam->framesMade());
         ASSERT_GE(number, 0) << "no frame made matches the picture";
         if (mode.bin == 1) {
-            // The frame's own number, big-endian in its first four bytes.
-            const uint32_t counter = mode.bits == 8
-                ? picture.sample(0, 0) << 24 | picture.sample(1, 0) << 16 | picture.sample(2, 0) << 8 | picture.sample(3, 0)
-                : picture.sample(0, 0) << 16 | picture.sample(1, 0);
-            EXPECT_EQ(counter, uint32_t(number));
-            expectTextOf(picture, uint32_t(number), mode.bits);
+            const int64_t counter = counterShown(picture, mode.bits, simcam->framesMade());
+            ASSERT_GE(counter, 0) << "the picture is not the frame its first bytes number";
+            expectTextOf(picture, uint32_t(counter), mode.bits);
         }
         ASSERT_EQ(StopZORVEXLive(h), 0u);
     }

@@ -66,4 +66,15 @@ inline int64_t frameNumberOf(const Picture& p, uint32_t bits, uint32_t bin, uint
     return test::frameOf(p, made, test::binnedSensor(bits, SIGNIFICANT, bin, 0, 0), numberOverwrites(bits, bin));
 }
 
+// The number an unbinned picture carries in its first four bytes (big-endian)
+// when its pixels are that frame's, -1 otherwise. 8-bit pixels repeat every
+// 256 frames, so the pixels alone do not tell a late-read frame from a newer
+// one.
+inline int64_t counterShown(const Picture& p, uint32_t bits, uint32_t made) {
+    const uint32_t counter = bits == 8 ? p.sample(0, 0) << 24 | p.sample(1, 0) << 16 | p.sample(2, 0) << 8 | p.sample(3, 0)
+                                       : p.sample(0, 0) << 16 | p.sample(1, 0);
+    if (counter >= made || frameNumberOf(p, bits, 1, counter + 1) != int64_t(counter)) return -1;
+    return counter;
+}
+
 }  // namespace commontest

@@ -141,7 +141,11 @@ TEST_P(CommonLiveLargeSensor, FramesCarryTheirNumber) {
     // The text: pixels that differ from the frame lie near (50, 82) and span
     // about as wide as the number's text. (Binned sums of the coordinate
     // pattern mostly saturate and hide it.)
-    if (mode.bin == 1) expectTextOf(p, uint32_t(number), mode.bits);
+    if (mode.bin == 1) {
+        const int64_t counter = counterShown(p, mode.bits, simcam->framesMade());
+        ASSERT_GE(counter, 0) << "the picture is not the frame its first bytes number";
+        expectTextOf(p, uint32_t(counter), mode.bits);
+    }
 
     EXPECT_EQ(cam->StopLiveExposure(h), 0u);
     EXPECT_EQ(cydev[RECORD].Live.load(), 0);
