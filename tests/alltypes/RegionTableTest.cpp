@@ -112,6 +112,11 @@ struct TypeRow {
     uint32_t readoutHeight = 0;
     // The camera has no frame source: exposures and streams are refused.
     bool noFrameSource = false;
+    // Bits of a 16-bit live sample where not `significant` (0: the same).
+    uint32_t liveSignificant = 0;
+    // The camera delivers the whole picture of its bin mode and refuses
+    // every other region.
+    bool wholePictureOnly = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -146,6 +151,11 @@ const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
 
 TypeRow readsLines(TypeRow r, uint32_t lines) {
     r.readoutHeight = lines;
+    return r;
+}
+
+TypeRow refusesRegions(TypeRow r) {
+    r.wholePictureOnly = true;
     return r;
 }
 
@@ -248,6 +258,12 @@ TypeRow wholeOutputCooled(const char* name, uint32_t type, const char* prefix, u
     TypeRow r{name, type, prefix, cols, rows, {1}, std::move(depths), 16, Frames::Sensor, DDR_SCALE};
     r.initOnStreamMode = true;
     r.wholeLiveImage = false;
+    return r;
+}
+// The 4096 x 4118 cameras' 16-bit live frames carry 12 bits of data.
+TypeRow k93Row(const char* name, uint32_t type, const char* prefix) {
+    TypeRow r = wholeOutputCooled(name, type, prefix, 4096, 4118);
+    r.liveSignificant = 12;
     return r;
 }
 
@@ -435,9 +451,10 @@ const TypeRow TYPES[] = {
     olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, true, BINS_12, {16}),
     olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
     // The byte-register CCD cameras: single frames only, their pixels checked
-    // in tests/ccd. The 4960-column camera's 4 x 4 read keeps its columns;
+    // in tests/ccd. The 4960-column camera delivers its whole picture at 16
+    // bits only (its 4 x 4 read keeps its columns);
     // the other delivers its halves joined, 4979 columns.
-    olderCcd("K27LargeSensor", 361, "ZRVK27-M-", 4960, 3328, true, {1}),
+    refusesRegions(olderCcd("K27LargeSensor", 361, "ZRVK27-M-", 4960, 3328, true, {1}, {16})),
     olderCcd("K47ADLargeSensor", 9009, "ZRVK47AD-M-", 4979, 3328, true, {1, 4}, {8}),
     largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
@@ -450,8 +467,8 @@ const TypeRow TYPES[] = {
     laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     k36Row(),
-    wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
-    wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
+    k93Row("K93LargeSensor", 4056, "ZRVK93-"),
+    k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
     k65Row(),
     k32proRow(),
@@ -568,6 +585,7 @@ protected:
     // origin, with odd sizes.
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
+        if (row().wholePictureOnly) return {{0, 0, w, hgt}};
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}};
         for (const Region& r : candidates(bin, live)) {
             if (taken(bin, r, live)) out.push_back(r);
@@ -583,6 +601,10 @@ protected:
     // edge, an empty width or height, and sums that overflow.
     std::vector<Region> refused(uint32_t bin, bool live) const {
         std::vector<Region> out = candidates(bin, live);
+        if (row().wholePictureOnly) {
+            const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
+            out.insert(out.end(), {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}});
+        }
         if (bin > 1 && row().binnedEdgeTaken) out.erase(out.begin(), out.begin() + 2);
         out.erase(std::remove_if(out.begin(), out.end(), [&](const Region& r) { return taken(bin, r, live); }),
                   out.end());
@@ -675,7 +697,8 @@ protected:
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
     // (x0, y0) of the single-frame image.
     test::SampleRule rule(uint32_t bits, uint32_t bin, uint32_t x0, uint32_t y0, bool live) const {
-        const TypeRow& t = row();
+        TypeRow t = row();
+        if (live && t.liveSignificant != 0) t.significant = t.liveSignificant;
         if (t.widenedSingle && !live) {
             const test::SampleRule eight = test::binnedSensor(bits, t.significant, bin, x0, y0);
             return [eight](uint32_t i, uint32_t j, uint32_t n) { return eight(i, j, n) << 8; };
