@@ -33,8 +33,9 @@
  * Depth, bin and region are optional: set them after InitZORVEX, in that
  * order (a region is in pixels of the binned image). An exposure or a live
  * start that the camera cannot serve in its stream mode either switches the
- * mode, as SetZORVEXStreamMode and a new InitZORVEX would, or answers
- * ZORVEX_ERROR at once.
+ * mode, as SetZORVEXStreamMode and a new InitZORVEX would but keeping the
+ * image and the region (see SetZORVEXResolution), or answers ZORVEX_ERROR
+ * at once.
  *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
@@ -78,8 +79,9 @@ ZORVEX_API void EnableZORVEXLogFile(bool on);
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
- * day, byte 2 as the camera reports it. Exactly 3 bytes are written; cameras
- * that report no date leave them as they were. */
+ * day, byte 2 as the camera reports it. Exactly 3 bytes are written; the
+ * cameras that report no date (types 891 and 2001 and the PCIe cameras)
+ * write 00 00 00. */
 ZORVEX_API uint32_t GetZORVEXFWVersion(zorvex_handle* handle, uint8_t* buffer);
 /* Version of FPGA `fpgaIndex`: 4 bytes; cameras without one write zeros and
  * answer ZORVEX_ERROR. */
@@ -106,17 +108,26 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * (degrees C) is GetZORVEXParam of CONTROL_COOLTEMP on a camera that offers
  * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
  * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
- * target, of CONTROL_COOLPWM the cooler's power, 0..255. */
+ * target (-100, below every camera's range, until a target is set), of
+ * CONTROL_COOLPWM the cooler's power, 0..255. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
+/* A pulse of `duration` milliseconds on one line of the guide (ST4) port,
+ * on a camera that offers CONTROL_ST4PORT: direction 0 = X minus, 1 = Y
+ * minus, 2 = Y plus, 3 = X plus; another direction is refused with
+ * ZORVEX_ERROR and nothing sent. Most cameras switch the line on, wait out
+ * the pulse and switch it off: the call blocks for the whole pulse. Type 60
+ * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
+ * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
 /* `status` receives 1 byte: the wheel position character. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
 /* The sensor: chip width and height in millimetres, the whole image in
- * (unbinned) pixels, the pixel width and height in micrometres, and the
- * bits per sample of the next frame in the stream mode in force (8 or 16;
- * CONTROL_BITSMODE reads the same): a mode change can change it, on the
+ * (unbinned) pixels (the image of the stream mode of the last InitZORVEX:
+ * see SetZORVEXResolution), the pixel width and height in micrometres, and
+ * the bits per sample of the next frame in the stream mode in force (8 or
+ * 16; CONTROL_BITSMODE reads the same): a mode change can change it, on the
  * large cooled cameras (16 for single frames, 8 for live video until a depth
  * is set in that mode) and on the USB2 cameras whose guide 16-bit state
  * widens single frames to 16 bits (the 2048 x 1536 ZRVG2T_C delivers all its
@@ -155,7 +166,10 @@ ZORVEX_API uint16_t ZORVEXI2C_Read(zorvex_handle* handle, uint8_t address, uint1
 ZORVEX_API double GetZORVEXReadingProgress(zorvex_handle* handle);
 ZORVEX_API uint16_t TestZORVEXPIDParas(zorvex_handle* handle, double p, double i, double d);
 ZORVEX_API uint16_t SetZORVEXTrigerFunction(zorvex_handle* handle, uint8_t on);
-/* The camera type code the camera was built for. */
+/* The low 16 bits of the camera type code the camera was built for: a PCIe
+ * camera's code (vendor id << 16 | product id) does not fit, 0x66184043
+ * reads 16451. Tell such cameras by the model part of their id
+ * (GetZORVEXModel). */
 ZORVEX_API uint16_t GetZORVEXType(zorvex_handle* handle);
 ZORVEX_API uint16_t SetZORVEXDebayerOnOff(zorvex_handle* handle, uint8_t on);
 ZORVEX_API uint16_t SetZORVEXFineTone(zorvex_handle* handle, uint8_t a, uint8_t b, uint8_t c, uint8_t d);
@@ -450,7 +464,9 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera: its whole image, bin
  * 1, in the stream mode set before (single frames unless ZORVEX_STREAM_LIVE
- * was set). Call it again after a change of stream mode; depth, bin and
+ * was set). That mode's image is the one GetZORVEXChipInfo reports and
+ * regions are given in until the next InitZORVEX, whatever the stream mode
+ * meanwhile. Call it again after a change of stream mode; depth, bin and
  * region are set after it. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
@@ -465,11 +481,26 @@ ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t con
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image
  * (the whole image at bin n is GetZORVEXChipInfo's size divided by n,
- * rounded down). Set it after the bin: a bin change leaves a region that
- * lies on the new binned image, not necessarily the one asked for. A region
- * off the image is refused and changes nothing. Some cameras round the size
- * (to steps of 4, or to their whole output): the frame calls report the
- * size delivered. */
+ * rounded down, but where the camera reads its bin mode in a shape of its
+ * own: ZRVK27 at 4 x 4 reads 4960 x 560, the size GetZORVEXEffectiveArea
+ * gives after SetZORVEXBinMode, and takes only that whole picture), in
+ * either stream mode. Set it after the bin: a bin change
+ * leaves a region that lies on the new binned image, not necessarily the one
+ * asked for. A region off the image is refused and changes nothing. Some
+ * cameras round the size (to steps of 4, or to their whole output): the
+ * frame calls report the size delivered.
+ * The live video of some cameras shows less than their single frames (not
+ * the sensor's margins, or not the columns their stream cannot carry).
+ * Initialised for single frames, such a camera keeps the image and the
+ * region through live video: each live frame is the part of the region that
+ * lies on the live image, in whole binned pixels (the frame calls report its
+ * size), and single frames are the whole region again. In live mode a region
+ * with no pixel on the live image is refused (a change to live mode with one
+ * in force takes the whole image instead). A program learns the live image
+ * before live video starts from an init in live mode:
+ * SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), InitZORVEX(h), and
+ * GetZORVEXChipInfo reports the live image, in whose pixels regions are then
+ * given in both stream modes. */
 ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
                                         uint32_t ysize);
 /* Bytes of the largest frame the camera delivers: a buffer of this size

@@ -161,7 +161,9 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > %d || y + ysize > %d", name, c.ccdimagew, c.ccdimageh);
         return ZORVEX_ERROR;
     }
-    if (x == c.lastx && y == c.lasty && xsize == c.lastxsize && ysize == c.lastysize && c.cambits == c.lastcambits) {
+    // The same window at other bins is another region.
+    if (x == c.lastx && y == c.lasty && xsize == c.lastxsize && ysize == c.lastysize && c.cambits == c.lastcambits &&
+        c.camxbin == c.lastcamxbin && c.camybin == c.lastcamybin) {
         ZLOG("ZORVEX|%s|SetChipResolution|the resolution seems like the last time", name);
         return 0;
     }
@@ -174,6 +176,8 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
     c.lastxsize = xsize;
     c.lastysize = ysize;
     c.lastcambits = c.cambits;
+    c.lastcamxbin = c.camxbin;
+    c.lastcamybin = c.camybin;
     c.roixsize = xsize * c.camxbin;
     c.roiysize = ysize * c.camybin;
     c.overScanStartX = c.overScanStartY = c.overScanSizeX = c.overScanSizeY = 0;

@@ -38,7 +38,7 @@ uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 void RestartOnNewGeometry(ZRVBASE& camera, void* handle, int32_t* lastx, int32_t* lasty, int32_t* lastbits,
                           bool twelveBitLive = false);
 // The window of a camera that always sends its whole output: refused past
-// ccdimagew x ccdimageh, the same window and depth again changes nothing,
+// ccdimagew x ccdimageh, the same window, depth and bins again changes nothing,
 // else nothing is sent, the region is cut on the host and a binned region
 // past the output becomes the whole output in that direction. With a
 // partial readout the camera sends the region's rows only (block A2): the

@@ -134,36 +134,18 @@ uint32_t ZRVK58::SetChipWBBlue(void* handle, double value) {
     return SetChipExposeTime(handle, camtime);
 }
 
-uint32_t ZRVK58::SetChipBitsMode(void* handle, uint32_t bits) {
-    cooled::SetChipBitsMode(*this, handle, bits);
-    return SetChipResolution(handle, window[0], window[1], window[2], window[3]);
-}
+// The output and the region cut from it do not depend on the depth.
+uint32_t ZRVK58::SetChipBitsMode(void* handle, uint32_t bits) { return cooled::SetChipBitsMode(*this, handle, bits); }
 
-// The output is the window times the bin, the region all of it; nothing is
-// sent. An empty window, or one whose unbinned size exceeds the image, is
-// refused, so the output is a frame and always fits the frame buffers.
-uint32_t ZRVK58::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > ccdimagew || uint64_t(y) + ysize > ccdimageh ||
-        uint64_t(xsize) * camxbin > ccdimagew || uint64_t(ysize) * camybin > ccdimageh) {
+// The camera is never told a window: it sends its whole output, from which
+// the region is cut and binned on the host. An empty window, or a binned one
+// that leaves the image once unbinned, is refused.
+uint32_t ZRVK58::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (xsize == 0 || ysize == 0 || !cooled::WindowOnImage(*this, x, y, xsize, ysize)) {
         ZLOG("ZORVEX|ZRVK58|SetChipResolution|x + xsize > ccdimagew || y + ysize > ccdimageh");
         return ZORVEX_ERROR;
     }
-    chipoutputx = chipoutputy = 0;
-    chipoutputsizex = xsize * camxbin;
-    chipoutputsizey = ysize * camybin;
-    roixstart = roiystart = 0;
-    roixsize = chipoutputsizex;
-    roiysize = chipoutputsizey;
-    camx = chipoutputsizex;
-    camy = chipoutputsizey;
-    onlyStartX = onlyStartY = 0;
-    onlySizeX = xsize;
-    onlySizeY = ysize;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
-    totalp = readp = 1;
-    window = {x, y, xsize, ysize};
-    psize = static_cast<uint32_t>(uint64_t(chipoutputsizey) * cambits * chipoutputsizex / 8);
-    return 0;
+    return cooled::SetWholeOutputWindow(*this, handle, "ZRVK58", K58_WIDTH, K58_HEIGHT, x, y, xsize, ysize);
 }
 
 uint32_t ZRVK58::SetFocusSetting(void*, uint32_t, uint32_t) {

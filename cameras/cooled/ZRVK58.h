@@ -1,11 +1,10 @@
-// The 14304 x 10748 cooled camera without a window command (type 4060): its
-// output is the requested window times the bin, which the camera is never
-// told (it is expected to send exactly that); a single exposure starts by
-// FPGA register pulses and is read out of the DDR by the inline reader in
-// 4-byte level units; live frames get their frame number drawn at (8, 12).
+// The 14304 x 10748 cooled camera without a window command (type 4060): it
+// always sends its whole output, and the region is cut and binned on the
+// host; a single exposure starts by FPGA register pulses and is read out of
+// the DDR by the inline reader in 4-byte level units; live frames get their
+// frame number drawn at (8, 12) of the output.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "cameras/cooled/CooledProfile.h"
@@ -17,9 +16,6 @@ public:
 
     int32_t ApproxDDR = 0;
     int32_t ApproxDDR_Target = 0;
-    // The window in force (x, y, xsize, ysize), which a depth change applies
-    // again: kept apart from lastx..lastysize, which a live stop clears.
-    std::array<uint32_t, 4> window{0, 0, 14304, 10748};
 
     static const cooled::CooledProfile& Profile();
     // Live frames only: the frame number over the raw frame before its swap.

@@ -221,6 +221,12 @@ void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
     StartReader(handle, depth);
 }
 
+// A frame of the old length would never match the reader's: live video
+// would stop until the next start.
+void ZRVG2BASE::FollowReadout(void* handle) {
+    if (islive == 1 && !ReaderFits(cambits)) RestartReader(handle, cambits);
+}
+
 uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) {
     setting = value;
     return SetChipGain(handle, camgain);
@@ -338,9 +344,11 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
     return CancelExposing(handle);
 }
 
+// The stream ends as at a stop, so that the camera opened again starts it
+// as a new one does: `islive` left at 1 would keep the register shadow's
+// next start from setting the reader up.
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
-    if (islive == 1) StopAsyQCamLive(handle);
-    ClearLastGeometry();
+    StopStream(handle);
     ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
     return 0;
 }

@@ -101,6 +101,10 @@ protected:
     // running stream is stopped and the camera's unsent frames dropped first,
     // so no frame of the old window follows.
     void RestartReader(void* handle, uint32_t depth);
+    // The end of the region setter of a model that writes the sensor at
+    // once: while the stream runs, a new read-out (window, size or depth)
+    // restarts it, so that the next frames have the new geometry.
+    void FollowReadout(void* handle);
 
 private:
     uint32_t ReadFrame(Road road, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,

@@ -197,5 +197,6 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     camx = roixsize = W;
     camy = roiysize = H;
     FinishResolution(x, y, xsize, ysize);
+    FollowReadout(handle);
     return 0;
 }

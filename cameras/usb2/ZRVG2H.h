@@ -1,6 +1,6 @@
 // The colour camera on the 1280 x 960 sensor without a register shadow:
 // every setter writes the sensor at once, a region change restarts the
-// sensor (a new read-out size reaches the frames at the next stream start).
+// sensor (and a running stream, for a new read-out size).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The 2592 x 1944 (colour and mono) and 2048 x 1536 colour cameras: one
 // sensor register map (8-bit numbers), one exposure arithmetic that hands the
 // whole of a long exposure to the camera, four-channel colour gains with an
-// analog range and a digital factor. A new read-out size reaches the frames
-// at the next stream start.
+// analog range and a digital factor. A new read-out set while the stream
+// runs restarts it (FollowReadout).
 #pragma once
 
 #include <cstdint>

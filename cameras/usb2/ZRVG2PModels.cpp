@@ -75,6 +75,7 @@ uint32_t ZRVG2P5MBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     roixsize = camx = chipoutputsizex;
     roiysize = camy = chipoutputsizey;
     FinishResolution(x, y, xsize, ysize);
+    FollowReadout(handle);
     return 0;
 }
 
@@ -255,6 +256,7 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     isresolutionupdate = 1;
     FinishResolution(x, y, xs, ys);
     RememberRegion(x, y, xsize, ysize);
+    FollowReadout(handle);
     return 0;
 }
 

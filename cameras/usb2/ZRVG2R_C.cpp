@@ -300,6 +300,7 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     camx = roixsize = W;
     camy = roiysize = H;
     FinishResolution(x, y, xsize, ysize);
+    FollowReadout(handle);
     return 0;
 }
 

@@ -48,8 +48,8 @@ public:
     // The first pair and the fillers.
     virtual uint32_t ResetFPGASensorMirror(void* handle) = 0;
     virtual void SetChipExposeTime_Internal(void* handle, double microseconds) = 0;
-    // The widest region (unbinned columns) the output frame holds in the
-    // mode in force.
+    // The widest region (unbinned columns) from column 0 that the mode in
+    // force takes.
     virtual uint32_t WholeImageWidth() const = 0;
 
     // ---- Exposure timing (line and frame in FPGA clock counts) ----

@@ -233,16 +233,14 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
     camy = ccdimageh;
 }
 
-// A new stream mode takes its own image size at once, so that regions are
-// checked against the readout the mode delivers. The region in force is
-// programmed for that readout (the two modes read different rows and cut at
-// different places); one that does not fit the new image gives way to the
-// whole image.
+// The image stays the one of the last init's mode, and so does the region:
+// it is programmed for the new mode's readout (the two modes read different
+// rows and cut at different places), or the whole image takes its place when
+// none of it lies on the live image.
 uint32_t ZRVG3FULLFRAMEBASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
     const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
     if (streammode == before) return result;
-    SetGeometry();
     if (hmax_ref == 0 || unbinningxsize == 0 || unbinningysize == 0) return result;  // not initialised yet
     if (SetChipResolution(handle, unbinningx / camxbin, unbinningy / camybin, unbinningxsize / camxbin,
                           unbinningysize / camybin) != 0) {
@@ -256,6 +254,8 @@ uint32_t ZRVG3FULLFRAMEBASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|%s|InitChipRegs|InitChipRegs", name);
     readframes = 0;
     ResetParameters();
+    // The image of this mode stays through later mode changes.
+    initstreammode = live() ? 1 : 0;
     SetGeometry();
     hmax_ref = profile_.hmaxRef;
     vmax_ref = profile_.vmaxRefInit;

@@ -122,14 +122,19 @@ private:
     uint32_t InitFPGAAndCMOS(void* handle);
     uint32_t LiveLineLength() const;
     void SetAreas();
-    // Image and chip size of the stream mode in force.
+    // Image and chip size of the stream mode the init sets up.
     void SetGeometry();
     // The three colour gains of the sensor, each followed by the class's pause.
     void WriteColourGains(void* handle, int32_t red, int32_t green, int32_t blue);
     void WriteWhiteBalance(void* handle);
-    uint32_t LiveCropStart() const { return unbinningy & ~1u; }
+    uint32_t LiveCropStart() const { return liveRow_ & ~1u; }
+    // Regions are on the light-sensitive image (a live init, or the overscan
+    // left out), else on the whole readout.
+    bool LightSensitiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
 
     const FullFrameProfile& profile_;
     // A live region changed the sensor's rows since the reader started.
     bool rowsChanged = false;
+    // The first light-sensitive row the live part of the region takes.
+    uint32_t liveRow_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorTiming.h"
+#include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3FULLFRAMEBASE.h"
 #include "cameras/usb3/Usb3Requests.h"
 #include "platform/win32.h"
@@ -69,9 +70,10 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipExposeTime(void* handle, double microseconds
     return 0;
 }
 
-// A live readout starts at the region's first row rounded down to the
-// sensor's step of two rows, and the region is cut one row lower when it
-// starts on an odd row: the picture is exactly the region.
+// The region keeps its pixels of the image in both stream modes. A live
+// readout takes the region's part on the light-sensitive image, from its
+// first row rounded down to the sensor's step of two rows, and cuts it one
+// row lower when it starts on an odd row: the picture is exactly that part.
 uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     const char* name = profile_.logName;
     ZLOG("ZORVEX|%s|SetChipResolution|%sSetChipResolution x=%d y=%d xsize=%d ysize=%d", name,
@@ -88,29 +90,44 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
              static_cast<unsigned long long>(uy), static_cast<unsigned long long>(uys), ccdimageh);
         return ZORVEX_ERROR;
     }
+    const uint32_t originX = LightSensitiveImage() ? leftmargin : 0, originY = LightSensitiveImage() ? topmargin : 0;
+    const liveimage::Rect onReadout{static_cast<uint32_t>(ux) + originX, static_cast<uint32_t>(uy) + originY,
+                                    static_cast<uint32_t>(uxs), static_cast<uint32_t>(uys)};
+    const liveimage::Rect part = liveimage::PartOn(
+        onReadout,
+        {leftmargin, topmargin, profile_.readoutCols - rightmargin - leftmargin,
+         profile_.readoutRows - bottommargin - topmargin},
+        camxbin, camybin);
+    if (live() && part.empty()) {
+        ZLOG("ZORVEX|%s|SetChipResolution|region off the light-sensitive image refused", name);
+        return ZORVEX_ERROR;
+    }
     unbinningx = static_cast<uint32_t>(ux);
     unbinningxsize = static_cast<uint32_t>(uxs);
     unbinningy = static_cast<uint32_t>(uy);
     unbinningysize = static_cast<uint32_t>(uys);
-    roixsize = unbinningxsize;
-    roiysize = unbinningysize;
     camx = unbinningxsize / camxbin;
     camy = unbinningysize / camybin;
     chipoutputx = chipoutputy = 0;
     chipoutputsizex = profile_.readoutCols;
     const uint32_t rowUnits = profile_.readoutCols * 2 / ROW_UNIT_BYTES;
     if (live()) {
-        const uint32_t oddRow = unbinningy - LiveCropStart();
-        chipoutputsizey = topmargin + bottommargin + oddRow + unbinningysize;
+        roixsize = part.width;
+        roiysize = part.height;
+        liveRow_ = part.y - topmargin;
+        const uint32_t oddRow = liveRow_ - LiveCropStart();
+        chipoutputsizey = topmargin + bottommargin + oddRow + roiysize;
         SetFPGAFrameSize(handle, rowUnits, chipoutputsizey);
-        roixstart = leftmargin + unbinningx;
+        roixstart = part.x;
         roiystart = topmargin + oddRow;
         vmax_ref = chipoutputsizey + LIVE_VMAX_LEAD;
     } else {
         ZLOG("ZORVEX|%s|SetChipResolution|the real resolution is %dx%d", name, xsize, ysize);
+        roixsize = unbinningxsize;
+        roiysize = unbinningysize;
         chipoutputsizey = profile_.singleRows;
-        roixstart = ignoreoverscan != 0 ? leftmargin + unbinningx : unbinningx;
-        roiystart = ignoreoverscan != 0 ? topmargin + unbinningy : unbinningy;
+        roixstart = onReadout.x;
+        roiystart = onReadout.y;
         vmax_ref = profile_.vmaxRefSingle;
         SetCMOSCrop(handle, 0, profile_.singleCropRows);
         SetFPGAFrameSize(handle, rowUnits, profile_.singleFrameRows);

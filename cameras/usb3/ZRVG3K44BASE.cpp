@@ -2,6 +2,7 @@
 // the setters and the first set-up.
 #include "cameras/usb3/ZRVG3K44BASE.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -216,13 +217,15 @@ uint32_t ZRVG3K44BASE::SetChipBitsMode(void* handle, uint32_t bits) {
 }
 
 // The two modes read different windows: the region in force is programmed
-// for the new one, or the whole image when it does not lie on it.
+// for the new one, or the whole image when none of it lies on the live image.
 uint32_t ZRVG3K44BASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
     if (hmax_ref == 0) return result;  // not initialised yet
     if (ReapplyRegion(handle) != 0) {
-        SetChipResolution(handle, 0, 0, (SENSOR_COLS - leftmargin - rightmargin) / camxbin,
-                          (SENSOR_ROWS - topmargin - bottommargin) / camybin);
+        const bool effectiveOnly = EffectiveImage();
+        const uint32_t cols = effectiveOnly ? SENSOR_COLS - leftmargin - rightmargin : SENSOR_COLS;
+        const uint32_t rows = effectiveOnly ? SENSOR_ROWS - topmargin - bottommargin : SENSOR_ROWS;
+        SetChipResolution(handle, 0, 0, std::min(cols, ccdimagew) / camxbin, std::min(rows, ccdimageh) / camybin);
     }
     return result;
 }
@@ -306,6 +309,8 @@ void ZRVG3K44BASE::InitFPGAAndCMOS(void* handle) {
 uint32_t ZRVG3K44BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3K44BASE|InitChipRegs|InitChipRegs");
     ResetParameters();
+    // The image of this mode stays through later mode changes.
+    initstreammode = streammode == 1 ? 1 : 0;
     if (streammode == 1) {
         ccdimagew = SENSOR_COLS - rightmargin - leftmargin;
         ccdimageh = SENSOR_ROWS - bottommargin - topmargin;

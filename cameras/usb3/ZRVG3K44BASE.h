@@ -70,13 +70,16 @@ public:
     void ThreadCountExposureTimeStart(void* handle);
 
 protected:
-    // The live readout window of the region: its first sensor row (even)
-    // and the rows above the region inside it.
+    // The live readout window of the region's live part: its first row of
+    // the effective area (even) and the rows above the part inside it.
     struct LiveCrop {
         uint32_t startRow;
         uint32_t leadRows;
     };
     LiveCrop LiveCropOf() const;
+    // Regions are on the effective area (a live init, or the overscan left
+    // out), else on the whole sensor.
+    bool EffectiveImage() const;
 
 private:
     static constexpr uint32_t SENSOR_COLS = 4968, SENSOR_ROWS = 3378;
@@ -101,4 +104,6 @@ private:
     std::thread countThread_;
     // A single exposure left the FPGA in single mode (register 36).
     bool fpgaSingleArmed_ = false;
+    // The first row of the effective area the live part of the region takes.
+    uint32_t liveRow_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorTiming.h"
+#include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3K44BASE.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -26,12 +27,14 @@ uint64_t extent(uint32_t start, uint32_t size, uint32_t bin) { return (uint64_t(
 
 }  // namespace
 
-// The window starts on an even row at or above the region, so the region
-// lies whole in it whatever its first row.
+// The window starts on an even row at or above the live part of the region,
+// so that it lies whole in it whatever its first row.
 ZRVG3K44BASE::LiveCrop ZRVG3K44BASE::LiveCropOf() const {
-    const uint32_t start = unbinningy & ~1u;
-    return {start, unbinningy - start};
+    const uint32_t start = liveRow_ & ~1u;
+    return {start, liveRow_ - start};
 }
+
+bool ZRVG3K44BASE::EffectiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
 
 uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
     camtime = t;
@@ -61,7 +64,7 @@ uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
         SetFPGAHMAX(handle, hmax);
         SetFPGAVMAX(handle, vmax);
         const LiveCrop crop = LiveCropOf();
-        SetCMOSCrop(handle, crop.startRow, unbinningysize + crop.leadRows + CROP_OVER_ROWS);
+        SetCMOSCrop(handle, crop.startRow, roiysize + crop.leadRows + CROP_OVER_ROWS);
         StartFPGARun(handle);
         // The shutter and frame registers now hold live values: the next
         // single exposure programs its own again.
@@ -74,14 +77,15 @@ uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
     return 0;
 }
 
-// The region must lie on the image once unbinned: the live image in live
-// mode (and in single mode when the overscan is left out, since the cut
-// then starts at the margins), else the whole sensor. A refused region
-// changes nothing.
+// The region must lie on the image once unbinned: the effective area when
+// the last init was for live video or the overscan is left out (the cut
+// then starts at the margins), else the whole sensor. It keeps those pixels
+// in both stream modes; live frames are its part on the effective area,
+// which is all live mode reads. A refused region changes nothing.
 uint32_t ZRVG3K44BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|SetChipResolution: x = %d,y = %d, xsize = %d, ysize = %d\n", x, y,
          xsize, ysize);
-    const bool effectiveOnly = streammode == 1 || ignoreoverscan != 0;
+    const bool effectiveOnly = EffectiveImage();
     const uint32_t cols = effectiveOnly ? LIVE_IMAGE_COLS : SENSOR_COLS;
     const uint32_t rows = effectiveOnly ? LIVE_IMAGE_ROWS : SENSOR_ROWS;
     if (extent(x, xsize, camxbin) > cols || extent(x, xsize, camxbin) > ccdimagew ||
@@ -89,14 +93,21 @@ uint32_t ZRVG3K44BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
         ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|region beyond the %d x %d image refused", cols, rows);
         return ZORVEX_ERROR;
     }
+    const uint32_t originX = effectiveOnly ? leftmargin : 0, originY = effectiveOnly ? topmargin : 0;
+    const liveimage::Rect onSensor{x * camxbin + originX, y * camybin + originY, xsize * camxbin, ysize * camybin};
+    const liveimage::Rect part = liveimage::PartOn(
+        onSensor, {leftmargin, topmargin, LIVE_IMAGE_COLS, LIVE_IMAGE_ROWS}, camxbin, camybin);
+    if (streammode == 1 && part.empty()) {
+        ZLOG("ZORVEX|ZRVG3K44BASE|SetChipResolution|region off the %d x %d live image refused", LIVE_IMAGE_COLS,
+             LIVE_IMAGE_ROWS);
+        return ZORVEX_ERROR;
+    }
     unbinningx = x * camxbin;
     unbinningy = y * camybin;
     unbinningxsize = xsize * camxbin;
     unbinningysize = ysize * camybin;
-    roixsize = unbinningxsize;
-    roiysize = unbinningysize;
-    camx = unbinningxsize / camxbin;
-    camy = unbinningysize / camybin;
+    camx = xsize;
+    camy = ysize;
     onlyStartX = x;
     onlyStartY = y;
     onlySizeX = xsize;
@@ -108,15 +119,20 @@ uint32_t ZRVG3K44BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     chipoutputsizex = SENSOR_COLS;
     chipoutputx = chipoutputy = 0;
     if (streammode == 1) {
+        roixsize = part.width;
+        roiysize = part.height;
+        liveRow_ = part.y - topmargin;
         const LiveCrop crop = LiveCropOf();
         roiystart = topmargin + crop.leadRows;
-        chipoutputsizey = topmargin + bottommargin + crop.leadRows + unbinningysize;
-        roixstart = unbinningx + leftmargin;
-        vmax_ref = unbinningysize + crop.leadRows + VMAX_OVER_ROWS;
+        chipoutputsizey = topmargin + bottommargin + crop.leadRows + roiysize;
+        roixstart = part.x;
+        vmax_ref = roiysize + crop.leadRows + VMAX_OVER_ROWS;
     } else {
+        roixsize = unbinningxsize;
+        roiysize = unbinningysize;
         chipoutputsizey = SENSOR_ROWS;
-        roixstart = ignoreoverscan != 0 ? unbinningx + leftmargin : unbinningx;
-        roiystart = ignoreoverscan != 0 ? unbinningy + topmargin : unbinningy;
+        roixstart = onSensor.x;
+        roiystart = onSensor.y;
         vmax_ref = SINGLE_VMAX;
         SetCMOSCrop(handle, 0, SINGLE_CROP_ROWS);
     }
@@ -145,6 +161,8 @@ uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   START");
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure");
+    // Single shots read the whole sensor: the window of live mode gives way.
+    EnterStreamMode(handle, 0, "ZRVG3K44BASE");
     StopReaderForSingle(handle);
     WriteFPGAReg(handle, REG_CLOCK, CLOCK_SINGLE);
     pllratio = PLL_SINGLE;

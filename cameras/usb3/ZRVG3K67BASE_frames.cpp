@@ -4,6 +4,7 @@
 
 #include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorCommon.h"
+#include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3K67BASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
@@ -78,23 +79,38 @@ uint32_t ZRVG3K67BASE::LeadColumns() const {
     return streammode != 0 ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0;
 }
 
-uint32_t ZRVG3K67BASE::WholeImageWidth() const { return std::min(ccdimagew, K67_OUTPUT_WIDTH - LeadColumns()); }
+// Live frames show the part of any region of the image that the stream's
+// frame holds; a single region must fit the frame after its lead columns.
+uint32_t ZRVG3K67BASE::WholeImageWidth() const {
+    return streammode != 0 ? ccdimagew : std::min(ccdimagew, K67_OUTPUT_WIDTH - LeadColumns());
+}
 
 uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K67BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
-    // The frame is always the sensor's full width; a region that would start
-    // too far into it for its width does not fit and is refused (rows
-    // always fit: the window has 144 rows more than the region).
+    // The frame is always the sensor's full width; live, it shows the
+    // image's columns after its lead ones, and a region there is its part on
+    // them. One that would start too far into the frame for its width does
+    // not fit and is refused (rows always fit: the window has 144 rows more
+    // than the region).
     const bool live = streammode != 0;
-    const uint32_t startX = x * camxbin + LeadColumns();
-    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, xsize * camxbin, K67_OUTPUT_WIDTH)) return ZORVEX_ERROR;
+    const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
+    const liveimage::Rect part =
+        live ? liveimage::PartOn(region, {0, region.y, K67_OUTPUT_WIDTH - LeadColumns(), region.height}, camxbin,
+                                 camybin)
+             : region;
+    const uint32_t startX = region.x + LeadColumns();
+    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, part.empty() ? region.width : part.width,
+                                        K67_OUTPUT_WIDTH)) {
+        return ZORVEX_ERROR;
+    }
     chipoutputsizex = K67_OUTPUT_WIDTH;
-    unbinningxsize = roixsize = xsize * camxbin;
+    unbinningxsize = region.width;
+    roixsize = part.width;
     camx = xsize;
-    unbinningx = x * camxbin;
-    unbinningy = y * camybin;
-    unbinningysize = roiysize = ysize * camybin;
+    unbinningx = region.x;
+    unbinningy = region.y;
+    unbinningysize = roiysize = region.height;
     camy = ysize;
     chipoutputx = chipoutputy = 0;
     chipoutputsizey = std::max(topmargin + bottommargin + unbinningysize + ROWS_OVER_REGION, K67_FEWEST_ROWS);

@@ -149,6 +149,13 @@ std::optional<double> CameraSession::sensorTemperature() const {
     return value;
 }
 
+// 16 bits where the camera offers them, else 8 where it does; 0 (its own
+// depth, left alone) for a camera that offers neither.
+uint32_t CameraSession::offeredBits() const {
+    if (IsZORVEXControlAvailable(handle, CAM_BITS16) == 0) return 16;
+    return IsZORVEXControlAvailable(handle, CAM_BITS8) == 0 ? 8 : 0;
+}
+
 bool CameraSession::hasLiveVideo() const { return IsZORVEXControlAvailable(handle, CAM_LIVEFRAME) == 0; }
 
 bool CameraSession::coolTo(double target, std::string& error) {
@@ -190,8 +197,7 @@ bool CameraSession::coolTo(double target, std::string& error) {
     }
 }
 
-bool CameraSession::setUp(const Options& o, std::string& error) {
-    settings = o;
+bool CameraSession::readImage(std::string& error) {
     double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
     uint32_t imagew = 0, imageh = 0, bpp = 0;
     if (GetZORVEXChipInfo(handle, &chipw, &chiph, &imagew, &imageh, &pixelw, &pixelh, &bpp) != 0) {
@@ -202,7 +208,14 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     if (pixelh > 0) pixelHeight = pixelh;
     imageWidth = imagew;
     imageHeight = imageh;
-    if (!settings.region) settings.region = Region{0, 0, imagew / o.bin, imageh / o.bin};
+    if (wholeImage) settings.region = Region{0, 0, imagew / settings.bin, imageh / settings.bin};
+    return true;
+}
+
+bool CameraSession::setUp(const Options& o, std::string& error) {
+    settings = o;
+    wholeImage = !o.region;
+    if (!readImage(error)) return false;
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
     if (!applySettings(error)) return false;
     buffer.assign(GetZORVEXMemLength(handle), 0);
@@ -215,8 +228,9 @@ bool CameraSession::applySettings(std::string& error) {
     if (bayerPatternAt(IsZORVEXControlAvailable(handle, CAM_BAYERTYPE), 0, 0) != "")
         SetZORVEXDebayerOnOff(handle, 0);  // the FITS file keeps the raw mosaic
     char text[160];
-    if (SetZORVEXBitsMode(handle, o.bits) != 0) {
-        std::snprintf(text, sizeof text, "the camera refused %u bits per sample", o.bits);
+    const uint32_t bits = o.bits != 0 ? o.bits : offeredBits();
+    if (bits != 0 && SetZORVEXBitsMode(handle, bits) != 0) {
+        std::snprintf(text, sizeof text, "the camera refused %u bits per sample", bits);
         error = text;
         return false;
     }
@@ -333,13 +347,15 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
 
 bool CameraSession::liveFrames(uint32_t count, double& seconds, std::string& error) {
     // Some cameras take a stream mode only when initialised, and an init
-    // leaves the whole image at bin 1: the settings follow it again.
+    // leaves the whole image at bin 1: the settings follow it again. The
+    // image is now the live one, smaller than the single frames' on some
+    // cameras: the whole image is that one.
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_LIVE);
     if (InitZORVEX(handle) != 0) {
         error = "the camera did not initialise for live video";
         return false;
     }
-    if (!applySettings(error)) return false;
+    if (!readImage(error) || !applySettings(error)) return false;
     if (BeginZORVEXLive(handle) != 0) {
         error = "the camera did not start live video";
         return false;

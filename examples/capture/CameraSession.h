@@ -47,11 +47,15 @@ public:
 
 private:
     CameraSession(zorvex_handle* handle, std::string id, std::string model);
+    // The image (and pixel size) of the stream mode the camera was
+    // initialised in; the region too when the options gave none.
+    bool readImage(std::string& error);
     // Sends the options' depth, binning, region, GPS, exposure, gain and
     // offset; an error names the setting the camera refused.
     bool applySettings(std::string& error);
     bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
     std::optional<double> reading(uint32_t control) const;
+    uint32_t offeredBits() const;
     std::optional<double> sensorTemperature() const;
     bool frameFromBuffer(uint32_t width, uint32_t height, uint32_t bpp, uint32_t channels, cv::Mat& frame,
                          std::string& error) const;
@@ -59,6 +63,7 @@ private:
     zorvex_handle* handle;
     std::string id, model;
     Options settings;
+    bool wholeImage = false;  // no region in the options: the whole image of each init
     uint32_t imageWidth = 0, imageHeight = 0;       // the whole image, unbinned
     std::optional<double> pixelWidth, pixelHeight;  // micrometres, unbinned
     std::optional<double> setPoint;                 // the cooler's target once set

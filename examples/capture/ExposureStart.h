@@ -8,12 +8,12 @@ namespace capture {
 
 using WallTime = std::chrono::system_clock::time_point;
 
-// The exposure began when ExpZORVEXSingleFrame returned (`started`). A
-// camera that answered ZORVEX_READ_DIRECTLY takes the frame from its
-// stream and may first have dropped frames (after a setting change), each
-// about an exposure long; whatever came after the last whole exposure is
-// readout, not light. A camera that answered 0 delivers the exposure it
-// started, however long its readout. `exposureSeconds` is wall time.
+// The exposure began when ExpZORVEXSingleFrame returned (`started`) for a
+// camera that answered 0: it delivers the exposure it started, however long
+// its readout. A camera that answered ZORVEX_READ_DIRECTLY takes the frame
+// from its stream, whose frames follow each other without a gap and each
+// end as they are sent: the delivered one began one exposure before it
+// came, whatever the stream dropped first. `exposureSeconds` is wall time.
 WallTime deliveredFrameStart(WallTime started, WallTime delivered, double exposureSeconds, bool fromStream);
 
 }  // namespace capture

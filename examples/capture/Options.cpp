@@ -168,7 +168,8 @@ std::string usageText(const char* program, const Options& d) {
            "  -b, --bin N            binning N x N, 1 to 4 as the camera offers it (default " +
            std::to_string(d.bin) + ")\n"
            "  -r, --region X,Y,W,H   region of interest in binned pixels (default " + region + ")\n"
-           "  -d, --bits N           8 or 16 bits per sample (default " + std::to_string(d.bits) + ")\n"
+           "  -d, --bits N           8 or 16 bits per sample (default " +
+           (d.bits != 0 ? std::to_string(d.bits) : "16 where the camera offers it, else 8") + ")\n"
            "  -f, --output FILE      FITS file to write (default " + d.output + "); the PNG\n"
            "                         preview goes beside it with the extension .png\n"
            "  -c, --camera ID|N      open the camera with this id, or number N of --list\n"

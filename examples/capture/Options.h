@@ -17,7 +17,7 @@ struct Options {
     std::optional<double> offset;
     uint32_t bin = 1;  // N x N; the camera says which of 1..MAX_BIN it offers
     std::optional<Region> region;  // whole frame when absent
-    uint32_t bits = 16;
+    uint32_t bits = 0;  // 0: 16 where the camera offers it, else its 8 bits
     std::string output = "zorvex_frame.fits";
     std::string camera;  // id, or index in the list; the first camera of the scan when empty
     uint32_t liveFrames = 0;

@@ -1,7 +1,6 @@
 #include "sim/cooled/CooledCamera.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "sim/cooled/CooledLevelRamp.h"
 #include "sim/cooled/CooledWire.h"
@@ -35,40 +34,17 @@ const CooledModel kModels[] = {
     // which the DDR always buffers.
     {4057, 0xC551, 0, 2496, 2080, DdrLevelCode::BigEndian3, false, false, LaneOrder::None, true, false, false, false,
      0, true},
-    // Never told its window; FPGA 57 falling from 1 to 0 while 98 is 1
-    // takes a shot, which the DDR always buffers; levels in 4-byte units.
+    // No window command: it sends its whole output. FPGA 57 falling from 1
+    // to 0 while 98 is 1 takes a shot, which the DDR always buffers; levels
+    // in 4-byte units.
     {4060, 0xC412, 0, 14304, 10748, DdrLevelCode::Raw, false, false, LaneOrder::None, false, true, false, false, 0,
-     false, 0, 57, false, 142, 0x81, 1, 0, 98, false, true},
-};
-
-// The firmware's own window of an ownWindow model.
-class OwnWindow {
-public:
-    explicit OwnWindow(const CooledModel& m) : window_{0, 0, m.width, m.height} {}
-    CooledFrameWindow get() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return window_;
-    }
-    void set(const CooledFrameWindow& w) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        window_ = w;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    CooledFrameWindow window_;
+     false, 0, 57, false, 142, 0x81, 1, 0, 98, false},
 };
 
 class CooledFamily : public Usb3Family {
 public:
     CooledFamily(const CooledModel& model, std::shared_ptr<CooledLevelRamp> ramp)
-        : model_(model), ramp_(std::move(ramp)), window_(std::make_shared<OwnWindow>(model)) {}
-
-    bool setWindow(const CooledFrameWindow& w) const {
-        if (!model_.ownWindow) return false;
-        window_->set(w);
-        return true;
-    }
+        : model_(model), ramp_(std::move(ramp)) {}
 
     void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override {
         if (setup.length > 0) regs.setSensor(setup.value, setup.index, data[0]);
@@ -86,13 +62,6 @@ public:
         const std::vector<uint8_t>* a2 = windowed ? block(regs, cooledwire::kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
-        if (model_.ownWindow) {
-            const CooledFrameWindow w = window_->get();
-            l.cols = w.width;
-            l.rows = w.height;
-            l.originX = w.x;
-            l.originY = w.y;
-        }
         const std::vector<uint8_t>* a7 = block(regs, cooledwire::kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
         l.significantBits = l.depth == 16 && twelveBitLive() && !singleMode(regs) ? 12 : l.depth;
@@ -182,7 +151,6 @@ private:
 
     const CooledModel model_;
     const std::shared_ptr<CooledLevelRamp> ramp_;
-    const std::shared_ptr<OwnWindow> window_;
 };
 
 }  // namespace
@@ -219,13 +187,6 @@ std::shared_ptr<Usb3Camera> makeCooledCamera(const CooledModel& model) {
     camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoPressure, twoBytes(kCooledPressureTenths));
     camera->setVendorAnswer(cooledwire::kInfo, 0, cooledwire::kInfoVersion, {m->partialInfo});
     return camera;
-}
-
-bool setCooledFrameWindow(Usb3Camera& camera, const CooledFrameWindow& window) {
-    const auto* family = dynamic_cast<const CooledFamily*>(camera.config().family.get());
-    if (family == nullptr || !family->setWindow(window)) return false;
-    camera.refresh();
-    return true;
 }
 
 }  // namespace sim

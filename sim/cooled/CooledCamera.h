@@ -54,20 +54,7 @@ struct CooledModel {
     uint8_t primeBefore = 3, primeAfter = 2;
     uint16_t armRegister = 0;  // the prime register's shot only while this FPGA register is 1 (0: always)
     bool startBlock = true;    // an A6 block takes a shot
-    // The host never sends the window: the frames are the firmware's own
-    // window (setCooledFrameWindow), the whole sensor until it is set.
-    bool ownWindow = false;
 };
-
-// The window a camera of an ownWindow model sends: width x height samples
-// from sensor pixel (x, y).
-struct CooledFrameWindow {
-    uint32_t x, y, width, height;
-};
-// Sets the firmware's window (a test sets it to what it asked the library
-// for); false, changing nothing, for a camera makeCooledCamera did not make
-// or a model that takes its window from the host.
-bool setCooledFrameWindow(Usb3Camera& camera, const CooledFrameWindow& window);
 
 // Null for a type code of no simulated cooled model.
 const CooledModel* findCooledModel(uint32_t typeCode);

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "sim/bus/PixelCode.h"
 #include "sim/camera/CoolerStatus.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/camera/Thermistor.h"
 #include "sim/usb2/Usb2Wire.h"
 
@@ -292,6 +293,7 @@ void Usb2Camera::run() {
             wake_.wait_until(lock, platform::clock::deadlineAfterNs(static_cast<uint64_t>(waitMs * 1e6)), woken);
             continue;
         }
+        const double frameStartMs = startMs;
         startMs += periodMs;
         uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
         if (!geometry(&x0, &y0, &w, &h)) continue;
@@ -307,7 +309,10 @@ void Usb2Camera::run() {
             unit = build(x0, y0, w, h, wide, n, temperature);
         }
         lock.lock();
-        if (unit && generation == generation_) endpoint->pushUnit(std::move(unit), 0, runLength);
+        if (unit && generation == generation_) {
+            endpoint->pushUnit(std::move(unit), 0, runLength);
+            noteExposureStart(n, frameStartMs);
+        }
         // A late clock does not send a burst to catch up.
         startMs = std::max(startMs, nowMs() - periodMs);
     }

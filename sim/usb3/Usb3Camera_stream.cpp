@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/usb3/FrameWriter.h"
 #include "sim/usb3/Usb3Camera.h"
@@ -191,6 +192,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     }
     stampHead(layout, n, frame, room, startMs, endMs, true);
     std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
+    noteExposureStart(n, startMs);
     pushIfCurrent(endpoint, std::move(run), generation);
 }
 

@@ -3,7 +3,9 @@
 // lies on the image once binned and is not empty, or it is refused and
 // changes nothing; an accepted one delivers pictures of exactly its size,
 // taken from the image at its origin, single and live; a depth change after
-// a stop or cancel keeps the region. A new camera family adds its rows.
+// a stop or cancel keeps the region; a session switches between live and
+// single frames with begin, stop and expose alone, and every step delivers
+// what it says. A new camera family adds its rows.
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cooled/CooledCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -75,9 +76,10 @@ struct TypeRow {
     bool ownAreas = false;
     // A camera without live video whose stop answers that it has none.
     bool noLive = false;
-    // Where the camera takes its stream mode at the init, which then presets
-    // its own exposure: the init follows every mode change, then this
-    // exposure (us) and the region in force.
+    // Where the camera takes its stream mode, or the image its regions are
+    // given in, at the init, which then presets its own exposure: the init
+    // follows every mode change, then this exposure (us) and the region in
+    // force.
     bool initOnStreamMode = false;
     double exposureUs = 20000;
     // False where a live frame of the whole image is too large for a test
@@ -93,12 +95,6 @@ struct TypeRow {
     bool binnedEdgeTaken = false;
     // False where a single frame of the whole image is too large for a test.
     bool wholeSingleImage = true;
-    // A camera never told the region (null: told): the test sets the
-    // simulated camera's own window to the region times the bin, and says
-    // which samples of the output (unbinned, from the region's corner) the
-    // camera or the library wrote over.
-    void (*cameraWindow)(sim::Usb3Camera& camera, uint32_t bin, const Region& r) = nullptr;
-    bool (*outputOverwritten)(uint32_t bits, uint32_t x, uint32_t y, bool live) = nullptr;
     // Where the camera rounds or widens a region (null: it delivers the
     // region): the picture's size and origin on the binned image, by road;
     // empty where the camera refuses the region. A region past the edge
@@ -121,6 +117,15 @@ struct TypeRow {
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
 
+// Live frames show the effective area: after an init for single frames they
+// are the region's part on it (WholeImageAfterLiveTest.cpp reads those),
+// after a live init regions are given on it, as the table's live regions are;
+// so the init follows the mode.
+TypeRow liveImageAtInit(TypeRow r) {
+    r.initOnStreamMode = true;
+    return r;
+}
+
 // Single frames read the whole readout, margins included; 8-bit pictures are
 // made on the host.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
@@ -135,7 +140,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     r.leadRows = TOP;
     r.hostEight = true;
     r.singleFrames = singleFrames;
-    return r;
+    return liveImageAtInit(r);
 }
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
@@ -295,8 +300,7 @@ Region g2tcDelivered(uint32_t bin, const Region& r, bool) {
     return onOutput(bin, r.x, r.y, (r.xsize + 3) / 4 * 4, (r.ysize + 3) / 4 * 4, W, H);
 }
 TypeRow g2tcRow() {
-    TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20,
-              false, true};
+    TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20};
     r.delivered = g2tcDelivered;
     r.widenedSingle = true;
     return r;
@@ -335,25 +339,37 @@ TypeRow k35Row() {
     return r;
 }
 
-// The 14304 x 10748 camera never told its window: the simulated camera sends
-// the region times the bin from the region's corner, its frame counter over
-// the first samples, and live frames get their number drawn near (8, 12).
-// A binned region's position is not used, so one past the edge is taken.
-void k58Window(sim::Usb3Camera& camera, uint32_t bin, const Region& r) {
-    EXPECT_TRUE(sim::setCooledFrameWindow(camera, {r.x * bin, r.y * bin, r.xsize * bin, r.ysize * bin}));
-}
-bool k58Overwritten(uint32_t bits, uint32_t x, uint32_t y, bool live) {
-    return live ? x < 64 && y < 20 : y == 0 && x < (bits == 8 ? 4u : 2u);
-}
+// The 14304 x 10748 camera has no window command: it sends its whole output
+// and the region is cut and binned on the host (whole images are too large
+// to read here).
 TypeRow k58Row() {
     TypeRow r{"K58LargeSensor", 4060, "ZRVK58-", 14304, 10748, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE};
     r.initOnStreamMode = true;
-    r.ownAreas = true;
-    r.binnedEdgeTaken = true;
     r.wholeSingleImage = false;
     r.wholeLiveImage = false;
-    r.cameraWindow = k58Window;
-    r.outputOverwritten = k58Overwritten;
+    return r;
+}
+
+// The 6088 x 4052 camera's stream starts 54 columns before the image's first
+// and is as wide as the sensor: live frames show the region's part on the
+// first 6034 columns, single frames the region.
+Region k67Delivered(uint32_t bin, const Region& r, bool live) {
+    constexpr uint32_t W = 6088, H = 4052, LIVE_W = 6034;
+    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) {
+        return {};
+    }
+    if (!live) return r;
+    const uint32_t shown = LIVE_W / bin;
+    if (r.x >= shown) return {};
+    return {r.x, r.y, std::min(r.x + r.xsize, shown) - r.x, r.ysize};
+}
+TypeRow k67Row() {
+    // Single shots run the clock only 4x fast: the first after a region
+    // change waits for warm-up frames in the DDR within a platform-time
+    // deadline, which a loaded machine building 50 MB frames misses at 20x.
+    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0,
+              0, 20};
+    r.delivered = k67Delivered;
     return r;
 }
 
@@ -386,12 +402,9 @@ const TypeRow TYPES[] = {
     {"CommonLargeSensor", 4046, "ZRVDevelopDev-", 9000, 7000, BINS_12, DEPTHS_8_16, 16, Frames::Generic},
     {"GK30MLargeSensor", 4036, "ZRVK32-", 2048, 2048, BINS_12, DEPTHS_8_16, 14, Frames::Sensor},
     // Single frames read the whole sensor; live mode reads its effective area.
-    {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82},
-    // The stream's frame starts 54 columns before the image's first column.
-    // Single shots run the clock only 4x fast: the first after a region change
-    // waits for warm-up frames in the DDR within a platform-time deadline,
-    // which a loaded machine building 50 MB frames misses at 20x.
-    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0, 0, 20},
+    liveImageAtInit(
+        {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82}),
+    k67Row(),
     {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
     {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
      0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
@@ -406,12 +419,11 @@ const TypeRow TYPES[] = {
     {"K26FM", 3013, "PICOCAMK26F-M-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     // The 1280 x 1024 guide camera's window registers count from column 16 and row 8.
     {"G2", 3001, "ZRVG2-M-", 1280, 1024, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 16, 8},
-    // The 2592 x 1944 cameras' window registers count from column 16 and row
-    // 54; the stream starts again for a new region.
-    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
-    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true, true},
-    {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true, true},
-    {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true, true},
+    // The 2592 x 1944 cameras' window registers count from column 16 and row 54.
+    {"G2PC", 3011, "ZRVG2P-C-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true},
+    {"G2PM", 3014, "ZRVG2P-M-", 2592, 1944, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 5, 0, 0, 0, 0, 50, 16, 54, true},
+    {"G2H", 3008, "ZRVG2H-", 1280, 960, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 4, 4, true},
+    {"G2RC", 3012, "ZRVG2R-C-", 728, 512, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 0, 0, 0, 0, 20, 0, 0, true},
     g2tcRow(),
     {"AxisFinder", 3016, "AXISFINDER-", 1280, 960, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 10, 4, 4},
     fullFrame("K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, 7380, 4908, true),
@@ -480,7 +492,7 @@ const TypeRow TYPES[] = {
 // Sensor pixels of a type that carry the stream's end marker in place of
 // their sample: the 2048 x 2048 camera's last arrival bytes land in its
 // second-last row once the columns are put back in order.
-bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
+bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool live) {
     // The frame counter over the first bytes of the raw frame, which these
     // cameras' regions reach.
     // The cameras in lanes: the counter over the first arrival samples, which
@@ -491,6 +503,9 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y) {
         return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
     }
     if (type == 4071 || type == 4072) return y == 0 && x < (bits == 8 ? 4u : 2u);
+    // The 14304 x 10748 camera: the counter, and on live frames the frame
+    // number's text drawn at (8, 12) over it.
+    if (type == 4060) return live ? x < 64 && y < 20 : y == 0 && x < (bits == 8 ? 4u : 2u);
     // The edge repair clears the last 4 columns and, with the row pairs put
     // back, row 2823 and the rows below 2824.
     if (type == 4054) return x >= 4208 || y == 2823 || y >= 2825;
@@ -530,11 +545,6 @@ protected:
             SetZORVEXParam(h, CONTROL_GUIDEMODE, 0);
         }
         platform::clock::setScale(row().clockScale);
-        // Small frames before live mode starts the camera's stream.
-        if (row().cameraWindow != nullptr) {
-            ASSERT_NE(simcam, nullptr);
-            row().cameraWindow(*simcam, 1, regions(1, true).back());
-        }
     }
 
     // Into the stream mode; where it takes effect at the set-up, the set-up
@@ -635,7 +645,6 @@ protected:
             ASSERT_EQ(depthSet, 0u);
         }
         ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-        if (row().cameraWindow != nullptr) row().cameraWindow(*simcam, bin, r);
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
         expectArea(r, bin);
     }
@@ -677,12 +686,10 @@ protected:
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
-        const auto output = row().outputOverwritten;
-        const auto marked = [type, bits, bin, x, y, rows, liveMarker, output, live](uint32_t i, uint32_t j) {
+        const auto marked = [type, bits, bin, x, y, rows, liveMarker, live](uint32_t i, uint32_t j) {
             for (uint32_t b = 0; b < bin * bin; ++b) {
-                if (output != nullptr && output(bits, i * bin + b % bin, j * bin + b / bin, live)) return true;
                 const uint32_t sx = x + i * bin + b % bin;
-                if (carriesMarker(type, bits, sx, y + j * bin + b / bin)) return true;
+                if (carriesMarker(type, bits, sx, y + j * bin + b / bin, live)) return true;
                 if (liveMarker != nullptr && liveMarker(bits, sx, j * bin + b / bin, rows * bin)) return true;
             }
             return false;
@@ -713,15 +720,20 @@ protected:
     void single(uint32_t bits, uint32_t bin, const Region& r) {
         SCOPED_TRACE(testing::Message() << "single, " << bits << " bits, bin " << bin << ", " << r.x << ", " << r.y
                                         << ", " << r.xsize << " x " << r.ysize);
-        platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
         if (row().restartOnRegion) CancelZORVEXExposingAndReadout(h);
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
+        expectPicture(p, bits, bin, picture(bin, r, false), false);
+    }
+
+    // One single frame, exposed and read on the row's clock for single shots.
+    void exposeAndRead(Picture* p) {
+        platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
         const uint32_t begins = exposeSingle();
         EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
-        Picture p;
-        const uint32_t read = readSingle(&p);
+        const uint32_t read = readSingle(p);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(read, 0u);
-        expectPicture(p, bits, bin, picture(bin, r, false), false);
     }
 
     void live(uint32_t bits, uint32_t bin, const Region& r) {
@@ -731,18 +743,22 @@ protected:
             ASSERT_EQ(StopZORVEXLive(h), 0u);
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
         }
-        // A frame the camera sent before the new window reached it has the
-        // new one's length on the wire when the rows round to the same count
-        // and the columns are cut on the host, so it is delivered: at most
-        // the two the library queues, the two the camera holds unread and one
-        // in transfer come before those of the new window.
+        ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, picture(bin, r, true), true));
+    }
+
+    // Live frames of region `shown` of the live image come, of its size;
+    // `checked`: one shows its pixels. A frame the camera sent before the new
+    // window reached it has the new one's length on the wire when the rows
+    // round to the same count and the columns are cut on the host, so it is
+    // delivered: at most the two the library queues, the two the camera
+    // holds unread and one in transfer come before those of the new window.
+    void liveFramesShow(uint32_t bits, uint32_t bin, const Region& shown, bool checked) {
         constexpr int FRAMES_IN_FLIGHT = 5;
-        const Region shown = picture(bin, r, true);
         for (int earlier = 0;; ++earlier) {
             Picture p;
             ASSERT_EQ(readLive(&p), 0u);
             ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
-            if (frameShown(p, bits, bin, shown, true) >= 0) return;
+            if (!checked || frameShown(p, bits, bin, shown, true) >= 0) return;
             ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << NO_MATCH;
         }
     }
@@ -750,12 +766,14 @@ protected:
     bool framesRead() const { return row().frames == Frames::Sensor; }
 
     // The generic camera sends the frames it is set to (a device of its kind
-    // comes programmed): the whole image at the depth an init leaves.
-    void genericCameraSendsTheWholeImage() const {
+    // comes programmed): region r times the bin, at the depth.
+    void genericCameraSends(uint32_t bits, uint32_t bin, const Region& r) const {
         if (row().frames == Frames::Generic) {
-            ASSERT_EQ(ZSIM_SetGenericCameraFrame(row().width, row().height, 16), 0);
+            ASSERT_EQ(ZSIM_SetGenericCameraFrame(r.xsize * bin, r.ysize * bin, bits), 0);
         }
     }
+    // The whole image at the depth an init leaves.
+    void genericCameraSendsTheWholeImage() const { genericCameraSends(16, 1, {0, 0, row().width, row().height}); }
 
     // A read of a camera that refused to expose or stream fails, writes
     // nothing and does not wait for its time limit.
@@ -790,6 +808,60 @@ protected:
         if (checked && p.channels == 1) {
             EXPECT_GE(frameShown(p, p.bpp, 1, whole, live), 0) << NO_MATCH;
         }
+    }
+
+    // The session's focusing region: 256 x 256 binned pixels (fewer on a
+    // smaller image) at the centre of the w x hgt binned image.
+    static Region focusRegion(uint32_t w, uint32_t hgt) {
+        const uint32_t side = std::min({256u, w, hgt});
+        return {(w - side) / 2, (hgt - side) / 2, side, side};
+    }
+
+    // Region r of the single-frame image as live video delivers it: where
+    // live video has a smaller image, r's part on that image (the frame
+    // reports its size), in the live image's binned pixels. The live image
+    // starts at (liveX, liveY) of the single-frame image, lower by the rows
+    // the live road reads past the single road's.
+    Region onLiveImage(uint32_t bin, const Region& r) const {
+        if (row().liveWidth == 0) return picture(bin, r, true);
+        const uint32_t rowsPast = row().firstRow != nullptr ? row().firstRow(0, true) - row().firstRow(0, false) : 0;
+        const uint32_t ox = row().liveX / bin, oy = (row().liveY + rowsPast) / bin;
+        const uint32_t x0 = std::max(r.x, ox), y0 = std::max(r.y, oy);
+        const uint32_t x1 = std::min(r.x + r.xsize, ox + imageWidth(true) / bin);
+        const uint32_t y1 = std::min(r.y + r.ysize, oy + imageHeight(true) / bin);
+        return {x0 - ox, y0 - oy, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+    }
+
+    // Expose and read one frame of region r, `whole` the whole image: its
+    // size, and its pixels unless it is a whole readout the row does not read.
+    void sessionSingle(const char* step, uint32_t bits, uint32_t bin, const Region& r, bool whole) {
+        SCOPED_TRACE(step);
+        if (row().noFrameSource) {
+            EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
+            ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(false));
+            return;
+        }
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
+        // The whole image set as a region: no extra lines of a plain readout.
+        const Region shown = picture(bin, r, false);
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, row().widenedSingle ? 16 : bits, shown));
+        if (framesRead() && (!whole || (row().wholeSingleImage && row().singleFrames))) {
+            EXPECT_GE(frameShown(p, bits, bin, shown, false), 0) << NO_MATCH;
+        }
+    }
+
+    // Live video starts and delivers region r (on the single-frame image),
+    // or, on a camera without it, is refused at once.
+    void sessionLiveStart(const char* step, bool liveVideo, uint32_t bits, uint32_t bin, const Region& r) {
+        SCOPED_TRACE(step);
+        if (!liveVideo) {
+            EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
+            ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(true));
+            return;
+        }
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, onLiveImage(bin, r), framesRead() && row().wholeLiveImage));
     }
 };
 
@@ -917,6 +989,65 @@ TEST_P(RegionTable, DepthChangeAfterStopOrCancelKeepsTheRegion) {
     }
 }
 
+// An evening at the telescope as a new user writes it from the header:
+// framing in live video, a region round a star set while live runs, then
+// the whole image in single frames and back to live, switching with begin,
+// stop and expose alone (no stream-mode call, no new init); at bin 1, then
+// binned. A camera without live video refuses the live steps at once and
+// takes a single frame of the region instead.
+TEST_P(RegionTable, SessionAcrossModes) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
+    SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    // The row's first depth (8 bits on most): a switch of mode keeps it, as
+    // it keeps the bin and the region.
+    const uint32_t bits = row().depths.front();
+    const uint32_t depthSet = SetZORVEXBitsMode(h, bits);
+    if (row().frames != Frames::None) {
+        ASSERT_EQ(depthSet, 0u);
+    }
+    const bool liveVideo = IsZORVEXControlAvailable(h, CAM_LIVEFRAME) == 0 && !row().noFrameSource;
+    double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+    uint32_t w = 0, hgt = 0, bpp = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &w, &hgt, &pixelw, &pixelh, &bpp), 0u);
+    EXPECT_EQ(w, row().width);
+    EXPECT_EQ(hgt, row().height);
+    platform::clock::setScale(row().clockScale);
+    for (uint32_t bin : row().bins) {
+        SCOPED_TRACE(testing::Message() << "bin " << bin);
+        const Region whole{0, 0, w / bin, hgt / bin}, focus = focusRegion(w / bin, hgt / bin);
+        if (bin > 1) {
+            ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+            ASSERT_EQ(SetZORVEXResolution(h, whole.x, whole.y, whole.xsize, whole.ysize), 0u);
+        }
+        ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, bin, whole));
+        ASSERT_NO_FATAL_FAILURE(sessionLiveStart("framing live", liveVideo, bits, bin, whole));
+
+        ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, bin, focus));
+        ASSERT_EQ(SetZORVEXResolution(h, focus.x, focus.y, focus.xsize, focus.ysize), 0u);
+        if (liveVideo) {
+            SCOPED_TRACE("live frames of the region set while live runs");
+            ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, onLiveImage(bin, focus), framesRead()));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(sessionSingle("a single frame of the region", bits, bin, focus, false));
+        }
+        const uint32_t stopped = StopZORVEXLive(h);
+        if (liveVideo) {
+            ASSERT_EQ(stopped, 0u);
+        }
+
+        ASSERT_EQ(SetZORVEXResolution(h, whole.x, whole.y, whole.xsize, whole.ysize), 0u) << "the whole image";
+        ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, bin, whole));
+        ASSERT_NO_FATAL_FAILURE(sessionSingle("a single frame after live", bits, bin, whole, true));
+        ASSERT_NO_FATAL_FAILURE(sessionLiveStart("live after a single frame", liveVideo, bits, bin, whole));
+        const uint32_t stoppedAgain = StopZORVEXLive(h);
+        if (liveVideo) {
+            ASSERT_EQ(stoppedAgain, 0u);
+        }
+        ASSERT_NO_FATAL_FAILURE(sessionSingle("a single frame after live again", bits, bin, whole, true));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, RegionTable, ::testing::ValuesIn(TYPES),
                          [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
 
@@ -984,10 +1115,11 @@ TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// One model of each family with live video.
+// One model of each family with live video; of the USB2 family also one
+// whose region setter writes the sensor at once.
 std::vector<TypeRow> liveFamilies() {
     std::vector<TypeRow> rows;
-    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u}) {
+    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u, 3012u}) {
         for (const TypeRow& r : TYPES) {
             if (r.type == type) rows.push_back(r);
         }

@@ -74,6 +74,7 @@ TEST_F(K44FramesLargeSensor, SingleShotsWithAndWithoutOverscan) {
 // Leaving live mode without a stop (the class's own mode switch): the
 // stream reader still runs when the single frame is read out of the DDR, and
 // is stopped first, so that none of its queued transfers takes part of it.
+// The region stays on the live image the init set up.
 TEST_F(K44FramesLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {200, 100, 64, 32}));
@@ -87,7 +88,7 @@ TEST_F(K44FramesLargeSensor, SingleFrameRightAfterLiveFramesIsWhole) {
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     EXPECT_EQ(camera().isasylive.load(), 0);
-    expectSensor(p, 1, 200, 100);
+    expectSensor(p, 1, LEFT + 200, TOP + 100);
 }
 
 }  // namespace

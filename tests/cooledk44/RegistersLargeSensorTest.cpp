@@ -188,6 +188,9 @@ TEST_F(K44RegistersLargeSensor, LimitsTargetAndDepth) {
 
 // Where a region is cut from the frame in each mode, and the regions that
 // do not lie on the image once unbinned: refused, the region in force kept.
+// After an init for single frames regions are on the whole sensor in both
+// modes (on the live image with the overscan left out); live mode reads the
+// part on the live image, and refuses a region with none.
 TEST_F(K44RegistersLargeSensor, RegionFieldsAndRefusedRegions) {
     struct Row {
         uint8_t mode;
@@ -197,7 +200,7 @@ TEST_F(K44RegistersLargeSensor, RegionFieldsAndRefusedRegions) {
     const Row rows[] = {
         {ZORVEX_STREAM_SINGLE, 1, 4, 82, 3378},
         {ZORVEX_STREAM_SINGLE, 0, 0, 0, 3378},
-        {ZORVEX_STREAM_LIVE, 0, 4, 82, 192},
+        {ZORVEX_STREAM_LIVE, 0, 4, 82, 82 + 10 + 18},  // rows 82..99 of the region
     };
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
     for (const Row& r : rows) {
@@ -212,12 +215,14 @@ TEST_F(K44RegistersLargeSensor, RegionFieldsAndRefusedRegions) {
         EXPECT_EQ(cam.chipoutputsizey, r.outputRows);
         EXPECT_EQ(cam.chipoutputsizex, SENSOR_W);
 
-        // Too large once unbinned (2 x 2), or beyond the image of the mode.
-        const bool wholeSensor = r.mode == ZORVEX_STREAM_SINGLE && r.ignoreOverscan == 0;
+        // Too large once unbinned (2 x 2), or beyond the image; live, wholly
+        // in the overscan.
+        const bool wholeSensor = r.ignoreOverscan == 0;
         const uint32_t w = wholeSensor ? SENSOR_W : LIVE_W, hgt = wholeSensor ? SENSOR_H : LIVE_H;
         ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
         ASSERT_EQ(SetZORVEXResolution(h, 10, 10, 50, 40), 0u);
-        const test::Region refused[] = {{0, 0, w / 2 + 1, 10}, {0, hgt / 2 - 9, 10, 10}, {1, 0, w / 2, 10}};
+        std::vector<test::Region> refused = {{0, 0, w / 2 + 1, 10}, {0, hgt / 2 - 9, 10, 10}, {1, 0, w / 2, 10}};
+        if (r.mode == ZORVEX_STREAM_LIVE) refused.push_back({0, 0, LEFT / 2, 10});
         for (const test::Region& bad : refused) {
             EXPECT_EQ(SetZORVEXResolution(h, bad.x, bad.y, bad.xsize, bad.ysize), ZORVEX_ERROR)
                 << bad.x << ", " << bad.y << ", " << bad.xsize << " x " << bad.ysize;

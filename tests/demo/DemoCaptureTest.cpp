@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -49,6 +51,16 @@ int64_t frameOf(const FitsImage& f, const Capture& c) {
         if (all) return n;
     }
     return -1;
+}
+
+// The instant a DATE-OBS value ("2023-11-14T22:13:20.123", UTC) names.
+std::optional<std::chrono::system_clock::time_point> wallTimeOf(const std::string& dateObs) {
+    std::tm t{};
+    int ms = 0;
+    if (dateObs.size() != 23 || strptime(dateObs.c_str(), "%Y-%m-%dT%H:%M:%S", &t) == nullptr ||
+        std::sscanf(dateObs.c_str() + 20, "%d", &ms) != 1)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(ms);
 }
 
 class DemoCapture : public testing::TestWithParam<Capture> {
@@ -228,15 +240,88 @@ TEST(DemoRun, DateObsIsTheDeliveredFramesStart) {
     const FitsImage f = readFits(dir + "/frame.fits");
     ASSERT_TRUE(f.opened) << f.error;
     const std::string dateObs = f.text("DATE-OBS").value_or("");
-    std::tm t{};
-    int ms = 0;
-    ASSERT_EQ(dateObs.size(), 23u) << dateObs;
-    ASSERT_NE(strptime(dateObs.c_str(), "%Y-%m-%dT%H:%M:%S", &t), nullptr) << dateObs;
-    ASSERT_EQ(std::sscanf(dateObs.c_str() + 20, "%d", &ms), 1) << dateObs;
-    const auto start = std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(ms);
+    const std::optional<std::chrono::system_clock::time_point> start = wallTimeOf(dateObs);
+    ASSERT_TRUE(start.has_value()) << dateObs;
     const auto exposure = std::chrono::seconds(3);  // 6 s on a clock twice as fast
-    EXPECT_GE(start - before, exposure) << dateObs;
-    EXPECT_LE(start + exposure, after) << dateObs;
+    EXPECT_GE(*start - before, exposure) << dateObs;
+    EXPECT_LE(*start + exposure, after) << dateObs;
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
+// On a camera that streams, DATE-OBS is when the delivered frame began its
+// exposure, as the simulated camera records it (ZORVEX_SIM_FRAME_TIMES),
+// not a whole exposure early: 3015 starts its stream inside the exposure's
+// start, so the frame comes a little short of a whole multiple of the
+// exposure after the demo's start returned. The demo writes the time after
+// the frame came, so it may be late by the delivery, never early.
+TEST(DemoRun, DateObsOfAStreamedFrameIsWhenTheCameraBeganIt) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const std::string times = dir + "/times";
+    const DemoRun run = runDemo({"-e", "4", "-r", "100,100,64,64", "--live", "0", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(3015)},
+                                 {"ZORVEX_TIME_SCALE", "2"},
+                                 {"ZORVEX_SIM_FRAME_TIMES", times}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    ASSERT_TRUE(f.opened) << f.error;
+    const std::optional<std::chrono::system_clock::time_point> dateObs = wallTimeOf(f.text("DATE-OBS").value_or(""));
+    ASSERT_TRUE(dateObs.has_value()) << f.text("DATE-OBS").value_or("(none)");
+
+    // The camera's single frames: its 8 bits in each sample's high byte,
+    // image pixel (0, 0) at sensor pixel (28, 20).
+    const auto shows = [&f](uint32_t n) {
+        for (long j = 0; j < f.height; ++j)
+            for (long i = 0; i < f.width; ++i)
+                if (f.at(i, j) != uint32_t(test::pixel8(128 + uint32_t(i), 120 + uint32_t(j), n)) << 8) return false;
+        return true;
+    };
+    std::optional<double> beganMs;
+    std::ifstream log(times);
+    uint32_t n = 0;
+    for (double ms = 0; log >> n >> ms;)
+        if (shows(n)) beganMs = ms;
+    ASSERT_TRUE(beganMs.has_value()) << "no frame the camera sent is the one delivered";
+    const double lateMs =
+        std::chrono::duration<double, std::milli>(dateObs->time_since_epoch()).count() - *beganMs;
+    EXPECT_GE(lateMs, -5.0);
+    EXPECT_LT(lateMs, 1000.0);  // half the exposure (2 s of wall time)
+    for (const char* file : {"/frame.fits", "/frame.png", "/times"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
+// Without --bits the demo takes 16 bits where the camera offers them and
+// the 8 bits of a camera that offers no more, instead of stopping on it.
+TEST(DemoRun, WithoutBitsTheDepthIsOneTheCameraOffers) {
+    const struct {
+        uint32_t type;
+        int bitpix;
+    } rows[] = {{9009, 8}, {2001, 8}, {4001, 16}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        const std::string dir = scratchDirectory();
+        ASSERT_FALSE(dir.empty());
+        const DemoRun run = runDemo({"-e", "0.01", "-r", "0,0,32,32", "--live", "0", "--output", dir + "/frame.fits"},
+                                    {{"ZORVEX_SIM", simulated(r.type)}, {"ZORVEX_TIME_SCALE", "20"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(readFits(dir + "/frame.fits").bitpix, r.bitpix);
+        for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+        rmdir(dir.c_str());
+    }
+}
+
+// The whole image and then live frames on the 6088 x 4052 camera, whose
+// live init reports the smaller live image (6024 x 4024): the live frames
+// are of that image, as the demo's script takes them.
+TEST(DemoRunLargeSensor, LiveFramesAfterTheWholeImage) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"-e", "0.001", "--live", "2", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4048)}, {"ZORVEX_TIME_SCALE", "4"}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("read out: 6088 x 4052, 16 bits"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("live: 2 frames"), std::string::npos) << run.out;
     for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
     rmdir(dir.c_str());
 }

@@ -21,9 +21,11 @@ namespace {
 using namespace capture;
 
 // The start of a delivered frame's exposure: the moment the exposure was
-// started, moved by whole exposures only for the frames a streaming camera
-// dropped first; the readout after the exposure never moves it.
-TEST(DemoExposureStart, ReadoutDoesNotMoveTheStartDroppedFramesDo) {
+// started for a camera that exposes on request, however long its readout;
+// one exposure before the delivery for a frame taken from a stream, however
+// many whole exposures it waited (a frame a little short of a whole multiple
+// is not one exposure early).
+TEST(DemoExposureStart, StreamedFrameBeganOneExposureBeforeItCame) {
     struct Row {
         const char* name;
         double waited;    // seconds from the start to the delivery
@@ -32,9 +34,10 @@ TEST(DemoExposureStart, ReadoutDoesNotMoveTheStartDroppedFramesDo) {
         double start;  // seconds after the exposure was started
     };
     const Row rows[] = {
-        {"readout shorter than the exposure", 1.4, 1.0, true, 0.0},
-        {"one frame dropped", 2.05, 1.0, true, 1.0},
-        {"two frames dropped", 9.2, 3.0, true, 6.0},
+        {"first streamed frame", 1.4, 1.0, true, 0.4},
+        {"one frame dropped", 2.05, 1.0, true, 1.05},
+        {"short of a whole multiple", 59.6, 20.0, true, 39.6},
+        {"two frames dropped", 9.2, 3.0, true, 6.2},
         {"long readout of an exposure started on request", 2.8, 1.0, false, 0.0},
         {"no exposure time", 2.0, 0.0, true, 0.0},
     };

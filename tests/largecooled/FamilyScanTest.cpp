@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "LaterFixture.h"
-#include "sim/cooled/CooledCamera.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ struct FamilyMember {
     uint32_t type;      // on USB; 0 behind a PCIe card
     PcieModel pcie;     // behind a card
     uint32_t x0, y0;    // the sensor pixel of the region's first sample
-    bool sendsWindow = false;  // sends the window it is set to; never told the region
 };
 
 // The overscan margins kept (CAM_IGNOREOVERSCANAREA 0).
@@ -50,7 +48,8 @@ std::vector<FamilyMember> familyMembers() {
     };
     // Its single frames show the image from its corner while the overscan is kept.
     out.push_back({K65.prefix, K65.type, {}, FAMILY_REGION.x, FAMILY_REGION.y});
-    out.push_back({"ZRVK58-", 4060, {}, FAMILY_REGION.x, FAMILY_REGION.y, true});
+    // Sends its whole output, the region cut on the host.
+    out.push_back({"ZRVK58-", 4060, {}, FAMILY_REGION.x, FAMILY_REGION.y});
     return out;
 }
 
@@ -70,11 +69,6 @@ protected:
     void takeOneFrame(const FamilyMember& m) {
         h = OpenZORVEX(id);
         ASSERT_NE(h, nullptr);
-        if (m.sendsWindow) {
-            ASSERT_NE(simcam, nullptr);
-            const Region& r = FAMILY_REGION;
-            ASSERT_TRUE(sim::setCooledFrameWindow(*simcam, {r.x, r.y, r.xsize, r.ysize}));
-        }
         ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
         Picture p;
         platform::clock::setScale(10);
@@ -83,9 +77,6 @@ protected:
         if (!HasFatalFailure()) {
             if (m.type == 0) {
                 expectPcieSensor(p, 1, m.x0, m.y0);
-            } else if (m.sendsWindow) {
-                // Its frame is the window, the frame number in its first bytes.
-                expectSensor(p, 1, m.x0, m.y0, test::leadingBytes(p, 4));
             } else {
                 expectSensor(p, 1, m.x0, m.y0);
             }

@@ -1,7 +1,8 @@
-// The 14304 x 10748 camera that is never told its window: the output
-// arithmetic and its refusals, the frame-number overlay, the blocks and the
-// FPGA pulses it sends, and frames through the C API with the simulated
-// camera's own window set to the requested window times the bin.
+// The 14304 x 10748 camera without a window command: it sends its whole
+// output, and the library cuts and bins the region on the host. The region
+// rules, the frame-number overlay, the blocks and FPGA pulses it sends, and
+// frames of a region through the C API, single and live, with the region
+// set before and while live video runs.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,7 +11,6 @@
 #include "LargeCooledFixture.h"
 #include "cameras/cooled/CooledOverlay.h"
 #include "cameras/cooled/ZRVK58.h"
-#include "sim/cooled/CooledCamera.h"
 
 namespace {
 
@@ -21,32 +21,41 @@ constexpr const char* K58_PREFIX = "ZRVK58-";
 // The overlay's text starts at (8, 12): its glyphs lie within these rows
 // and columns of the raw frame (a frame number of up to four digits).
 constexpr uint32_t K58_TEXT_X = 8, K58_TEXT_END_X = 64, K58_TEXT_END_Y = 20;
+// A region away from the frame counter and the overlay.
+constexpr Region K58_REGION{100, 50, 320, 240};
 
 std::vector<uint32_t> outputOf(const ZRVK58& c) {
     return {c.chipoutputsizex, c.chipoutputsizey, c.roixstart, c.roiystart, c.roixsize, c.roiysize};
 }
 
-// The output is the window times the bin, the region all of it, the
-// effective area the window's size at 0, 0. A window off the image, an
-// empty one, or one whose unbinned size exceeds the image is refused and
-// changes nothing.
-TEST(ZRVK58Rules, OutputIsTheWindowTimesTheBin) {
+std::vector<uint32_t> effectiveOf(ZRVK58& c) {
+    uint32_t a[4] = {};
+    c.GetEffectiveArea(&a[0], &a[1], &a[2], &a[3]);
+    return std::vector<uint32_t>(a, a + 4);
+}
+
+// The output is the whole sensor whatever the window; the region is the
+// window unbinned, the effective area the window. A binned window that
+// leaves the image once unbinned, or an empty one, is refused and changes
+// nothing; the same window at other bins is another region.
+TEST(ZRVK58Rules, RegionIsCutFromTheWholeOutput) {
     ZRVK58 c;
     c.camxbin = c.camybin = 2;
     ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 7152, 5374), 0u);
     EXPECT_EQ(outputOf(c), std::vector<uint32_t>({14304, 10748, 0, 0, 14304, 10748}));
-    uint32_t a[4] = {};
-    c.GetEffectiveArea(&a[0], &a[1], &a[2], &a[3]);
-    EXPECT_EQ(std::vector<uint32_t>(a, a + 4), std::vector<uint32_t>({0, 0, 7152, 5374}));
+    EXPECT_EQ(effectiveOf(c), std::vector<uint32_t>({0, 0, 7152, 5374}));
     ASSERT_EQ(c.SetChipResolution(nullptr, 100, 200, 64, 40), 0u);
     const std::vector<uint32_t> kept = outputOf(c);
-    EXPECT_EQ(kept, std::vector<uint32_t>({128, 80, 0, 0, 128, 80}));
+    EXPECT_EQ(kept, std::vector<uint32_t>({14304, 10748, 200, 400, 128, 80}));
+    EXPECT_EQ(effectiveOf(c), std::vector<uint32_t>({100, 200, 64, 40}));
     const struct {
         const char* name;
         uint32_t x, y, xsize, ysize;
     } refused[] = {
         {"wider than the image unbinned", 0, 0, 7153, 10},
         {"higher than the image unbinned", 0, 0, 10, 5375},
+        {"past the right edge unbinned", 7100, 0, 60, 10},
+        {"past the bottom edge unbinned", 0, 5370, 10, 10},
         {"past the right edge", 14300, 0, 10, 10},
         {"past the bottom edge", 0, 10740, 10, 10},
         {"empty", 0, 0, 0, 10},
@@ -58,23 +67,24 @@ TEST(ZRVK58Rules, OutputIsTheWindowTimesTheBin) {
         EXPECT_EQ(c.SetChipResolution(nullptr, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR);
         EXPECT_EQ(outputOf(c), kept);
     }
+    c.camxbin = c.camybin = 1;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 100, 200, 64, 40), 0u);
+    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({14304, 10748, 100, 200, 64, 40}));
 }
 
-// A depth change applies the window in force again, also after a live stop
-// (which forgets the last request of the shared bodies): the output keeps
-// its size, and before any window it is the whole image.
-TEST(ZRVK58Rules, DepthChangeKeepsTheWindow) {
-    ZRVK58 fresh;
-    ASSERT_EQ(fresh.SetChipBitsMode(nullptr, 8), 0u);
-    EXPECT_EQ(outputOf(fresh), std::vector<uint32_t>({14304, 10748, 0, 0, 14304, 10748}));
+// A depth change keeps the region, also after a live stop (which forgets
+// the last request of the shared bodies); a depth other than 8 or 16
+// changes nothing.
+TEST(ZRVK58Rules, DepthChangeKeepsTheRegion) {
     ZRVK58 c;
     ASSERT_EQ(c.SetChipResolution(nullptr, 30, 20, 64, 40), 0u);
     ASSERT_EQ(c.StopLiveExposure(nullptr), 0u);
     ASSERT_EQ(c.SetChipBitsMode(nullptr, 8), 0u);
-    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({64, 40, 0, 0, 64, 40}));
-    EXPECT_EQ(c.psize, 64u * 40u);
+    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({14304, 10748, 30, 20, 64, 40}));
+    EXPECT_EQ(c.cambits, 8u);
     ASSERT_EQ(c.SetChipBitsMode(nullptr, 12), 0u);
     EXPECT_EQ(c.cambits, 8u);
+    EXPECT_EQ(outputOf(c), std::vector<uint32_t>({14304, 10748, 30, 20, 64, 40}));
 }
 
 // The overlay draws the frame number of raw bytes 0..3 (big-endian) as text
@@ -101,18 +111,11 @@ TEST(ZRVK58Overlay, DrawsTheFrameNumber) {
 
 class ZRVK58LargeSensor : public LargeCooled {
 protected:
-    // Plugged and opened; the simulated camera set to send the window times
-    // the bin before the set-up starts its frames.
-    void openSending(uint32_t mode, const Region& r, uint32_t bin) {
+    // Plugged, opened and set up in the stream mode.
+    void openIn(uint32_t mode) {
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(K58_TYPE, "0123"));
         ASSERT_EQ(std::string(id).rfind(K58_PREFIX, 0), 0u) << id;
-        ASSERT_NO_FATAL_FAILURE(cameraSends(r, bin));
         ASSERT_NO_FATAL_FAILURE(initIn(mode));
-    }
-
-    void cameraSends(const Region& r, uint32_t bin) {
-        ASSERT_NE(simcam, nullptr);
-        ASSERT_TRUE(sim::setCooledFrameWindow(*simcam, {r.x * bin, r.y * bin, r.xsize * bin, r.ysize * bin}));
     }
 
     // The FPGA writes since the log was cleared, as (register, value).
@@ -121,10 +124,18 @@ protected:
         for (const sim::LogEntry& e : controls(0xB9)) out.push_back({e.index, e.value});
         return out;
     }
-};
 
-// The raw frame's first samples carry the frame number.
-test::Overwritten frameNumberOf(const Picture& p) { return test::leadingBytes(p, 4); }
+    // The next live picture is the region, binned, of its size and depth.
+    void expectLiveRegion(uint32_t bits, uint32_t bin, const Region& r) {
+        SCOPED_TRACE(testing::Message() << "live, " << bits << " bits, bin " << bin);
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(p.width, r.xsize);
+        ASSERT_EQ(p.height, r.ysize);
+        ASSERT_EQ(p.bpp, bits);
+        expectSensor(p, bin, r.x * bin, r.y * bin);
+    }
+};
 
 // Gains 50 and 339; a white balance sends the exposure again and no gain;
 // the exposure starts by six FPGA writes in order with their pauses,
@@ -132,7 +143,7 @@ test::Overwritten frameNumberOf(const Picture& p) { return test::leadingBytes(p,
 // leaves the FPGA run alone.
 TEST_F(ZRVK58LargeSensor, BlocksAndStartPulses) {
     const Region r{10, 20, 64, 40};
-    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_SINGLE, r, 1));
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
     const std::pair<double, std::vector<uint16_t>> gains[] = {{50, {2000, 16, 0, 0, 0, 0}},
                                                                {339, {4000, 255, 0, 0, 0, 0}}};
     for (const auto& g : gains) {
@@ -169,43 +180,48 @@ TEST_F(ZRVK58LargeSensor, BlocksAndStartPulses) {
     EXPECT_EQ(afterRead, (std::vector<std::pair<uint16_t, uint16_t>>{{98, 0}}));
 }
 
-// Single 16-bit frames at 1 x 1 and 2 x 2 out of the DDR (levels in 4-byte
-// units), pixel by pixel: the window's samples, no overlay. A window whose
-// unbinned size exceeds the image is refused and the next frame is still the
-// window in force.
-TEST_F(ZRVK58LargeSensor, SingleFramesOfTheWindow) {
-    const std::pair<uint32_t, Region> cases[] = {{1, {37, 21, 64, 40}}, {2, {9, 7, 40, 24}}};
-    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_SINGLE, cases[0].second, cases[0].first));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
-        ASSERT_NO_FATAL_FAILURE(cameraSends(c.second, c.first));
+// Single 16-bit frames of a region at 1 x 1 and then 2 x 2 out of the DDR
+// (levels in 4-byte units), pixel by pixel: the sensor's pixels from the
+// region's origin, binned, and no overlay.
+TEST_F(ZRVK58LargeSensor, SingleFramesOfARegion) {
+    const Region& r = K58_REGION;
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
+    for (uint32_t bin : {1u, 2u}) {
+        SCOPED_TRACE(bin);
         Picture p;
         platform::clock::setScale(10);
-        singleRegion(c.first, false, c.second, &p);
+        singleRegion(bin, false, r, &p);
         platform::clock::setScale(1);
         if (HasFatalFailure()) return;
-        expectSensor(p, c.first, c.second.x * c.first, c.second.y * c.first, frameNumberOf(p));
+        expectSensor(p, bin, r.x * bin, r.y * bin);
     }
-    const Region& inForce = cases[1].second;
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 7153, 10), ZORVEX_ERROR);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 7152, 5374), 0u) << "the whole image at 2 x 2";
-    ASSERT_EQ(SetZORVEXResolution(h, inForce.x, inForce.y, inForce.xsize, inForce.ysize), 0u);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 10, 5375), ZORVEX_ERROR);
-    platform::clock::setScale(10);
-    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
-    platform::clock::setScale(1);
-    EXPECT_EQ(p.width, inForce.xsize);
-    EXPECT_EQ(p.height, inForce.ysize);
-    expectSensor(p, 2, inForce.x * 2, inForce.y * 2, frameNumberOf(p));
 }
 
-// Live 8-bit frames of the window: the frame number drawn at (8, 12) in
-// value 255 and nothing else changed; one frame dropped after a gain change.
+// Live 8-bit frames of a region set before the video starts, then of the
+// same window at 2 x 2 set while it runs; a stop and a new start deliver
+// the region again.
+TEST_F(ZRVK58LargeSensor, LiveFramesOfARegionSetBeforeAndWhileLiveRuns) {
+    const Region& r = K58_REGION;
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_LIVE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLiveRegion(8, 1, r));
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLiveRegion(8, 2, r));
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLiveRegion(8, 2, r));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Live 8-bit frames of a region at the sensor's corner: the frame number
+// drawn at (8, 12) of the output in value 255 and nothing else changed; one
+// frame dropped after a gain change.
 TEST_F(ZRVK58LargeSensor, LiveFramesCarryTheFrameNumber) {
-    const Region r{40, 30, 96, 32};
-    ASSERT_NO_FATAL_FAILURE(openSending(ZORVEX_STREAM_LIVE, r, 1));
+    const Region r{0, 0, 96, 32};
+    ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);

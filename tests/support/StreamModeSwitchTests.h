@@ -22,8 +22,9 @@ struct Row {
     const char* name;  // "LargeSensor" in it takes a large-sensor slot
     uint32_t type;
     double liveScale, singleScale;  // the clock's speed while live frames and single frames are read
-    Size plainLive;  // a live frame after a plain init
-    Size liveInit;   // a frame of either mode after an init in live mode (the region it left)
+    Size plainSingle;  // a single frame after a plain init: the whole image
+    Size plainLive;    // a live frame after a plain init: the part of that image live video shows
+    Size liveInit;     // a frame of either mode after an init in live mode (the region it left)
 };
 
 inline void PrintTo(const Row& r, std::ostream* os) { *os << r.type; }
@@ -60,12 +61,12 @@ protected:
     }
 };
 
-// Live video after a plain open and init, then a single frame again, of the
-// region the live video left (it lies on the single frames' image).
+// Live video after a plain open and init, then a single frame again: the
+// live video keeps the region the init set, the whole image.
 TEST_P(ModeSwitch, LiveAfterAPlainInitThenASingleFrame) {
     ASSERT_NO_FATAL_FAILURE(openIn(nullptr));
     ASSERT_NO_FATAL_FAILURE(expectFrame(true, row().plainLive));
-    ASSERT_NO_FATAL_FAILURE(expectFrame(false, row().plainLive));
+    ASSERT_NO_FATAL_FAILURE(expectFrame(false, row().plainSingle));
 }
 
 // Single frames after an init in live mode, then after a mode change back

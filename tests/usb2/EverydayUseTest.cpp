@@ -1,6 +1,9 @@
 // The family as imaging programs use it: framing with whole frames, then a
-// region or bin to focus on, each next single frame delivering it; 16-bit
-// colour pictures that fit the memory the camera reports.
+// region or bin to focus on, each next single frame delivering it, or set
+// while live video runs, the next live frames; 16-bit colour pictures that
+// fit the memory the camera reports.
+#include <string>
+
 #include "tests/usb2/Usb2Fixture.h"
 
 namespace {
@@ -55,6 +58,68 @@ TEST_P(Usb2SubFrame, RegionAndBinAfterAWholeFrameReachTheNextSingleFrame) {
 INSTANTIATE_TEST_SUITE_P(Models, Usb2SubFrame,
                          testing::Values(SubFrameRow{3001, 16, 8}, SubFrameRow{3008, 4, 4}, SubFrameRow{3011, 16, 54},
                                          SubFrameRow{3012, 0, 0}, SubFrameRow{3014, 16, 54}));
+
+class Usb2LiveChanges : public Usb2Fixture, public testing::WithParamInterface<SubFrameRow> {
+protected:
+    // The next live frame: bits deep, binned bin x bin from image pixel
+    // (x, y) on, of the size.
+    void expectLive(uint32_t bits, uint32_t bin, const Region& shown) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, bin " << bin << ", " << shown.x << ", " << shown.y << ", "
+                                        << shown.xsize << " x " << shown.ysize);
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(p.width, shown.xsize);
+        ASSERT_EQ(p.height, shown.ysize);
+        ASSERT_EQ(p.bpp, bits);
+        significantBits = 12;
+        expectSensor(p, bin, GetParam().originX + shown.x, GetParam().originY + shown.y);
+    }
+};
+
+// Framing on the whole image, then a centred 256 x 256 region, 16 bits where
+// the camera offers them, and bin 2, each set while live video runs, reach
+// the next frames without a stop.
+TEST_P(Usb2LiveChanges, RegionDepthAndBinSetWhileLiveReachTheNextFrames) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    platform::clock::setScale(10);
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, &width, &height, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, width, height}));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLive(8, 1, {0, 0, width, height}));
+
+    const Region centre{(width - 256) / 2, (height - 256) / 2, 256, 256};
+    ASSERT_EQ(SetZORVEXResolution(h, centre.x, centre.y, centre.xsize, centre.ysize), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLive(8, 1, centre));
+
+    uint32_t bits = 8;
+    if (IsZORVEXControlAvailable(h, CAM_BITS16) == 0) {
+        bits = 16;
+        ASSERT_EQ(SetZORVEXBitsMode(h, bits), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectLive(bits, 1, centre));
+    }
+
+    // The region stays on the sensor, binned on the host.
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLive(bits, 2, {centre.x, centre.y, 128, 128}));
+    // A region of the binned image.
+    ASSERT_EQ(SetZORVEXResolution(h, 20, 12, 100, 80), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectLive(bits, 2, {40, 24, 100, 80}));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// The cameras whose region setter writes the sensor at once, and one with
+// the register shadow (3002), whose frame getters program it. The stream
+// restarts in the family's base: one row stands for the threaded path.
+INSTANTIATE_TEST_SUITE_P(Models, Usb2LiveChanges,
+                         testing::Values(SubFrameRow{3008, 4, 4}, SubFrameRow{3011, 16, 54}, SubFrameRow{3012, 0, 0},
+                                         SubFrameRow{3014, 16, 54}, SubFrameRow{3015, 28, 20},
+                                         SubFrameRow{3002, 4, 4}),
+                         [](const testing::TestParamInfo<SubFrameRow>& info) {
+                             return std::to_string(info.param.type) + (info.param.type == 3012 ? "Threaded" : "");
+                         });
 
 class Usb2ColourDepth : public Usb2Fixture, public testing::WithParamInterface<uint32_t> {};
 

@@ -1,7 +1,7 @@
 // The 2592 x 1944 and 2048 x 1536 cameras: exposure rows and the whole long
 // exposure handed to the camera, the colour gain registers, the mono gain
-// table, their windows and focus windows, and a read-out size that reaches
-// the frames only when the stream starts again.
+// table, their windows and focus windows, and a read-out size set while live
+// video runs.
 #include "cameras/usb2/ZRVG2P.h"
 #include "tests/usb2/Usb2Fixture.h"
 
@@ -90,9 +90,9 @@ TEST_F(FiveMegapixel, LiveStartsKeepTheUsersGain) {
     }
 }
 
-// The stream keeps the frame length it started with: frames of a new size
-// come after the next start.
-TEST_F(FiveMegapixel, NewReadoutSizeReachesTheFramesAtTheNextStart) {
+// A new read-out size set while live video runs reaches the next frames:
+// the stream starts again with the new frame length, without a stop.
+TEST_F(FiveMegapixel, NewReadoutSizeReachesTheNextLiveFrames) {
     ASSERT_NO_FATAL_FAILURE(openFast(3014));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {100, 60, 64, 48}));
@@ -101,15 +101,9 @@ TEST_F(FiveMegapixel, NewReadoutSizeReachesTheFramesAtTheNextStart) {
     ASSERT_EQ(readLive(&p), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 100, 60, 80, 40), 0u);
     EXPECT_EQ(usb2cam->reg(4), 79);
-    uint8_t* buffer = frameBuffer();
-    uint32_t w = 0, hgt = 0, bpp = 0, ch = 0;
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(GetZORVEXLiveFrame(h, &w, &hgt, &bpp, &ch, buffer), ZORVEX_ERROR);
-        Sleep(5);
-    }
-    ASSERT_EQ(StopZORVEXLive(h), 0u);
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
     ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(p.width, 80u);
+    EXPECT_EQ(p.height, 40u);
     significantBits = 8;
     expectSensor(p, 1, 100 + 16, 60 + 54);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
