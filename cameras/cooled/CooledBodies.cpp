@@ -78,7 +78,10 @@ void FinishInit(ZRVG3COOLBASE& c, void* handle) {
     c.SetChipResolution(handle, 0, 0, c.ccdimagew / bx, c.ccdimageh / by);
 }
 
-void RecordInitMode(ZRVG3COOLBASE& c) { c.initstreammode = c.streammode == 1 ? 1 : 0; }
+void RecordInitMode(ZRVG3COOLBASE& c) {
+    c.initstreammode = c.streammode == 1 ? 1 : 0;
+    c.depthByInitMode = true;
+}
 
 void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
     if (c.initstreammode.load() == mode) return;

@@ -237,7 +237,7 @@ double ZRVG3COOLBASE::ReportDDRLevel(void* handle, const char* name) {
 uint32_t ZRVG3COOLBASE::PendingInitBits() const {
     const int16_t set = initstreammode.load();
     const int16_t now = streammode == 1 ? 1 : 0;
-    if (set < 0 || set == now) return 0;
+    if (!depthByInitMode || set < 0 || set == now) return 0;
     return now == 1 ? 8 : 16;
 }
 

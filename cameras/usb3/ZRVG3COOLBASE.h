@@ -34,9 +34,11 @@ public:
     // The stream mode the last init set the camera up for (-1: none yet),
     // for the classes that take the mode at the init only.
     std::atomic<int16_t> initstreammode{-1};
-    // Those classes' inits set 16 bits for single frames and 8 for live
-    // video: after a mode change the next frame has the depth of the init
-    // its exposure or live start runs, not the depth in force.
+    // The init sets 16 bits for single frames and 8 for live video (the
+    // large cooled cameras): after a mode change the next frame has the
+    // depth of the init its exposure or live start runs, not the depth in
+    // force.
+    bool depthByInitMode = false;
     double GetChipBitsMode(void* handle) override;
     double GetOutputBits() override;
 

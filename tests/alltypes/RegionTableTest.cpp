@@ -1015,7 +1015,9 @@ TEST_P(RegionTable, SessionAcrossModes) {
     platform::clock::setScale(row().clockScale);
     for (uint32_t bin : row().bins) {
         SCOPED_TRACE(testing::Message() << "bin " << bin);
-        const Region whole{0, 0, w / bin, hgt / bin}, focus = focusRegion(w / bin, hgt / bin);
+        // A camera that takes no region but its whole picture frames the star in that.
+        const Region whole{0, 0, w / bin, hgt / bin};
+        const Region focus = row().wholePictureOnly ? whole : focusRegion(w / bin, hgt / bin);
         if (bin > 1) {
             ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
             ASSERT_EQ(SetZORVEXResolution(h, whole.x, whole.y, whole.xsize, whole.ysize), 0u);
