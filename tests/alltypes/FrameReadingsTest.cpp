@@ -162,4 +162,31 @@ TEST_F(SensorCapture, K83LargeSensorGpsSwitchOffered) {
     EXPECT_EQ(simcam->registers().fpga[142], 0);
 }
 
+// ZRVG2T_C rounds a region's size up to a multiple of 4; one that the
+// rounding pushes past the edge starts back by it: the picture and
+// GetZORVEXEffectiveArea are the sensor's columns 1000..2047, not the
+// region asked nor the whole width. Its window registers count from column
+// 28 and row 20; single frames carry the 8-bit sample in the high byte.
+TEST_F(SensorCapture, G2TCRoundedRegionStartsBackAtTheEdge) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(3015, "ZRVG2T-C-"));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 1001, 0, 1047, 100), 0u);
+    Region a;
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &a.x, &a.y, &a.xsize, &a.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({1000, 0, 1048, 100}));
+    ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    ASSERT_EQ(p.width, 1048u);
+    ASSERT_EQ(p.height, 100u);
+    ASSERT_NE(usb2cam, nullptr);
+    EXPECT_GE(test::frameOf(p, usb2cam->framesMade(),
+                            [](uint32_t i, uint32_t j, uint32_t n) {
+                                return uint32_t(test::pixel8(1000 + 28 + i, 20 + j, n)) << 8;
+                            }),
+              0)
+        << "no frame of the camera shows columns 1000..2047";
+}
+
 }  // namespace

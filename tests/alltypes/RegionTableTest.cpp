@@ -113,6 +113,8 @@ struct TypeRow {
     // The camera delivers the whole picture of its bin mode and refuses
     // every other region.
     bool wholePictureOnly = false;
+    // The effective area is the region `delivered` gives, not the one asked.
+    bool areaDelivered = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -291,17 +293,19 @@ TypeRow k36Row() {
 }
 
 // The 2048 x 1536 camera rounds sizes up to a multiple of 4; a rounded
-// region that runs past the image takes the whole image that way. Its
-// window registers count from column 28 and row 20; 8 bits only, single
-// frames widened to 16.
+// region that runs past the image starts back by the rounding, and its
+// effective area is the region delivered. Its window registers count from
+// column 28 and row 20; 8 bits only, single frames widened to 16.
 Region g2tcDelivered(uint32_t bin, const Region& r, bool) {
     constexpr uint32_t W = 2048, H = 1536;
     if ((uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) return {};
-    return onOutput(bin, r.x, r.y, (r.xsize + 3) / 4 * 4, (r.ysize + 3) / 4 * 4, W, H);
+    const uint32_t w = std::min((r.xsize + 3) / 4 * 4, W / bin), h = std::min((r.ysize + 3) / 4 * 4, H / bin);
+    return {std::min(r.x, W / bin - w), std::min(r.y, H / bin - h), w, h};
 }
 TypeRow g2tcRow() {
     TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20};
     r.delivered = g2tcDelivered;
+    r.areaDelivered = true;
     r.widenedSingle = true;
     return r;
 }
@@ -578,8 +582,10 @@ protected:
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
+        const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
         const std::vector<uint32_t> expected =
             row().binnedArea != nullptr ? std::vector<uint32_t>({b.x, b.y, b.xsize, b.ysize})
+            : row().areaDelivered    ? std::vector<uint32_t>({d.x, d.y, d.xsize, d.ysize})
             : e.xsize != 0 ? std::vector<uint32_t>({e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin})
                          : std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize});
         EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), expected);
