@@ -28,7 +28,7 @@
  *                                   in a loop: 0 with a frame (its
  *                                   declaration tells the other answers)
  *     StopZORVEXLive(h)
- *   CloseZORVEX(h)
+ *   CloseZORVEX(h)                  before the program ends (see ZORVEXQuit)
  *   ReleaseZORVEXResource()
  * Depth, bin and region are optional: set them after InitZORVEX, in that
  * order (a region is in pixels of the binned image). An exposure or a live
@@ -305,7 +305,13 @@ ZORVEX_API uint32_t GetZORVEXId(int32_t index, char* id);
 /* ZORVEX_ERROR, releasing nothing, while a camera is still open, and when
  * called from a callback on a library worker thread. */
 ZORVEX_API uint32_t ReleaseZORVEXResource(void);
-/* Ends the library's worker and hot-plug threads. */
+/* For the end of the program: ends the library's worker and hot-plug
+ * threads for good and closes every camera still open, which stops its live
+ * video, its exposure and the threads that read from it; it returns once
+ * they have ended (each wait is bounded). Close every camera before the
+ * process ends; the library does the same as ZORVEXQuit when the process
+ * ends (or the library is unloaded) with a camera still open. From a
+ * callback on a library thread it only ends those threads. */
 ZORVEX_API void ZORVEXQuit(void);
 
 /* PCIe FPGA channels: direct access to one card's channel driver. */
@@ -527,12 +533,28 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * gain, offset, white balance, depth, speed, region or USB traffic the
  * camera first drops the frames exposed under the old settings: the read
  * waits for a fresh frame, which can take several exposures (a 300 s
- * exposure just after a setting change took 900 s on type 4005). */
+ * exposure just after a setting change took 900 s on type 4005).
+ * A setting changed while the exposure runs applies to the frame the read
+ * delivers: a longer exposure time stretches the exposure (the read waits
+ * the new time from its start), a new region or bin gives a frame of the
+ * new geometry. The CCD cameras differ: on types 890, 899-903, 906, 907,
+ * 916 and 930 a region or bin change makes the waiting read answer
+ * ZORVEX_ERROR at once; on the older ones (16, 60, 70, 220, 221, 400, 453,
+ * 613, 891-898 and 905) a bin change makes it answer ZORVEX_ERROR at the
+ * end of the exposure, and so does a region change on 16, 892, 894, 898
+ * and 905, whose cameras read out only the region; on the others the
+ * region is cut from the running exposure. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
-/* Both cancels end a GetZORVEXSingleFrame waiting in another thread (it
- * answers ZORVEX_ERROR) and return once no read writes into the buffer of an
- * asynchronous single-frame request any more; a request not yet served is
- * answered with ZORVEX_SINGLEFRAME_FAILED. */
+/* Both cancels end the exposure and return once no read writes into the
+ * buffer of an asynchronous single-frame request any more; a request not yet
+ * served is answered with ZORVEX_SINGLEFRAME_FAILED.
+ * CancelZORVEXExposingAndReadout drops the frame: a GetZORVEXSingleFrame
+ * waiting in another thread answers ZORVEX_ERROR. CancelZORVEXExposing does
+ * the same on the cameras that stream (USB 3, USB 2, cooled and PCIe) and
+ * on CCD types 60, 361, 400 and 9009; the other CCD cameras stop the
+ * exposure early and read it out, and the waiting read delivers that
+ * shortened frame. On type 2001, which exposes inside the read, it only
+ * ends the wait before the read, which then takes a whole exposure. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the

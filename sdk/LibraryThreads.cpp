@@ -2,22 +2,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "sdk/Callbacks.h"
+#include "platform/ExitSteps.h"
+#include "sdk/Quit.h"
 
 namespace {
 
-// Workers poll every 20 ms and the hot-plug thread every few; a pass that
-// is talking to a device may take longer. Real time: the process is ending,
-// whatever pace the library's clock keeps.
-constexpr std::chrono::seconds EXIT_WAIT{5};
 constexpr std::chrono::milliseconds EXIT_POLL{5};
 
 std::atomic<uint32_t> running{0};
+thread_local bool onLibraryThread = false;
 
 bool defaultLauncher(std::function<void()> body) {
     try {
@@ -30,21 +27,16 @@ bool defaultLauncher(std::function<void()> body) {
 
 std::atomic<LibraryThreadLauncher> launcher{defaultLauncher};
 
-// Registered on the first start, after the device table was built, so it
-// runs before the table's destructor.
-void stopAtExit() {
-    zcallback::quit = 1;
-    const auto until = std::chrono::steady_clock::now() + EXIT_WAIT;
-    while (running.load() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(EXIT_POLL);
-}
-
 }  // namespace
 
+// The exit step is registered once a thread may run, long after the device
+// table was built, so it runs before the table's destructor.
 bool StartLibraryThread(std::function<void()> body) {
     static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(stopAtExit); });
+    std::call_once(registered, [] { platform::addExitStep(platform::ExitStage::Library, QuitLibrary); });
     running.fetch_add(1);
     auto counted = [body = std::move(body)] {
+        onLibraryThread = true;
         body();
         running.fetch_sub(1);
     };
@@ -54,6 +46,18 @@ bool StartLibraryThread(std::function<void()> body) {
 }
 
 uint32_t LibraryThreadsRunning() { return running.load(); }
+
+bool OnLibraryThread() { return onLibraryThread; }
+
+// Real time: the process may be ending, whatever pace the library's clock keeps.
+bool WaitForLibraryThreads(uint32_t realMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (running.load() != 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(EXIT_POLL);
+    }
+    return true;
+}
 
 void SetLibraryThreadLauncher(LibraryThreadLauncher replacement) {
     launcher = replacement != nullptr ? replacement : defaultLauncher;

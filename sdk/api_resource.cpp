@@ -4,6 +4,7 @@
 #include "sdk/Callbacks.h"
 #include "sdk/LibraryThreads.h"
 #include "core/Log.h"
+#include "sdk/Quit.h"
 #include "sdk/Resource.h"
 #include "sdk/Workers.h"
 
@@ -94,4 +95,4 @@ extern "C" ZORVEX_API uint32_t ReleaseZORVEXResource(void) {
     return 0;
 }
 
-extern "C" ZORVEX_API void ZORVEXQuit(void) { zcallback::quit = 1; }
+extern "C" ZORVEX_API void ZORVEXQuit(void) { QuitLibrary(); }

@@ -18,6 +18,7 @@ const oldccd::Model K15L = [] {
         {2, 4, 1664, 508, 0, 26624, 832, 508, {17, 1, 760, 506}, {790, 7, 25, 480}},
     });
     m.honoursIgnoreOverscan = true;
+    m.regionReadsWholeSensor = true;
     m.exposureResult = ExposureResult::StartOnly;
     m.formA = true;
     m.raisesReadoutFlags = true;

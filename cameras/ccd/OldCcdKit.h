@@ -71,6 +71,7 @@ struct Model {
     const char* name = nullptr;         // in log lines
     std::vector<BinModeGeometry> rows;  // 1x1, 2x2, ..., the last serves every other request
     bool honoursIgnoreOverscan = false;
+    bool regionReadsWholeSensor = false;  // a region sets SKIP_TOP and SKIP_BOTTOM to 0, ending a focus strip's
     BlockSender sender = BlockSender::Old;
     ExposureResult exposureResult = ExposureResult::Both;
     bool formA = false;  // InitChipRegs also sets the region

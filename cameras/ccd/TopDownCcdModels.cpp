@@ -114,23 +114,33 @@ void TopDownCcd::ApplyRow(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize
     roiysize = ysize;
 }
 
-uint32_t TopDownCcd::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
+void TopDownCcd::LeaveStrip() {
     ccdreg.FrameModeFlag = 1;
     ccdreg.Const30 = 30;
     ccdreg.SkipPixels = 0;
     ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
     ccdreg.Word20 = 1;
+}
+
+uint32_t TopDownCcd::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
+    LeaveStrip();
     camxbin = camybin = Factor(xbin, ybin);
     const oldccd::BinModeGeometry& row = RowFor(camxbin, camybin);
     ApplyRow(0, 0, row.lineSize, row.verticalSize);
     return 0;
 }
 
+// Checked on the bin row's full frame, not the last region's lines: the
+// whole binned image is taken at any time.
 uint32_t TopDownCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > camx || uint64_t(y) + ysize > camy) {
+    const uint32_t factor = Factor(camxbin, camybin);
+    const oldccd::BinModeGeometry& row = RowFor(factor, factor);
+    if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > row.lineSize || uint64_t(y) + ysize > row.verticalSize) {
         ZLOG("ZORVEX|%s|SetChipResolution|region %u %u %u %u refused", model_.name, x, y, xsize, ysize);
         return ccd::FAILED;
     }
+    // A region after a focus strip reads from the sensor's top again.
+    LeaveStrip();
     ApplyRow(x, y, xsize, ysize);
     return 0;
 }

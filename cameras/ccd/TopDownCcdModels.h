@@ -1,7 +1,6 @@
 // The CCD cameras that read a region from the sensor's first line down to
 // the region's last one, in host order: the host cuts the region at (x, y)
-// from camx x (y + ysize). A taller region than the last one needs a bin
-// mode first, which restores the full height.
+// from camx x (y + ysize). A region is checked on the bin row's full frame.
 #pragma once
 
 #include "cameras/ccd/ZRVOLDBASE.h"
@@ -18,6 +17,8 @@ protected:
     // The row function: the row's block fields and areas, lines down to the region's bottom.
     void ApplyRow(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     uint32_t Factor(uint32_t xbin, uint32_t ybin) const;
+    // The frame mode, skips and constants of a row read from the top.
+    void LeaveStrip();
 };
 
 class ZRVK13 : public TopDownCcd {

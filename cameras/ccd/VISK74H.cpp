@@ -204,8 +204,9 @@ uint32_t VISK74H::ReadWindow(void* handle) {
                : ccd::FAILED;
 }
 
-uint32_t VISK74H::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                                 uint8_t* data) {
+// Single and live frames alike: the next frame's window, then the region from it.
+uint32_t VISK74H::ReadRegion(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                             uint8_t* data) {
     if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) {
         return ccd::FAILED;
     }
@@ -220,17 +221,12 @@ uint32_t VISK74H::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height
                : ccd::FAILED;
 }
 
+uint32_t VISK74H::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                                 uint8_t* data) {
+    return ReadRegion(handle, width, height, bpp, channels, data);
+}
+
 uint32_t VISK74H::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                                uint8_t* data) {
-    if (width == nullptr || height == nullptr || bpp == nullptr || channels == nullptr || data == nullptr) {
-        return ccd::FAILED;
-    }
-    *width = V74H_WIDTH;
-    *height = V74H_HEIGHT;
-    *bpp = cambits;
-    *channels = camchannels;
-    const uint32_t r = ReadWindow(handle);
-    if (r != 0) return r;
-    std::memcpy(data, roiarray, size_t(V74H_WIDTH) * V74H_HEIGHT * 2);
-    return 0;
+    return ReadRegion(handle, width, height, bpp, channels, data);
 }

@@ -37,4 +37,7 @@ private:
     uint32_t StartVideo(void* handle);
     // The next frame's picture window into roiarray; the read's result.
     uint32_t ReadWindow(void* handle);
+    // The region of the next frame's window, as the caller's frame.
+    uint32_t ReadRegion(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                        uint8_t* data);
 };

@@ -269,7 +269,9 @@ void ZRVABASE::ApplyBinRow(const CcdBinRow& row, uint32_t bin) {
     overScanSizeX = row.overscan.w, overScanSizeY = row.overscan.h;
     roixstart = roiystart = 0;
     roixsize = row.width;
-    roiysize = row.lines;
+    // Lines a mode reads past the binned image are not delivered: the frame
+    // is the image GetZORVEXChipInfo reports.
+    roiysize = std::min<uint32_t>(row.lines, ccdimageh / bin);
     psize = PATCH;
 }
 

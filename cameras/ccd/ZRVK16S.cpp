@@ -52,12 +52,13 @@ uint32_t ZRVK16S::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     ccdreg.Word20 = 1;
     ccdreg.Const30 = 30;
     ccdreg.FrameModeFlag = 1;
-    Window(row, 0, 0, row.camx, row.camy);
+    Window(row, 0, 0, 0, row.camx, row.camy);
     return 0;
 }
 
-// Only the region's lines are read: SKIP_TOP lines above it, the rest of the
-// row's lines below. A region whose lines would leave the row in either
+// Only the region's lines are read: SKIP_TOP lines above it, and below it
+// the row's lines after the region's own y (ignoreoverscan moves only
+// SKIP_TOP). A region whose lines would leave the row in either
 // ignoreoverscan form is refused (SKIP_BOTTOM never goes negative).
 uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     const oldccd::BinModeGeometry& row = RowFor(camxbin, camybin);
@@ -69,18 +70,19 @@ uint32_t ZRVK16S::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsiz
         ZLOG("ZORVEX|ZRVK16S|SetChipResolution|region %u %u %u %u refused", x, y, xsize, ysize);
         return ccd::FAILED;
     }
-    Window(row, static_cast<uint32_t>(left), static_cast<uint32_t>(top), xsize, ysize);
+    Window(row, static_cast<uint32_t>(left), static_cast<uint32_t>(top), y, xsize, ysize);
     return 0;
 }
 
-void ZRVK16S::Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t xsize, uint32_t ysize) {
+void ZRVK16S::Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t y, uint32_t xsize,
+                     uint32_t ysize) {
     StoreRowAreas(row);
     chipoutputx = chipoutputy = 0;
     chipoutputsizex = ccdreg.LineSize;
     chipoutputsizey = ysize;
     ccdreg.VericalSize = static_cast<uint16_t>(ysize);
     ccdreg.SKIP_TOP = static_cast<uint16_t>(top);
-    ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(row.verticalSize - ysize - top);
+    ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(row.verticalSize - ysize - y);
     roixsize = xsize;
     roiysize = ysize;
     roixstart = left;

@@ -18,8 +18,10 @@ protected:
     uint64_t SamplesRead() const override { return CutRows(); }
 
 private:
-    // Reads `ysize` lines from `top` of the row; the region is cut at `left` of them.
-    void Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t xsize, uint32_t ysize);
+    // Reads `ysize` lines from `top` of the row, SKIP_BOTTOM counted from the
+    // region's own line `y`; the region is cut at `left` of them.
+    void Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t y, uint32_t xsize,
+                uint32_t ysize);
 };
 
 namespace oldccd {

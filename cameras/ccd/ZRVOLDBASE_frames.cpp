@@ -113,6 +113,7 @@ uint32_t ZRVOLDBASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t x
 uint32_t ZRVOLDBASE::InitBIN(const oldccd::BinModeGeometry& row, uint32_t factor, uint32_t x, uint32_t y,
                              uint32_t xsize, uint32_t ysize) {
     StoreRowBlock(row);
+    if (model_.regionReadsWholeSensor) ccdreg.SKIP_TOP = ccdreg.SKIP_BOTTOM = 0;
     camxbin = camybin = factor;
     StoreRowAreas(row);
     roixsize = xsize;

@@ -83,7 +83,7 @@ void RecordInitMode(ZRVG3COOLBASE& c) {
     c.depthByInitMode = true;
 }
 
-void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
+void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name, bool keepDepth) {
     if (c.initstreammode.load() == mode) return;
     ZLOG("ZORVEX|%s|ReinitForStreamMode|set up for stream mode %d, switching to %d as a mode change and init would", name,
          c.initstreammode.load(), mode);
@@ -93,11 +93,12 @@ void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const cha
     } else {
         c.CancelExposingAndReadout(handle);
     }
-    // The set-up may preset an exposure of its own, and it leaves the whole
-    // image: the caller's exposure stays, and so does a region the caller
-    // cut where it lies on the new mode's image (the old mode's whole image
-    // gives way to the new one's).
+    // The set-up may preset an exposure and a depth of its own, and it
+    // leaves the whole image: the caller's exposure and depth stay, and so
+    // does a region the caller cut where it lies on the new mode's image
+    // (the old mode's whole image gives way to the new one's).
     const double exposure = c.camtime;
+    const uint32_t bits = c.cambits;
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t x = c.unbinningx / bx, y = c.unbinningy / by, w = c.camx, h = c.camy;
     const bool whole = x == 0 && y == 0 && w == c.ccdimagew / bx && h == c.ccdimageh / by;
@@ -105,8 +106,15 @@ void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const cha
     // that an unplug ends what now runs); these cameras then need the init.
     c.EnterStreamMode(handle, mode, name);
     c.InitChipRegs(handle);
+    const bool depthBack = keepDepth && c.cambits != bits;
+    if (depthBack) c.SetChipBitsMode(handle, bits);
     if (c.camtime != exposure) c.SetChipExposeTime(handle, exposure);
-    if (!whole && w > 0 && h > 0) c.SetChipResolution(handle, x, y, w, h);
+    if (!whole && w > 0 && h > 0) {
+        c.SetChipResolution(handle, x, y, w, h);
+    } else if (depthBack) {
+        // The init's whole image, sized again for the depth.
+        c.SetChipResolution(handle, c.unbinningx / bx, c.unbinningy / by, c.camx, c.camy);
+    }
 }
 
 uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
@@ -218,6 +226,17 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
 
 bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     return (uint64_t(x) + xsize) * c.camxbin <= c.ccdimagew && (uint64_t(y) + ysize) * c.camybin <= c.ccdimageh;
+}
+
+Window PartOnLiveImage(const ZRVBASE& c, const Window& live, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    const uint64_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    const uint64_t left = std::max<uint64_t>(x, (live.x + bx - 1) / bx);
+    const uint64_t right = std::min<uint64_t>(uint64_t(x) + xsize, (uint64_t(live.x) + live.xsize) / bx);
+    const uint64_t top = std::max<uint64_t>(y, (live.y + by - 1) / by);
+    const uint64_t bottom = std::min<uint64_t>(uint64_t(y) + ysize, (uint64_t(live.y) + live.ysize) / by);
+    if (right <= left || bottom <= top) return {};
+    return {static_cast<uint32_t>(left * bx), static_cast<uint32_t>(top * by), static_cast<uint32_t>((right - left) * bx),
+            static_cast<uint32_t>((bottom - top) * by)};
 }
 
 uint32_t SendGPSOn(ZRVG3BASE& c, void* handle, uint8_t on, const char* name) {

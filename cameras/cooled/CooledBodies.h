@@ -48,6 +48,16 @@ uint32_t SetWholeOutputWindow(ZRVBASE& camera, void* handle, const char* name, u
                               uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize, bool partial = false);
 // The window in binned pixels lies on the image once unbinned (64-bit sums).
 bool WindowOnImage(const ZRVBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+// A rectangle of unbinned pixels of the single-frame image.
+struct Window {
+    uint32_t x, y, xsize, ysize;
+};
+// A camera whose live image is smaller than its single frames takes a
+// region in pixels of the single-frame image in either mode and shows live
+// the region's part on the live image (`live`): the binned pixels of the
+// window that lie wholly there, unbinned. Sizes 0 when none does.
+Window PartOnLiveImage(const ZRVBASE& camera, const Window& live, uint32_t x, uint32_t y, uint32_t xsize,
+                       uint32_t ysize);
 // What an init leaves: the whole image at the bins in force (1 on a new
 // camera) in the stream mode just set up (recorded), so that an exposure
 // with no window call delivers it.
@@ -58,7 +68,7 @@ void RecordInitMode(ZRVG3COOLBASE& camera);
 // These cameras take the stream mode at the init only: an exposure (mode 0)
 // or a live start (mode 1) of a camera set up for the other mode, or not
 // set up, first switches as a mode change and an init would, logged.
-void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name);
+void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name, bool keepDepth = true);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

@@ -84,7 +84,11 @@ public:
         return LaterSetResolution(*this, handle, Camera::Model(), margins(), x, y, xsize, ysize);
     }
     uint32_t BeginSingleExposure(void* handle) override { return cooled::BeginSingleExposure(self(), handle); }
-    uint32_t BeginLiveExposure(void* handle) override { return cooled::BeginLiveExposure(*this, handle); }
+    uint32_t BeginLiveExposure(void* handle) override {
+        ReinitForStreamMode(*this, handle, 1, "cooled");
+        if (!RegionInOutput(*this)) return FAILED;  // no pixel of the region inside the margins
+        return cooled::BeginLiveExposure(*this, handle);
+    }
     uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override {
         return SendUSBTraffic(*this, handle, traffic);

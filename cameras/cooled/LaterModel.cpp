@@ -112,9 +112,10 @@ uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, 
     c.readframes = 0;
     if (!m.quiet) ZLOG("ZORVEX|%s|InitChipRegs|ccdimagew = %d ccdimageh = %d ", name, c.ccdimagew, c.ccdimageh);
     if (m.adjustSize) {
-        const bool live = c.streammode == 1;
-        c.ccdimagew = w.width - g.rightskip - (live ? g.right + g.left : 0);
-        c.ccdimageh = w.height - (live ? g.bottomskip + g.bottom + g.top : 0);
+        // The single-frame image in either mode: live frames show a region's
+        // part on the image inside the margins.
+        c.ccdimagew = w.width - g.rightskip;
+        c.ccdimageh = w.height;
         c.ccdchipw = c.ccdimagew * c.ccdpixelw / 1000;
         c.ccdchiph = c.ccdimageh * c.ccdpixelh / 1000;
         c.camx = c.ccdimagew;
@@ -162,7 +163,10 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
             name, x, y, xsize, ysize);
     }
     // The window in binned pixels lies on the binned image, or nothing changes.
-    if (!WindowOnImage(c, x, y, xsize, ysize)) {
+    const bool live = c.streammode == 1;
+    const bool inside = live && w.liveInsideMargins;
+    const Window part = inside ? PartOnLiveImage(c, LaterLiveImage(m, g), x, y, xsize, ysize) : Window{};
+    if (!WindowOnImage(c, x, y, xsize, ysize) || (inside && part.xsize == 0 && c.isasylive == 1)) {
         if (!m.quiet)
             ZLOG(
                 "ZORVEX|%s|SetChipResolution|x + xsize > ccdimagew || y + ysize > "
@@ -178,20 +182,22 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
     c.unbinningysize = ysize * c.camybin;
     c.chipoutputsizex = w.width;
     c.chipoutputx = c.chipoutputy = 0;
-    const bool live = c.streammode == 1;
+    // What the camera reads: the window, or live its part inside the margins
+    // (at the same sensor pixels as a single frame of the window).
+    const Window read = inside ? part : Window{c.unbinningx, c.unbinningy, c.unbinningxsize, c.unbinningysize};
     const uint32_t above = live && w.liveRowsWithoutBottom ? g.top : g.bottomskip + g.bottom + g.top;
-    uint32_t rows = roundRows(w.rounding, above + c.unbinningysize);
+    uint32_t rows = roundRows(w.rounding, above + read.ysize);
     if (!live) rows = std::max(rows, w.singleFloor);
     c.chipoutputsizey = rows;
     c.roiystart = g.top;
-    c.roiysize = c.unbinningysize;
-    c.roixsize = c.unbinningxsize;
-    const bool cutLeft = live ? w.liveCutsLeft : c.ignoreoverscan == 1;
-    c.roixstart = c.unbinningx + (cutLeft ? g.left : 0);
-    uint16_t ystart = static_cast<uint16_t>(c.unbinningy + w.ystartAdd);
+    c.roiysize = read.ysize;
+    c.roixsize = read.xsize;
+    const bool cutLeft = !live && c.ignoreoverscan == 1;
+    c.roixstart = read.x + (cutLeft ? g.left : 0);
+    uint16_t ystart = static_cast<uint16_t>(read.y + w.ystartAdd);
     if (w.ystartOdd) ystart |= 1;
     if (cutLeft) ystart = static_cast<uint16_t>(ystart + w.rowOffset);
-    c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(rows), ystart);
+    if (read.ysize > 0) c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(rows), ystart);
     c.psize = static_cast<uint32_t>(uint64_t(c.chipoutputsizex) * c.cambits * rows / 8);
     c.totalp = 1;
     c.readp = 1;
@@ -217,6 +223,12 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
         if (w.clampToWholeWidth) c.roixsize = c.chipoutputsizex;
     }
     return 0;
+}
+
+Window LaterLiveImage(const LaterModel& m, const Margins& g) {
+    const LaterWindow& w = m.window;
+    return {g.left, w.rowOffset, w.width - g.rightskip - g.right - g.left,
+            w.height - g.bottomskip - g.bottom - g.top};
 }
 
 void LaterBinAreas(ZRVBASE& c, const LaterModel& m, const Margins& g) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledGain.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledProfile.h"
@@ -35,7 +36,7 @@ struct LaterWindow {
     uint32_t ystartAdd;       // added to the unbinned first row before the odd bit
     bool ystartOdd;           // bit 0 of the first row set
     uint32_t rowOffset;       // added after it where the left margin is cut off
-    bool liveCutsLeft;        // live regions start after the left margin
+    bool liveInsideMargins;   // live frames show a region's part on the image inside the margins
     bool clampToWholeWidth;   // else a window past the right edge moves left
     uint32_t areaTop;         // first effective row at 1 x 1
     uint32_t areaHeightBase;  // effective rows' base (0: height less the bottom rows)
@@ -51,7 +52,7 @@ struct LaterModel {
     bool modesReportWindow;  // the modes' resolution is the window in force
     bool presetExposure;     // the single-frame set-up sends a 5 s exposure
     bool ddrOnInit;          // camddr := 1 at every set-up
-    bool adjustSize;         // the image size follows the stream mode
+    bool adjustSize;         // the image is the output less the right skip
     bool keepsCamSize;       // the set-up leaves camx x camy as they are
     bool quiet;              // leaves out most log lines
     LaterWindow window;
@@ -62,8 +63,9 @@ struct LaterModel {
 // edge takes the whole width.
 LaterModel GainDModel(const char* name, uint32_t width, uint32_t height, RowRounding rounding, uint32_t singleFloor);
 // ZRVK82C, ZRVK99M, ZRVK54C: set-up variant S with the size adjustment,
-// offset x 16, limits table 1 (gain 170) and list 1; live and overscan-free
-// single frames cut the left margin off and start `rowOffset` rows lower.
+// offset x 16, limits table 1 (gain 170) and list 1; the image inside the
+// margins starts `rowOffset` rows lower: live frames show a region's part
+// there, and overscan-free single frames count from its corner.
 LaterModel MarginCutModel(const char* name, uint32_t width, uint32_t height, LaterGain gain, const ReadModes& modes,
                           uint32_t rowOffset, uint32_t areaHeightBase, bool quiet);
 
@@ -79,11 +81,16 @@ uint32_t LaterSetOffset(ZRVBASE& camera, void* handle, const LaterModel& m, doub
 uint32_t LaterResetParameters(ZRVBASE& camera, void* handle);
 // The first set-up in the stream mode in force, then LaterResetParameters.
 uint32_t LaterInitChipRegs(ZRVG3COOLBASE& camera, void* handle, const LaterModel& m, const Margins& g);
-// A window in binned pixels. Refused (-1, nothing changed) when it leaves the
-// image or its unbinned size exceeds it, so that the output always fits the
-// frame buffers and a width clamp never underflows.
+// A window in binned pixels of the single-frame image, in either mode.
+// Refused (-1, nothing changed) when it leaves the image or its unbinned size
+// exceeds it, so that the output always fits the frame buffers and a width
+// clamp never underflows, and while live runs on a model whose live frames
+// show the image inside the margins, when no part of it lies there.
 uint32_t LaterSetResolution(ZRVBASE& camera, void* handle, const LaterModel& m, const Margins& g, uint32_t x,
                             uint32_t y, uint32_t xsize, uint32_t ysize);
+// Where the image inside the margins lies on the single-frame image (the
+// corner overscan-free single frames count from).
+Window LaterLiveImage(const LaterModel& m, const Margins& g);
 // The effective and overscan areas for the bins in force.
 void LaterBinAreas(ZRVBASE& camera, const LaterModel& m, const Margins& g);
 // Live mode: stores and sends the speed; single-frame mode: 0.

@@ -85,12 +85,14 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
     const bool live = streammode == 1;
     cambits = chipoutputbits = live ? 8 : 16;
     camspeed = live ? 0 : K35_SINGLE_SPEED;
-    ccdimagew = live ? K35_WIDTH - rightmargin - leftmargin : K35_WIDTH;
-    ccdimageh = live ? K35_HEIGHT - topmargin : K35_HEIGHT;
+    // One image in either mode: live frames show a region's part on the
+    // light-sensitive image.
+    ccdimagew = K35_WIDTH;
+    ccdimageh = K35_HEIGHT;
     ccdchipw = ccdpixelw * ccdimagew / cooled::MICRONS_PER_MM;
     ccdchiph = ccdpixelh * ccdimageh / cooled::MICRONS_PER_MM;
     LowLevelA0(handle, live ? 0 : 1, 0, 0, 0);
-    // A window of the other mode is another window.
+    // The other mode reads the window otherwise.
     lastx = lasty = lastxsize = lastysize = lastcambits = 0;
     if (IsChipHasFunction(CONTROL_SPEED) == 0) {
         const uint32_t r = SetChipSpeed(handle, camspeed);
@@ -165,12 +167,20 @@ uint32_t ZRVK35::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     return 0;
 }
 
-// Coordinates in binned pixels of the light-sensitive image (live) or of the
-// whole output (single frames). A window must lie on that image once
-// unbinned: then the live rows (window rows plus the top margin) always fit
-// the frame buffers and the region never leaves the output.
+cooled::Window ZRVK35::LiveImage() const {
+    return {leftmargin, topmargin, K35_WIDTH - rightmargin - leftmargin, K35_HEIGHT - bottommargin - topmargin};
+}
+
+// Coordinates in binned pixels of the whole output in either mode. A window
+// must lie on it once unbinned. Live frames show its part on the
+// light-sensitive image, read as those rows after the top margin, which
+// always fit the frame buffers; while live runs, a window with no part there
+// is refused.
 uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (!cooled::WindowOnImage(*this, x, y, xsize, ysize)) return ZORVEX_ERROR;
+    const bool live = streammode == 1;
+    const cooled::Window part = cooled::PartOnLiveImage(*this, LiveImage(), x, y, xsize, ysize);
+    if (live && part.xsize == 0 && isasylive == 1) return ZORVEX_ERROR;
     camx = xsize;
     camy = ysize;
     unbinningx = x * camxbin;
@@ -181,12 +191,17 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     chipoutputsizex = K35_WIDTH;
     roixsize = unbinningxsize;
     roiysize = unbinningysize;
-    if (streammode == 1) {
-        chipoutputsizey = unbinningysize + topmargin;
-        roixstart = unbinningx + leftmargin;
+    if (live) {
+        roixsize = part.xsize;
+        roiysize = part.ysize;
+        chipoutputsizey = part.ysize + topmargin;
+        roixstart = part.x;
         roiystart = topmargin;
         // Sent on every call: the camera reads only these rows.
-        LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(chipoutputsizey), static_cast<uint16_t>(unbinningy));
+        if (part.ysize > 0) {
+            LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(chipoutputsizey),
+                       static_cast<uint16_t>(part.y - topmargin));
+        }
     } else {
         chipoutputsizey = K35_HEIGHT;
         roixstart = unbinningx;
@@ -227,6 +242,7 @@ uint32_t ZRVK35::BeginSingleExposure(void* handle) {
 
 uint32_t ZRVK35::BeginLiveExposure(void* handle) {
     cooled::ReinitForStreamMode(*this, handle, 1, "ZRVK35");
+    if (!cooled::RegionInOutput(*this)) return ZORVEX_ERROR;  // no pixel of the region on the live image
     return ZRVG3COOLBASE::BeginLiveExposure(handle);
 }
 

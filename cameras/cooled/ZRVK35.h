@@ -1,11 +1,14 @@
-// The 2496 x 2080 cooled colour camera (type 4057): live video reads only
-// the window's rows (block A2) through the shared USB3 live path, 8 bits;
-// single frames are the whole 16-bit output out of the DDR by the inline
-// reader, with a band of eight right-margin columns cleared.
+// The 2496 x 2080 cooled colour camera (type 4057): regions in pixels of
+// the whole output in either mode; live video shows a region's part on the
+// 2456 x 2068 light-sensitive image, reading only its rows (block A2),
+// through the shared USB3 live path, 8 bits; single frames are the whole
+// 16-bit output out of the DDR by the inline reader, with a band of eight
+// right-margin columns cleared.
 #pragma once
 
 #include <cstdint>
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledProfile.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
@@ -34,6 +37,8 @@ public:
     uint32_t bottommargin = 0;
 
     static const cooled::CooledProfile& Profile();
+    // Where the light-sensitive image, all that live frames show, lies on the output.
+    cooled::Window LiveImage() const;
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
 

@@ -112,15 +112,14 @@ void ZRVK65::SetAreas() {
 uint32_t ZRVK65::InitChipRegs(void* handle) {
     readframes = 0;
     const bool live = streammode == 1;
-    ccdimagew = live ? IMAGE_W : OUTPUT_W;
+    // One geometry in either mode (the chip, the areas, the whole image a
+    // region lies on); live frames show a region's part on the live image.
+    ccdimagew = OUTPUT_W;
     chipoutputsizex = OUTPUT_W;
-    ccdimageh = live ? IMAGE_H : OUTPUT_H;
+    ccdimageh = OUTPUT_H;
     cambits = live ? 8 : 16;
-    if (!live) {
-        ZLOG("ZORVEX|ZRVK65|InitChipRegs|only startx,starty,sizex,sizey %d %d %d %d", IMAGE_X, IMAGE_Y, IMAGE_W,
-             IMAGE_H);
-        SetAreas();
-    }
+    ZLOG("ZORVEX|ZRVK65|InitChipRegs|only startx,starty,sizex,sizey %d %d %d %d", IMAGE_X, IMAGE_Y, IMAGE_W, IMAGE_H);
+    SetAreas();
     camx = ccdimagew;
     camy = ccdimageh;
     ccdpixelw = ccdpixelh = PIXEL_UM;
@@ -223,25 +222,38 @@ uint32_t ZRVK65::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
-// A window whose unbinned size leaves the image is refused too: the rows
-// asked of the camera then always fit the frame buffers.
+// Coordinates in binned pixels of the whole output in either mode; a window
+// must lie on it once unbinned. Live frames show its part on the live image,
+// read as those rows with their margins, which always fit the frame
+// buffers; while live runs, a window with no part there is refused.
 uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVK65|SetChipResolution|xstart ystart xsize ysize %d %d %d %d", x, y, xsize, ysize);
-    const uint64_t w = uint64_t(xsize) * camxbin, h = uint64_t(ysize) * camybin;
-    if (uint64_t(x) + xsize > ccdimagew || uint64_t(y) + ysize > ccdimageh || w > ccdimagew || h > ccdimageh) {
+    const bool live = streammode == 1;
+    const cooled::Window image{static_cast<uint32_t>(livemarginx), static_cast<uint32_t>(livemarginy), IMAGE_W,
+                               IMAGE_H};
+    const cooled::Window part = cooled::PartOnLiveImage(*this, image, x, y, xsize, ysize);
+    if (!cooled::WindowOnImage(*this, x, y, xsize, ysize) || (live && part.xsize == 0 && isasylive == 1)) {
         ZLOG("ZORVEX|ZRVK65|SetChipResolution|ERROR x+xsize>ccdimagew or y+ysize>ccdimageh");
         return cooled::FAILED;
     }
+    unbinningx = x * camxbin;  // the region, kept through a mode switch
+    unbinningy = y * camybin;
+    unbinningxsize = xsize * camxbin;
+    unbinningysize = ysize * camybin;
     chipoutputx = chipoutputy = 0;
     chipoutputsizex = OUTPUT_W;
-    roixsize = static_cast<uint32_t>(w);
-    roiysize = static_cast<uint32_t>(h);
+    roixsize = unbinningxsize;
+    roiysize = unbinningysize;
     totalp = readp = 1;
-    if (streammode == 1) {
-        chipoutputsizey = static_cast<uint32_t>(h) + LIVE_EXTRA_ROWS;
-        roixstart = x * camxbin + livemarginx;
-        roiystart = livemarginy;
-        LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(chipoutputsizey), static_cast<uint16_t>(y * camybin));
+    if (live) {
+        roixsize = part.xsize;
+        roiysize = part.ysize;
+        chipoutputsizey = part.ysize + LIVE_EXTRA_ROWS;
+        roixstart = part.x;
+        roiystart = image.y;
+        if (part.ysize > 0) {
+            LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(chipoutputsizey), static_cast<uint16_t>(part.y - image.y));
+        }
     } else {
         chipoutputsizey = OUTPUT_H;
         const bool inside = ignoreoverscan != 0;
@@ -253,8 +265,8 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     lastxsize = xsize;
     lastysize = ysize;
     lastcambits = cambits;
-    camx = roixsize;
-    camy = roiysize;
+    camx = xsize;
+    camy = ysize;
     psize = static_cast<uint32_t>(uint64_t(cambits) * chipoutputsizex * chipoutputsizey / 8);
     isresolutionupdate = 1;
     return 0;
@@ -262,7 +274,8 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK65::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginSingleExposure|START");
-    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65");
+    // Its single frames are 16-bit whatever depth live video had.
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65", false);
     flagquit = 0;
     skipframes = 0;
     ReSetParams2cam(handle);
@@ -275,6 +288,7 @@ uint32_t ZRVK65::BeginSingleExposure(void* handle) {
 uint32_t ZRVK65::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginLiveExposure|START");
     cooled::ReinitForStreamMode(*this, handle, 1, "ZRVK65");
+    if (!cooled::RegionInOutput(*this)) return cooled::FAILED;  // no pixel of the region on the live image
     flagquit = 0;
     ReSetParams2cam(handle);
     cooled::BeginLiveExposure(*this, handle);

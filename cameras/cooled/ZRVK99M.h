@@ -1,6 +1,6 @@
 // The 3016 x 3028 mono cooled camera (type 4079): the later models' common
-// operations with gain variant C; its image size follows the stream mode (live
-// frames leave out every margin).
+// operations with gain variant C; live frames show a region's part on the image
+// inside every margin.
 #pragma once
 
 #include "cameras/cooled/LaterCooled.h"

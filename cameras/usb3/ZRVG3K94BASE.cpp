@@ -207,6 +207,23 @@ uint32_t ZRVG3K94BASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
+// The two modes place the window at other columns, time the frame from
+// other heights and read the sensor out differently: the region in force is
+// placed and timed for the new mode, and the next UpdateParameters sets the
+// sensor up again (with the reader, in live mode).
+uint32_t ZRVG3K94BASE::SetStreamMode(void* handle, uint8_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    const uint8_t before = streammode;
+    ZRVG3DDRCOOLBASE::SetStreamMode(handle, mode);
+    if (streammode == before) return 0;
+    isasylive = 0;
+    if (onlySizeX != 0 && onlySizeY != 0) {
+        ReapplyRegion(handle);
+        SetChipExposeTime(handle, camtime);
+    }
+    return 0;
+}
+
 uint16_t ZRVG3K94BASE::GetDDR(void*) { return ReportDDR("ZRVG3K94BASE"); }
 
 double ZRVG3K94BASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K94BASE"); }

@@ -39,9 +39,6 @@ void ZRVG3K94BASE::StopReaderForSingle(void* handle) {
 // putting a frame meanwhile.
 uint32_t ZRVG3K94BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    // A single-frame set-up started no reader and placed the window for
-    // single frames: both go out again for live video.
-    if (streammode != 1) isasylive = 0;
     EnterStreamMode(handle, 1, "ZRVG3K94BASE");
     flagquit = 0;
     reg41to44 = K94_LIVE_REG4344;
@@ -71,6 +68,7 @@ uint32_t ZRVG3K94BASE::BeginSingleExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
     ZLOG("ZORVEX|ZRVG3K94BASE|BeginSingleExposure| BeginSingleExposure");
     StopReaderForSingle(handle);
+    EnterStreamMode(handle, 0, "ZRVG3K94BASE");
     isexposureupdate = 1;
     skipframes = 0;
     singleframemode = 1;

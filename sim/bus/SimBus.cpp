@@ -1,7 +1,8 @@
 #include "sim/bus/SimBus.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/ExitSteps.h"
 
 namespace sim {
 
@@ -9,7 +10,7 @@ SimBus& SimBus::instance() {
     // Never destroyed: device threads and late callers may still reach it.
     static SimBus* bus = [] {
         SimBus* b = new SimBus;
-        std::atexit(&SimBus::shutdown);
+        platform::addExitStep(platform::ExitStage::Devices, &SimBus::shutdown);
         return b;
     }();
     return *bus;

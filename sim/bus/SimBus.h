@@ -15,9 +15,9 @@ namespace sim {
 
 class SimBus {
 public:
-    // Never destroyed. Its first use registers an exit handler that unplugs
-    // every device and stops the workers of all devices ever plugged, before
-    // the static destructors that ran constructors earlier.
+    // Never destroyed. Its first use registers an exit step that unplugs
+    // every device and stops the workers of all devices ever plugged, after
+    // the library has stopped its readers and before the static destructors.
     static SimBus& instance();
 
     // Answers the device path (empty for a null device or one already plugged).

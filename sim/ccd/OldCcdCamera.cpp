@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kOldCcdStatusBytes = 64;
 constexpr uint32_t kWheelSlots = 9;
-constexpr uint32_t kAbortedStatus = 1;  // a USBD error: the pending read fails
 
 }  // namespace
 
@@ -108,15 +107,11 @@ bool OldCcdCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t lengt
             if (exposing_) endMs_ = std::min(endMs_, now);
             break;
         case oldccdwire::kAbort:
-            // A failure left unread goes with the next start's clear.
+            // The frame goes; a pending read is left waiting, as on the
+            // wire, for the host to give it up.
             exposing_ = waitingTrigger_ = false;
             ++generation_;
-            if (InEndpoint* in = inEndpoint(config_.bulkIn)) {
-                in->clear();
-                lock.unlock();
-                in->pushTransfer({}, kAbortedStatus);
-                lock.lock();
-            }
+            if (InEndpoint* in = inEndpoint(config_.bulkIn)) in->clear();
             break;
         case oldccdwire::kDrive:
             if (length >= 3) {
@@ -184,7 +179,7 @@ void OldCcdCamera::run() {
         auto frame = buffers_->take(samples * 2 + b.pad);
         uint8_t* p = frame->data();
         for (uint64_t k = 0; k < samples; ++k) {
-            const uint16_t v = sample(k);
+            const uint16_t v = sample(fullReadoutIndex(b, k));
             p[2 * k] = static_cast<uint8_t>(config_.hostOrder ? v : v >> 8);
             p[2 * k + 1] = static_cast<uint8_t>(config_.hostOrder ? v >> 8 : v);
         }

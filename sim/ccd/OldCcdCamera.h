@@ -5,11 +5,14 @@
 //   (LineSize x VericalSize + SkipPixels) x 2 bytes + the pad
 // on its bulk-IN pipe, which the host reads as packets. Older firmware
 // (three sends) carries the pad as a 32-bit fill in bytes 17-18 and 59-60;
-// newer (two sends) as (BE16(17..18) - 16) x 2. Transferred sample k
-// carries sample(k), whatever the layout, big-endian or in host order.
+// newer (two sends) as (BE16(17..18) - 16) x 2. The full readout is the
+// SkipPixels leading samples, then every line of LineSize samples from the
+// sensor's top; the camera skips SKIP_TOP lines and sends the VericalSize
+// lines after them. Full-readout sample i carries sample(i), whatever the
+// layout, big-endian or in host order, so the lines sent can be told apart.
 //
 // Bulk OUT 0x01: [0x00, x] stop (the data follows at once), [0xFF, x] abort
-// (the frame is dropped and a pending read fails), [0x01, pwm, flags] drive
+// (the frame is dropped; a pending read waits on until the host ends it), [0x01, pwm, flags] drive
 // the cooler, [0xFE, on] trigger mode. Status on 0x81 (64 bytes, the host
 // reads 4 or 64): bytes 1-2 the thermistor (signed, big-endian), byte 3 the
 // last drive, byte 9 the filter position from 1 (0 while the wheel moves).
@@ -50,8 +53,12 @@ struct OldCcdBlock {
 
 class OldCcdCamera : public UsbCamera {
 public:
-    // The value of transferred sample k.
+    // The value of full-readout sample k.
     static uint16_t sample(uint64_t k) { return static_cast<uint16_t>((k * 2654435761ull) >> 15); }
+    // The full-readout place of transferred sample k under the block.
+    static uint64_t fullReadoutIndex(const OldCcdBlock& b, uint64_t k) {
+        return k < b.skipPixels ? k : k + uint64_t(b.skipTop) * b.lineSize;
+    }
 
     explicit OldCcdCamera(OldCcdCameraConfig config);
     ~OldCcdCamera() override;

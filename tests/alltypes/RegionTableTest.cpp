@@ -1,11 +1,12 @@
 // Every camera type the library builds a class for, through the C API alone
 // (scan, open, init): the region rules and the frames they deliver. A region
 // lies on the image once binned and is not empty, or it is refused and
-// changes nothing; an accepted one delivers pictures of exactly its size,
-// taken from the image at its origin, single and live; a depth change after
-// a stop or cancel keeps the region; a session switches between live and
-// single frames with begin, stop and expose alone, and every step delivers
-// what it says. A new camera family adds its rows.
+// changes nothing; an accepted one delivers pictures of exactly its size
+// (live, on a camera whose live image is smaller, of its part there), taken
+// from the image at its origin, single and live; a depth change after a stop
+// or cancel keeps the region; a session switches between live and single
+// frames with begin, stop and expose alone, and every step delivers what it
+// says. A new camera family adds its rows.
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -95,17 +96,14 @@ struct TypeRow {
     bool binnedEdgeTaken = false;
     // False where a single frame of the whole image is too large for a test.
     bool wholeSingleImage = true;
-    // Where the camera rounds or widens a region (null: it delivers the
-    // region): the picture's size and origin on the binned image, by road;
-    // empty where the camera refuses the region. A region past the edge
-    // that it takes is read, not refused.
+    // Where the camera rounds, widens or cuts a region (null: it delivers
+    // the region): the picture's size and origin on the binned image, by
+    // road (live: on the live image); empty where the camera refuses the
+    // region. A region past the edge that it takes is read, not refused.
     Region (*delivered)(uint32_t bin, const Region& r, bool live) = nullptr;
     // Single frames widened to 16 bits, the 8-bit sample in the high byte
     // (the guide 16-bit state the camera starts in).
     bool widenedSingle = false;
-    // The lines a whole single frame reads where its bin mode reads more than
-    // the image has (0: the image's).
-    uint32_t readoutHeight = 0;
     // The camera has no frame source: exposures and streams are refused.
     bool noFrameSource = false;
     // Bits of a 16-bit live sample where not `significant` (0: the same).
@@ -155,11 +153,6 @@ TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t col
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
-
-TypeRow readsLines(TypeRow r, uint32_t lines) {
-    r.readoutHeight = lines;
-    return r;
-}
 
 TypeRow refusesRegions(TypeRow r) {
     r.wholePictureOnly = true;
@@ -219,19 +212,50 @@ TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_
     r.wholeLiveImage = false;
     return r;
 }
+// A camera whose live image (at `live`, unbinned, on the w x h single-frame
+// image) is smaller takes a region on the single-frame image in either mode;
+// live frames show its part on the live image (origin counted from the live
+// image's corner, as the row's live origin), and a region with no part there
+// is refused while live runs.
+Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t h, const Region& l) {
+    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > w || (uint64_t(r.y) + r.ysize) * bin > h) {
+        return {};
+    }
+    if (!live) return r;
+    const uint32_t left = std::max(r.x, l.x / bin), top = std::max(r.y, l.y / bin);
+    const uint32_t right = std::min(r.x + r.xsize, (l.x + l.xsize) / bin);
+    const uint32_t bottom = std::min(r.y + r.ysize, (l.y + l.ysize) / bin);
+    if (right <= left || bottom <= top) return {};
+    return {left - l.x / bin, top - l.y / bin, right - left, bottom - top};
+}
+Region k35Delivered(uint32_t bin, const Region& r, bool live) {
+    return partOnLive(bin, r, live, 2496, 2080, {8, 12, 2456, 2068});
+}
+Region k65Delivered(uint32_t bin, const Region& r, bool live) {
+    return partOnLive(bin, r, live, 4212, 2850, {48, 28, 4164, 2796});
+}
+Region k82cDelivered(uint32_t bin, const Region& r, bool live) {
+    return partOnLive(bin, r, live, 6104, 4120, {4, 60, 6072, 4040});
+}
+Region k99Delivered(uint32_t bin, const Region& r, bool live) {
+    return partOnLive(bin, r, live, 3008, 3028, {0, 14, 3008, 3008});
+}
+
 // The later large cooled cameras: the stream mode is set at the set-up;
 // the window's first row goes to the sensor shifted, forced odd or not, and
 // the region starts at the top margin.
 TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_t width, uint32_t height,
                     uint32_t liveWidth, uint32_t liveHeight, uint32_t liveX,
                     uint32_t (*firstRow)(uint32_t, bool), Region (*binnedArea)(uint32_t),
-                    bool (*liveMarker)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr) {
+                    bool (*liveMarker)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr,
+                    Region (*delivered)(uint32_t, const Region&, bool) = nullptr) {
     TypeRow r{name, type, prefix, width, height, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
               liveWidth, liveHeight, liveX};
     r.initOnStreamMode = true;
     r.firstRow = firstRow;
     r.binnedArea = binnedArea;
     r.liveMarker = liveMarker;
+    r.delivered = delivered;
     return r;
 }
 // The 6280-column camera's live runs start 4 bytes into its frame: the marker
@@ -319,8 +343,8 @@ TypeRow k65Row() {
               4164, 2796, 48, 28};
     r.initOnStreamMode = true;
     r.ownAreas = true;
-    r.binnedEdgeTaken = true;
     r.wholeLiveImage = false;
+    r.delivered = k65Delivered;
     return r;
 }
 
@@ -340,6 +364,7 @@ TypeRow k35Row() {
               2456, 2068, 8, 12};
     r.effective = {8, 12, 2456, 2068};
     r.initOnStreamMode = true;
+    r.delivered = k35Delivered;
     return r;
 }
 
@@ -443,8 +468,8 @@ const TypeRow TYPES[] = {
     ccdRow("ZRVK31", 902, "ZRVK31-M-", 5120, 3332, [](uint32_t b) { return b == 1 ? Region{53, 35, 4876, 3240} : Region{31, 18, 2438, 1624}; }),
     ccdRow("ZRVK19", 907, "ZRVK19M-", 6656, 4452, [](uint32_t b) { return b == 1 ? Region{50, 30, 6576, 4380} : Region{30, 16, 3288, 2190}; }),
     ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240, [](uint32_t b) { return b == 1 ? Region{50, 16, 2752, 2160} : Region{30, 8, 1376, 1080}; }),
-    // Its 1 x 1 mode reads 2750 lines of the 2720-line chip.
-    readsLines(ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }), 2750),
+    // Its 1 x 1 mode reads 2750 lines of the 2720-line chip and delivers the 2720.
+    ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }),
     ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096, [](uint32_t b) { return b == 1 ? Region{44, 0, 4096, 4096} : Region{26, 0, 2048, 2048}; }),
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
@@ -479,9 +504,12 @@ const TypeRow TYPES[] = {
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
     laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
     laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
-    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
-    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea, nullptr,
+                k82cDelivered),
+    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area, nullptr,
+                k99Delivered),
+    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area, nullptr,
+                k99Delivered),
     k36Row(),
     k93Row("K93LargeSensor", 4056, "ZRVK93-"),
     k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),
@@ -598,7 +626,8 @@ protected:
 
     // The regions a row checks at one binning: the whole image, its far
     // corner, those past the edge that the camera takes, and one at an odd
-    // origin, with odd sizes.
+    // origin (live, past the widest margins that a live image leaves out of
+    // the single-frame image), with odd sizes.
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
         if (row().wholePictureOnly) return {{0, 0, w, hgt}};
@@ -606,7 +635,7 @@ protected:
         for (const Region& r : candidates(bin, live)) {
             if (taken(bin, r, live)) out.push_back(r);
         }
-        out.push_back({7, 5, 33, 21});
+        out.push_back(live ? Region{53, 91, 33, 21} : Region{7, 5, 33, 21});
         if (bin == 1 && (live ? row().wholeLiveImage : row().wholeSingleImage)) {
             out.insert(out.begin(), Region{0, 0, w, hgt});
         }
@@ -800,8 +829,7 @@ protected:
     // reports; its samples are checked where the row reads whole images.
     void expectWholeImage(const Picture& p, bool live) {
         SCOPED_TRACE(live ? "live" : "single");
-        const uint32_t lines = live || row().readoutHeight == 0 ? imageHeight(live) : row().readoutHeight;
-        const Region whole{0, 0, imageWidth(live), lines};
+        const Region whole{0, 0, imageWidth(live), imageHeight(live)};
         ASSERT_EQ(p.width, whole.xsize);
         ASSERT_EQ(p.height, whole.ysize);
         ASSERT_TRUE(p.bpp == 8 || p.bpp == 16) << p.bpp;
@@ -1092,7 +1120,7 @@ protected:
         for (uint32_t bin : row().bins) {
             std::vector<Region> shapes = {{0, 0, imageWidth(true) / bin, imageHeight(true) / bin}};
             for (const Geometry& g : geometries()) {
-                const Region& r = g.region;
+                const Region r = picture(g.bin, g.region, true);
                 shapes.push_back(r);
                 const Region kept{r.x * g.bin / bin, r.y * g.bin / bin, r.xsize * g.bin / bin, r.ysize * g.bin / bin};
                 shapes.push_back(kept);

@@ -257,8 +257,9 @@ TEST_F(SingleFrameThreaded, CancelEndsTheExposureWait) {
 // One single-frame read per record at a time; a live read does not block it
 // and the post-open notification is apart from both.
 TEST_F(SingleFrameThreaded, ReadGuardIsItsOwn) {
-    // The live-frame worker would report the tables and clear the flag.
-    ZORVEXQuit();
+    // The live-frame worker would report the tables and clear the flag. The
+    // workers end by the quit flag alone: ZORVEXQuit would also close the camera.
+    zcallback::quit = 1;
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return LibraryThreadsRunning() == 0; }, 60000));
     record().opennotify = 2;
     record().singlereading = 1;

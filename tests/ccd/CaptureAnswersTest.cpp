@@ -87,15 +87,37 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
 }
 
 // Exposures past the camera's 16 bits of milliseconds go out as its longest,
-// 65.5 s; the read waits for that one, not for the 600 s asked. (The guide
-// camera starts its exposure when the read begins: twice that.)
-class ClampedExposure : public test::CameraApiFixture, public ::testing::WithParamInterface<uint32_t> {};
+// 65.5 s, and the frame is that exposure's: the read ends after it, and
+// before another one would have passed. (The guide camera starts its
+// exposure when the read begins: twice that.)
+struct ClampedRow {
+    const char* name;  // rows that open a large sensor say "LargeSensor"
+    uint32_t type;
+    uint32_t exposures;  // the read takes this many of the exposure sent
+};
+
+void PrintTo(const ClampedRow& r, std::ostream* os) { *os << r.type; }
+
+class ClampedExposure : public test::CameraApiFixture, public ::testing::WithParamInterface<ClampedRow> {
+protected:
+    // The milliseconds the camera was last sent: the byte registers 24 (high)
+    // and 25 (low), or the guide camera's exposure request.
+    uint32_t sentMs() const {
+        uint32_t ms = 0;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+            if (e.request == 0x12) ms = e.value;
+            if (e.request != 0xB5 || e.data.size() < 2) continue;
+            if (e.data[0] == 24) ms = (ms & 0xFFu) | uint32_t(e.data[1]) << 8;
+            if (e.data[0] == 25) ms = (ms & 0xFF00u) | e.data[1];
+        }
+        return ms;
+    }
+};
 
 TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
-    ASSERT_NO_FATAL_FAILURE(open(GetParam()));
-    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
-    platform::clock::setScale(50);
+    platform::clock::setScale(20);
     const double start = platform::clock::nowMs();
     const uint32_t begun = ExpZORVEXSingleFrame(h);
     EXPECT_TRUE(begun == 0 || begun == ZORVEX_READ_DIRECTLY) << begun;
@@ -104,11 +126,15 @@ TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     const double took = platform::clock::nowMs() - start;
     platform::clock::setScale(1);
     ASSERT_EQ(read, 0u);
-    EXPECT_EQ(p.width, 64u);
-    EXPECT_LT(took, 600e3);
+    EXPECT_EQ(sentMs(), 65535u);
+    const double exposure = 65535.0 * GetParam().exposures;
+    EXPECT_GE(took, exposure);
+    EXPECT_LT(took, exposure + 65535.0) << "the read waited past the exposure sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ClampedExposure, ::testing::Values(361u, 2001u));
+INSTANTIATE_TEST_SUITE_P(Types, ClampedExposure,
+                         ::testing::Values(ClampedRow{"K27LargeSensor", 361, 1}, ClampedRow{"G1", 2001, 2}),
+                         [](const ::testing::TestParamInfo<ClampedRow>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Types, CaptureAnswers, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.name); });

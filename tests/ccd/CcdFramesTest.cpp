@@ -124,4 +124,41 @@ TEST_P(CcdModels, ThreeByThreeResizesTheTwoByTwoFrame) {
 INSTANTIATE_TEST_SUITE_P(Models, CcdModels, ::testing::ValuesIn(MODELS),
                          [](const ::testing::TestParamInfo<CcdModelRow>& info) { return std::string(info.param.name); });
 
+// The camera whose bin modes read more lines than its image has (2750 of
+// 2720 at 1 x 1): after an init and each bin mode, with no region call, the
+// single frame is the binned image GetZORVEXChipInfo reports, its first
+// readout lines, and the effective area lies on it; the whole image set as
+// a region delivers the same size.
+class TallReadout : public CcdFixture {};
+
+TEST_F(TallReadout, PlainFrameIsTheReportedImage) {
+    constexpr uint32_t ZRVK91A = 903, WIDTH = 3584, HEIGHT = 2720;
+    ASSERT_NO_FATAL_FAILURE(openCcd(ZRVK91A));
+    uint32_t w = 0, hgt = 0, bpp = 0;
+    double cw = 0, ch = 0, pw = 0, ph = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, &cw, &ch, &w, &hgt, &pw, &ph, &bpp), 0u);
+    ASSERT_EQ(w, WIDTH);
+    ASSERT_EQ(hgt, HEIGHT);
+    for (uint32_t bin : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << "bin " << bin);
+        if (bin > 1) {
+            ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        }
+        Picture p;
+        ASSERT_EQ(expose(&p), 0u);
+        ASSERT_EQ(p.width, w / bin);
+        ASSERT_EQ(p.height, hgt / bin);
+        expectReadout(p, 16, bin, 0, 0);
+        Region e{};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_LE(e.x + e.xsize, p.width);
+        EXPECT_LE(e.y + e.ysize, p.height);
+    }
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, w / 4, hgt / 4), 0u);
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(p.width, w / 4);
+    EXPECT_EQ(p.height, hgt / 4);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the frame conversion and the cooler's drive report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cameras/ccd/DefectColumns.h"
 #include "cameras/ccd/ZRVABASEModels.h"
 #include "tests/ccd/CcdBinTable.h"
+#include "tests/ccd/CcdFixture.h"
 
 namespace {
 
@@ -32,8 +34,17 @@ std::unique_ptr<ZRVABASE> makeModel(const char* name) {
     return nullptr;
 }
 
+// The chip's full height (the image GetZORVEXChipInfo reports).
+uint32_t chipHeight(uint32_t type) {
+    for (const ccdtest::CcdModelRow& m : ccdtest::MODELS) {
+        if (m.type == type) return m.height;
+    }
+    return 0;
+}
+
 // Each row: the frame the camera sends is whole patches covering the lines
-// read, and the delivered image is the row's width by its lines.
+// read, and the delivered image is the row's width by its lines, cut to the
+// binned image where the mode reads more.
 TEST(CcdBinRows, EveryRowReadsWholePatchesAndDeliversItsWidth) {
     for (const ccdtest::CcdBinTableRow& row : ccdtest::CCD_BIN_TABLE) {
         SCOPED_TRACE(testing::Message() << row.name << " bin " << row.bin);
@@ -46,7 +57,7 @@ TEST(CcdBinRows, EveryRowReadsWholePatchesAndDeliversItsWidth) {
         EXPECT_EQ(cam->ccdreg.VericalSize, row.lines);
         EXPECT_EQ(cam->chipoutputsizex, row.bin == 4 ? row.lineSize / 2u : row.lineSize);
         EXPECT_EQ(cam->roixsize, row.width);
-        EXPECT_EQ(cam->roiysize, row.lines);
+        EXPECT_EQ(cam->roiysize, std::min(row.lines, chipHeight(row.type) / row.bin));
         uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
         cam->GetEffectiveArea(&ex, &ey, &ew, &eh);
         EXPECT_EQ(std::vector<uint32_t>({ex, ey, ew, eh}),

@@ -1,8 +1,9 @@
 // What the cooled 4656 x 3522 cameras do beyond the all-types table: the
 // exposure arithmetic, UpdateParameters sending only what changed, 16-bit
 // sensor writes, the output enable around a single shot, white balance on
-// the swapped requests, DDR single frames (after live frames, binned, long),
-// the GPS header, and the bounded waits of the cancels.
+// the swapped requests, DDR single frames (after live frames, binned, long,
+// after live with no stream-mode call), the GPS header, and the bounded
+// waits of the cancels.
 #include <atomic>
 #include <thread>
 
@@ -16,6 +17,13 @@ using namespace cooledk94;
 
 constexpr uint16_t OUTPUT_ENABLE = 142;
 constexpr size_t GPS_AREA_ROWS = 11;
+
+struct SingleRow {
+    const char* name;
+    uint32_t bits, bin;
+    Region region;  // binned
+    double us;
+};
 
 class K94 : public CooledDdr {
 protected:
@@ -58,6 +66,19 @@ protected:
         EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
         EXPECT_EQ(readSingle(&p), 0u);
         return p;
+    }
+
+    // A row's depth, bin, region and exposure, as a capture program sets them.
+    void setUpRow(const SingleRow& r) {
+        ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);
+    }
+
+    // The frame is the row's region, pixel by pixel.
+    void expectRegion(const Picture& p, const SingleRow& r) {
+        ASSERT_EQ(p.width, r.region.xsize);
+        ASSERT_EQ(p.height, r.region.ysize);
+        EXPECT_GE(expectSensor(p, r.bin, r.region.x * r.bin, r.region.y * r.bin), 0);
     }
 
     ZRVG3K94BASE* cam = nullptr;
@@ -204,13 +225,6 @@ TEST_P(K94LargeSensor, SingleFrameAfterLiveFramesIsWholeThreaded) {
     EXPECT_EQ(record().Live.load(), 0) << "the reader was stopped";
 }
 
-struct SingleRow {
-    const char* name;
-    uint32_t bits, bin;
-    Region region;  // binned
-    double us;
-};
-
 // Single frames from the DDR: 2x2 sums, 8 bits, and a long exposure (the
 // frame stretched to 19201 lines, the amplifier off from line 8000) with the
 // clock sped up.
@@ -223,14 +237,11 @@ TEST_P(K94LargeSensor, DdrSingleFrames) {
     };
     for (const SingleRow& r : rows) {
         SCOPED_TRACE(r.name);
-        ASSERT_NO_FATAL_FAILURE(setUp(r.bits, r.bin, r.region));
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUpRow(r));
         platform::clock::setScale(r.us > 100000 ? 20 : 1);
         const Picture p = single();
         platform::clock::setScale(1);
-        ASSERT_EQ(p.width, r.region.xsize);
-        ASSERT_EQ(p.height, r.region.ysize);
-        EXPECT_GE(expectSensor(p, r.bin, r.region.x * r.bin, r.region.y * r.bin), 0);
+        ASSERT_NO_FATAL_FAILURE(expectRegion(p, r));
     }
     EXPECT_EQ(fpga(VMAX, 4), 19201u);
     EXPECT_EQ(fpga(HMAX, 4), 1302u);
@@ -238,6 +249,32 @@ TEST_P(K94LargeSensor, DdrSingleFrames) {
     EXPECT_EQ(ampvStart(), 8000u);
     EXPECT_EQ(ampvEnd(), 17201u);
     EXPECT_EQ(cam->GetApproxDDRTarget(h), 2u * 55 * 4720 * 2 / 2048 - 100) << "the reader's target (21 + 34 rows)";
+}
+
+// Live video, then a single frame with no stream-mode call: the single
+// start takes single-frame mode, whose window starts 4 columns right of the
+// live one, so the frame holds the region's pixels from its first column.
+// Each row goes from single to live and back, unbinned and 2x2.
+TEST_P(K94LargeSensor, SingleFrameAfterLiveHoldsTheRegionThreaded) {
+    const SingleRow rows[] = {
+        {"bin 1", 16, 1, {120, 64, 96, 40}, 1000},
+        {"bin 2", 8, 2, {60, 32, 48, 20}, 1000},
+    };
+    for (const SingleRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(setUpRow(r));
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        {
+            SCOPED_TRACE("live");
+            ASSERT_NO_FATAL_FAILURE(expectRegion(p, r));
+        }
+        ASSERT_EQ(StopZORVEXLive(h), 0u);
+        p = single();
+        SCOPED_TRACE("single after live");
+        ASSERT_NO_FATAL_FAILURE(expectRegion(p, r));
+    }
 }
 
 // The header stands over the first bytes of the live picture.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace demotest {
 
-struct DemoRun {
-    int exitCode = -1;  // -1 when the demo did not exit normally
-    std::string out, err;
-};
+using DemoRun = test::ChildRun;
+using test::scratchDirectory;
 
 // Runs the demo with `args`; `env` adds to (or, with an empty value,
 // removes from) the test's environment.
@@ -22,8 +22,5 @@ DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string
 // `env` sets variables as given, an empty value included; `unset` removes them.
 DemoRun runDemoScript(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                       const std::vector<std::string>& unset);
-
-// A fresh directory under the system's temporary directory.
-std::string scratchDirectory();
 
 }  // namespace demotest

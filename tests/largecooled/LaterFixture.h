@@ -1,7 +1,9 @@
 // The six later large cooled models through the C API: where a region's
 // first sample lies in the coordinate pattern the simulated camera sends
 // (raw row r shows sensor row (A2 first row) + r; the region starts at the
-// top margin and, where the left margin is cut off, after it).
+// top margin and, where the left margin is cut off, after it). A region is
+// in pixels of the single-frame image in either mode: a live frame shows
+// the sensor pixels a single frame of it shows.
 #pragma once
 
 #include "LargeCooledFixture.h"
@@ -20,7 +22,7 @@ struct LaterModelRow {
     uint32_t singleWidth, singleHeight;  // the image of single frames
     uint32_t liveWidth, liveHeight;      // and of live frames
     uint32_t left, top;
-    bool liveCutsLeft;
+    bool liveInsideMargins;  // live frames show the image inside the margins only
     StartRow start;
     uint32_t k;
 };
@@ -34,11 +36,11 @@ constexpr LaterModelRow K54C{4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, 20, tr
 
 // The sensor pixel of a region's first sample at unbinned (x, y).
 inline uint32_t laterX(const LaterModelRow& m, uint32_t x, bool live, bool ignoreOverscan) {
-    const bool cut = live ? m.liveCutsLeft : ignoreOverscan;
+    const bool cut = !live && ignoreOverscan;
     return x + (cut ? m.left : 0);
 }
 inline uint32_t laterY(const LaterModelRow& m, uint32_t y, bool live, bool ignoreOverscan) {
-    const bool cut = live ? m.liveCutsLeft : ignoreOverscan;
+    const bool cut = !live && ignoreOverscan;
     uint32_t first = y;
     switch (m.start) {
         case StartRow::Plus25Odd: first = (y + 25) | 1; break;

@@ -97,13 +97,16 @@ const LaterWindowRow LATER_WINDOWS[] = {
     {"K88_LiveWhole", K88, L, false, 1, {0, 0, 6512, 4870}, true, 4870, 0, {0, 0, 6512, 4870}},
     {"K88_Live10Rows", K88, L, false, 1, {0, 0, 64, 10}, true, 10, 0, {0, 0, 64, 10}},
     {"K88_Single10RowsFloor", K88, S, false, 1, {0, 0, 64, 10}, true, 402, 0, {0, 0, 64, 10}},
-    {"K82C_LiveWhole", K82C, L, false, 1, {0, 0, 6072, 4040}, true, 4120, 61, {4, 40, 6072, 4040}},
+    // Live frames show the part inside the margins, at the sensor pixels a
+    // single frame reads: the image at (4, 60), (0, 14).
+    {"K82C_LiveWhole", K82C, L, false, 1, {0, 0, 6104, 4120}, true, 4120, 61, {4, 40, 6072, 4040}},
     {"K82C_SingleWhole", K82C, S, false, 1, {0, 0, 6104, 4120}, true, 4200, 1, {0, 40, 6104, 4120}},
     {"K82C_SingleWholeIgnored", K82C, S, true, 1, {0, 0, 6104, 4120}, true, 4200, 61, {4, 40, 6104, 4120}},
     {"K82C_Bin2PastTheEdgeRefused", K82C, S, true, 2, {8, 0, 3050, 100}, false},
-    {"K82C_LiveFullSingleHeightRefused", K82C, L, false, 1, {0, 0, 6072, 4041}, false},
-    {"K99M_LiveWhole", K99M, L, false, 1, {0, 0, 3008, 3008}, true, 3028, 15, {0, 20, 3008, 3008}},
-    {"K99M_LiveSingleHeightRefused", K99M, L, false, 1, {0, 0, 3008, 3028}, false},
+    {"K82C_LiveRegion", K82C, L, false, 1, {100, 101, 64, 32}, true, 112, 101, {100, 40, 64, 32}},
+    {"K82C_LivePastTheImageRefused", K82C, L, false, 1, {0, 0, 6104, 4121}, false},
+    {"K99M_LiveWhole", K99M, L, false, 1, {0, 0, 3008, 3028}, true, 3028, 15, {0, 20, 3008, 3008}},
+    {"K99M_LiveTopMarginCut", K99M, L, false, 1, {0, 0, 64, 20}, true, 26, 15, {0, 20, 64, 6}},
     {"K99M_SingleWhole", K99M, S, false, 1, {0, 0, 3008, 3028}, true, 3048, 1, {0, 20, 3008, 3028}},
     {"K54C_Bin2WiderThanTheImage", K54C, L, false, 2, {0, 0, 1505, 10}, false},
 };
@@ -237,7 +240,7 @@ TEST_P(LaterFactsLargeSensor, ReadModes) {
     // The models whose image follows the stream mode report the window.
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 1000, 800), 0u);
     EXPECT_EQ(GetZORVEXReadModeResolution(h, 0, &w, &hgt), 0u);
-    const bool window = f.model.liveCutsLeft;
+    const bool window = f.model.liveInsideMargins;
     EXPECT_EQ(w, window ? 1000 : f.model.singleWidth);
     EXPECT_EQ(hgt, window ? 800 : f.model.singleHeight);
 }

@@ -11,8 +11,6 @@ namespace {
 
 using namespace largecooled;
 
-// Single frames show the whole output; live ones the image at (8, 12) on it.
-constexpr uint32_t K35_LEFT = 8, K35_TOP = 12;
 constexpr uint32_t K35_FIX_FIRST = 2472, K35_FIX_END = 2480;
 
 // Columns 2472..2479 of every row are cleared at the frame's depth, nothing
@@ -38,8 +36,8 @@ TEST(ZRVK35Columns, FixClearsTheBand) {
     EXPECT_EQ(narrow, std::vector<uint8_t>(2 * 2400, 0x5A));
 }
 
-// The set-up leaves the mode's whole image: the live image is narrower and
-// lower than the whole output of single frames.
+// The set-up leaves the whole output, which live frames show as its part
+// on the narrower and lower light-sensitive image.
 TEST(ZRVK35Rules, SetUpWindowByMode) {
     ZRVK35 c;
     const struct {
@@ -88,8 +86,9 @@ protected:
     }
 };
 
-// Gains 100 and 600; the live window's rows sent on every call, also the
-// same window again; a binned window past the image unbinned refused.
+// Gains 100 and 600; the live window's rows (of its part on the image,
+// counted from the image's first row) sent on every call, also the same
+// window again; a binned window past the output unbinned refused.
 TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     const std::pair<double, std::vector<uint16_t>> gains[] = {{100, {100, 64, 0, 64, 0, 64}},
@@ -102,12 +101,12 @@ TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
     const std::vector<uint8_t> rows = {0xA2, 0, 0, 0, 0, 0, 0x00, 0xD4, 0x00, 0x64};
     for (int again = 0; again < 2; ++again) {
         device->log().clear();
-        ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 2456, 200), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 112, 2496, 200), 0u);
         EXPECT_EQ(lastRowsBlock(), rows);
     }
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 1229, 10), ZORVEX_ERROR);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 1000, 10, 35), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 1249, 10), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 1020, 10, 21), ZORVEX_ERROR);
 }
 
 // Single 16-bit frames of the whole output at 1 x 1 and 2 x 2, the margins
@@ -142,31 +141,32 @@ TEST_F(ZRVK35LargeSensor, SingleFramesOutOfTheDDR) {
     platform::clock::setScale(1);
 }
 
-// Live 8-bit frames of the window's rows: the picture shows the image at
-// (8, 12) on the output; one frame dropped after a gain change; a moved and
-// a binned window reach the frames while the video runs.
+// Live 8-bit frames of the window's rows: the picture shows the output's
+// pixels the window covers, as single frames do; one frame dropped after a
+// gain change; a moved (to the image's far corner) and a binned window reach
+// the frames while the video runs.
 TEST_F(ZRVK35LargeSensor, LiveRowsFollowTheWindow) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 50000), 0u);
-    const Region r{100, 200, 64, 40}, moved{2392, 2028, 64, 40};
+    const Region r{100, 200, 64, 40}, moved{2400, 2040, 64, 40};
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x + K35_LEFT, r.y + K35_TOP);
+    expectSensor(p, 1, r.x, r.y);
     int skipped = 0;
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
     ASSERT_EQ(readLive(&p, &skipped), 0u);
     EXPECT_EQ(skipped, 1);
-    expectSensor(p, 1, r.x + K35_LEFT, r.y + K35_TOP);
+    expectSensor(p, 1, r.x, r.y);
     ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.height, moved.ysize);
-    expectSensor(p, 1, moved.x + K35_LEFT, moved.y + K35_TOP);
+    expectSensor(p, 1, moved.x, moved.y);
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 32, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 2, 20 + K35_LEFT, 40 + K35_TOP);
+    expectSensor(p, 2, 20, 40);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 using namespace largecooled;
 
-constexpr uint32_t K65_LIVE_X = 48, K65_LIVE_Y = 28;
 constexpr double K65_LIVE_US = 100000;
 
 // Row r of a frame whose every byte of row r is r.
@@ -61,45 +60,49 @@ TEST(ZRVK65Rows, EdgeRepair) {
     EXPECT_EQ(shortFrame[16], 0);  // rows 4.. are the last 26
 }
 
-// Windows on the object: nothing is sent without a handle.
+// Windows on the object, in pixels of the whole output in either mode;
+// nothing is sent without a handle. Live, the camera reads the rows of the
+// window's part on the 4164 x 2796 image at (48, 28), with their margins.
 TEST(ZRVK65Rules, Windows) {
     ZRVK65 c;
     c.streammode = 1;
-    c.ccdimagew = 4164;
-    c.ccdimageh = 2796;
-    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4164, 2796), 0u);
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4212, 2850), 0u);
     EXPECT_EQ(c.chipoutputsizey, 2830u);
-    EXPECT_EQ(c.roixstart, 48u);
-    EXPECT_EQ(c.roiystart, 28u);
-    EXPECT_EQ(c.camx, 4164u);
+    EXPECT_EQ(std::vector<uint32_t>({c.roixstart, c.roiystart, c.roixsize, c.roiysize}),
+              std::vector<uint32_t>({48, 28, 4164, 2796}));
+    EXPECT_EQ(c.camx, 4212u);
     // No shortcut for the same window: set again, taken again.
     c.roixstart = 0;
-    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4164, 2796), 0u);
+    ASSERT_EQ(c.SetChipResolution(nullptr, 0, 0, 4212, 2850), 0u);
     EXPECT_EQ(c.roixstart, 48u);
     const struct {
         uint32_t bin, x, y, xsize, ysize, result;
     } windows[] = {
-        {1, 1, 0, 4164, 10, ZORVEX_ERROR},  // past the right edge
-        {1, 0, 2790, 10, 7, ZORVEX_ERROR},  // past the bottom
-        {2, 0, 0, 2083, 10, ZORVEX_ERROR},  // fits binned, 4166 unbinned: more rows or columns than the image
-        {2, 0, 0, 10, 1399, ZORVEX_ERROR},
-        {2, 100, 50, 2000, 1300, 0},
+        {1, 1, 0, 4212, 10, ZORVEX_ERROR},  // past the right edge
+        {1, 0, 2845, 10, 6, ZORVEX_ERROR},  // past the bottom
+        {2, 0, 0, 2107, 10, ZORVEX_ERROR},  // fits the output binned, not unbinned
+        {2, 2100, 0, 7, 10, ZORVEX_ERROR},
+        {2, 0, 0, 10, 1426, ZORVEX_ERROR},
         {1, 0xFFFFFFFFu, 0, 2, 2, ZORVEX_ERROR},
+        {2, 100, 50, 2000, 1300, 0},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(testing::Message() << w.bin << ": " << w.x << ", " << w.y << ", " << w.xsize << " x " << w.ysize);
         c.camxbin = c.camybin = w.bin;
         EXPECT_EQ(c.SetChipResolution(nullptr, w.x, w.y, w.xsize, w.ysize), w.result);
     }
-    EXPECT_EQ(c.roixstart, 248u);
+    EXPECT_EQ(c.roixstart, 200u);
     EXPECT_EQ(c.chipoutputsizey, 2634u);
+    // Into the margins: the part on the image, its first row the image's.
+    c.camxbin = c.camybin = 1;
+    ASSERT_EQ(c.SetChipResolution(nullptr, 4100, 10, 112, 30), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({c.roixstart, c.roiystart, c.roixsize, c.roiysize}),
+              std::vector<uint32_t>({4100, 28, 112, 12}));
+    EXPECT_EQ(c.chipoutputsizey, 46u);
 
     // Single frames: the region on the whole output, moved onto the image
     // when the overscan is ignored.
     c.streammode = 0;
-    c.ccdimagew = 4212;
-    c.ccdimageh = 2850;
-    c.camxbin = c.camybin = 1;
     c.ignoreoverscan = 1;
     ASSERT_EQ(c.SetChipResolution(nullptr, 10, 20, 100, 50), 0u);
     EXPECT_EQ(c.chipoutputsizey, 2850u);
@@ -214,6 +217,36 @@ TEST_F(ZRVK65LargeSensor, StartResendsTheSettings) {
     EXPECT_EQ(lastBlock(0xA8), std::vector<uint16_t>({5, 0, 0, 0, 0, 0}));
 }
 
+// One geometry whatever the set-up: GetZORVEXChipInfo's image (and chip
+// size) is the plain single frame's (open, init, expose: the set-up is for
+// live video), GetZORVEXEffectiveArea the image on it.
+TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
+    ASSERT_NO_FATAL_FAILURE(plugAndOpen(K65.type, "0123"));
+    const auto expectGeometry = [this] {
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        uint32_t w = 0, hgt = 0, bpp = 0;
+        ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &w, &hgt, &pixelw, &pixelh, &bpp), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({w, hgt}), std::vector<uint32_t>({K65.width, K65.height}));
+        EXPECT_NEAR(chipw, K65.width * 4.63e-3, 1e-9);
+        EXPECT_NEAR(chiph, K65.height * 4.63e-3, 1e-9);
+        uint32_t a[4] = {};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &a[0], &a[1], &a[2], &a[3]), 0u);
+        EXPECT_EQ(std::vector<uint32_t>(a, a + 4), std::vector<uint32_t>({36, 28, 4164, 2796}));
+    };
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectGeometry());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    Picture p;
+    ASSERT_EQ(exposeAndRead(&p), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({K65.width, K65.height}));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry());
+    for (const uint32_t mode : {ZORVEX_STREAM_LIVE, ZORVEX_STREAM_SINGLE}) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+        ASSERT_NO_FATAL_FAILURE(expectGeometry());
+    }
+}
+
 // CONTROL_DDR: exactly 1 switches the DDR with 255 then 17, anything else
 // with 0; the camera's DDR flag is not stored. Read back, it is the DDR
 // level in bytes, 512 a count of the camera's little-endian answer, in live
@@ -317,7 +350,8 @@ TEST_F(ZRVK65LargeSensor, SingleFramesWithRegions) {
     platform::clock::setScale(1);
 }
 
-// Live frames: the region's rows read with their margins, also after a gain
+// Live frames: the region's rows read with their margins, showing the
+// output's pixels it covers as single frames do, also after a gain
 // change (the block sets no change flag, so no frame is dropped); a depth change and a window change while the video runs
 // reach the frames that follow.
 TEST_F(ZRVK65LargeSensor, LiveRegionGainDepthAndWindow) {
@@ -328,22 +362,22 @@ TEST_F(ZRVK65LargeSensor, LiveRegionGainDepthAndWindow) {
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    expectSensor(p, 1, r.x, r.y);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    expectSensor(p, 1, r.x, r.y);
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.bpp, 16u);
-    expectSensor(p, 1, r.x + K65_LIVE_X, r.y + K65_LIVE_Y);
+    expectSensor(p, 1, r.x, r.y);
     ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.width, moved.xsize);
-    expectSensor(p, 1, moved.x + K65_LIVE_X, moved.y + K65_LIVE_Y);
+    expectSensor(p, 1, moved.x, moved.y);
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-    ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 32, 16), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 30, 20, 32, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 2, 20 + K65_LIVE_X, 40 + K65_LIVE_Y);
+    expectSensor(p, 2, 60, 40);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

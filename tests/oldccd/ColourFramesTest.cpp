@@ -47,7 +47,10 @@ struct Channels {
         const auto s = [&](uint32_t c) { return cappedSum(sample(left4, h4, y, c), sample(right4, h4, y, c)); };
         return cappedSum(s(2 * x), s(2 * x + 1));
     }
-    uint16_t strip(uint32_t x, uint32_t y) const { return Weave{width / 2, shifted, 0}.at(x, y); }
+    // The strip whose camera skipped `top` transferred lines of `width`.
+    uint16_t strip(uint32_t x, uint32_t y, uint32_t top) const {
+        return Weave{width / 2, shifted, uint64_t(top) * width}.at(x, y);
+    }
 };
 
 const Channels K24{2816, true, 1050, 1970, 1970, 985,
@@ -80,12 +83,12 @@ void PrintTo(const ColourRow& r, std::ostream* os) { *os << r.name; }
 uint16_t k24Full(uint32_t x, uint32_t y) { return K24.full1(x, y); }
 uint16_t k24Sum2(uint32_t x, uint32_t y) { return K24.sum2(x, y); }
 uint16_t k24Sum4(uint32_t x, uint32_t y) { return K24.sum4(x, y); }
-uint16_t k24Strip(uint32_t x, uint32_t y) { return K24.strip(x, y); }
+uint16_t k24Strip(uint32_t x, uint32_t y) { return K24.strip(x, y, 450); }  // centre 500
 uint16_t k64Full(uint32_t x, uint32_t y) { return K64.full1(x, y); }
 uint16_t k64Sum2(uint32_t x, uint32_t y) { return K64.sum2(x, y); }
 uint16_t k64Sum4(uint32_t x, uint32_t y) { return K64.sum4(x, y); }
-uint16_t k64Strip(uint32_t x, uint32_t y) { return K64.strip(x, y); }
-uint16_t k15lStrip(uint32_t x, uint32_t y) { return k15l2(x, y); }
+uint16_t k64Strip(uint32_t x, uint32_t y) { return K64.strip(x, y, 0); }  // centre 30
+uint16_t k15lStrip(uint32_t x, uint32_t y) { return k15l2(x, 300 + y); }  // centre 200: 300 lines skipped
 
 class ColourFrames : public OldCcdFixture, public testing::WithParamInterface<ColourRow> {};
 
@@ -152,6 +155,27 @@ TEST_F(ColourStrips, BinModeAfterTheStripOrAnotherRegion) {
     EXPECT_EQ(p.height, 4640u);
     EXPECT_EQ(dataPackets(), 937u);
     ASSERT_NO_FATAL_FAILURE(expectPixels(p, k64Full));
+}
+
+// A region after the interlaced camera's strip, with no bin change between,
+// reads the strip's 2x2 row over the whole sensor again: both skips 0, so
+// the region's lines come from the sensor's top.
+TEST_F(ColourStrips, RegionAfterTheStripReadsTheWholeSensor) {
+    ASSERT_NO_FATAL_FAILURE(openModel(891));
+    ASSERT_EQ(SetZORVEXFocusSetting(h, 0, 300), 0u);
+    EXPECT_EQ(camera->block().skipTop, 500);
+    EXPECT_EQ(camera->block().skipBottom, 315);
+    ASSERT_EQ(SetZORVEXResolution(h, 100, 40, 64, 32), 0u);
+    device->log().clear();
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    const sim::OldCcdBlock b = camera->block();
+    EXPECT_EQ(std::vector<uint32_t>({b.hbin, b.vbin, b.lineSize, b.verticalSize, b.skipTop, b.skipBottom, b.skipPixels}),
+              std::vector<uint32_t>({2, 2, 1664, 1015, 0, 0, 1120}));
+    EXPECT_EQ(dataPackets(), 127u);
+    EXPECT_EQ(p.width, 64u);
+    EXPECT_EQ(p.height, 32u);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return k15l2(100 + c, 40 + r); }));
 }
 
 // The strips' skips around line k y, clamped at both edges, and the bins

@@ -144,7 +144,7 @@ const StripShape STRIP_SHAPES[] = {
 class FocusStrips : public OldCcdFixture, public testing::WithParamInterface<StripRow> {};
 
 // The strip's skips around line 4y, clamped at both edges; the strip frame
-// is the full line by 200 lines after the leading samples.
+// is the full line by 200 lines from line SKIP_TOP, after the leading samples.
 TEST_P(FocusStrips, SkipsAndFrame) {
     const StripRow& row = GetParam();
     const StripShape* shape = std::find_if(std::begin(STRIP_SHAPES), std::end(STRIP_SHAPES),
@@ -177,7 +177,7 @@ TEST_P(FocusStrips, SkipsAndFrame) {
     EXPECT_EQ(std::vector<uint32_t>({o.x, o.y, o.xsize, o.ysize}),
               std::vector<uint32_t>({shape->overscan.x, shape->overscan.y, shape->overscan.xsize, shape->overscan.ysize}));
     const uint64_t skip = shape->skip, line = shape->width;
-    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t r) { return f(skip + r * line + c); }));
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t r) { return f(skip + (row.top + r) * line + c); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, FocusStrips,

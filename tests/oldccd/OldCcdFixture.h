@@ -32,7 +32,9 @@ constexpr uint8_t STATUS_PIPE = 0x81;
 // gives for picture pixel (c, r).
 using PixelRule = std::function<uint16_t(uint32_t c, uint32_t r)>;
 
-// Transferred sample k as the camera sent it.
+// Full-readout sample k: the camera sends the SkipPixels leading samples,
+// then the lines from SKIP_TOP on, so line L of the sensor starts at
+// SkipPixels + L x LineSize.
 inline uint16_t f(uint64_t k) { return sim::OldCcdCamera::sample(k); }
 
 class OldCcdFixture : public test::CameraApiFixture {

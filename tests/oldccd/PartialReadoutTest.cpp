@@ -16,6 +16,7 @@ struct PartialRow {
     Region region;
     bool ignoreOverscan;
     uint16_t skipTop, skipBottom;
+    uint32_t lineSize;
     uint32_t firstColumn;  // of the region in the transferred lines
     uint32_t packets;
     uint32_t bits;
@@ -43,19 +44,22 @@ TEST_P(PartialReadout, OnlyTheRegionsLines) {
     EXPECT_EQ(b.skipBottom, row.skipBottom);
     EXPECT_EQ(b.hbin, row.bin);
     EXPECT_EQ(b.skipPixels, 0);
+    EXPECT_EQ(b.lineSize, row.lineSize);
     EXPECT_EQ(dataPackets(), row.packets);
-    const uint64_t line = b.lineSize;
-    ASSERT_NO_FATAL_FAILURE(
-        expectPixels(p, [&](uint32_t c, uint32_t r) { return f(r * line + row.firstColumn + c); }));
+    // The region's lines, SKIP_TOP lines down the sensor.
+    const uint64_t line = row.lineSize;
+    ASSERT_NO_FATAL_FAILURE(expectPixels(
+        p, [&](uint32_t c, uint32_t r) { return f((row.skipTop + r) * line + row.firstColumn + c); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PartialReadout,
-    testing::Values(PartialRow{"lines_100_to_300", 1, {0, 100, 3584, 200}, false, 100, 2274, 0, 88, 16},
-                    PartialRow{"inside_effective", 1, {10, 0, 100, 100}, true, 28, 2446, 44, 44, 16},
-                    PartialRow{"bin2_8bit", 2, {1700, 1200, 92, 87}, false, 1200, 0, 1700, 20, 8},
-                    PartialRow{"bin3_whole", 3, {0, 0, 1196, 858}, false, 0, 0, 0, 2005, 16},
-                    PartialRow{"bin4_last_lines", 4, {0, 600, 896, 44}, false, 600, 0, 0, 77, 16}),
+    testing::Values(PartialRow{"lines_100_to_300", 1, {0, 100, 3584, 200}, false, 100, 2274, 3584, 0, 88, 16},
+                    // SKIP_BOTTOM counts from the region's own line: 2574 - 100 - 0.
+                    PartialRow{"inside_effective", 1, {10, 0, 100, 100}, true, 28, 2474, 3584, 44, 44, 16},
+                    PartialRow{"bin2_8bit", 2, {1700, 1200, 92, 87}, false, 1200, 0, 1792, 1700, 20, 8},
+                    PartialRow{"bin3_whole", 3, {0, 0, 1196, 858}, false, 0, 0, 1196, 0, 2005, 16},
+                    PartialRow{"bin4_last_lines", 4, {0, 600, 896, 44}, false, 600, 0, 896, 0, 77, 16}),
     [](const testing::TestParamInfo<PartialRow>& i) { return std::string(i.param.name); });
 
 class PartialRegions : public OldCcdFixture {};

@@ -98,7 +98,9 @@ protected:
 constexpr double READ_ROOM_MS = 10000;
 
 // The camera keeps its frame: the read fails at its limit; a cancel from
-// another thread returns and ends the read long before the limit.
+// another thread returns and ends the read long before the limit. The camera
+// drops the frame and leaves the pending packet read waiting, so the bulk
+// read's own cancel check must end it.
 TEST_P(ReadsThatEnd, AtTheLimitOrAfterACancelThreaded) {
     ASSERT_NO_FATAL_FAILURE(openK12());
     camera->holdFrames(true);
@@ -218,6 +220,28 @@ TEST_F(GoneBeforeOpen, NoFrameIsDelivered) {
     ExpZORVEXSingleFrame(h);
     Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+}
+
+class ReadLimit : public OldCcdFixture {};
+
+// The single-frame limit counts from the exposure's end: an exposure of 20 s
+// under a limit of 10 s still delivers its frame. On the small guide-port
+// camera, so the read itself stays well inside the limit on a busy machine.
+TEST_F(ReadLimit, CountsFromTheEndOfALongExposure) {
+    ASSERT_NO_FATAL_FAILURE(openModel(60));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {0, 0, 400, 298}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20e6), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 10000), 0u);
+    platform::clock::setScale(10);
+    const double start = platform::clock::nowMs();
+    Picture p;
+    const uint32_t read = takeSingle(&p);
+    const double took = platform::clock::nowMs() - start;
+    platform::clock::setScale(1);
+    ASSERT_EQ(read, 0u);
+    EXPECT_GE(took, 20000.0);
+    EXPECT_EQ(camera->framesMade(), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return f(uint64_t(r) * 400 + c); }));
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST_F(SideBySide, FocusStripAnswersFailureButIsSet) {
     EXPECT_EQ(b.const30, 25);
     EXPECT_EQ(p.width, 3328u);
     EXPECT_EQ(p.height, 200u);
-    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return split(1500, c, r); }));
+    // The camera skips the 550 lines above the strip.
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return split(1500 + 550 * 6656, c, r); }));
     struct Row {
         uint32_t y;
         uint16_t top, bottom;

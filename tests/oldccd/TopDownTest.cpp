@@ -1,14 +1,14 @@
 // The cameras that read from the sensor's top down to the region's last
-// line, in host order: the lines read, the region cut at (x, y), the height
-// a region leaves, the strips with their exposure trim, the trigger and the
-// prefixed filter order.
+// line, in host order: the lines read, the region cut at (x, y), the whole
+// image after a smaller region, the strips with their exposure trim, the
+// trigger and the prefixed filter order.
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
 
 using namespace oldccdtest;
 
-constexpr uint32_t K13 = 898, K20 = 16, K16T = 905;
+constexpr uint32_t K13 = 898, K20 = 16, K16T = 905, K77 = 894;
 
 struct TopDownRow {
     const char* name;
@@ -55,23 +55,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TopDown : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
 
-// A region leaves the frame's height at its bottom: a taller one is refused
-// until a bin mode restores the full height.
-TEST_P(TopDown, TallerRegionNeedsABinModeFirst) {
+// A region is checked on the bin row's whole frame, not on the lines the
+// last region left: after a small region the whole binned image is taken, at
+// either binning, and a region that reaches lower reads down to its bottom
+// and delivers its own pixels. A region after a focus strip reads from the
+// sensor's top again.
+TEST_P(TopDown, WholeImageAfterASmallerRegion) {
     ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
     uint32_t w = 0, hh = 0, bpp = 0;
     double cw = 0, ch = 0, pw = 0, ph = 0;
     ASSERT_EQ(GetZORVEXChipInfo(h, &cw, &ch, &w, &hh, &pw, &ph, &bpp), 0u);
-    ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 64, 100), 0u);
-    EXPECT_NE(SetZORVEXResolution(h, 0, 0, w, hh), 0u);
-    EXPECT_NE(SetZORVEXResolution(h, 0, 150, 64, 51), 0u);
-    ASSERT_EQ(SetZORVEXResolution(h, 0, 150, 64, 50), 0u);
-    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, w, hh), 0u);
-    EXPECT_NE(SetZORVEXResolution(h, 0, 0, w + 1, hh), 0u);
+    for (uint32_t bin : {2u, 1u}) {
+        SCOPED_TRACE(testing::Message() << "bin " << bin);
+        ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 64, 100), 0u);
+        EXPECT_EQ(SetZORVEXResolution(h, 0, 0, w / bin, hh / bin), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 64, 100), 0u);
+        EXPECT_NE(SetZORVEXResolution(h, 0, 1, 64, hh / bin), 0u);
+    }
+    const Region low{w - 37, hh - 23, 37, 23};
+    ASSERT_EQ(SetZORVEXResolution(h, low.x, low.y, low.xsize, low.ysize), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    ASSERT_EQ(p.width, low.xsize);
+    ASSERT_EQ(p.height, low.ysize);
+    EXPECT_EQ(camera->block().verticalSize, hh);
+    ASSERT_NO_FATAL_FAILURE(
+        expectPixels(p, [&](uint32_t c, uint32_t r) { return f(uint64_t(low.y + r) * w + low.x + c); }));
+
+    ASSERT_EQ(SetZORVEXFocusSetting(h, 0, 300), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 300), 0u);
+    ASSERT_EQ(takeSingle(&p), 0u);
+    ASSERT_EQ(p.height, 300u);
+    EXPECT_EQ(camera->block().skipTop, 0);
+    EXPECT_EQ(camera->block().verticalSize, 300);
+    ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t r) { return f(uint64_t(r) * w + c); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, TopDown, testing::Values(K13, K20, K16T));
+INSTANTIATE_TEST_SUITE_P(Models, TopDown, testing::Values(K13, K20, K16T, K77));
 
 class TopDownStrips : public OldCcdFixture {};
 
@@ -145,8 +166,6 @@ TEST_F(TopDownStrips, SixteenTakesTheShutterCamerasOrderAndStrip) {
 namespace {
 
 using namespace oldccdtest;
-
-constexpr uint32_t K77 = 894;
 
 class FullFrameK77 : public OldCcdFixture {};
 

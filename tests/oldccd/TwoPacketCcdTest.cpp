@@ -85,7 +85,8 @@ TEST_F(TwoPacketCcd, FocusStripKeepsTheModeBytes) {
         ASSERT_NO_FATAL_FAILURE(expectPackets(141, 4096));
         ASSERT_EQ(p.width, 1440u);
         ASSERT_EQ(p.height, 200u);
-        ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return f(uint64_t(r) * 1440 + c); }));
+        ASSERT_NO_FATAL_FAILURE(
+            expectPixels(p, [&](uint32_t c, uint32_t r) { return f(uint64_t(row.top + r) * 1440 + c); }));
     }
     uint32_t x = 0, y = 0, w = 0, hh = 0;
     ASSERT_EQ(GetZORVEXOverScanArea(h, &x, &y, &w, &hh), 0u);

@@ -1,6 +1,6 @@
 // The guide camera with live video on the older base: its exposure split and
 // gain commands, the register block, the picture window and region of single
-// frames, live frames of the whole window, the focus strip and guide pulses.
+// and live frames, the focus strip and guide pulses.
 #include "sim/ccd/VitaCamera.h"
 #include "tests/oldccd/OldCcdFixture.h"
 
@@ -24,18 +24,30 @@ protected:
         ASSERT_NE(vita, nullptr);
     }
 
-    // Every pixel is the raw frame's sample at the window's origin plus (x0, y0).
-    static void expectWindow(const Picture& p, uint32_t x0, uint32_t y0) {
-        ASSERT_EQ(p.bpp, 16u);
-        ASSERT_EQ(p.data.size(), size_t(p.width) * p.height * 2);
+    // Every pixel is a sent frame's raw sample at the window's origin plus
+    // (x0, y0); answers that frame's number (0: none).
+    uint32_t expectWindow(const Picture& p, uint32_t x0, uint32_t y0) const {
+        EXPECT_EQ(p.bpp, 16u);
+        if (p.data.size() != size_t(p.width) * p.height * 2 || p.data.empty()) {
+            ADD_FAILURE() << p.data.size() << " bytes for " << p.width << " x " << p.height;
+            return 0;
+        }
+        const auto at = [&](uint32_t c, uint32_t r, uint32_t n) {
+            return sim::VitaCamera::code(WINDOW_X + x0 + c, WINDOW_Y + y0 + r, n);
+        };
+        const uint32_t lastc = p.width - 1, lastr = p.height - 1;
+        uint32_t n = vita->framesSent();
+        while (n > 0 && (p.sample(0, 0) != at(0, 0, n) || p.sample(lastc, lastr) != at(lastc, lastr, n))) --n;
         int misses = 0;
         for (uint32_t r = 0; r < p.height && misses < 5; ++r) {
             for (uint32_t c = 0; c < p.width && misses < 5; ++c) {
-                if (p.sample(c, r) == sim::VitaCamera::code(WINDOW_X + x0 + c, WINDOW_Y + y0 + r)) continue;
+                if (n != 0 && p.sample(c, r) == at(c, r, n)) continue;
                 ++misses;
-                ADD_FAILURE() << "pixel (" << c << ", " << r << ") of the picture at (" << x0 << ", " << y0 << ")";
+                ADD_FAILURE() << "pixel (" << c << ", " << r << ") of the picture at (" << x0 << ", " << y0
+                              << "), frame " << n;
             }
         }
+        return misses == 0 ? n : 0;
     }
 
     sim::VitaCamera* vita = nullptr;
@@ -99,24 +111,75 @@ TEST_F(VideoGuideOnOldBase, SingleFramesCutTheWindowThenTheRegion) {
     EXPECT_EQ(SetZORVEXBitsMode(h, 8), ZORVEX_ERROR);
 }
 
-// Live frames are the whole window whatever the region; the stop ends the video.
-TEST_F(VideoGuideOnOldBase, LiveFramesOfTheWholeWindowThreaded) {
+// Live frames are the region in force, as single frames are: the whole
+// window after the init, a region set while live runs from the next frame
+// on, the whole window again; the stop ends the video.
+TEST_F(VideoGuideOnOldBase, LiveFramesOfTheRegionThreaded) {
     ASSERT_NO_FATAL_FAILURE(openV74H());
-    ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 100, 50), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     EXPECT_TRUE(vita->streaming());
-    for (int i = 0; i < 2; ++i) {
-        Picture p;
-        ASSERT_EQ(readLive(&p), 0u);
-        ASSERT_EQ(p.width, 640u);
-        ASSERT_EQ(p.height, 480u);
-        ASSERT_NO_FATAL_FAILURE(expectWindow(p, 0, 0));
+    uint32_t last = 0;
+    for (const Region& r : {Region{0, 0, 640, 480}, Region{10, 20, 100, 50}, Region{0, 0, 640, 480}}) {
+        SCOPED_TRACE(testing::Message() << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize);
+        ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+        for (int i = 0; i < 2; ++i) {
+            Picture p;
+            ASSERT_EQ(readLive(&p), 0u);
+            ASSERT_EQ(p.width, r.xsize);
+            ASSERT_EQ(p.height, r.ysize);
+            const uint32_t n = expectWindow(p, r.x, r.y);
+            EXPECT_GT(n, last) << "a frame read again";
+            last = n;
+        }
     }
-    EXPECT_GE(vita->framesSent(), 2u);
+    EXPECT_GE(vita->framesSent(), 6u);
     device->log().clear();
     EXPECT_EQ(StopZORVEXLive(h), 0u);
     EXPECT_EQ(commands(), std::vector<Bytes>{Bytes{0xFF}});
     EXPECT_FALSE(vita->streaming());
+}
+
+// The camera streams at the exposure the commands set: a single frame comes
+// one exposure after its start, live frames one exposure apart, each a new
+// frame. Platform time only bounds from below, so a busy machine passes.
+TEST_F(VideoGuideOnOldBase, FramesFollowTheExposureSentThreaded) {
+    ASSERT_NO_FATAL_FAILURE(openV74H());
+    platform::clock::setScale(10);
+    struct Row {
+        double us;
+        double sentMs;  // the exposure the count and line values make
+    };
+    // 100 ms: count 64, line 6; 1.5 s: count 1464, line 6.
+    uint32_t last = 0;
+    for (const Row& r : {Row{100000, 100.002}, Row{1500000, 1500.002}}) {
+        SCOPED_TRACE(testing::Message() << r.us << " us");
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);
+        EXPECT_NEAR(vita->exposureMs(), r.sentMs, 1e-6);
+        const double start = platform::clock::nowMs();
+        Picture p;
+        ASSERT_EQ(exposeSingle(), 0u);
+        ASSERT_EQ(readSingle(&p), 0u);
+        EXPECT_GE(platform::clock::nowMs() - start, r.sentMs);
+        const uint32_t n = expectWindow(p, 0, 0);
+        EXPECT_GT(n, last) << "a frame read again";
+        last = n;
+    }
+    // Live at real time, so that the reads' own work stays well inside an
+    // exposure: 300 ms is count 264, line 6.
+    platform::clock::setScale(1);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 300000), 0u);
+    EXPECT_NEAR(vita->exposureMs(), 300.002, 1e-6);
+    const double start = platform::clock::nowMs();
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    for (int i = 1; i <= 3; ++i) {
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        EXPECT_GE(platform::clock::nowMs() - start, i * 300.0) << "frame " << i;
+        const uint32_t n = expectWindow(p, 0, 0);
+        EXPECT_GT(n, last) << "frame " << i << " read again";
+        last = n;
+    }
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
 // The strip is 200 rows around y, kept on the picture at both ends.
