@@ -78,10 +78,7 @@ void FinishInit(ZRVG3COOLBASE& c, void* handle) {
     c.SetChipResolution(handle, 0, 0, c.ccdimagew / bx, c.ccdimageh / by);
 }
 
-void RecordInitMode(ZRVG3COOLBASE& c) {
-    c.initstreammode = c.streammode == 1 ? 1 : 0;
-    c.depthByInitMode = true;
-}
+void RecordInitMode(ZRVG3COOLBASE& c) { c.initstreammode = c.streammode == 1 ? 1 : 0; }
 
 void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name, bool keepDepth) {
     if (c.initstreammode.load() == mode) return;

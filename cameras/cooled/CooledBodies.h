@@ -62,8 +62,7 @@ Window PartOnLiveImage(const ZRVBASE& camera, const Window& live, uint32_t x, ui
 // camera) in the stream mode just set up (recorded), so that an exposure
 // with no window call delivers it.
 void FinishInit(ZRVG3COOLBASE& camera, void* handle);
-// The stream mode the init just set up, for a class that sets its own
-// window; its depth is that mode's (16 bits single, 8 live).
+// The stream mode the init just set up, for a class that sets its own window.
 void RecordInitMode(ZRVG3COOLBASE& camera);
 // These cameras take the stream mode at the init only: an exposure (mode 0)
 // or a live start (mode 1) of a camera set up for the other mode, or not

@@ -234,23 +234,6 @@ double ZRVG3COOLBASE::ReportDDRLevel(void* handle, const char* name) {
     return value;
 }
 
-uint32_t ZRVG3COOLBASE::PendingInitBits() const {
-    const int16_t set = initstreammode.load();
-    const int16_t now = streammode == 1 ? 1 : 0;
-    if (!depthByInitMode || set < 0 || set == now) return 0;
-    return now == 1 ? 8 : 16;
-}
-
-double ZRVG3COOLBASE::GetChipBitsMode(void* handle) {
-    const uint32_t pending = PendingInitBits();
-    return pending != 0 ? pending : ZRVG3BASE::GetChipBitsMode(handle);
-}
-
-double ZRVG3COOLBASE::GetOutputBits() {
-    const uint32_t pending = PendingInitBits();
-    return pending != 0 ? pending : ZRVG3BASE::GetOutputBits();
-}
-
 void ZRVG3COOLBASE::EnterStreamMode(void* handle, uint8_t mode, const char* name) {
     const uint8_t wanted = mode != 0 ? 1 : 0;
     if (streammode == wanted) return;

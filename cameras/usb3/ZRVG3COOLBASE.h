@@ -34,13 +34,6 @@ public:
     // The stream mode the last init set the camera up for (-1: none yet),
     // for the classes that take the mode at the init only.
     std::atomic<int16_t> initstreammode{-1};
-    // The init sets 16 bits for single frames and 8 for live video (the
-    // large cooled cameras): after a mode change the next frame has the
-    // depth of the init its exposure or live start runs, not the depth in
-    // force.
-    bool depthByInitMode = false;
-    double GetChipBitsMode(void* handle) override;
-    double GetOutputBits() override;
 
     // ---- Frame window and exposure registers of the large-sensor bases
     // (FPGA, high byte first; the result of the last request).
@@ -52,9 +45,6 @@ public:
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
 
 protected:
-    // The depth the init of the current mode sets, while the camera is set
-    // up for the other mode (0: none pending).
-    uint32_t PendingInitBits() const;
     // A colour or offset setting: stored, logged as "`logPrefix` value",
     // then sent by `send` (which takes the value).
     uint32_t StoreAndSend(double& setting, double value, const char* logPrefix,

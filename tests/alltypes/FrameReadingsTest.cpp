@@ -1,9 +1,9 @@
 // What the readings say of the frames, through the C API: GetZORVEXChipInfo's
 // bpp and CONTROL_BITSMODE are the depth of the next frame in the stream mode
 // in force, CONTROL_OUTPUTBITS is offered and reads the bits of each sample
-// that carry data, across mode and depth changes (the large cooled cameras
-// take the mode's own depth at the init a mode change brings; the USB2
-// cameras widen single frames of their guide state from 8 bits). CAM_ISCOLOR
+// that carry data, across mode and depth changes (ZRVK65's single frames
+// are 16-bit whatever live video had; the USB2 cameras widen single frames
+// of their guide state from 8 bits). CAM_ISCOLOR
 // and CAM_BAYERTYPE agree with each other and with a debayered frame.
 #include <string>
 #include <vector>
@@ -115,6 +115,7 @@ const ReadingsRow READINGS[] = {
     {"G2PC", 3011, "ZRVG2P-C-"},           {"K27LargeSensor", 361, "ZRVK27-M-"},
     {"DXK40", 890, "DXK40-M-"},            {"GK30MLargeSensor", 4036, "ZRVK32-"},
     {"K28M", 4001, "ZRVG3K28M-"},          {"K45CLargeSensor", 4043, "ZRVK45C-"},
+    {"K65LargeSensor", 4054, "ZRVK65-"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, FrameReadings, ::testing::ValuesIn(READINGS),
