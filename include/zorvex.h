@@ -139,7 +139,12 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
 /* The sensor: chip width and height in millimetres, the whole image in
  * (unbinned) pixels (the image of the stream mode of the last InitZORVEX:
  * see SetZORVEXResolution), the pixel width and height in micrometres, and
- * the bits per sample the frames have now (8 or 16). */
+ * the bits per sample of the next frame in the stream mode in force (8 or
+ * 16; CONTROL_BITSMODE reads the same): a mode change can change it, on the
+ * large cooled cameras (16 for single frames, 8 for live video until a depth
+ * is set in that mode) and on the USB2 cameras whose guide 16-bit state
+ * widens single frames to 16 bits (the 2048 x 1536 ZRVG2T_C delivers all its
+ * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
@@ -402,10 +407,13 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * Gain and offset (the black level) are in the camera's own steps, no
  * physical unit: GetZORVEXParamMinMaxStep gives the range. Temperatures are
  * in degrees C (ControlZORVEXTemp tells which control to read).
- * Depth: CONTROL_BITSMODE is the bits per delivered sample, 8 or 16 (set it
- * with SetZORVEXBitsMode or SetZORVEXParam); CAM_BITS8 and CAM_BITS16 say
- * which of the two the camera offers; CONTROL_OUTPUTBITS reads how many bits
- * of each sample carry data (12 for a 12-bit converter in 16-bit samples). */
+ * Depth: CONTROL_BITSMODE is the bits per sample of the next frame, 8 or 16
+ * (set it with SetZORVEXBitsMode or SetZORVEXParam; GetZORVEXChipInfo tells
+ * when the stream mode changes it); CAM_BITS8 and CAM_BITS16 say which of the
+ * two the camera offers; CONTROL_OUTPUTBITS, offered by every camera, reads
+ * how many bits of each sample of that frame carry data, at the top of the
+ * sample, the bits below them 0 (12 for a 12-bit converter in 16-bit
+ * samples; 8 in a 16-bit frame widened from 8-bit samples). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -505,7 +513,10 @@ ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t con
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image
  * (the whole image at bin n is GetZORVEXChipInfo's size divided by n,
- * rounded down), in either stream mode. Set it after the bin: a bin change
+ * rounded down, but where the camera reads its bin mode in a shape of its
+ * own: ZRVK27 at 4 x 4 reads 4960 x 560, the size GetZORVEXEffectiveArea
+ * gives after SetZORVEXBinMode, and takes only that whole picture), in
+ * either stream mode. Set it after the bin: a bin change
  * leaves a region that lies on the new binned image, not necessarily the one
  * asked for. A region off the image is refused and changes nothing. Some
  * cameras round the size (to steps of 4, or to their whole output): the

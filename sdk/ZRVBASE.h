@@ -248,7 +248,13 @@ public:
     double GetLPMode();
     double Getzrvg2GuidePortOnoff();
     double GeDDRBufferCap();
-    double GetOutputBits();
+    // The significant bits of each sample of the next frame (CONTROL_OUTPUTBITS):
+    // the model's `outputbits` where it keeps one, else the bits the camera
+    // sends; 8 in an 8-bit frame, 8 in a frame widened from 8 bits.
+    virtual double GetOutputBits();
+    // Availability as a program sees it: the model's list, and the reading of
+    // the frames' significant bits, which every camera has.
+    uint32_t IsControlOffered(uint32_t controlId);
     double GetValue56();
     uint32_t IgnoreOverscanArea(uint8_t on);
     // The automatic white balance, exposure/gain and focus measure switches.

@@ -1,5 +1,7 @@
 // Settings held in the camera object that the control dispatch and a few
 // exports reach directly; no model replaces them.
+#include <algorithm>
+
 #include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "sdk/ZRVBASE.h"
@@ -113,7 +115,15 @@ double ZRVBASE::GeDDRBufferCap() {
     return level;
 }
 
-double ZRVBASE::GetOutputBits() { return outputbits; }
+double ZRVBASE::GetOutputBits() {
+    const double depth = GetChipBitsMode(nullptr);
+    const double sent = outputbits > 0 ? outputbits : chipoutputbits > 8 ? std::min(chipoutputbits, 16u) : 8;
+    return std::min(depth, sent);
+}
+
+uint32_t ZRVBASE::IsControlOffered(uint32_t controlId) {
+    return controlId == CONTROL_OUTPUTBITS ? 0 : IsChipHasFunction(controlId);
+}
 double ZRVBASE::GetValue56() { return value56; }
 
 uint32_t ZRVBASE::IgnoreOverscanArea(uint8_t on) {
@@ -141,7 +151,7 @@ uint32_t ZRVBASE::GetChipInfo(double* chipw, double* chiph, uint32_t* imagew, ui
     put(imageh, ccdimageh);
     put(pixelw, ccdpixelw);
     put(pixelh, ccdpixelh);
-    put(bpp, cambits);
+    put(bpp, static_cast<uint32_t>(GetChipBitsMode(nullptr)));
     ZLOG("ZORVEX|ZRVBASE|GetChipInfo|GetChipInfo ccdchipw=%f ccdchiph=%f ccdimagew=%d ccdimageh=%d ccdpixelw=%f "
          "ccdpixelh=%f cambits=%d",
          ccdchipw, ccdchiph, ccdimagew, ccdimageh, ccdpixelw, ccdpixelh, cambits);

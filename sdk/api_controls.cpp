@@ -173,7 +173,7 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
 }  // namespace
 
 extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId) {
-    return standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->IsChipHasFunction(controlId); });
+    return standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->IsControlOffered(controlId); });
 }
 
 // A value that is not finite means nothing to any control and reaches no

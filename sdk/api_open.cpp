@@ -75,7 +75,7 @@ void prepareUsb(CYDEV& d, ZRVBASE& camera) {
 
 void probeControls(CYDEV& d, ZRVBASE& camera) {
     for (uint32_t j = 0; j < CONTROL_PROBE_COUNT; ++j) {
-        if (camera.IsChipHasFunction(j) != ZORVEX_ERROR) d.controlavailable[j] = 1;
+        if (camera.IsControlOffered(j) != ZORVEX_ERROR) d.controlavailable[j] = 1;
         d.controlrange[j].id = d.id;
     }
     for (uint32_t j = 0; j < CONTROL_PROBE_COUNT; ++j) {

@@ -214,7 +214,7 @@ const std::vector<CatalogEntry>& catalog() {
         usb2Model(3009, 0x0931, 6, 0, kVendorId, usb2Camera(3009)),
         usb2Model(3010, 0x0931, 6, 1, kVendorId, usb2Camera(3010)),
         usb2Model(3011, 0x0921, 5, 1, kVendorId, usb2Camera(3011)),
-        usb2Model(3012, 0x0921, 9, 0, kVendorId, usb2Camera(3012)),
+        usb2Model(3012, 0x0921, 9, 1, kVendorId, usb2Camera(3012)),
         usb2Model(3013, 0x0931, 7, 0, kVendorId, usb2Camera(3013)),
         usb2Model(3014, 0x0921, 5, 0, kVendorId, usb2Camera(3014)),
         usb2Model(3015, 0x0921, 2, 1, kVendorId, usb2Camera(3015)),

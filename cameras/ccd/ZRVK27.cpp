@@ -23,10 +23,10 @@ uint32_t offered(uint32_t controlId, bool extra) {
         case CAM_BIN1X1MODE:
         case CAM_BIN4X4MODE:
         case CAM_SINGLEFRAME:
-        case CAM_BITS8:
             return 0;
         case CONTROL_CFWORDER:
         case CAM_FINETONE:
+        case CAM_BITS8:
             return extra ? 0 : ccd::FAILED;
         case CAM_BITS16:
             return extra ? ccd::FAILED : 0;
@@ -174,11 +174,16 @@ ZRVK27::ZRVK27() {
 
 uint32_t ZRVK27::IsChipHasFunction(uint32_t controlId) { return offered(controlId, false); }
 
-// The camera's 8-bit samples, as they come or widened.
-uint32_t ZRVK27::SetChipBitsMode(void*, uint32_t bits) {
-    if (bits != 8 && bits != 16) return ccd::FAILED;
-    cambits = bits;
-    return 0;
+// The camera's 8-bit samples come widened to 16 bits, the only depth.
+uint32_t ZRVK27::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(bits, 16); }
+
+// The camera reads its whole picture in each bin mode (GetZORVEXEffectiveArea
+// gives it); no part of it is cut.
+uint32_t ZRVK27::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (x == 0 && y == 0 && xsize == pictureWidth && ysize == pictureHeight) return 0;
+    ZLOG("ZORVEX|ZRVK27|SetChipResolution|region %u %u %u %u refused: the camera delivers its whole %u x %u picture",
+         x, y, xsize, ysize, pictureWidth, pictureHeight);
+    return ccd::FAILED;
 }
 
 uint32_t ZRVK27::SetChipGain(void* handle, double gain) {
@@ -252,7 +257,6 @@ uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height,
         return r;
     }
     std::memset(rawarray + read, 0, samples - read);
-    if (cambits == 8) return CutRegion(rawarray, camx, camy, data) ? 0 : ccd::FAILED;
     if (!CutRegion(rawarray, camx, camy, roiarray)) return ccd::FAILED;
     const size_t cut = size_t(roixsize) * roiysize;
     for (size_t i = 0; i < cut; ++i) {

@@ -1,9 +1,10 @@
 // The two CCD cameras programmed by byte-register writes (0xB5 [reg, val],
 // 0xB6 [reg, hi, lo], gains on 0xB4) that read single 8-bit frames as
-// counted packets from bulk IN 0x86. ZRVK27 can widen them to 16 bits;
-// ZRVK47AD reads each row from both ends at once, so the host unfolds the
-// row, removes the dead columns between the halves and bins in software.
-// Both read their whole frame; the region is cut from it on the host.
+// counted packets from bulk IN 0x86. ZRVK27 delivers them widened to 16
+// bits, its whole picture of each bin mode; ZRVK47AD reads each row from
+// both ends at once, so the host unfolds the row, removes the dead columns
+// between the halves and bins in software. Both read their whole frame;
+// ZRVK47AD's region is cut from it on the host.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,7 @@ public:
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
+    uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;

@@ -113,6 +113,11 @@ public:
         UpdateParameters(handle);
         return 0;
     }
+    // By the mode, which the live start's set-up takes the output depth from.
+    double GetOutputBits() override {
+        if (this->cambits == 8) return 8;
+        return this->streammode == 1 ? 12 : 16;
+    }
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override {
         const CooledProfile& p = Camera::Profile();
         return cooled::SetWholeOutputWindow(*this, handle, p.name, p.outputWidth, K93_HEIGHT, x, y, xsize, ysize);

@@ -41,7 +41,7 @@ constexpr uint8_t SINGLE_CODE[K32PRO_READ_MODE_COUNT] = {3, 1};
 constexpr uint8_t LIVE_CODE[K32PRO_READ_MODE_COUNT] = {2, 0};
 
 const cooled::CooledShape K32PRO_SHAPE{"ZRVK32PRO CLASS is generated ", 0x81, 0, 20000, 1, 22, -1, 8, K32PRO_HDR_WIDTH,
-    K32PRO_HEIGHT, true, 11.0, 45.056, 22.528, 0, 0, 4, true, {0, 0, K32PRO_HDR_WIDTH, K32PRO_HEIGHT}, {0, 0, 0, 0},
+    K32PRO_HEIGHT, true, 11.0, 45.056, 22.528, 0, 0, 0, true, {0, 0, K32PRO_HDR_WIDTH, K32PRO_HEIGHT}, {0, 0, 0, 0},
     0, 0};
 
 std::atomic<uint64_t> singleExposures{0};
@@ -122,7 +122,8 @@ const cooled::CooledProfile& ZRVK32PRO::Profile() {
 const ControlTable& ZRVK32PRO::Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 59, 60, 62}) {
+        // A mono sensor: no CAM_ISCOLOR and no Bayer pattern.
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 60, 62}) {
             offered.push_back({id, ControlTable::Offer::All});
         }
         return ControlTable(offered,

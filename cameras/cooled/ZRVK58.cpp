@@ -32,10 +32,10 @@ const cooled::CooledShape K58_SHAPE{nullptr, 0x81, 0, 20000, 30, 255, -1, 16, K5
 const ControlTable& K58Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 59, 60}) {
+        // A mono sensor: no CAM_ISCOLOR and no Bayer pattern.
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 60}) {
             offered.push_back({id, ControlTable::Offer::All});
         }
-        offered.push_back({CAM_BAYERTYPE, ControlTable::Offer::Bayer});
         return ControlTable(offered,
                             {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
                              {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_WBBLUE, 1, 4000, 1}, {CONTROL_WBGREEN, 1, 4000, 1},

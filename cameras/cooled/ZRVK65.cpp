@@ -342,6 +342,15 @@ uint32_t ZRVK65::SetStreamMode(void*, uint8_t mode) {
     return 0;
 }
 
+// The exposure's set-up for single frames keeps no other depth.
+bool ZRVK65::SingleSetUpPending() const { return streammode == 0 && initstreammode.load() != 0; }
+
+double ZRVK65::GetChipBitsMode(void* handle) {
+    return SingleSetUpPending() ? 16.0 : ZRVG3COOLBASE::GetChipBitsMode(handle);
+}
+
+double ZRVK65::GetOutputBits() { return SingleSetUpPending() ? 16.0 : ZRVG3COOLBASE::GetOutputBits(); }
+
 uint32_t ZRVK65::GetLiveFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels,
                               uint8_t* data) {
     ZLOG("ZORVEX|ZRVK65|GetLiveFrame|START");

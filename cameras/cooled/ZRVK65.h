@@ -34,6 +34,9 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
+    // Set up for live video, the next single frame still comes at 16 bits.
+    double GetChipBitsMode(void* handle) override;
+    double GetOutputBits() override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
@@ -43,6 +46,8 @@ public:
     uint32_t SetDDR(void* handle, double on) override;
 
 private:
+    // Single-frame mode while the camera is set up for live video.
+    bool SingleSetUpPending() const;
     uint32_t SendGainBlock(void* handle);
     void SetAreas();
 };

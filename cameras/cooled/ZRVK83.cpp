@@ -80,7 +80,8 @@ const cooled::CooledProfile& ZRVK83::Profile() {
 const ControlTable& ZRVK83::Controls() {
     static const ControlTable table = [] {
         std::vector<ControlTable::Offered> offered;
-        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62, 63}) {
+        // CAM_GPSON (36): the camera's GPS header switch (SetGPSOn) is reached only when offered.
+        for (uint32_t id : {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 42, 48, 57, 58, 60, 62, 63}) {
             offered.push_back({id, ControlTable::Offer::All});
         }
         return ControlTable(offered,

@@ -426,6 +426,10 @@ uint32_t ZRVG2BASE::SetStreamMode(void* /*handle*/, uint8_t mode) {
     return 0;
 }
 
+double ZRVG2BASE::GetChipBitsMode(void* handle) {
+    return streammode == 0 && guide16bit == 1 ? 16.0 : ZRVBASE::GetChipBitsMode(handle);
+}
+
 uint32_t ZRVG2BASE::SetGuideModeOnOff(void* handle, double on) {
     if (streammode == 1) return 0;
     guideportonoff = on == 1.0 ? 1 : 0;

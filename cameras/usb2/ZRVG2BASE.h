@@ -36,6 +36,9 @@ public:
     uint32_t Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
+    // The depth of the next frame: single frames of the guide 16-bit state
+    // come widened to 16 bits whatever `cambits` says.
+    double GetChipBitsMode(void* handle) override;
     uint32_t SetGuideModeOnOff(void* handle, double on) override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;

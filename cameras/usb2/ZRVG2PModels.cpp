@@ -227,19 +227,13 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
         return 0;
     }
     // Both roads deliver the rounded region times the bin; rounded past the
-    // image it takes the whole image that way. Live mode reads just that.
-    roixstart = x * camxbin;
-    roiystart = y * camybin;
-    roixsize = camxbin * xs;
-    roiysize = camybin * ys;
-    if (roixstart + roixsize > T_W) {
-        roixstart = 0;
-        roixsize = T_W;
-    }
-    if (roiystart + roiysize > T_H) {
-        roiystart = 0;
-        roiysize = T_H;
-    }
+    // image it starts back by the rounding, as the focus window ends on the
+    // last row. Live mode reads just that.
+    roixsize = std::min(camxbin * xs, T_W);
+    roiysize = std::min(camybin * ys, T_H);
+    roixstart = std::min(x * camxbin, T_W - roixsize);
+    roiystart = std::min(y * camybin, T_H - roiysize);
+    const uint32_t shownX = roixstart / camxbin, shownY = roiystart / camybin;
     if (streammode == 1) {
         writeWindow(*this, handle, roiystart + 20, roixstart + 28, roiysize, roixsize);
         chipoutputsizex = roixsize;
@@ -255,7 +249,8 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     camy = camybin * ys;
     isresolutionupdate = 1;
     FinishResolution(x, y, xs, ys);
-    RememberRegion(x, y, xsize, ysize);
+    // The region delivered, which GetZORVEXEffectiveArea reports.
+    RememberRegion(shownX, shownY, roixsize / camxbin, roiysize / camybin);
     FollowReadout(handle);
     return 0;
 }

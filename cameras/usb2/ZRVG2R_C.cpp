@@ -82,6 +82,7 @@ uint32_t ZRVG2R_C::IsChipHasFunction(uint32_t controlId) {
         case CONTROL_GUIDEMODE:
         case CAM_SINGLEFRAME:
         case CAM_LIVEFRAME:
+        case CAM_ISCOLOR:  // the colour sensor its Bayer pattern describes
             return 0;
         case CAM_BAYERTYPE:
             return bayerpattern;

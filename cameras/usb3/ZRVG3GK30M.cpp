@@ -164,7 +164,8 @@ uint32_t ZRVG3GK30M::SetChipBitsMode(void* handle, uint32_t bits) {
     } else if (bits == 16) {
         chipoutputbits = 12;
         cambits = 16;
-        outputbits = 12.0;
+        // The stream's set-up sends 14-bit samples (UpdateParameters).
+        outputbits = 14.0;
         wide = 1;
         ZLOG("ZORVEX|ZRVG3GK30M|SetChipBitsMode| 16bits mode");
     } else {

@@ -64,12 +64,14 @@ public:
         l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
         const std::vector<uint8_t>* a7 = block(regs, cooledwire::kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
-        l.significantBits = l.depth;
+        l.significantBits = l.depth == 16 && twelveBitLive() && !singleMode(regs) ? 12 : l.depth;
         l.gps = regs.fpga[model_.gpsRegister] == 1;
         l.gpsOffset = cooledwire::kGpsOffset;
         l.counterHead = model_.counterHead;
         return l;
     }
+    // The 4096 x 4118 cameras' live output carries 12 bits in each 16-bit sample.
+    bool twelveBitLive() const { return model_.type == 4056 || model_.type == 4073; }
     bool fpgaTimed() const override { return true; }
     bool takesCommandBlocks() const override { return true; }
     Usb3DdrSettings ddr() const override { return {true, unit(), 1, model_.ddrLead}; }

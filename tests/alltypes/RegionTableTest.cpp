@@ -106,6 +106,13 @@ struct TypeRow {
     bool widenedSingle = false;
     // The camera has no frame source: exposures and streams are refused.
     bool noFrameSource = false;
+    // Bits of a 16-bit live sample where not `significant` (0: the same).
+    uint32_t liveSignificant = 0;
+    // The camera delivers the whole picture of its bin mode and refuses
+    // every other region.
+    bool wholePictureOnly = false;
+    // The effective area is the region `delivered` gives, not the one asked.
+    bool areaDelivered = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -146,6 +153,11 @@ TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t col
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
+
+TypeRow refusesRegions(TypeRow r) {
+    r.wholePictureOnly = true;
+    return r;
+}
 
 TypeRow noFrameSource(TypeRow r) {
     r.noFrameSource = true;
@@ -279,6 +291,12 @@ TypeRow wholeOutputCooled(const char* name, uint32_t type, const char* prefix, u
     r.wholeLiveImage = false;
     return r;
 }
+// The 4096 x 4118 cameras' 16-bit live frames carry 12 bits of data.
+TypeRow k93Row(const char* name, uint32_t type, const char* prefix) {
+    TypeRow r = wholeOutputCooled(name, type, prefix, 4096, 4118);
+    r.liveSignificant = 12;
+    return r;
+}
 
 // The 2112 x 2048 camera bins on the host too. It refuses an origin past
 // the binned image and an end past 2112 x 2048 (binned pixels); a binned
@@ -299,17 +317,19 @@ TypeRow k36Row() {
 }
 
 // The 2048 x 1536 camera rounds sizes up to a multiple of 4; a rounded
-// region that runs past the image takes the whole image that way. Its
-// window registers count from column 28 and row 20; 8 bits only, single
-// frames widened to 16.
+// region that runs past the image starts back by the rounding, and its
+// effective area is the region delivered. Its window registers count from
+// column 28 and row 20; 8 bits only, single frames widened to 16.
 Region g2tcDelivered(uint32_t bin, const Region& r, bool) {
     constexpr uint32_t W = 2048, H = 1536;
     if ((uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) return {};
-    return onOutput(bin, r.x, r.y, (r.xsize + 3) / 4 * 4, (r.ysize + 3) / 4 * 4, W, H);
+    const uint32_t w = std::min((r.xsize + 3) / 4 * 4, W / bin), h = std::min((r.ysize + 3) / 4 * 4, H / bin);
+    return {std::min(r.x, W / bin - w), std::min(r.y, H / bin - h), w, h};
 }
 TypeRow g2tcRow() {
     TypeRow r{"G2TC", 3015, "ZRVG2T-C-", 2048, 1536, BINS_12, {8}, 8, Frames::Sensor, 1, 0, 0, 0, 0, 50, 28, 20};
     r.delivered = g2tcDelivered;
+    r.areaDelivered = true;
     r.widenedSingle = true;
     return r;
 }
@@ -472,9 +492,10 @@ const TypeRow TYPES[] = {
     olderCcd("K73PRO", 221, "ZRVK73PRO-M-", 1440, 1050, true, BINS_12, {16}),
     olderCcd("K18", 70, "ZRVK18-M-", 2112, 2072, true, BINS_12, {16}),
     // The byte-register CCD cameras: single frames only, their pixels checked
-    // in tests/ccd. The 4960-column camera's 4 x 4 read keeps its columns;
+    // in tests/ccd. The 4960-column camera delivers its whole picture at 16
+    // bits only (its 4 x 4 read keeps its columns);
     // the other delivers its halves joined, 4979 columns.
-    olderCcd("K27LargeSensor", 361, "ZRVK27-M-", 4960, 3328, true, {1}),
+    refusesRegions(olderCcd("K27LargeSensor", 361, "ZRVK27-M-", 4960, 3328, true, {1}, {16})),
     olderCcd("K47ADLargeSensor", 9009, "ZRVK47AD-M-", 4979, 3328, true, {1, 4}, {8}),
     largeCooled("K42CLargeSensor", 4062, "ZRVK42C-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
@@ -490,8 +511,8 @@ const TypeRow TYPES[] = {
     laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area, nullptr,
                 k99Delivered),
     k36Row(),
-    wholeOutputCooled("K93LargeSensor", 4056, "ZRVK93-", 4096, 4118),
-    wholeOutputCooled("K93PROLargeSensor", 4073, "ZRVK93PRO-", 4096, 4118),
+    k93Row("K93LargeSensor", 4056, "ZRVK93-"),
+    k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),
     wholeOutputCooled("K39LargeSensor", 4055, "ZRVK39-", 4096, 2048),
     k65Row(),
     k32proRow(),
@@ -589,8 +610,10 @@ protected:
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
+        const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
         const std::vector<uint32_t> expected =
             row().binnedArea != nullptr ? std::vector<uint32_t>({b.x, b.y, b.xsize, b.ysize})
+            : row().areaDelivered    ? std::vector<uint32_t>({d.x, d.y, d.xsize, d.ysize})
             : e.xsize != 0 ? std::vector<uint32_t>({e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin})
                          : std::vector<uint32_t>({placed ? r.x : 0, placed ? r.y : 0, r.xsize, r.ysize});
         EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), expected);
@@ -607,6 +630,7 @@ protected:
     // the single-frame image), with odd sizes.
     std::vector<Region> regions(uint32_t bin, bool live = false) const {
         const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
+        if (row().wholePictureOnly) return {{0, 0, w, hgt}};
         std::vector<Region> out = {{w - 37, hgt - 23, 37, 23}};
         for (const Region& r : candidates(bin, live)) {
             if (taken(bin, r, live)) out.push_back(r);
@@ -622,6 +646,10 @@ protected:
     // edge, an empty width or height, and sums that overflow.
     std::vector<Region> refused(uint32_t bin, bool live) const {
         std::vector<Region> out = candidates(bin, live);
+        if (row().wholePictureOnly) {
+            const uint32_t w = imageWidth(live) / bin, hgt = imageHeight(live) / bin;
+            out.insert(out.end(), {{w - 37, hgt - 23, 37, 23}, {7, 5, 33, 21}});
+        }
         if (bin > 1 && row().binnedEdgeTaken) out.erase(out.begin(), out.begin() + 2);
         out.erase(std::remove_if(out.begin(), out.end(), [&](const Region& r) { return taken(bin, r, live); }),
                   out.end());
@@ -711,7 +739,8 @@ protected:
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
     // (x0, y0) of the single-frame image.
     test::SampleRule rule(uint32_t bits, uint32_t bin, uint32_t x0, uint32_t y0, bool live) const {
-        const TypeRow& t = row();
+        TypeRow t = row();
+        if (live && t.liveSignificant != 0) t.significant = t.liveSignificant;
         if (t.widenedSingle && !live) {
             const test::SampleRule eight = test::binnedSensor(bits, t.significant, bin, x0, y0);
             return [eight](uint32_t i, uint32_t j, uint32_t n) { return eight(i, j, n) << 8; };
@@ -1020,7 +1049,9 @@ TEST_P(RegionTable, SessionAcrossModes) {
     platform::clock::setScale(row().clockScale);
     for (uint32_t bin : row().bins) {
         SCOPED_TRACE(testing::Message() << "bin " << bin);
-        const Region whole{0, 0, w / bin, hgt / bin}, focus = focusRegion(w / bin, hgt / bin);
+        // A camera that takes no region but its whole picture frames the star in that.
+        const Region whole{0, 0, w / bin, hgt / bin};
+        const Region focus = row().wholePictureOnly ? whole : focusRegion(w / bin, hgt / bin);
         if (bin > 1) {
             ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
             ASSERT_EQ(SetZORVEXResolution(h, whole.x, whole.y, whole.xsize, whole.ysize), 0u);

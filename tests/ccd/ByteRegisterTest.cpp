@@ -108,44 +108,31 @@ TEST_F(ByteRegister, K47adFramesUnfoldedJoinedAndBinned) {
     EXPECT_EQ(registerAtStarts(1), std::vector<int>({1, 4}));
 }
 
-// Regions lie on the picture of the bin mode in force and are cut from the
-// whole frame; one that does not is refused and changes nothing; a bin mode
-// whose picture the region leaves takes the whole picture.
-TEST_F(ByteRegister, K27RegionsCutInEitherDepth) {
+// ZRVK27 delivers the whole picture of its bin mode at 16 bits: no region
+// is cut and 8 bits are refused. The picture of each bin mode is its
+// effective area (4 x 4: 4960 x 560, the camera combining rows only), which
+// the region of the whole picture matches.
+TEST_F(ByteRegister, K27WholePictureAtSixteenBitsOnly) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K27));
-    const auto widened = [](uint32_t x0, uint32_t y0, uint32_t bits) {
-        return [x0, y0, bits](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
-            constexpr uint64_t COVERED = uint64_t(4960) * 3328 - 1024;
-            const uint32_t x = x0 + i, y = y0 + j;
-            const uint32_t v = uint64_t(y) * 4960 + x >= COVERED ? 0 : test::pixel8(x, y, n);
-            return bits == 16 ? v << 8 : v;
-        };
-    };
-    ASSERT_EQ(SetZORVEXResolution(h, 4923, 3305, 37, 23), 0u);
-    for (const Region& r : {Region{4924, 0, 37, 23}, Region{0, 3306, 37, 23}, Region{0, 0, 99999, 99999},
-                            Region{0xFFFFFFFFu, 0, 2, 2}}) {
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BITS8), ZORVEX_ERROR);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BITS16), 0u);
+    EXPECT_EQ(SetZORVEXBitsMode(h, 8), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    for (const Region& r : {Region{7, 5, 33, 21}, Region{4923, 3305, 37, 23}, Region{0, 0, 4960, 3327}}) {
         EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
     }
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 4960, 3328), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    Region area;
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &area.x, &area.y, &area.xsize, &area.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({area.x, area.y, area.xsize, area.ysize}), std::vector<uint32_t>({0, 0, 4960, 560}));
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 1240, 832), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXResolution(h, 0, 0, area.xsize, area.ysize), 0u);
     Picture p;
     ASSERT_EQ(expose(&p), 0u);
-    ASSERT_EQ(p.width, 37u);
-    ASSERT_EQ(p.height, 23u);
-    ASSERT_EQ(p.bpp, 16u);
-    frameOf(p, widened(4923, 3305, 16));
-
-    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
-    ASSERT_EQ(SetZORVEXResolution(h, 7, 5, 33, 21), 0u);
-    ASSERT_EQ(expose(&p), 0u);
-    ASSERT_EQ(p.width, 33u);
-    ASSERT_EQ(p.bpp, 8u);
-    frameOf(p, widened(7, 5, 8));
-
-    ASSERT_EQ(SetZORVEXResolution(h, 0, 600, 64, 8), 0u);
-    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
-    EXPECT_EQ(SetZORVEXResolution(h, 0, 560, 64, 8), ZORVEX_ERROR);
-    ASSERT_EQ(expose(&p), 0u);
-    EXPECT_EQ(p.width, 4960u);
-    EXPECT_EQ(p.height, 560u);
+    EXPECT_EQ(p.width, area.xsize);
+    EXPECT_EQ(p.height, area.ysize);
+    EXPECT_EQ(p.bpp, 16u);
 }
 
 TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {

@@ -29,7 +29,7 @@ const AnswerRow ROWS[] = {
     {"K15L", 891, {16, 8}, 0, false},
     {"V74H", 1001, {16}, 8, true},
     {"G1", 2001, {8}, 16, false},
-    {"K27LargeSensor", 361, {16, 8}, 12, false},
+    {"K27LargeSensor", 361, {16}, 8, false},
     {"K47ADLargeSensor", 9009, {8}, 16, false},
 };
 

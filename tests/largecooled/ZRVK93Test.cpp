@@ -43,7 +43,9 @@ TEST_F(ZRVK93LargeSensor, SingleFramesWithRegions) {
     }
 }
 
+// Its 16-bit live output carries 12 bits of data.
 TEST_F(ZRVK93LargeSensor, LiveRegionGainDepthAndWindow) {
+    significantBits = 12;
     liveRegionGainDepthAndWindow(K93, K93_LIVE_US, {511, 7, 40, 20}, {3000, 4000, 24, 16});
 }
 
