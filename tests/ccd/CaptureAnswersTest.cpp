@@ -86,15 +86,17 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
     ASSERT_NO_FATAL_FAILURE(shoot(&p));
 }
 
-// Exposures past the camera's 16 bits of milliseconds go out as its longest,
-// 65.5 s; the read waits for that one, not for the 600 s asked. (The guide
-// camera starts its exposure when the read begins: twice that.)
+// Exposures past the camera's 16 bits of milliseconds are refused, leaving
+// its longest, 65.5 s, in effect; the read waits for that one, not for the
+// 600 s asked. (The guide camera starts its exposure when the read begins:
+// twice that.)
 class ClampedExposure : public test::CameraApiFixture, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam()));
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 65535e3), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), ZORVEX_ERROR);
     platform::clock::setScale(50);
     const double start = platform::clock::nowMs();
     const uint32_t begun = ExpZORVEXSingleFrame(h);
