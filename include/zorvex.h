@@ -504,6 +504,9 @@ ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
 ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId);
+/* ZORVEX_ERROR, changing nothing, for a control the camera does not offer,
+ * a value outside the range GetZORVEXParamMinMaxStep reports, NaN or an
+ * infinity, and a depth the camera does not offer (SetZORVEXBitsMode). */
 ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value);
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
@@ -539,7 +542,8 @@ ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint3
  * takes every single and live frame, whatever the settings. */
 ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
 /* Bins xbin x ybin pixels into one; the camera offers the modes whose
- * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available. Set the region after it. */
+ * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available, and refuses any other pair
+ * (ZORVEX_ERROR, the mode in force stays). Set the region after it. */
 /* A binned sample is the sum of the pixels it covers, held at the largest
  * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
  * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
@@ -547,7 +551,10 @@ ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
  * columns by 4 lines in the sensor and deliver the mean of each two
  * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
-/* Bits per delivered sample, 8 or 16 (CONTROL_BITSMODE). */
+/* Bits per delivered sample, 8 or 16 (CONTROL_BITSMODE). The camera offers
+ * 8 and 16 where CAM_BITS8 and CAM_BITS16 are available, and the depths on
+ * the grid of CONTROL_BITSMODE's range; any other is refused (ZORVEX_ERROR)
+ * and the depth stays. */
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
 /* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an
  * exposure. Set it before InitZORVEX: some cameras take the mode only there

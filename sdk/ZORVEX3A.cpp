@@ -43,6 +43,16 @@ cv::Mat paintMask(const Span (&spans)[MASK_ROWS]) {
     return mask;
 }
 
+// A step's setting, kept inside the range the camera reports: the camera
+// refuses a value outside it, and the step would stop short of its end.
+void setWithinRange(zorvex_handle* camera, uint32_t controlId, double value) {
+    double min = 0, max = 0, step = 0;
+    if (GetZORVEXParamMinMaxStep(camera, controlId, &min, &max, &step) == 0 && min <= max) {
+        value = std::clamp(value, min, max);
+    }
+    SetZORVEXParam(camera, controlId, value);
+}
+
 // ---- White balance ----
 
 constexpr int WB_WIDTH = 128;
@@ -107,7 +117,7 @@ void stepGain(CYDEV& d, void* handle, double rms) {
     ZLOG("ZORVEX|ZORVEX3A|AECAGC|Set Gain %f %%", position);
     const double gain = position / 100 * GAIN_FULL_SCALE;
     d.lastagcgain = gain;
-    SetZORVEXParam(static_cast<zorvex_handle*>(handle), CONTROL_GAIN, gain);
+    setWithinRange(static_cast<zorvex_handle*>(handle), CONTROL_GAIN, gain);
 }
 
 void stepExposure(CYDEV& d, void* handle, double rms) {
@@ -134,7 +144,7 @@ void stepExposure(CYDEV& d, void* handle, double rms) {
     d.aecpos = exposure;
     d.lastaecexp = exposure;
     ZLOG("ZORVEX|ZORVEX3A|AECAGC|setExp %f", exposure);
-    SetZORVEXParam(static_cast<zorvex_handle*>(handle), CONTROL_EXPOSETIME, exposure);
+    setWithinRange(static_cast<zorvex_handle*>(handle), CONTROL_EXPOSETIME, exposure);
 }
 
 bool is8Bit(const cv::Mat& image) { return !image.empty() && image.depth() == CV_8U; }
@@ -207,8 +217,8 @@ uint32_t AutoWhiteBalanceStep(void* handle, const cv::Mat& image) {
     GetGlobalWhiteBalance(image, stats);
     blue += whiteBalanceStep(stats.blueratio);
     red += whiteBalanceStep(stats.redratio);
-    SetZORVEXParam(camera, CONTROL_WBBLUE, blue);
-    SetZORVEXParam(camera, CONTROL_WBRED, red);
+    setWithinRange(camera, CONTROL_WBBLUE, blue);
+    setWithinRange(camera, CONTROL_WBRED, red);
     return 0;
 }
 

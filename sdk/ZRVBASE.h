@@ -53,6 +53,9 @@ public:
     uint32_t chipoutputbits = 8;
     int32_t resolutionmode = 0;
     uint8_t forcebinupdate = 0;
+    // The camera bins pairs of factors other than its n x n modes on its own
+    // sensor and refuses those it cannot (its SetChipBinMode says which).
+    bool binsotherpairs = false;
     uint32_t joinStartX = 0, joinStartY = 0, joinSizeX = 0, joinSizeY = 0;
 
     // ---- Cooler ----

@@ -6,6 +6,7 @@
 
 #include "sdk/AccessoryForward.h"
 #include "core/Log.h"
+#include "sdk/OfferedValues.h"
 #include "zorvex.h"
 
 namespace {
@@ -36,10 +37,11 @@ uint32_t readBounded(const char* exportName, void* handle, T* out, size_t size, 
 }  // namespace
 
 // One regulation step per call. A target that is not finite is refused
-// before any request: the step would drive the cooler at full power.
+// before any request: the step would drive the cooler at full power; so is
+// one outside the cooler's reported range, which it would never reach.
 extern "C" ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target) {
     return standardGuard(handle, [&](uint32_t index) {
-        if (!std::isfinite(target)) {
+        if (!std::isfinite(target) || !InsideReportedRange(cameraOf(index), CONTROL_COOLER, target)) {
             ZLOG("ZORVEX|ZORVEX|ControlZORVEXTemp|target %f refused", target);
             return ZORVEX_ERROR;
         }

@@ -9,6 +9,7 @@
 #include "sdk/ControlValue.h"
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
+#include "sdk/OfferedValues.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 
@@ -48,6 +49,14 @@ uint32_t setVcam(CYDEV& d, ZRVBASE& camera, void* handle, double value) {
     return camera.SetVcamOnoff(handle, value);
 }
 
+// The countdown, and with it the read's wait, follows the exposure the
+// camera took, read back after the set, not the one asked.
+uint32_t setExposure(ZRVBASE& camera, void* handle, double v) {
+    const uint32_t result = camera.SetChipExposeTime(handle, v);
+    camera.SetRemainingExposeTime(handle, camera.GetChipExposeTime(handle));
+    return result;
+}
+
 uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v) {
     const int64_t i = TruncateControlValue<int64_t>(v);
     switch (id) {
@@ -59,9 +68,7 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     case CONTROL_GAMMA: return camera.SetGamma(handle, v);
     case CONTROL_GAIN: return camera.SetChipGain(handle, v);
     case CONTROL_OFFSET: return camera.SetChipOffset(handle, v);
-    case CONTROL_EXPOSETIME:
-        camera.SetRemainingExposeTime(handle, v);
-        return camera.SetChipExposeTime(handle, v);
+    case CONTROL_EXPOSETIME: return setExposure(camera, handle, v);
     case CONTROL_SPEED: return camera.SetChipSpeed(handle, static_cast<uint32_t>(i));
     case CONTROL_BITSMODE: return camera.SetChipBitsMode(handle, static_cast<uint32_t>(i));
     case CONTROL_USBTRAFFIC: return camera.SetChipUSBTraffic(handle, static_cast<uint32_t>(i));
@@ -108,6 +115,14 @@ bool hostControl(uint32_t id) {
 // may change what a frame read reports, cuts or sends.
 bool changesFrames(uint32_t id) {
     return id != CONTROL_COOLER && id != CONTROL_COOLPWMSET && id != CONTROL_CFWORDER;
+}
+
+// A value outside the range the camera reports, or a depth it does not
+// offer, is not one the camera can take.
+bool takesValue(ZRVBASE& camera, uint32_t id, double v) {
+    if (!InsideReportedRange(camera, id, v)) return false;
+    if (id != CONTROL_BITSMODE) return true;
+    return v == std::trunc(v) && DepthOffered(camera, TruncateControlValue<uint32_t>(v));
 }
 
 double logWhiteBalance(uint32_t id, double value) {
@@ -177,7 +192,9 @@ extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, u
 }
 
 // A value that is not finite means nothing to any control and reaches no
-// camera (a NaN cooler target would drive it at full power).
+// camera (a NaN cooler target would drive it at full power); nor does one
+// the camera does not take, which it would cut, clamp or ignore while the
+// control read it back as set.
 extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value) {
     return standardGuard(handle, [&](uint32_t index) {
         if (!std::isfinite(value)) {
@@ -188,6 +205,11 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
         // A camera control the camera does not have reaches no camera.
         if (!hostControl(controlId) && d.qcam->IsChipHasFunction(controlId) == ZORVEX_ERROR) {
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d not available, refused", controlId);
+            return ZORVEX_ERROR;
+        }
+        if (!takesValue(*d.qcam.load(), controlId, value)) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d value %f not taken by the camera, refused", controlId,
+                 value);
             return ZORVEX_ERROR;
         }
         if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);

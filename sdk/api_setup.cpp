@@ -1,6 +1,7 @@
 // Region, binning, bit depth, buffer size and stream mode.
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
+#include "sdk/OfferedValues.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 
@@ -27,7 +28,9 @@ extern "C" ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle) {
     return length;
 }
 
-// The end is logged for every camera but a lost one, closed or not.
+// The end is logged for every camera but a lost one, closed or not. A mode
+// the camera does not offer never reaches it: cameras fall back to another
+// mode while answering the one asked as taken.
 extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin) {
     bool lost = false;
     const uint32_t result =
@@ -35,14 +38,23 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t 
             const CYDEV& d = cydev[index];
             lost = d.status.load() == CAMERA_LOSE;
             if (lost || d.isopen.load() == 0) return ZORVEX_ERROR;
+            if (!BinModeOffered(*d.qcam.load(), xbin, ybin)) {
+                ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|bin %u x %u not offered, refused", xbin, ybin);
+                return ZORVEX_ERROR;
+            }
             return underStreamLock(index, [&] { return d.qcam->SetChipBinMode(handle, xbin, ybin); });
         });
     if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
     return result;
 }
 
+// A depth the camera does not offer never reaches it, as for the bin mode.
 extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits) {
     const uint32_t result = standardGuard(handle, [&](uint32_t index) {
+        if (!DepthOffered(*cydev[index].qcam.load(), bits)) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|%u bits not offered, refused", bits);
+            return ZORVEX_ERROR;
+        }
         return underStreamLock(index, [&] { return cydev[index].qcam->SetChipBitsMode(handle, bits); });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|END return value=%d,bits=%d", result, bits);

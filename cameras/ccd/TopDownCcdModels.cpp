@@ -14,11 +14,12 @@ const std::vector<uint32_t> K13_CONTROLS = {
     CONTROL_COOLPWM,  CONTROL_COOLPWMSET, CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE,   CAM_BIN2X2MODE,
     CAM_BIN3X3MODE,   CAM_BIN4X4MODE,  CAM_BITS8,          CAM_BITS16,       CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
 
+// 3x3 is offered as the rows have it.
 const std::vector<uint32_t> K20_CONTROLS = {
     CONTROL_GAIN,    CONTROL_OFFSET,     CONTROL_EXPOSETIME, CONTROL_SPEED,  CONTROL_BITSMODE, CONTROL_COOLTEMP,
     CONTROL_COOLPWM, CONTROL_COOLPWMSET, CONTROL_CFWORDER,   CONTROL_COOLER, CAM_BIN1X1MODE,   CAM_BIN2X2MODE,
-    CAM_BIN4X4MODE,  CAM_SHUTTER,        CAM_TRIGERFUNCTION, CAM_BITS8,      CAM_BITS16,       CONTROL_CFWSLOTSNUM,
-    CAM_SINGLEFRAME};
+    CAM_BIN3X3MODE,  CAM_BIN4X4MODE,     CAM_SHUTTER,        CAM_TRIGERFUNCTION, CAM_BITS8,    CAM_BITS16,
+    CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME};
 
 // Rows give the full line count as their height.
 const oldccd::Model K13 = [] {
@@ -158,7 +159,11 @@ ZRVK20::ZRVK20() : TopDownCcd(K20) {
     overScanSizeY = 3050;
 }
 
-ZRVK77::ZRVK77() : TopDownCcd(K77) { Describe({4096, 2720, 9.0, 36.0, 24.0, 0x86, 1, 30.0, false}); }
+// Pairs other than its square modes are binned on the sensor: the generic row.
+ZRVK77::ZRVK77() : TopDownCcd(K77) {
+    Describe({4096, 2720, 9.0, 36.0, 24.0, 0x86, 1, 30.0, false});
+    binsotherpairs = true;
+}
 
 uint32_t ZRVK77::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     if (xbin == 0 || ybin == 0 || xbin > LARGEST_BLOCK_FACTOR || ybin > LARGEST_BLOCK_FACTOR) {

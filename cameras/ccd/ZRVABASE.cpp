@@ -105,6 +105,8 @@ uint32_t ZRVABASE::SetChipBitsMode(void*, uint32_t bits) {
     return 0;
 }
 
+// 8 bits are offered with 16 (SetChipBitsMode delivers the high byte of
+// each sample), and 3x3 with the other bins (the 2x2 read resized).
 uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
     switch (controlId) {
         case CONTROL_GAIN:
@@ -119,9 +121,11 @@ uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
         case CONTROL_COOLER:
         case CAM_BIN1X1MODE:
         case CAM_BIN2X2MODE:
+        case CAM_BIN3X3MODE:
         case CAM_BIN4X4MODE:
         case CAM_SHUTTER:
         case CAM_TRIGERFUNCTION:
+        case CAM_BITS8:
         case CAM_BITS16:
         case CAM_IGNOREOVERSCANAREA:
         case CONTROL_CFWSLOTSNUM:

@@ -121,10 +121,6 @@ uint32_t ZRVG1::SetChipExposeTime(void*, double microseconds) {
     return 0;
 }
 
-uint32_t ZRVG1::SetRemainingExposeTime(void* handle, double microseconds) {
-    return ZRVOLDBASE::SetRemainingExposeTime(handle, std::min(microseconds, G1_LONGEST_EXPOSURE_US));
-}
-
 uint32_t ZRVG1::SetChipGain(void*, double gain) {
     if (!(gain >= 0 && gain <= 100)) return ccd::FAILED;
     camgain = gain;

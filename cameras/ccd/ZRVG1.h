@@ -13,8 +13,6 @@ public:
     uint32_t InitChipRegs(void* handle) override;
     uint32_t ReSetParams2cam(void* handle) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
-    // The read waits for the exposure the camera is sent, not a longer one asked.
-    uint32_t SetRemainingExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;

@@ -64,10 +64,6 @@ uint32_t ByteRegisterCcd::GetControlMinMaxStepValue(uint32_t controlId, double* 
     return ccd::FAILED;
 }
 
-uint32_t ByteRegisterCcd::SetRemainingExposeTime(void* handle, double microseconds) {
-    return ZRVBASE::SetRemainingExposeTime(handle, std::min(microseconds, LONGEST_US));
-}
-
 uint32_t ByteRegisterCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (xsize == 0 || ysize == 0 || uint64_t(x) + xsize > pictureWidth || uint64_t(y) + ysize > pictureHeight) {
         ZLOG("ZORVEX|ByteRegisterCcd|SetChipResolution|region %u %u %u %u is not on the %u x %u picture", x, y, xsize,

@@ -16,8 +16,6 @@ public:
     ByteRegisterCcd();
 
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
-    // The read waits for the exposure the camera was sent, not a longer one asked.
-    uint32_t SetRemainingExposeTime(void* handle, double microseconds) override;
     // A region on the picture of the current bin mode, cut on the host.
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;

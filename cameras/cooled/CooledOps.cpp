@@ -11,6 +11,7 @@
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "platform/win32.h"
+#include "sdk/ControlValue.h"
 
 namespace cooled {
 namespace {
@@ -88,7 +89,7 @@ void RunExposureThread(ZRVBASE& camera, void* handle, uint32_t index, const char
         if (v.sensorRegister != 0) darkCurrent(camera, handle, v, true);
         t1 = timeGetTime();
         const DWORD t2 = t1;
-        const int32_t pollMs = static_cast<int32_t>(e / 1000) - END_MARGIN_MS;
+        const int32_t pollMs = TruncateControlValue<int32_t>(e / 1000 - END_MARGIN_MS);
         while (camera.flagquit == 0) {
             if (static_cast<int32_t>(timeGetTime() - t2) >= pollMs) break;
             Sleep(POLL_MS);
@@ -104,7 +105,7 @@ void RunExposureThread(ZRVBASE& camera, void* handle, uint32_t index, const char
          static_cast<int>(t1 - t0));
     ZLOG("ZORVEX|%s|ThreadCountExposureTime|Time after execution of the second command %d", name,
          static_cast<int>(t3 - t0));
-    ZLOG("ZORVEX|%s|ThreadCountExposureTime|The exposure time is %d", name, static_cast<int>(e / 1000));
+    ZLOG("ZORVEX|%s|ThreadCountExposureTime|The exposure time is %d", name, TruncateControlValue<int32_t>(e / 1000));
     // Last: whoever waits for the flag may then delete the camera.
     cydev[index].expThreadRunning = 0;
 }

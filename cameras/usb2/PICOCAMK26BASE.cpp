@@ -202,7 +202,8 @@ uint32_t PICOCAMK26BASE::AutoTempControl(void* handle, double target) {
         const int32_t raw = static_cast<int32_t>(degreeToMV(target) / MV_PER_COUNT);
         uint8_t command[3] = {CMD_SET_TARGET_MV, static_cast<uint8_t>(raw & 0xFF), static_cast<uint8_t>((raw >> 8) & 0xFF)};
         r = sendBulkCommand(handle, sizeof command, command);
-        if (r == 0) lasttargetTEMP = target;
+        // The control reads the set-point the camera regulates to.
+        if (r == 0) targetTEMP = lasttargetTEMP = target;
     }
     isautotemp = 1;
     return r;

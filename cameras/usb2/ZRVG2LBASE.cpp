@@ -262,9 +262,12 @@ uint32_t ZRVG2LBASE::SetChipWBBlue(void* handle, double value) {
     return StoreAndRegain(handle, camblue2green, value);
 }
 
+// The register holds the offset raised by 50; the control reads the offset
+// set, so that the first programming sends it again unchanged.
 uint32_t ZRVG2LBASE::SetChipOffset(void* /*handle*/, double offset) {
-    camoffset = offset + 50;
-    Shadow(0x301E).value = static_cast<uint16_t>(std::isfinite(camoffset) ? std::max(camoffset, 0.0) : 0);
+    camoffset = offset;
+    const double raised = offset + 50;
+    Shadow(0x301E).value = static_cast<uint16_t>(std::isfinite(raised) ? std::max(raised, 0.0) : 0);
     return 0;
 }
 

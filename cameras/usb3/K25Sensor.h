@@ -5,12 +5,19 @@
 
 #include <cstdint>
 
+#include "cameras/usb3/SensorTiming.h"
+
 class ZRVG3BASE;
 
 namespace k25sensor {
 
 // In 16-bit mode the camera sends 12 significant bits per sample.
 constexpr uint32_t WIDE_SAMPLE_BITS = 12;
+
+// Microseconds per sensor clock; both bases stretch the line of a long
+// exposure, which ends the exposure range.
+constexpr double CLOCK_US = 0.00625;
+constexpr double LONGEST_EXPOSURE_US = sensortiming::LongestStretchedExposureUs(CLOCK_US);
 
 // The shortest line of the long exposure.
 inline int32_t LongLineMin(bool superspeed, uint32_t bits) {

@@ -36,12 +36,13 @@ std::vector<ControlTable::Offered> CooledSensorOffers(ColourControls colour,
 
 std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler,
                                               double coolerMax) {
-    std::vector<ControlTable::Range> ranges = {
+    // The class's own rows first: a table answers the first row of a control.
+    std::vector<ControlTable::Range> ranges(own);
+    ranges.insert(ranges.end(), {
         {CONTROL_BRIGHTNESS, -1.0, 1.0, 0.1}, {CONTROL_CONTRAST, -1.0, 1.0, 0.1}, {CONTROL_WBRED, 1, 255, 1},
         {CONTROL_WBBLUE, 1, 255, 1},          {CONTROL_WBGREEN, 1, 255, 1},       {CONTROL_GAMMA, 0, 2.0, 0.1},
         {CONTROL_EXPOSETIME, 1, 3.6e9, 1},    {CONTROL_BITSMODE, 8, 16, 8},       {CONTROL_AMPV, 0, 2, 1},
-    };
-    ranges.insert(ranges.end(), own.begin(), own.end());
+    });
     ranges.push_back({CONTROL_COOLER, -50, coolerMax, 0.5});
     if (cooler == CoolerRanges::Cooler) return ranges;
     ranges.insert(ranges.end(), {{CONTROL_COOLTEMP, -50, coolerMax, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},

@@ -30,8 +30,9 @@ enum class CoolerRanges {
     PowerAndWheel,   // and the filter wheel's slots
 };
 
-// Brightness, contrast, white balance, gamma, exposure, depth and amplifier
-// limits, the class's `own` rows, then its cooler rows (the target and the
-// temperature from -50 to `coolerMax`).
+// The class's `own` rows, then the brightness, contrast, white balance,
+// gamma, exposure, depth and amplifier limits (an own row of one of these
+// replaces it), then its cooler rows (the target and the temperature from
+// -50 to `coolerMax`).
 std::vector<ControlTable::Range> SensorRanges(std::initializer_list<ControlTable::Range> own, CoolerRanges cooler,
                                               double coolerMax = 50);

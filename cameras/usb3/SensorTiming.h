@@ -11,6 +11,15 @@ namespace sensortiming {
 // Frame length in lines (20-bit counter) and lines of the stretched long frame.
 constexpr int32_t VMAX_MAX = 0xFFFFF;
 constexpr double LONG_LINES = 1048575.0;
+// The longest line a 16-bit HMAX holds.
+constexpr int32_t HMAX_MAX = 0xFFFF;
+
+// The longest exposure a stretched line reaches: `lines` lines of HMAX_MAX
+// clocks of `clockUs`. The range of a sensor that stretches its line ends
+// there; a longer exposure would be cut to it.
+constexpr double LongestStretchedExposureUs(double clockUs, double lines = LONG_LINES) {
+    return HMAX_MAX * lines * clockUs;
+}
 
 struct Frame {
     int32_t vmax;

@@ -16,13 +16,15 @@ constexpr uint16_t K11_REG_GAIN = 0x3014;
 // Microseconds per sensor clock (the double 0x3F8479F2ABB35FB5).
 constexpr double K11_T = 0.009998222222222223;
 constexpr int32_t K11_SHS_MAX = 0xFFFF;
-constexpr int32_t K11_HMAX_MAX = 0xFFFF;
+constexpr int32_t K11_HMAX_MAX = sensortiming::HMAX_MAX;
+constexpr double K11_LONGEST_EXPOSURE_US = sensortiming::LongestStretchedExposureUs(K11_T);
 constexpr double K11_GAIN_MAX = 48;  // the gain table ends here
 
 const ControlTable& k11Ranges() {
     static const ControlTable table({},
                                     SensorRanges({{CONTROL_GAIN, 0, 48, 1},
                                                   {CONTROL_OFFSET, 0, 511, 1},
+                                                  {CONTROL_EXPOSETIME, 1, K11_LONGEST_EXPOSURE_US, 1},
                                                   {CONTROL_USBTRAFFIC, 0, 30, 1}},
                                                  CoolerRanges::Cooler),
                                     {}, "", "ZORVEX|ZRVG3K11BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");

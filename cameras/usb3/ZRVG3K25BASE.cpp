@@ -13,14 +13,15 @@ namespace {
 constexpr uint16_t REG_AMPLIFIER = 0x305D;
 
 // Microseconds per sensor clock.
-constexpr double K25_T = 0.00625;
+constexpr double K25_T = k25sensor::CLOCK_US;
 constexpr int32_t K25_SHS_MAX = 0x1FFFF;
-constexpr int32_t K25_HMAX_MAX = 0xFFFF;
+constexpr int32_t K25_HMAX_MAX = sensortiming::HMAX_MAX;
 
 const ControlTable& k25Ranges() {
     static const ControlTable table({},
                                     SensorRanges({{CONTROL_GAIN, 0, 72, 1},
                                                   {CONTROL_OFFSET, 0, 511, 1},
+                                                  {CONTROL_EXPOSETIME, 1, k25sensor::LONGEST_EXPOSURE_US, 1},
                                                   {CONTROL_USBTRAFFIC, 0, 60, 1}},
                                                  CoolerRanges::PowerAndWheel),
                                     {}, "", "ZORVEX|ZRVG3K25BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");

@@ -21,14 +21,13 @@ constexpr uint16_t K25COOL_SENSOR_SHS = 0x3020;
 constexpr uint16_t LONG_EXPOSURE_VALUE = 1;
 constexpr uint16_t LONG_EXPOSURE_INDEX = 11;
 
-constexpr double CLOCK_US = 0.00625;
+constexpr double CLOCK_US = k25sensor::CLOCK_US;
 constexpr double SHORTEST_US = 40;
 constexpr double LONG_FROM_US = 1000000;
 constexpr uint32_t LONG_LINE_EXTRA = 2400;
 constexpr int64_t K25COOL_SHS_MAX = 0x1FFFF;
 constexpr uint32_t K25COOL_VMAX_MAX = 0xFFFFF;
-constexpr double K25COOL_LONG_LINES = 1048575.0;
-constexpr uint32_t K25COOL_HMAX_MAX = 0xFFFF;
+constexpr uint32_t K25COOL_HMAX_MAX = sensortiming::HMAX_MAX;
 // What the live timing writes to 43/44 (WriteLiveFrameTiming), and so what
 // the starts write there too: a start and an exposure change never disagree.
 constexpr uint32_t LIVE_REGS_43_44 = 8000;
@@ -48,6 +47,7 @@ const ControlTable& k25CoolControls() {
          {CAM_BAYERTYPE, O::Bayer}},
         SensorRanges({{CONTROL_GAIN, 0, 72, 1},
                       {CONTROL_OFFSET, 0, 511, 1},
+                      {CONTROL_EXPOSETIME, SHORTEST_US, k25sensor::LONGEST_EXPOSURE_US, 1},
                       {CONTROL_SPEED, 0, 1, 1},
                       {CONTROL_DDR, 0, 1, 1},
                       {CONTROL_USBTRAFFIC, 0, 60, 1}},
@@ -121,7 +121,7 @@ ZRVG3K25COOLBASE::Timing ZRVG3K25COOLBASE::ComputeTiming(void* handle) {
     }
     if (t.vmax <= K25COOL_VMAX_MAX) return t;
     t.vmax = K25COOL_VMAX_MAX;
-    t.hmax = static_cast<uint32_t>(std::max(usb3shared::Truncate(camtime / K25COOL_LONG_LINES / clockperiod), 0));
+    t.hmax = static_cast<uint32_t>(std::max(usb3shared::Truncate(camtime / sensortiming::LONG_LINES / clockperiod), 0));
     const uint32_t shortest = static_cast<uint32_t>(k25sensor::LongLineMin(superspeed, cambits));
     if (t.hmax < shortest) {
         t.hmax = shortest;

@@ -1,5 +1,6 @@
 #include "cameras/usb3/ZRVG3K28BASE.h"
 
+#include "cameras/usb3/SensorTiming.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "core/Log.h"
 
@@ -11,6 +12,11 @@ constexpr uint16_t K28_REG_GAIN = 4;
 constexpr uint16_t K28_REG_BLACK_LEVEL = 88;
 constexpr uint16_t REG_DEPTH_A = 0x95;
 constexpr uint16_t REG_DEPTH_B = 0x94;
+
+// The long exposure stretches its line up to the longest HMAX: no exposure
+// beyond reaches the sensor.
+constexpr double K28_LONGEST_EXPOSURE_US =
+    sensortiming::LongestStretchedExposureUs(ZRVG3K28BASE::CLOCK_PERIOD_US, ZRVG3K28BASE::LONG_LINES);
 
 const ControlTable& k28Controls() {
     using O = ControlTable::Offer;
@@ -36,7 +42,7 @@ const ControlTable& k28Controls() {
             {CONTROL_GAMMA, 0, 2.0, 0.1},
             {CONTROL_GAIN, 0, 480, 1},
             {CONTROL_OFFSET, 0, 511, 1},
-            {CONTROL_EXPOSETIME, 1, 3.6e9, 1},
+            {CONTROL_EXPOSETIME, 1, K28_LONGEST_EXPOSURE_US, 1},
             {CONTROL_BITSMODE, 8, 16, 8},
             {CONTROL_USBTRAFFIC, 0, 200, 1},
             {CONTROL_COOLTEMP, -50, 50, 0.5},

@@ -12,7 +12,10 @@ class ZRVG3K28BASE : public ZRVG3SENSORBASE {
 public:
     ZRVG3K28BASE();
 
-    double clockperiod = 1.0 / 75;  // microseconds per line-length count
+    static constexpr double CLOCK_PERIOD_US = 1.0 / 75;  // microseconds per line-length count
+    static constexpr double LONG_LINES = 1048565;        // exposed lines of the stretched long frame
+
+    double clockperiod = CLOCK_PERIOD_US;
     uint32_t hmax_ref = 7296;       // line length before the traffic term
     uint32_t vmax_ref = 1238;       // frame length of the readout window
 

@@ -17,11 +17,9 @@ constexpr uint16_t K28_REG_WINDOW_MODE = 27;
 constexpr uint16_t REG_WINDOW = 28;  // x start, y start, width, height: two bytes each
 constexpr uint8_t K28_WINDOW_MODE = 3;
 
-constexpr double CLOCK_PERIOD_US = 1.0 / 75;
 constexpr int32_t K28_SHS_MIN = 10;
 constexpr int32_t K28_SHS_MAX = 0xFFFF;
 constexpr int32_t K28_VMAX_MAX = 0xFFFFF;   // the frame counter's 20 bits
-constexpr double K28_LONG_LINES = 1048565;  // lines of the stretched long frame
 constexpr double LONG_LINES_SHS = 1048575;
 constexpr int32_t K28_LONG_HMAX_MIN_8BIT = 0x1C0;
 constexpr int32_t K28_LONG_HMAX_MIN_16BIT = 0x39C;
@@ -74,14 +72,14 @@ uint32_t ZRVG3K28BASE::SetChipExposeTime(void* handle, double t) {
             } else {
                 ZLOG("ZORVEX|ZRVG3K28BASE|SetChipExposeTime|hmax_min = 0x39c;");
             }
-            hmax = usb3shared::Truncate(t / K28_LONG_LINES / clockperiod);
+            hmax = usb3shared::Truncate(t / LONG_LINES / clockperiod);
             vmax = K28_VMAX_MAX;
             shs = K28_SHS_MIN;
             if (hmax < limit) {
                 shs = std::max(usb3shared::Truncate(LONG_LINES_SHS - t / clockperiod / limit), K28_SHS_MIN);
                 hmax = limit;
             }
-            hmax = std::min(hmax, K28_SHS_MAX);
+            hmax = std::min(hmax, sensortiming::HMAX_MAX);
             longExposure = true;
         }
     }

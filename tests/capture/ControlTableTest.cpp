@@ -1,5 +1,6 @@
 // The control table through the C API: routing of every CONTROL_ID for set
 // and get, the special rows, value conversion and the export guards.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
         {7, "SetChipOffset 1.7", 1, 7.5},
         {8, "SetChipExposeTime 1.7", 1, 8.5},
         {9, "SetChipSpeed 1", 1, 9.5},
-        {10, "SetChipBitsMode 1", 1, 10.5},
+        {10, "", ERR, 10.5},  // 1.7 bits is no depth
         {11, "", ERR, UNSUPPORTED},
         {12, "SetChipUSBTraffic 1", 1, 12.5},
         {13, "DeChipRowNoise 1", 1, UNSUPPORTED},
@@ -75,6 +76,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
     };
     ScriptCamera& cam = camera();
     for (uint32_t id = 0; id <= CAM_PRESSURE; ++id) cam.availability[id] = 0;  // a set reaches only what the camera has
+    cam.exposureTaken = [](double) { return 8.5; };
     cam.bayerpattern = 2;
     cam.gpson = 1;
     cam.ddrbuffercap = 51;
@@ -100,7 +102,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
     EXPECT_EQ(cam.autowbon.load(), 1);
     EXPECT_EQ(cam.focuscandyon.load(), 1);
     EXPECT_EQ(cam.aecagcon.load(), 1);
-    EXPECT_EQ(cam.remainingexpms.load(), 1.7 / 1000);
+    EXPECT_EQ(cam.remainingexpms.load(), 8.5 / 1000) << "the exposure the camera took";
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|SetZORVEXParam|call AutoTempControl|COOLER value = 1.700000"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|SetZORVEXParam|ViewMode init"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_AMPV 1.700000"));
@@ -109,11 +111,21 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
     cam.usbtype = bus;  // the release frees the device of the camera's bus
 }
 
-TEST_F(Controls, ExposureCountsDownBeforeTheCameraIsSet) {
-    camera().availability = {{CONTROL_EXPOSETIME, 0}};
-    camera().results["SetChipExposeTime"] = 5;
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6), 5u);
-    EXPECT_EQ(camera().remainingexpms.load(), 4000.0);
+// The countdown follows the exposure the camera took, read back after the
+// set: a camera that holds a long exposure at its own limit, or fails the
+// set and keeps the one before, is waited for as long as it exposes.
+TEST_F(Controls, ExposureCountsDownWhatTheCameraTook) {
+    ScriptCamera& cam = camera();
+    cam.availability = {{CONTROL_EXPOSETIME, 0}};
+    cam.exposureTaken = [](double us) { return std::min(us, 2e6); };
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4e6), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 2e6);
+    EXPECT_EQ(cam.remainingexpms.load(), 2000.0);
+
+    cam.exposureTaken = [&cam](double) { return cam.camtime.load(); };
+    cam.results["SetChipExposeTime"] = 5;
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e6), 5u);
+    EXPECT_EQ(cam.remainingexpms.load(), 2000.0);
 }
 
 // Every integer conversion is defined, whatever the caller passes; a value

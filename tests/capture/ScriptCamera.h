@@ -49,6 +49,8 @@ public:
     uint32_t failPauseMs = 1;      // a failing read takes this long (no spinning)
     uint32_t tickPerFailedRead = 0;  // ms the platform tick jumps on each failed single read (the first: half)
     std::function<void(uint32_t)> onLiveRead;  // called with the number of each live read, before it answers
+    // The exposure the camera keeps for the one asked; GetChipExposeTime reads it.
+    std::function<double(double)> exposureTaken = [](double us) { return us; };
 
     // ---- What happened ----
     std::vector<std::string> calls() const {
@@ -143,7 +145,10 @@ public:
     uint32_t SetChipWBGreen(void*, double v) override { return record("SetChipWBGreen", v); }
     uint32_t SetChipGain(void*, double v) override { return record("SetChipGain", v); }
     uint32_t SetChipOffset(void*, double v) override { return record("SetChipOffset", v); }
-    uint32_t SetChipExposeTime(void*, double v) override { return record("SetChipExposeTime", v); }
+    uint32_t SetChipExposeTime(void*, double v) override {
+        camtime = exposureTaken(v);
+        return record("SetChipExposeTime", v);
+    }
     uint32_t SetChipSpeed(void*, uint32_t v) override { return record("SetChipSpeed", v); }
     uint32_t SetChipBitsMode(void*, uint32_t v) override { return record("SetChipBitsMode", v); }
     uint32_t SetChipUSBTraffic(void*, uint32_t v) override { return record("SetChipUSBTraffic", v); }
@@ -169,7 +174,7 @@ public:
     double GetChipWBGreen(void*) override { return 4.5; }
     double GetChipGain(void*) override { return 6.5; }
     double GetChipOffset(void*) override { return 7.5; }
-    double GetChipExposeTime(void*) override { return 8.5; }
+    double GetChipExposeTime(void*) override { return camtime; }
     double GetChipSpeed(void*) override { return 9.5; }
     double GetChipBitsMode(void*) override { return 10.5; }
     double GetChipUSBTraffic(void*) override { return 12.5; }

@@ -9,6 +9,7 @@ class SetupExports : public OpenedCamera {};
 
 TEST_F(SetupExports, SettersReachTheCameraAndLog) {
     ScriptCamera& cam = camera();
+    cam.availability = {{CAM_BIN2X2MODE, 0}, {CAM_BITS16, 0}};
     cam.results = {{"SetChipResolution", 11}, {"SetChipBinMode", 22}, {"SetChipBitsMode", 33},
                    {"GetChipMemoryLength", 4096}};
     EXPECT_EQ(SetZORVEXResolution(h, 1, 2, 300, 200), 11u);

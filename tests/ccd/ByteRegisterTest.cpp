@@ -46,7 +46,7 @@ protected:
     sim::ByteRegisterCamera* cam = nullptr;
 };
 
-TEST_F(ByteRegister, K27RegistersGainAndClampedExposure) {
+TEST_F(ByteRegister, K27RegistersGainAndLongestExposure) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K27));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 300), 0u);
     EXPECT_EQ(std::vector<uint8_t>({cam->reg(4), cam->reg(5), cam->reg(6), cam->reg(7)}),
@@ -54,9 +54,12 @@ TEST_F(ByteRegister, K27RegistersGainAndClampedExposure) {
     double min = 0, max = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
     EXPECT_EQ(max, 65535000.0);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 70e6), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, max), 0u);
     EXPECT_EQ(cam->reg(25), 0xFF);
-    EXPECT_EQ(cam->reg(24), 0xFF) << "70 s is clamped, not wrapped to 4.46 s";
+    EXPECT_EQ(cam->reg(24), 0xFF);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 70e6), ZORVEX_ERROR) << "beyond the range, never wrapped to 4.46 s";
+    EXPECT_EQ(cam->reg(25), 0xFF);
+    EXPECT_EQ(cam->reg(24), 0xFF);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 65535000.0);
     EXPECT_EQ(cam->wideReg(30), 1024);
 }

@@ -86,10 +86,10 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
     ASSERT_NO_FATAL_FAILURE(shoot(&p));
 }
 
-// Exposures past the camera's 16 bits of milliseconds go out as its longest,
-// 65.5 s, and the frame is that exposure's: the read ends after it, and
-// before another one would have passed. (The guide camera starts its
-// exposure when the read begins: twice that.)
+// Exposures past the camera's 16 bits of milliseconds are refused, leaving
+// its longest, 65.5 s, in effect; the frame is that exposure's: the read ends
+// after it, and before another one would have passed. (The guide camera
+// starts its exposure when the read begins: twice that.)
 struct ClampedRow {
     const char* name;  // rows that open a large sensor say "LargeSensor"
     uint32_t type;
@@ -116,7 +116,9 @@ protected:
 
 TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 65535e3), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), ZORVEX_ERROR);
     platform::clock::setScale(20);
     const double start = platform::clock::nowMs();
     const uint32_t begun = ExpZORVEXSingleFrame(h);

@@ -35,9 +35,11 @@ protected:
 TEST_F(CcdAccessories, CoolerRegulatesTowardTheTargetAndTakesAManualDrive) {
     ASSERT_NO_FATAL_FAILURE(openCcd(NUMERIC_WHEEL));
     ASSERT_NO_FATAL_FAILURE(expectCoolerRegulatesToward(-10));
-    // Clamped to 255, sent once.
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
+    // Beyond the range's 255 refused; 255 sent once.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), ZORVEX_ERROR);
+    EXPECT_EQ(commandCount({0x01, 255, 0x81}), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
     EXPECT_EQ(commandCount({0x01, 255, 0x81}), 1u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 255);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);

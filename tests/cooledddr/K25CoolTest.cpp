@@ -119,19 +119,20 @@ TEST_F(K25Cool, LiveTimingAtEveryExposureChange) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// Black level to 9 bits; a gain above the control range is read at its end
-// (the table ends at 72), switching to high conversion gain above 7.
-TEST_F(K25Cool, BlackLevelAndClampedGain) {
+// Black level to 9 bits; gains switch to high conversion gain above 7; one
+// above the control range (the table ends at 72) is refused and leaves the
+// sensor's gain as it was.
+TEST_F(K25Cool, BlackLevelAndGainInItsRange) {
     ASSERT_NO_FATAL_FAILURE(openK25C());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 300), 0u);
     EXPECT_EQ(sensor(0x300A, 2), 300u);
     struct Row {
         double gain;
-        uint32_t conversion, code;
+        uint32_t answer, conversion, code;
     };
-    for (const Row& r : {Row{5, 0, 50}, Row{72, 0x10, 720}, Row{500, 0x10, 720}}) {
+    for (const Row& r : {Row{5, 0, 0, 50}, Row{72, 0, 0x10, 720}, Row{500, ZORVEX_ERROR, 0x10, 720}}) {
         SCOPED_TRACE(r.gain);
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), r.answer);
         EXPECT_EQ(sensor(0x3009, 1), r.conversion);
         EXPECT_EQ(sensor(0x3014, 2), r.code);
     }

@@ -88,8 +88,9 @@ TEST_F(K80CoolLargeSensor, ExposureArithmeticAndFpgaTiming) {
 }
 
 // The black level goes to the sensor unscaled at 16 bits; a gain above the
-// control range is read at its end (the tables end at 51), in both modes.
-TEST_F(K80CoolLargeSensor, BlackLevelUnscaledAndGainClampedToItsRange) {
+// control range (the tables end at 51) is refused and leaves the sensor's
+// gain as it was, in both modes.
+TEST_F(K80CoolLargeSensor, BlackLevelUnscaledAndGainHeldToItsRange) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 100), 0u);
@@ -97,13 +98,13 @@ TEST_F(K80CoolLargeSensor, BlackLevelUnscaledAndGainClampedToItsRange) {
     struct Row {
         double gain;
         uint8_t lp;
-        uint32_t mode, code;
+        uint32_t answer, mode, code;
     };
-    for (const Row& r : {Row{10, 0, 30, 70}, Row{51, 0, 30, 480}, Row{1000, 0, 30, 480}, Row{30, 1, 0, 300},
-                         Row{1000, 1, 0, 480}}) {
+    for (const Row& r : {Row{10, 0, 0, 30, 70}, Row{51, 0, 0, 30, 480}, Row{1000, 0, ZORVEX_ERROR, 30, 480},
+                         Row{30, 1, 0, 0, 300}, Row{1000, 1, ZORVEX_ERROR, 0, 300}}) {
         SCOPED_TRACE(r.gain);
         cam()->lpmode = r.lp;
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), r.answer);
         EXPECT_EQ(sensor(0x301B, 1), r.mode);
         EXPECT_EQ(sensor(0x301F, 2), r.code);
     }

@@ -158,7 +158,8 @@ TEST_F(K44RegistersLargeSensor, SingleModeGainAndOffsetLimits) {
     EXPECT_EQ(cam.camoffset, 3000.0);
 }
 
-// Ranges and answers that differ by mode, and the depth rule.
+// Ranges and answers that differ by mode, and the depth rule: 16 bits carry
+// 12 significant ones; 12 is no depth of the camera's.
 TEST_F(K44RegistersLargeSensor, LimitsTargetAndDepth) {
     struct Row {
         uint8_t mode;
@@ -176,7 +177,10 @@ TEST_F(K44RegistersLargeSensor, LimitsTargetAndDepth) {
         EXPECT_EQ(camera().usbtraffic, r.trafficKept);
         EXPECT_EQ(camera().IsChipHasFunction(CAM_BAYERTYPE), 4u);
         EXPECT_EQ(camera().IsChipHasFunction(CONTROL_CFWORDER), ZORVEX_ERROR);
-        ASSERT_EQ(SetZORVEXBitsMode(h, 12), 0u);
+        ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+        EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
+        EXPECT_EQ(camera().cambits, 8u);
+        ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
         EXPECT_EQ(camera().cambits, 16u);
         EXPECT_EQ(camera().chipoutputbits, 12u);
         EXPECT_EQ(CloseZORVEX(h), 0u);

@@ -181,8 +181,8 @@ TEST_P(K94LargeSensor, SixteenBitSensorWrites) {
     ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     EXPECT_EQ(sensor(1, 1), 0x2F) << "live with the DDR on";
-    EXPECT_EQ(SetZORVEXBitsMode(h, 12), 0u);
-    EXPECT_EQ(cam->cambits, 8u) << "any other depth is 8 bits";
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
+    EXPECT_EQ(cam->cambits, 16u) << "no other depth is taken";
 }
 
 // The output stays disabled (142 = 0) while the FPGA is armed and is

@@ -128,14 +128,18 @@ TEST_P(K96Cool, OffsetHighByteFirst) {
     EXPECT_EQ(writes[1].data, Bytes{0x2C});
 }
 
-// A depth other than 16 is 8 bits, and the depth byte says so.
+// The depth byte says 16 or 8 bits; 12, no depth of the camera's, is
+// refused and sends nothing.
 TEST_P(K96Cool, DepthByte) {
-    for (uint32_t bits : {16u, 12u, 8u}) {
+    for (uint32_t bits : {16u, 8u}) {
         device->log().clear();
-        SetZORVEXBitsMode(h, bits);
+        ASSERT_EQ(SetZORVEXBitsMode(h, bits), 0u);
         ASSERT_FALSE(controls(0xD1).empty());
         EXPECT_EQ(controls(0xD1).back().data, Bytes{uint8_t(bits == 16 ? 1 : 0)}) << bits;
     }
+    device->log().clear();
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
+    EXPECT_TRUE(controls(0xD1).empty());
 }
 
 // The live frame is 4 columns wider than its window, or 8 when the region's

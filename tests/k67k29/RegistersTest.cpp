@@ -111,12 +111,15 @@ TEST_F(K29LargeSensorRegisters, InitialisationResetsTheDeviceThenSendsItsBursts)
 
 // Each sensor quantity goes to the sensor, low byte first, then to its
 // FPGA mirror pairs (register number, value).
-TEST_F(K67LargeSensorRegisters, GainIsCappedAndMirrored) {
+// A gain beyond the range's 4095 is refused and sends nothing.
+TEST_F(K67LargeSensorRegisters, GainIsMirrored) {
     ASSERT_NO_FATAL_FAILURE(open(4048));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 5000), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 4095), 0u);
     EXPECT_EQ(writes(SENSOR_WRITE), (Writes{{8, 0xFF}, {9, 0x0F}}));
     EXPECT_EQ(fpgaWrites(160, 199), (Writes{{162, 8}, {163, 0xFF}, {164, 9}, {165, 0x0F}}));
     device->log().clear();
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 5000), ZORVEX_ERROR);
+    EXPECT_TRUE(writes(SENSOR_WRITE).empty());
     // The FPGA applies the white balance: nothing goes to the sensor.
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBGREEN, 40), 0u);
     EXPECT_TRUE(writes(SENSOR_WRITE).empty());
@@ -131,7 +134,9 @@ TEST_F(K29LargeSensorRegisters, SingleFrameGainGoesToTheColourRegisters) {
                                             {182, 49}, {183, 15}}));
     EXPECT_EQ(fpgaWrites(18, 18), (Writes{{18, 1}}));
     device->log().clear();
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 500), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 500), ZORVEX_ERROR) << "beyond the range's 100";
+    EXPECT_TRUE(writes(SENSOR_WRITE).empty());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 100), 0u);
     EXPECT_EQ(writes(SENSOR_WRITE), (Writes{{31, 100}, {32, 0}}));
     EXPECT_EQ(fpgaWrites(166, 169), (Writes{{166, 31}, {167, 100}, {168, 32}, {169, 0}}));
 }

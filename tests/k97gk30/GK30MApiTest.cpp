@@ -51,13 +51,13 @@ TEST_F(GK30MLargeSensor, SettingsSendTheirCommandBlocks) {
         double value;
         std::vector<uint8_t> block;
     };
-    // A gain past the table sends its last row, a negative one its first.
+    // The range's ends send the table's first and last rows.
     const Row rows[] = {
         {CONTROL_EXPOSETIME, 10, {0xA3, 0x00, 0x00, 0x00, 0x32, 0x00}},
         {CONTROL_EXPOSETIME, 3000000000.0, {0xA3, 0xB2, 0xD0, 0x5E, 0x00, 0x00}},
         {CONTROL_GAIN, 10.7, {0xA4, 0x00, 0x07, 0x00, 0x14, 0x00}},
         {CONTROL_GAIN, 0.5, {0xA4, 0x00, 0x00, 0x00, 0x08, 0x00}},
-        {CONTROL_GAIN, 24.9, {0xA4, 0x00, 0x07, 0x00, 0xFF, 0x00}},
+        {CONTROL_GAIN, 24, {0xA4, 0x00, 0x07, 0x00, 0xFF, 0x00}},
         {CONTROL_OFFSET, 300, {0xA8, 0x01, 0x2C, 0x00, 0x00, 0x00}},
     };
     for (const Row& r : rows) {
@@ -69,7 +69,8 @@ TEST_F(GK30MLargeSensor, SettingsSendTheirCommandBlocks) {
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 3000000000.0);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 10), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 50.0);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_GAIN), 24.9);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 24.9), ZORVEX_ERROR) << "beyond the range";
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_GAIN), 24.0);
     device->log().clear();
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     EXPECT_EQ(lastCommand(), std::vector<uint8_t>({0xA7, 0x01}));

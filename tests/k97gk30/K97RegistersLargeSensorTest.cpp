@@ -3,6 +3,7 @@
 // at all when nothing changed. Frames of every region and depth are rows of
 // tests/alltypes.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "K97Fixture.h"
@@ -104,9 +105,9 @@ TEST_F(K97RegistersLargeSensor, LiveReadoutWindow) {
     }
 }
 
-// Gain codes by the gain's integer part (a gain outside 0..54 takes the
-// table's nearest end) into sensor 9 (bits 7..0), 10 (bits 10..8) and 17;
-// the offset is held at 255 and sent to sensor 69.
+// Gain codes by the gain's integer part into sensor 9 (bits 7..0), 10
+// (bits 10..8) and 17; the offset goes to sensor 69. A gain outside 0..54
+// or an offset above 255 is refused and changes nothing.
 TEST_F(K97RegistersLargeSensor, GainAndOffsetCodes) {
     struct Row {
         uint32_t control;
@@ -114,9 +115,9 @@ TEST_F(K97RegistersLargeSensor, GainAndOffsetCodes) {
         std::vector<Write> sent;
     };
     const Row rows[] = {
-        {CONTROL_GAIN, 20, {{9, 0x45}, {10, 0x07}, {17, 0}}},  {CONTROL_GAIN, 54.9, {{9, 0xFC}, {10, 0x07}, {17, 0}}},
-        {CONTROL_GAIN, 60, {{9, 0xFC}, {10, 0x07}, {17, 0}}},  {CONTROL_GAIN, -3, {{9, 0x01}, {10, 0x00}, {17, 0}}},
-        {CONTROL_OFFSET, 300, {{69, 255}}},                   {CONTROL_OFFSET, 40.7, {{69, 40}}},
+        {CONTROL_GAIN, 20, {{9, 0x45}, {10, 0x07}, {17, 0}}},  {CONTROL_GAIN, 54, {{9, 0xFC}, {10, 0x07}, {17, 0}}},
+        {CONTROL_GAIN, 0, {{9, 0x01}, {10, 0x00}, {17, 0}}},   {CONTROL_OFFSET, 255, {{69, 255}}},
+        {CONTROL_OFFSET, 40.7, {{69, 40}}},
     };
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     for (const Row& r : rows) {
@@ -132,9 +133,12 @@ TEST_F(K97RegistersLargeSensor, GainAndOffsetCodes) {
         const std::vector<Write> last(sent.end() - std::min(sent.size(), r.sent.size()), sent.end());
         EXPECT_EQ(last, r.sent);
     }
+    device->log().clear();
+    for (const auto& refused : {std::pair<uint32_t, double>{CONTROL_GAIN, 60}, {CONTROL_GAIN, -3}, {CONTROL_OFFSET, 300}}) {
+        EXPECT_EQ(SetZORVEXParam(h, refused.first, refused.second), ZORVEX_ERROR) << refused.second;
+    }
+    EXPECT_TRUE(writes(SENSOR_WRITE).empty());
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 40.7);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 300), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 255.0);
 }
 
 // While live frames stream, an update with nothing changed sends no request

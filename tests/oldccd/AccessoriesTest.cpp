@@ -55,13 +55,15 @@ TEST_F(OldCcdAccessories, LongExposureHostRegulationReachesTheTarget) {
     EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 50);
 }
 
-// A manual drive is clamped to 0..255 and sent only when it changes; after
-// automatic regulation the first manual drive always goes out.
-TEST_F(OldCcdAccessories, ManualDriveClampedAndNotRepeated) {
+// A manual drive outside 0..255 is refused; one inside is sent only when it
+// changes; after automatic regulation the first manual drive always goes out.
+TEST_F(OldCcdAccessories, ManualDriveInItsRangeAndNotRepeated) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, -4), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, -4), ZORVEX_ERROR);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
     EXPECT_EQ(commands(), (std::vector<Command>{{1, 255, 0x81}, {1, 0, 0x01}}));
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 0.0);
     EXPECT_EQ(camera->lastDrive(), 0);

@@ -132,15 +132,16 @@ TEST_F(CmosGuideOnOldBase, FocusStripStaysOnTheSensor) {
     }
 }
 
-// Exposures past the 16 bits of milliseconds are held at the longest.
-TEST_F(CmosGuideOnOldBase, ExposureHeldAtSixteenBitsOfMilliseconds) {
+// The range ends at the 16 bits of milliseconds: the longest goes out as
+// 65535 ms, a longer one is refused.
+TEST_F(CmosGuideOnOldBase, ExposureRangeEndsAtSixteenBitsOfMilliseconds) {
     ASSERT_NO_FATAL_FAILURE(openG1());
     double lo = 0, hi = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &lo, &hi, &step), 0u);
     EXPECT_EQ(hi, 65535000.0);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 70e6), 0u);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG1|SetChipExposeTime|70000000.000000 us held at 65535000.000000 us"));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, hi), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 70e6), ZORVEX_ERROR);
     platform::clock::setScale(2000);
     Picture p;
     ASSERT_EQ(shoot(&p), 0u);

@@ -25,7 +25,7 @@ TEST_F(CooledSquareCcd, RowsConvertedAndBlockSentWithTheBinMode) {
         uint32_t camx;  // of the converted frame
     };
     for (const Row& row : {Row{1, {2075, 2049, 37, 23}, 2112}, Row{2, {0, 0, 1056, 1036}, 1056},
-                           Row{4, {7, 5, 521, 513}, 528}, Row{3, {491, 495, 37, 23}, 528}}) {
+                           Row{4, {7, 5, 521, 513}, 528}}) {
         SCOPED_TRACE(testing::Message() << "bin " << row.bin);
         const uint32_t before = camera->blocksReceived();
         ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
@@ -39,18 +39,24 @@ TEST_F(CooledSquareCcd, RowsConvertedAndBlockSentWithTheBinMode) {
         const sim::OldCcdBlock b = camera->block();
         EXPECT_EQ(b.word20, 0);
         EXPECT_EQ(dataPackets(), (camera->frameBytes() + K18_PACKET - 1) / K18_PACKET);
-        const bool pairs = row.bin >= 3;
+        const bool pairs = row.bin == 4;
         EXPECT_EQ(b.lineSize, pairs ? 2 * row.camx : row.camx);
         ASSERT_NO_FATAL_FAILURE(expectPixels(p, [&](uint32_t c, uint32_t rr) -> uint16_t {
             const uint64_t i = uint64_t(r.y + rr) * row.camx + r.x + c;
             return pairs ? static_cast<uint16_t>((uint32_t(f(2 * i)) + f(2 * i + 1)) / 2) : f(i);
         }));
     }
-    // Any speed goes into the block as given; the output stays 16-bit.
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 5), 0u);
+    // 3x3 is no mode of the camera: refused, no block sent.
+    const uint32_t blocks = camera->blocksReceived();
+    EXPECT_EQ(SetZORVEXBinMode(h, 3, 3), ZORVEX_ERROR);
+    EXPECT_EQ(camera->blocksReceived(), blocks);
+    // A speed of the range goes into the block as given, one beyond is
+    // refused; the output stays 16-bit.
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 5), ZORVEX_ERROR);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 1), 0u);
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
-    EXPECT_EQ(camera->block().speed, 5);
+    EXPECT_EQ(camera->block().speed, 1);
     EXPECT_EQ(SetZORVEXBitsMode(h, 8), ZORVEX_ERROR);
     EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
     EXPECT_EQ(IsZORVEXCFWPlugged(h), ZORVEX_ERROR);

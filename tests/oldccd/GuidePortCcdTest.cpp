@@ -33,8 +33,9 @@ TEST_F(GuidePortCcd, FieldsWovenAndBinned) {
     EXPECT_EQ(camera->block().hbin, 2);
     ASSERT_NO_FATAL_FAILURE(expectPixels(p, [](uint32_t c, uint32_t r) { return f(uint64_t(r) * 400 + c); }));
 
-    // No other rows: the mode stays; a region outside the frame is refused.
-    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    // No other rows: 4x4 is refused and the mode stays; a region outside
+    // the frame is refused.
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), ZORVEX_ERROR);
     EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 400, 298), 0u);
     EXPECT_NE(SetZORVEXResolution(h, 1, 0, 400, 298), 0u);
 }

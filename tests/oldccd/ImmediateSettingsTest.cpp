@@ -22,8 +22,8 @@ TEST_F(ImmediateSettings, EverySetterSendsTheBlock) {
     EXPECT_EQ(b.offset, 30);
     EXPECT_EQ(b.exptimeMs, 5u);
     EXPECT_EQ(b.speed, 0);
-    // A speed above 1 is passed over: nothing is sent, nothing changes.
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 2), 0u);
+    // A speed above 1 is beyond the range: refused, nothing is sent.
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 2), ZORVEX_ERROR);
     EXPECT_EQ(controls(REGISTER_BLOCK).size(), 12u);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLTEMP), ZORVEX_ERROR);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLER), 0u);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "tests/oldccd/OldCcdFixture.h"
 
@@ -23,8 +24,8 @@ TEST_F(KitSettings, SettersFillTheBlockSentWithTheExposure) {
     };
     const Row rows[] = {
         {0, 140, 1000, 0, 0, 140, 1},
-        {63, 0, 500, 1, 63, 0, 1},
-        {300.7, 255, 123456, 1, 44, 255, 123},
+        {63, 0, 1999, 1, 63, 0, 1},
+        {62.7, 255, 123456, 1, 62, 255, 123},
         {10, 1, 3.6e9, 0, 10, 1, 3600000},
     };
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 16, 16), 0u);
@@ -50,11 +51,14 @@ TEST_F(KitSettings, SettersFillTheBlockSentWithTheExposure) {
     }
     // Out of range: refused, the block keeps what it had.
     EXPECT_NE(SetZORVEXParam(h, CONTROL_SPEED, 2), 0u);
+    EXPECT_NE(SetZORVEXParam(h, CONTROL_GAIN, 300.7), 0u);
+    EXPECT_NE(SetZORVEXParam(h, CONTROL_EXPOSETIME, 500), 0u);
     EXPECT_NE(SetZORVEXParam(h, CONTROL_EXPOSETIME, 3.7e9), 0u);
     EXPECT_NE(SetZORVEXParam(h, CONTROL_EXPOSETIME, NAN), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     EXPECT_EQ(camera->block().speed, 0);
+    EXPECT_EQ(camera->block().gain, 10);
     EXPECT_EQ(camera->block().exptimeMs, 3600000u);
 }
 
@@ -105,20 +109,21 @@ TEST_P(RegionRules, RegionsFitWhereTheyAreCut) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RegionRules, testing::Values(895u, 896u, 897u));
 
-// A bin request without a row of its own takes the last (4x4) row.
-TEST_F(KitSettings, OtherBinRequestsTakeTheLastRow) {
+// The 4x4 row reads HBIN 2, VBIN 4; a bin request without a row of its own
+// is refused and the mode stays.
+TEST_F(KitSettings, FourByFourRowAndNoOtherRequests) {
     ASSERT_NO_FATAL_FAILURE(openModel(896));
-    for (uint32_t bin : {3u, 4u}) {
-        ASSERT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 768, 560), 0u);
-        Picture p;
-        ASSERT_EQ(takeSingle(&p), 0u);
-        EXPECT_EQ(p.width, 768u);
-        EXPECT_EQ(camera->block().hbin, 2);
-        EXPECT_EQ(camera->block().vbin, 4);
-        EXPECT_EQ(camera->block().lineSize, 1536);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    for (const auto& bin : {std::pair<uint32_t, uint32_t>{3, 3}, {1, 2}, {0, 0}, {5, 5}}) {
+        EXPECT_EQ(SetZORVEXBinMode(h, bin.first, bin.second), ZORVEX_ERROR) << bin.first << " x " << bin.second;
     }
-    ASSERT_EQ(SetZORVEXBinMode(h, 1, 2), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 768, 560), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(p.width, 768u);
+    EXPECT_EQ(camera->block().hbin, 2);
+    EXPECT_EQ(camera->block().vbin, 4);
+    EXPECT_EQ(camera->block().lineSize, 1536);
     EXPECT_NE(SetZORVEXResolution(h, 0, 0, 769, 8), 0u);
 }
 

@@ -110,11 +110,13 @@ TEST_F(SideBySide, FocusStripAnswersFailureButIsSet) {
     EXPECT_EQ(camera->block().skipTop, 0);
 }
 
-// (1, 2) takes the 4x4 row; the base-derived model has no wheel and no
-// cancel commands of its own, and both report the same controls.
+// (1, 2) is no mode: refused, the 4x4 row stays; the base-derived model has
+// no wheel and no cancel commands of its own, and both report the same
+// controls.
 TEST_F(SideBySide, OtherPairsAndWhatTheBaseKeeps) {
     ASSERT_NO_FATAL_FAILURE(openModel(K15));
-    ASSERT_EQ(SetZORVEXBinMode(h, 1, 2), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    EXPECT_EQ(SetZORVEXBinMode(h, 1, 2), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 832, 507), 0u);
     EXPECT_NE(SetZORVEXResolution(h, 0, 0, 833, 507), 0u);
     Picture p;

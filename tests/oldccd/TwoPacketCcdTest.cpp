@@ -38,8 +38,7 @@ TEST_F(TwoPacketCcd, RowsReadInLargePackets) {
         uint32_t packets, packetBytes;
     };
     for (const Row& row : {Row{1, {0, 0, 1440, 1050}, 2, 1513472}, Row{1, {1403, 1027, 37, 23}, 2, 1513472},
-                           Row{2, {11, 7, 709, 518}, 1, 756736}, Row{4, {0, 0, 360, 263}, 4, 102400},
-                           Row{3, {323, 240, 37, 23}, 4, 102400}}) {
+                           Row{2, {11, 7, 709, 518}, 1, 756736}, Row{4, {0, 0, 360, 263}, 4, 102400}}) {
         SCOPED_TRACE(testing::Message() << "bin " << row.bin << " at " << row.region.x << ", " << row.region.y);
         ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
         const Region& r = row.region;
@@ -59,6 +58,8 @@ TEST_F(TwoPacketCcd, RowsReadInLargePackets) {
             return pairs ? static_cast<uint16_t>((uint32_t(f(2 * i)) + f(2 * i + 1)) / 2) : f(i);
         }));
     }
+    // No 3x3 row: refused, the 4x4 row stays.
+    EXPECT_EQ(SetZORVEXBinMode(h, 3, 3), ZORVEX_ERROR);
     EXPECT_EQ(SetZORVEXResolution(h, 324, 0, 37, 23), ZORVEX_ERROR);
     EXPECT_EQ(SetZORVEXBitsMode(h, 8), ZORVEX_ERROR);
 }

@@ -66,14 +66,16 @@ TEST_F(VideoGuideOnOldBase, ExposureSplitAndGainCommands) {
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, e.us), 0u);
         EXPECT_EQ(commands(), (std::vector<Bytes>{e.count, e.line})) << e.us;
     }
+    // 68 is beyond the range (0 to 67): refused, nothing sent.
     struct Gain {
         double gain;
+        uint32_t answer;
         std::vector<Bytes> sent;
     };
-    for (const Gain& g : {Gain{10, {{6, 0}, {2, 0x00, 0xA0}}}, Gain{66, {{6, 2}, {2, 0x03, 0xFF}}},
-                          Gain{63.9, {{6, 0}, {2, 0x03, 0xFE}}}, Gain{64.5, {}}, Gain{68, {}}}) {
+    for (const Gain& g : {Gain{10, 0, {{6, 0}, {2, 0x00, 0xA0}}}, Gain{66, 0, {{6, 2}, {2, 0x03, 0xFF}}},
+                          Gain{63.9, 0, {{6, 0}, {2, 0x03, 0xFE}}}, Gain{64.5, 0, {}}, Gain{68, ZORVEX_ERROR, {}}}) {
         device->log().clear();
-        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, g.gain), 0u);
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, g.gain), g.answer);
         EXPECT_EQ(commands(), g.sent) << g.gain;
     }
     platform::clock::setScale(1);

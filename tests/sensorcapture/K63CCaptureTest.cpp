@@ -79,13 +79,14 @@ TEST_F(K63CCapture, RegionsAndDepths) {
         EXPECT_EQ(model().chipoutputsizey, r.outY);
     }
 
-    // 12 selects 16-bit samples and 16 selects 8-bit ones; the stored
-    // settings sent again stop at the traffic step, which the answer says.
+    // 12 selects 16-bit samples; the stored settings sent again stop at the
+    // traffic step, which the answer says. 16 is no depth of the camera's
+    // range (8 to 12): refused, it leaves the depth as it was.
     struct Depth {
         uint32_t bits, cambits;
         uint8_t flag;
     };
-    for (const Depth& d : {Depth{12, 16, 1}, Depth{16, 8, 0}}) {
+    for (const Depth& d : {Depth{12, 16, 1}, Depth{16, 16, 1}}) {
         EXPECT_EQ(SetZORVEXBitsMode(h, d.bits), ZORVEX_ERROR) << d.bits;
         EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.cambits) << d.bits;
         EXPECT_EQ(simcam->registers().depthFlag, d.flag) << d.bits;

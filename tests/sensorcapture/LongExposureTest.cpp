@@ -13,14 +13,6 @@ using namespace sensorcapture;
 constexpr double SCALE = 20;
 constexpr double DEFAULT_TIMEOUT_MS = 60000;
 
-struct Model {
-    const char* name;
-    uint32_t type;
-    const char* prefix;
-};
-
-void PrintTo(const Model& m, std::ostream* os) { *os << m.type; }
-
 const Model MODELS[] = {
     {"K28", 4001, "ZRVG3K28M-"}, {"K80", 4007, "ZRVG3K80C-"}, {"K11", 4013, "ZRVG3K11C-"},
     {"K25", 4019, "ZRVG3K25C-"}, {"K96", 4025, "ZRVG3K96C-"},
@@ -93,7 +85,6 @@ TEST_P(LongExposure, CameraThatNeverDeliversEndsAtTheLimit) {
     device->faults().clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, LongExposure, ::testing::ValuesIn(MODELS),
-                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, LongExposure, ::testing::ValuesIn(MODELS), modelName);
 
 }  // namespace

@@ -12,6 +12,18 @@ namespace sensorcapture {
 using test::Picture;
 using test::Region;
 
+// A row of a table of models: its name in the case's name, its type code and
+// the prefix of its id.
+struct Model {
+    const char* name;
+    uint32_t type;
+    const char* prefix;
+};
+
+inline void PrintTo(const Model& m, std::ostream* os) { *os << m.type; }
+
+inline std::string modelName(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+
 class SensorCapture : public test::CameraApiFixture {
 protected:
     // Opens the one plugged camera of the type; its id must begin with `prefix`.

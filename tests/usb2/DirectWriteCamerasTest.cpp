@@ -31,12 +31,16 @@ TEST_F(DirectWrite, ColourCameraExposureAndGain) {
     EXPECT_EQ(usb2cam->reg(0x3012), 7272);
     EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0, 0}));
 
+    // Gain 1 (total 1.42): factors 1.25 and 1 come equally close, the first
+    // wins, 1 + 4/32. Gain 0, below the range, is refused and changes nothing.
     struct Row {
         double gain;
+        uint32_t answer;
         uint16_t columns, adc, fine;
     };
-    for (const Row& r : {Row{0, 0x1300, 0xD208, 33}, Row{50, 0x1330, 0xD308, 65}}) {
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), 0u);
+    for (const Row& r : {Row{1, 0, 0x1300, 0xD308, 36}, Row{50, 0, 0x1330, 0xD308, 65},
+                         Row{0, ZORVEX_ERROR, 0x1330, 0xD308, 65}}) {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, r.gain), r.answer);
         EXPECT_EQ(usb2cam->reg(0x30B0), r.columns) << r.gain;
         EXPECT_EQ(usb2cam->reg(0x3EE4), r.adc) << r.gain;
         EXPECT_EQ(usb2cam->reg(0x3056), r.fine) << r.gain;

@@ -163,14 +163,13 @@ TEST_F(Usb2Family, SixteenBitsInGuideModeWidenTheEightBitFrame) {
     EXPECT_GE(n, 0);
 }
 
-TEST_F(Usb2Family, UnofferedBinModesFallBackToOneByOne) {
+TEST_F(Usb2Family, UnofferedBinModesAreRefused) {
     ASSERT_NO_FATAL_FAILURE(open(3002));
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     for (uint32_t bin : {3u, 4u}) {
-        ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-        EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-        EXPECT_EQ(record().qcam.load()->camxbin, 1u) << bin;
+        EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), ZORVEX_ERROR);
+        EXPECT_EQ(record().qcam.load()->camxbin, 2u) << bin;
     }
-    EXPECT_TRUE(log.contains("the settings not support,using the defaut binmode 33"));
 }
 
 struct OfferRow {

@@ -104,10 +104,11 @@ TEST_F(GuideCamera, FilteredReadoutKeepsTheExposure) {
     EXPECT_EQ(usb2cam->reg(9), 7762);
 }
 
-TEST_F(GuideCamera, SixteenBitsStillSendEightBitFrames) {
+// The camera offers 8 bits only: 16 are refused, and the frames stay 8-bit.
+TEST_F(GuideCamera, SixteenBitsAreRefusedAndFramesStayEightBit) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXResolution(h, 3, 5, 64, 32), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;

@@ -77,7 +77,8 @@ TEST_F(SmallCooled, ManualDriveIsSentWhenItChanges) {
     ASSERT_NO_FATAL_FAILURE(openFast(3013));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 400), 0u);  // held to 255
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 400), ZORVEX_ERROR);  // beyond the range's 255
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
     EXPECT_EQ(commands(), (std::vector<uint8_t>{1, 100, 0x81, 1, 255, 0x81}));
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 255.0);
     EXPECT_EQ(usb2cam->coolerPower(), 255.0);

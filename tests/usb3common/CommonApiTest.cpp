@@ -71,14 +71,15 @@ TEST_F(CommonApiThreadedLargeSensor, InitAndSettersSendNothing) {
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BAYERTYPE), 4u);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLER), ZORVEX_ERROR);
 
-    // 12 bits keeps the depth, and the last region is applied again.
+    // 12 bits is no depth of the camera's: refused, the depth kept; a depth
+    // change applies the last region again.
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 640, 480), 0u);
-    log.clear();
-    EXPECT_EQ(SetZORVEXBitsMode(h, 12), 0u);
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 16.0);
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipResolution|SetChipResolution x=0 y=0 xsize=640 ysize=480"));
+    log.clear();
     EXPECT_EQ(SetZORVEXBitsMode(h, 8), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 8.0);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVG3COMMON|SetChipResolution|SetChipResolution x=0 y=0 xsize=640 ysize=480"));
 
     // A region one pixel past the sensor is refused and changes nothing.
     EXPECT_NE(SetZORVEXResolution(h, 1, 0, 9000, 7000), 0u);

@@ -2,6 +2,7 @@
 // adapter's exposure clock.
 #include <atomic>
 #include <climits>
+#include <utility>
 
 #include "X2Fixture.h"
 #include "x2plugin/ExposureClock.h"
@@ -21,6 +22,7 @@ TEST_F(Exposure, SendsTheExposureAndRegionThenStarts) {
     link();
     ASSERT_EQ(expose(2.5, 4, 6, 20, 12), 0);
     EXPECT_EQ(sdk.calls(), (std::vector<std::string>{
+                               "GetZORVEXParamMinMaxStep 8",
                                "SetZORVEXParam 8 2500000",
                                "SetZORVEXParam 9 0",  // the speed, reset by the link
                                "SetZORVEXParam 12 1",
@@ -60,6 +62,21 @@ TEST_F(Exposure, ControlsGoOutOnlyWhenChanged) {
     ASSERT_EQ(expose(3.0, 0, 0, 64, 48), 0);
     EXPECT_EQ(sdk.count("SetZORVEXParam 12"), 0u);
     EXPECT_EQ(sdk.count("SetZORVEXParam 8 3000000"), 1u);
+}
+
+// The camera refuses an exposure outside its range and keeps the one it
+// had: an exposure beyond either end goes out as that end.
+TEST_F(Exposure, ExposureBeyondTheCameraRangeGoesOutAsItsEnd) {
+    FakeCamera fake = fullCamera();
+    fake.ranges[CONTROL_EXPOSETIME] = {1000, 3.6e9, 1000};
+    link(fake);
+    for (const auto& row : {std::pair<double, const char*>{0.0, "SetZORVEXParam 8 1000"},
+                            {2.5, "SetZORVEXParam 8 2500000"},
+                            {5000.0, "SetZORVEXParam 8 3600000000"}}) {
+        sdk.clearCalls();
+        ASSERT_EQ(expose(row.first, 0, 0, 64, 48), 0);
+        EXPECT_EQ(sdk.count(row.second), 1u) << row.first;
+    }
 }
 
 TEST_F(Exposure, SpeedIndexComesWithTheExtendedStart) {

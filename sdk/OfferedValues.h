@@ -1,0 +1,23 @@
+// What a camera says it takes, as a program reads it through the exports:
+// a control's value inside the range GetControlMinMaxStepValue reports, a
+// bin mode and a depth its availability offers. The setting exports refuse
+// anything else before the camera sees it, so that no value is answered as
+// taken and then cut, clamped or ignored.
+#pragma once
+
+#include <cstdint>
+
+class ZRVBASE;
+
+// True when the camera reports no range for the control, or the value lies
+// inside the one it reports (asked at the time of the set: some ranges
+// follow the stream mode).
+bool InsideReportedRange(ZRVBASE& camera, uint32_t controlId, double value);
+
+// Equal factors of 1 to 4 whose CAM_BINnXnMODE the camera reports
+// available; any other pair only on a camera that bins other pairs itself.
+bool BinModeOffered(ZRVBASE& camera, uint32_t xbin, uint32_t ybin);
+
+// 8 or 16 where CAM_BITS8 or CAM_BITS16 is available, or a depth on the
+// grid of the range the camera reports for CONTROL_BITSMODE.
+bool DepthOffered(ZRVBASE& camera, uint32_t bits);
