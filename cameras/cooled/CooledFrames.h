@@ -85,21 +85,22 @@ uint32_t SetChipResolution(Camera& c, void* handle, uint32_t x, uint32_t y, uint
     c.unbinningy = y * c.camybin;
     c.unbinningxsize = xsize * c.camxbin;
     c.unbinningysize = ysize * c.camybin;
+    const StartRow start = WindowStartRow(c.unbinningy, p.ystartOffset, p.ystartOdd);
     if (c.streammode == 1) {
         c.roixstart = c.unbinningx;
         c.roixsize = c.unbinningxsize;
-        c.roiystart = p.liveTopRow;
+        c.roiystart = p.liveTopRow + start.cut;
         c.roiysize = c.unbinningysize;
-        c.chipoutputsizey = c.topmargin + c.unbinningysize;
+        c.chipoutputsizey = c.topmargin + start.cut + c.unbinningysize;
     } else {
-        c.chipoutputsizey = std::max<uint32_t>(c.topmargin + c.bottommargin + c.unbinningysize, FEWEST_SINGLE_ROWS);
-        c.roiystart = c.topmargin;
+        c.chipoutputsizey =
+            std::max<uint32_t>(c.topmargin + c.bottommargin + start.cut + c.unbinningysize, FEWEST_SINGLE_ROWS);
+        c.roiystart = c.topmargin + start.cut;
         c.roixsize = c.unbinningxsize;
         c.roiysize = c.unbinningysize;
         c.roixstart = c.ignoreoverscan == 1 ? c.unbinningx + c.leftmargin : c.unbinningx;
     }
-    uint16_t ystart = static_cast<uint16_t>(c.unbinningy + p.ystartOffset);
-    if (p.ystartOdd) ystart |= 1;
+    const uint16_t ystart = start.ystart;
     c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(c.chipoutputsizey), ystart);
     ZLOG("ZORVEX|%s|SetChipResolution|LowLevelA2 Y,YSTART, YSTART in regsiter %d %d %d", p.name, c.chipoutputsizey,
          c.unbinningy, c.unbinningy + p.ystartOffset);

@@ -31,4 +31,18 @@ struct CooledProfile {
     bool singleFrameHook = true;     // single frames get the re-alignment hook too (else live frames only)
 };
 
+// The window's first row as the camera takes it. Where it starts a window
+// only at an odd row, image row y is camera row first + y, `first` the odd
+// row of the image's top: an image row on an even camera row is read from
+// the row above, and that row (`cut`) is left out of the frame.
+struct StartRow {
+    uint16_t ystart;
+    uint32_t cut;
+};
+inline StartRow WindowStartRow(uint32_t y, uint32_t offset, bool odd) {
+    if (!odd) return {static_cast<uint16_t>(y + offset), 0};
+    const uint32_t cut = y & 1;
+    return {static_cast<uint16_t>((offset | 1) + y - cut), cut};
+}
+
 }  // namespace cooled

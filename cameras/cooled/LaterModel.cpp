@@ -186,16 +186,16 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
     // (at the same sensor pixels as a single frame of the window).
     const Window read = inside ? part : Window{c.unbinningx, c.unbinningy, c.unbinningxsize, c.unbinningysize};
     const uint32_t above = live && w.liveRowsWithoutBottom ? g.top : g.bottomskip + g.bottom + g.top;
-    uint32_t rows = roundRows(w.rounding, above + read.ysize);
+    const StartRow start = WindowStartRow(read.y, w.ystartAdd, w.ystartOdd);
+    uint32_t rows = roundRows(w.rounding, above + start.cut + read.ysize);
     if (!live) rows = std::max(rows, w.singleFloor);
     c.chipoutputsizey = rows;
-    c.roiystart = g.top;
+    c.roiystart = g.top + start.cut;
     c.roiysize = read.ysize;
     c.roixsize = read.xsize;
     const bool cutLeft = !live && c.ignoreoverscan == 1;
     c.roixstart = read.x + (cutLeft ? g.left : 0);
-    uint16_t ystart = static_cast<uint16_t>(read.y + w.ystartAdd);
-    if (w.ystartOdd) ystart |= 1;
+    uint16_t ystart = start.ystart;
     if (cutLeft) ystart = static_cast<uint16_t>(ystart + w.rowOffset);
     if (read.ysize > 0) c.LowLevelA2(handle, 0, 0, 0, static_cast<uint16_t>(rows), ystart);
     c.psize = static_cast<uint32_t>(uint64_t(c.chipoutputsizex) * c.cambits * rows / 8);

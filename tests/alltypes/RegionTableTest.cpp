@@ -192,13 +192,14 @@ bool k97LiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
 }
 
 // The large cooled cameras read the window from a first row of their own
-// (the 9600 x 6422 sensor's always odd) and show it below the top margin;
+// (the 9600 x 6422 sensor's always odd: an even one is read from the row
+// above, which is cut) and show it below the top margin;
 // their single frames start with the overscan columns. Unbinned only: a
 // binned region past the edge is moved back onto the image, as the family
 // does (its own tests read binned frames). A live region takes effect at
 // the next start. The clock at its own rate: a whole readout of the DDR has
 // the exposure plus 10 s of platform time.
-uint32_t k42FirstRow(uint32_t y, bool) { return ((y + 25) | 1) + 34; }
+uint32_t k42FirstRow(uint32_t y, bool) { return y + 25 + 34; }
 uint32_t taloFirstRow(uint32_t y, bool) { return y + 81 + 92; }
 TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                     Region effective, uint32_t (*firstRow)(uint32_t, bool), bool singleFrames) {
@@ -242,8 +243,9 @@ Region k99Delivered(uint32_t bin, const Region& r, bool live) {
 }
 
 // The later large cooled cameras: the stream mode is set at the set-up;
-// the window's first row goes to the sensor shifted, forced odd or not, and
-// the region starts at the top margin.
+// the window's first row goes to the sensor shifted (where the camera starts
+// only at odd rows, an even one from the row above, which is cut), and the
+// region starts at the top margin.
 TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_t width, uint32_t height,
                     uint32_t liveWidth, uint32_t liveHeight, uint32_t liveX,
                     uint32_t (*firstRow)(uint32_t, bool), Region (*binnedArea)(uint32_t),
@@ -263,10 +265,10 @@ TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_
 bool k23cLiveMarker(uint32_t bits, uint32_t x, uint32_t row, uint32_t rows) {
     return row == rows - 1 && x >= 6280 - (bits == 8 ? 4 : 2);
 }
-uint32_t k23cRow(uint32_t y, bool) { return ((y + 25) | 1) + 34; }
+uint32_t k23cRow(uint32_t y, bool) { return y + 25 + 34; }
 uint32_t k48Row(uint32_t y, bool) { return y; }
-uint32_t k82cRow(uint32_t y, bool live) { return (y | 1) + (live ? 60 : 0) + 40; }
-uint32_t k99Row(uint32_t y, bool live) { return (y | 1) + (live ? 14 : 0) + 20; }
+uint32_t k82cRow(uint32_t y, bool live) { return y + 1 + (live ? 60 : 0) + 40; }
+uint32_t k99Row(uint32_t y, bool live) { return y + 1 + (live ? 14 : 0) + 20; }
 Region k23cArea(uint32_t bin) { return {24 / bin, 0, 6252 / bin, 4176 / bin}; }
 Region k48Area(uint32_t bin) { return {0, 0, 1624 / bin, 1136 / bin}; }
 Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }

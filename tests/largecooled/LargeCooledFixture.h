@@ -68,8 +68,9 @@ inline std::vector<DarkSwitch> darkSwitches(sim::SimDevice& device, uint16_t sen
     return out;
 }
 
-// The first row the camera reads for a window starting at unbinned row y.
-inline uint32_t firstRow(const Model& m, uint32_t y) { return (y + m.ystartOffset) | (m.ystartOdd ? 1u : 0u); }
+// The camera row a picture of a window from unbinned row y starts at: a
+// camera that starts only at odd rows has the image's top at an odd one.
+inline uint32_t firstRow(const Model& m, uint32_t y) { return (m.ystartOdd ? m.ystartOffset | 1u : m.ystartOffset) + y; }
 
 // A model behind the PCIe card: its product, colour flag and id prefix.
 struct PcieModel {

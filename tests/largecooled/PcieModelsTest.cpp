@@ -59,10 +59,11 @@ TEST_P(PcieModelLargeSensor, PlainFlowDeliversTheWholeImageSingleAndLive) {
 }
 
 // Depth, bin and region set on the camera initialised for single frames: the
-// live start that switches its mode keeps them.
+// live start that switches its mode keeps them. The region starts at an odd
+// row, which the 9600 x 6422 sensor reads from the row above.
 TEST_P(PcieModelLargeSensor, LiveStartKeepsTheRegionSetBeforeIt) {
     ASSERT_NO_FATAL_FAILURE(openPlain());
-    const Region r{64, 10, 640, 480};
+    const Region r{64, 11, 640, 480};
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);

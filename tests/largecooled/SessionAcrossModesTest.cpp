@@ -27,8 +27,8 @@ struct SessionRow {
 void PrintTo(const SessionRow& r, std::ostream* os) { *os << r.name; }
 
 uint32_t sameRow(uint32_t y) { return y; }
-uint32_t k82cRow(uint32_t y) { return (y | 1) + 40; }
-uint32_t k99Row(uint32_t y) { return (y | 1) + 20; }
+uint32_t k82cRow(uint32_t y) { return y + 1 + 40; }
+uint32_t k99Row(uint32_t y) { return y + 1 + 20; }
 bool noneCleared(uint32_t, uint32_t) { return false; }
 // The column fix.
 bool k35Cleared(uint32_t x, uint32_t) { return x >= 2472 && x < 2480; }
