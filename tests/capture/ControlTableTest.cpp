@@ -65,7 +65,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
         {51, "", ERR, 51.0},
         {52, "", ERR, 52.0},
         {53, "", ERR, UNSUPPORTED}, {54, "", ERR, UNSUPPORTED},
-        {55, "", ERR, 55.0},
+        {55, "", ERR, 10.5},  // the significant bits, no more than the depth
         {56, "", ERR, 56.0},
         {57, "", ERR, UNSUPPORTED}, {58, "", ERR, UNSUPPORTED}, {59, "", ERR, UNSUPPORTED},
         {60, "", ERR, UNSUPPORTED}, {61, "", ERR, UNSUPPORTED},

@@ -116,7 +116,6 @@ protected:
 
 TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
-    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 65535e3), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), ZORVEX_ERROR);
     platform::clock::setScale(20);

@@ -440,7 +440,7 @@ TEST_P(InlineDDRCamera, ReadsTheSimulatedDDR) {
     h = OpenZORVEX(id);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(InitZORVEX(h), 0u);
-    platform::clock::setScale(20);
+    platform::clock::setScale(4);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     std::vector<uint8_t> frame(2 * FRAME_BYTES);
     uint32_t w = 0, hh = 0, bpp = 0, channels = 0;

@@ -10,10 +10,12 @@
 
 namespace largecooled {
 
+// The camera starts a window only at an odd row where the rule says "Odd":
+// a region from an even one is read from the row above, which is cut.
 enum class StartRow : uint8_t {
-    Plus25Odd,  // (y + 25) | 1
+    Plus25Odd,  // y + 25
     Unchanged,  // y
-    OddPlusK,   // y | 1, plus K where the left margin is cut off
+    OddPlusK,   // y + 1, plus K where the left margin is cut off
 };
 
 struct LaterModelRow {
@@ -43,9 +45,9 @@ inline uint32_t laterY(const LaterModelRow& m, uint32_t y, bool live, bool ignor
     const bool cut = !live && ignoreOverscan;
     uint32_t first = y;
     switch (m.start) {
-        case StartRow::Plus25Odd: first = (y + 25) | 1; break;
+        case StartRow::Plus25Odd: first = y + 25; break;
         case StartRow::Unchanged: break;
-        case StartRow::OddPlusK: first = (y | 1) + (cut ? m.k : 0); break;
+        case StartRow::OddPlusK: first = y + 1 + (cut ? m.k : 0); break;
     }
     return first + m.top;
 }

@@ -83,7 +83,8 @@ const LaterWindowRow LATER_WINDOWS[] = {
     {"K23C_LiveWhole", K23C, L, false, 1, {0, 0, 6280, 4210}, true, 4244, 25, {0, 34, 6280, 4210}},
     {"K23C_Single100RowsFloor", K23C, S, false, 1, {0, 0, 64, 100}, true, 400, 25, {0, 34, 64, 100}},
     {"K23C_Row10", K23C, S, true, 1, {8, 10, 64, 10}, true, 400, 35, {32, 34, 64, 10}},
-    {"K23C_Row11Odd", K23C, L, false, 1, {8, 11, 64, 10}, true, 44, 37, {8, 34, 64, 10}},
+    // Row 11 is camera row 36: read from 35, one row more, the first cut.
+    {"K23C_Row11FromTheRowAbove", K23C, L, false, 1, {8, 11, 64, 10}, true, 45, 35, {8, 35, 64, 10}},
     {"K23C_Bin2WiderThanTheImage", K23C, S, false, 2, {0, 0, 3141, 10}, false},
     {"K23C_Bin2TallerThanTheImage", K23C, L, false, 2, {0, 0, 10, 2106}, false},
     {"K48_SingleWhole", K48, S, false, 1, {0, 0, 1624, 1136}, true, 1136, 0, {0, 0, 1624, 1136}},
@@ -103,7 +104,7 @@ const LaterWindowRow LATER_WINDOWS[] = {
     {"K82C_SingleWhole", K82C, S, false, 1, {0, 0, 6104, 4120}, true, 4200, 1, {0, 40, 6104, 4120}},
     {"K82C_SingleWholeIgnored", K82C, S, true, 1, {0, 0, 6104, 4120}, true, 4200, 61, {4, 40, 6104, 4120}},
     {"K82C_Bin2PastTheEdgeRefused", K82C, S, true, 2, {8, 0, 3050, 100}, false},
-    {"K82C_LiveRegion", K82C, L, false, 1, {100, 101, 64, 32}, true, 112, 101, {100, 40, 64, 32}},
+    {"K82C_LiveRegion", K82C, L, false, 1, {100, 101, 64, 32}, true, 113, 101, {100, 41, 64, 32}},
     {"K82C_LivePastTheImageRefused", K82C, L, false, 1, {0, 0, 6104, 4121}, false},
     {"K99M_LiveWhole", K99M, L, false, 1, {0, 0, 3008, 3028}, true, 3028, 15, {0, 20, 3008, 3008}},
     {"K99M_LiveTopMarginCut", K99M, L, false, 1, {0, 0, 64, 20}, true, 26, 15, {0, 20, 64, 6}},
@@ -197,8 +198,7 @@ protected:
     }
 };
 
-// 2 x 2 recomputes both areas; 3 x 3 is refused, keeps the bins and
-// recomputes them all the same.
+// 2 x 2 recomputes both areas; 3 x 3 is refused and changes nothing.
 TEST_P(LaterFactsLargeSensor, BinAreas) {
     const LaterModelFacts& f = GetParam();
     ASSERT_NO_FATAL_FAILURE(openLater(f.model, ZORVEX_STREAM_SINGLE));
@@ -207,7 +207,6 @@ TEST_P(LaterFactsLargeSensor, BinAreas) {
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     EXPECT_EQ(area(GetZORVEXEffectiveArea), e);
     EXPECT_EQ(area(GetZORVEXOverScanArea), o);
-    camera().onlySizeX = 0;
     EXPECT_EQ(SetZORVEXBinMode(h, 3, 3), ZORVEX_ERROR);
     EXPECT_EQ(camera().camxbin, 2u);
     EXPECT_EQ(area(GetZORVEXEffectiveArea), e);

@@ -54,7 +54,7 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
     const ListsRow rows[] = {
         {"ZRVK32PRO",
          makeCamera<ZRVK32PRO>,
-         {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 59, 60, 62},
+         {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 60, 62},
          ZORVEX_ERROR,
          {brightness, gamma, bits, cooler, {CONTROL_WBRED, 8, 255, 1}, {CONTROL_GAIN, 0, 255, 1},
           {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_OFFSET, 0, 870, 1}, {CONTROL_EXPOSETIME, 50, 3e8, 100},
@@ -62,7 +62,7 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
          {11, 13, 17}},
         {"ZRVK83",
          makeCamera<ZRVK83>,
-         {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62, 63},
+         {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 42, 48, 57, 58, 60, 62, 63},
          ZORVEX_ERROR,
          {brightness, gamma, bits, cooler, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
           {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},

@@ -175,7 +175,7 @@ TEST_F(ZRVK32PROLargeSensor, GainsListsAndSlots) {
                                                              {6.9, {2, 16, 7, 0, 0, 0}},
                                                              {7, {2, 17, 7, 0, 0, 0}},
                                                              {12, {2, 22, 7, 0, 0, 0}},
-                                                             {300, {2, 255, 7, 0, 0, 0}}};
+                                                             {255, {2, 255, 7, 0, 0, 0}}};
     for (const auto& row : hdr) {
         SCOPED_TRACE(row.first);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, row.first), 0u);

@@ -128,8 +128,11 @@ TEST_F(ZRVK36LargeSensor, GainAndOffsetBlocks) {
     }
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 12.7), 0u);
     EXPECT_EQ(lastBlock(0xA8), (std::vector<uint16_t>{12, 12, 0, 0, 0, 0}));
-    // Depth 12 selects 8 bits.
-    ASSERT_EQ(SetZORVEXBitsMode(h, 12), 0u);
+    // A depth the camera does not offer is refused and sends nothing.
+    const size_t sent = controls(0xD1).size();
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
+    EXPECT_EQ(controls(0xD1).size(), sent);
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
     EXPECT_EQ(lastRaw(0xA7), (std::vector<uint8_t>{0xA7, 0}));
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     EXPECT_EQ(lastRaw(0xA7), (std::vector<uint8_t>{0xA7, 1}));

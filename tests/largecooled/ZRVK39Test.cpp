@@ -74,8 +74,10 @@ TEST_F(ZRVK39LargeSensor, GainsListsAndModes) {
     double pressure = 0;
     EXPECT_EQ(GetZORVEXPressure(h, &pressure), 0u);
     EXPECT_EQ(pressure, 1000.5);
-    ASSERT_EQ(SetZORVEXBitsMode(h, 12), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 8);
+    // A depth the camera does not offer is refused and the depth stays.
+    const double depth = GetZORVEXParam(h, CONTROL_BITSMODE);
+    EXPECT_EQ(SetZORVEXBitsMode(h, 12), ZORVEX_ERROR);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), depth);
 }
 
 // Each read mode: FPGA 96 set, the frame put back from its lanes.

@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Strips, FocusStrips,
 
 TEST_F(KitSettings, ControlsOfThePlainModels) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
-    const uint32_t offered[] = {6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 21, 22, 24, 26, 34, 35, 44, 57};
+    // The model's list, and the significant bits (55), which every camera reads.
+    const uint32_t offered[] = {6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 21, 22, 24, 26, 34, 35, 44, 55, 57};
     for (uint32_t id = 0; id < 64; ++id) {
         const bool want = std::find(std::begin(offered), std::end(offered), id) != std::end(offered);
         EXPECT_EQ(IsZORVEXControlAvailable(h, id) == 0, want) << id;

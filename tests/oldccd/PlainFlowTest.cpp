@@ -205,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
     Models, ControlsReported,
     testing::Values(ReportedControls{70, {CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED,
                                           CONTROL_CFWORDER, CONTROL_COOLER, CAM_BIN1X1MODE, CAM_BIN2X2MODE,
-                                          CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME}},
-                    ReportedControls{220, {6, 7, 8, 9, 10, 18, 21, 22, 24, 34, 35, 57}}));
+                                          CAM_BIN4X4MODE, CAM_BITS16, CONTROL_CFWSLOTSNUM, CAM_SINGLEFRAME,
+                                          CONTROL_OUTPUTBITS}},
+                    ReportedControls{220, {6, 7, 8, 9, 10, 18, 21, 22, 24, 34, 35, 55, 57}}));
 
 class GoneBeforeOpen : public OldCcdFixture {};
 

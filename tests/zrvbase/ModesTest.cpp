@@ -175,7 +175,8 @@ TEST(HeldSettings, GettersAndAreasWithTheirLogLines) {
         {[](ZRVBASE& c) { return c.Getzrvg2GuidePortOnoff(); }, 1,
          "ZORVEX|ZRVBASE|Getzrvg2GuidePortOnoff|Getzrvg2GuidePortOnoff 1"},
         {[](ZRVBASE& c) { return c.GeDDRBufferCap(); }, 77, "ZORVEX|ZRVBASE|GeDDRBufferCap|GetDDRBufferCap 77"},
-        {[](ZRVBASE& c) { return c.GetOutputBits(); }, 12, nullptr},
+        // At most the depth of the frames, which it reads.
+        {[](ZRVBASE& c) { return c.GetOutputBits(); }, 12, "ZORVEX|ZRVBASE|GetChipBitsMode|GetChipBitsMode 16"},
         {[](ZRVBASE& c) { return c.GetValue56(); }, 3.5, nullptr},
     };
     for (const auto& row : rows) {
