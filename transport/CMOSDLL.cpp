@@ -3,6 +3,7 @@
 #include "transport/CMOSDLL.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -142,11 +143,15 @@ std::atomic<uint32_t> generationRead[MAXDEVICE];
 // any thread and never by an I/O thread.
 std::recursive_mutex streamMutex[MAXDEVICE];
 
-// Polls until the flag is clear; false past the deadline.
+// Polls until the flag is clear; false past the deadline. The deadline is
+// as long in real time as on the clock: the thread's last steps are work on
+// the host, which a clock run faster does not hurry.
 bool waitForEnd(const std::atomic<uint8_t>& running) {
     const double until = platform::clock::nowMs() + THREAD_END_WAIT_MS;
+    const auto realUntil =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(THREAD_END_WAIT_MS));
     while (running.load() != 0) {
-        if (platform::clock::nowMs() >= until) return false;
+        if (platform::clock::nowMs() >= until && std::chrono::steady_clock::now() >= realUntil) return false;
         Sleep(STOP_POLL_MS);
     }
     return true;

@@ -56,9 +56,10 @@ TEST_F(CooledCommandBlocksLargeSensor, EachSetterSendsItsBlock) {
         // 34 + 400 rows; the first row 10 + 25 with bit 0 set.
         {"window from row 10", [](zorvex_handle* h) { return SetZORVEXResolution(h, 0, 10, 64, 400); },
          {block({0xA2, 0, 0, 0, 0, 0, 0x01, 0xB2, 0x00, 0x23})}},
-        // The 300-row floor; row 11 + 25 gets bit 0.
+        // The 300-row floor; row 11 is camera row 36, even: the window
+        // starts at 35 and that row is cut.
         {"short window from row 11", [](zorvex_handle* h) { return SetZORVEXResolution(h, 0, 11, 64, 2); },
-         {block({0xA2, 0, 0, 0, 0, 0, 0x01, 0x2C, 0x00, 0x25})}},
+         {block({0xA2, 0, 0, 0, 0, 0, 0x01, 0x2C, 0x00, 0x23})}},
     };
     for (const BlockRow& row : rows) {
         SCOPED_TRACE(row.name);
