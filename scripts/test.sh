@@ -5,7 +5,8 @@
 #   scripts/test.sh --release   plain Release build of the library, the demo and the
 #                               benchmarks in build-release/, compiled only (the suite runs
 #                               in the sanitizer build and in the clang build)
-#   scripts/test.sh --clang     Release build with clang in build-clang/, the whole suite
+#   scripts/test.sh --clang     Release build with clang in build-clang/, the whole suite but
+#                               the all-types table's region cases
 #   scripts/test.sh --tsan      thread sanitizer in build-tsan/, the tests of the threaded
 #                               paths only: those named *Threaded* (ctest label "threaded")
 #   scripts/test.sh --fuzz [S]  fuzz targets (clang) in build-fuzz/: every seed of the corpora,
@@ -23,7 +24,11 @@ case "$1" in
   --release)
     dir=build-release; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=OFF -DZORVEX_BENCH=ON" ;;
   --clang)
-    dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang ;;
+    dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang
+    # glibc's malloc asks for transparent huge pages: a large sensor's frames
+    # are hundreds of MiB, and faulting them in page by page was much of a
+    # case's time (a session on the 6 Mpx CCD took 1.8 s so, 3.2 s without).
+    export GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ;;
   --tsan)
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
     threaded=yes
@@ -59,7 +64,14 @@ cd "$dir"
 # its suite took 243 s so, 302 s with four).
 slots=3
 [ "$1" = --clang ] && slots=6
-ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
+# The clang build leaves out the all-types table's region cases, which the
+# sanitizer build runs in full: on two cores they were three fifths of the
+# clang suite's time, whole frames of every camera once more.
+if [ "$1" = --clang ]; then
+  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 -E '^Types/RegionTable[.]'
+else
+  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
+fi
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
   # New inputs go to a scratch directory per target; the kept corpus only seeds.
