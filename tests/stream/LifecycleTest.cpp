@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "StreamTestUtil.h"
+#include "platform/Clock.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "tests/support/LogCapture.h"
@@ -285,6 +287,27 @@ TEST_F(LifecycleTestThreaded, StopWaitsForTheThreadAndClearsTheGeometry) {
     EXPECT_EQ(d.liveX.load() | d.liveY.load() | d.liveDepth.load() | d.frameLen.load(), 0);
     EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|IoThread exit"));
     EXPECT_TRUE(log.hasLine("ZORVEX|CMOSDLL|StopAsyQCamLive|StopAsyQCamLive"));
+}
+
+// A thread still finishing its last transfer when the clock runs far faster
+// than real time: the stop waits for it in real time too (the clock's 120 s
+// pass here in 0.12 s, the thread ends after 0.3 s) and succeeds.
+TEST_F(LifecycleTestThreaded, StopWaitsForTheThreadInRealTimeWhileTheClockRunsFast) {
+    CYDEV& d = record(0x1618, 0xC368, ZORVEX_USBTYPE_WINUSB);
+    ASSERT_EQ(InitAsyQCamLive(kHandle, 640, 480, 16, 0), 0);
+    d.Live = 1;
+    d.ioThreadRunning = 1;
+    platform::clock::setScale(1e6);
+    std::thread lastSteps([&d] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        d.ioThreadRunning = 0;
+    });
+    const uint32_t stopped = StopAsyQCamLive(kHandle);
+    lastSteps.join();
+    platform::clock::setScale(1);
+    EXPECT_EQ(stopped, 0u);
+    EXPECT_EQ(d.RawDataLen.load(), -1) << "the stop went through";
+    EXPECT_FALSE(log.contains("did not end"));
 }
 
 }  // namespace
