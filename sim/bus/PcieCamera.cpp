@@ -37,7 +37,7 @@ void PcieCamera::Segment::write(uint8_t* destination) const {
         return;
     }
     // Raw blocks are stored whole.
-    std::memcpy(destination, raw->data() + offset, length);
+    std::memcpy(destination, raw->data() + blockIndex * kPcieBlockBytes + offset, length);
 }
 
 PcieCamera::PcieCamera(uint16_t productId, std::vector<uint8_t> id) {
@@ -125,6 +125,18 @@ bool PcieCamera::injectBlock(std::vector<uint8_t> bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ddr_.size() >= kDdrBlocks) return false;
         ddr_.push_back(Block{nullptr, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), 0});
+    }
+    notify();
+    return true;
+}
+
+bool PcieCamera::injectBlocks(std::shared_ptr<const std::vector<uint8_t>> blocks) {
+    if (!blocks || blocks->empty() || blocks->size() % kPcieBlockBytes != 0) return false;
+    const size_t count = blocks->size() / kPcieBlockBytes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ddr_.size() + count > kDdrBlocks) return false;
+        for (size_t b = 0; b < count; ++b) ddr_.push_back(Block{nullptr, blocks, b});
     }
     notify();
     return true;

@@ -75,6 +75,10 @@ public:
     uint32_t injectFrames(uint32_t width, uint32_t height, uint32_t depth, uint32_t count);
     // Appends one raw block (zero-padded; longer input is cut). False when the DDR is full.
     bool injectBlock(std::vector<uint8_t> bytes);
+    // Appends whole blocks laid end to end in one buffer, which the DDR keeps
+    // (no copy) until the DMA has fetched them all. False, and nothing
+    // appended, when they do not fit or the length is not whole blocks.
+    bool injectBlocks(std::shared_ptr<const std::vector<uint8_t>> blocks);
     uint64_t ddrBytes() const;
     void discardDdr();
     void setFirmware(PcieFirmware firmware);
@@ -92,7 +96,7 @@ public:
     // A piece of one DDR block fetched by the DMA.
     struct Segment {
         std::shared_ptr<const PcieFrame> frame;           // a frame's block, or
-        std::shared_ptr<const std::vector<uint8_t>> raw;  // an injected one
+        std::shared_ptr<const std::vector<uint8_t>> raw;  // or injected ones
         uint64_t blockIndex = 0;
         uint64_t offset = 0;
         uint64_t length = 0;

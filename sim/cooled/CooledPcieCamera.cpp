@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "sim/bus/BufferPool.h"
 #include "sim/bus/FpgaWire.h"
 #include "sim/bus/PcieCard.h"
 #include "sim/bus/PcieFrame.h"
@@ -127,12 +128,11 @@ private:
         if (frameBytes <= kCounterBytes || (camera_->ddrBytes() / kPcieBlockBytes) + blocks > PcieCamera::kDdrBlocks) {
             return false;
         }
-        // Kept from frame to frame: a fresh one was mapped, zeroed page by
-        // page and unmapped again for every frame.
-        std::vector<uint8_t>& stream = stream_;
-        stream.assign(blocks * kPcieBlockBytes, 0);
-        std::memcpy(stream.data(), kPcieHead, sizeof kPcieHead);
-        uint8_t* frame = stream.data() + kPcieHeadBytes;
+        // Buffers come back from the DMA: a fresh one was mapped, zeroed page
+        // by page and unmapped again for every frame.
+        const std::shared_ptr<std::vector<uint8_t>> stream = buffers_->take(blocks * kPcieBlockBytes);
+        std::memcpy(stream->data(), kPcieHead, sizeof kPcieHead);
+        uint8_t* frame = stream->data() + kPcieHeadBytes;
         const uint32_t n = record_.framesMade++;
         // Each arrival sample from its place in the model's lane order.
         Usb3FrameLayout lanes;
@@ -160,21 +160,14 @@ private:
                              std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
-        // Copied with memcpy: the sanitizer's checked memmove, which a
-        // vector's range copy takes, goes byte by byte.
-        for (uint64_t b = 0; b < blocks; ++b) {
-            std::vector<uint8_t> unit(kPcieBlockBytes);
-            std::memcpy(unit.data(), stream.data() + b * kPcieBlockBytes, kPcieBlockBytes);
-            camera_->injectBlock(std::move(unit));
-        }
-        return true;
+        return camera_->injectBlocks(stream);
     }
 
     PcieCamera* const camera_;  // owns this firmware through its hooks
     const CooledModel model_;
     mutable std::mutex mutex_;
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
-    std::vector<uint8_t> stream_;  // the frame being stored, in blocks
+    const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();  // frames in the DDR
     CooledPcieRecord record_;
     bool shotPending_ = false;
     double shotDueMs_ = 0;

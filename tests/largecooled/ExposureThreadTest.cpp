@@ -63,10 +63,12 @@ TEST_F(CooledExposureThreaded, TenSecondsSendsNoSwitch) {
 
 TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
-    // The margins below are platform time: a clock slow enough that they
-    // outlast a starved process.
-    constexpr double MARGIN_MS = 700;
-    platform::clock::setScale(test::scaleKeeping(MARGIN_MS));
+    // Never early; late by at most this much platform time, on a clock slow
+    // enough that it outlasts a starved process. The other family's wait
+    // (1 s) is early, a reverse timed from the start (8 s after the switch)
+    // too, one at the exposure's end (13 s) late.
+    constexpr double LATE_MS = 2000;
+    platform::clock::setScale(test::scaleKeeping(LATE_MS, test::STARVED_SANITIZED_REAL_MS));
     ASSERT_NO_FATAL_FAILURE(start(15));
     ASSERT_NO_FATAL_FAILURE(awaitThreadEnd());
     const std::vector<Write> w = switches();
@@ -74,10 +76,11 @@ TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
     EXPECT_EQ((std::string{w[0].kind, w[1].kind, w[2].kind, w[3].kind}), "SFFS");
     EXPECT_EQ(std::vector<uint16_t>({w[0].value, w[1].value, w[2].value, w[3].value}),
               std::vector<uint16_t>({4, 0, 1, 0}));
-    // The switch W = 2 s after the start, the reverse 15 - 5 s after it
-    // (within a margin for a loaded machine, less than the 1 s of the other W).
-    EXPECT_NEAR(w[0].ms - t0, 2000, MARGIN_MS);
-    EXPECT_NEAR(w[2].ms - w[1].ms, 10000, MARGIN_MS);
+    // The switch W = 2 s after the start, the reverse 15 - 5 s after it.
+    EXPECT_GE(w[0].ms - t0, 2000 - 1);
+    EXPECT_LT(w[0].ms - t0, 2000 + LATE_MS);
+    EXPECT_GE(w[2].ms - w[1].ms, 10000 - 1);
+    EXPECT_LT(w[2].ms - w[1].ms, 10000 + LATE_MS);
 }
 
 // A cancel 3 s into a 60 s exposure ends the poll at once; the cancel

@@ -80,17 +80,19 @@ struct FirstWaitRow {
 };
 
 // The switch comes the family's first wait after the start of an exposure
-// above 10 s: never earlier, and well before the other family's wait (the
-// clock at its own rate, so a paused process stretches nothing much). The
-// exposure is then cancelled.
+// above 10 s: never earlier, and before the other family's wait (on a clock
+// slow enough that the room outlasts a starved process). The exposure is
+// then cancelled.
 TEST_F(LaterExposureThread, FirstWaitByFamilyThreadedLongExposure) {
     const FirstWaitRow rows[] = {
         {"K42M", 4063, 414, 2000}, {"TALO mono", 4066, 414, 1000}, {"K23C", K23C.type, 494, 1000},
         {"K82C", K82C.type, 494, 1000}, {"K99M", K99M.type, 494, 1000}, {"K54C", K54C.type, 494, 1000},
     };
+    constexpr double LATE_MS = 900;
     for (const FirstWaitRow& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(row.type));
+        platform::clock::setScale(test::scaleKeeping(LATE_MS, test::STARVED_SANITIZED_REAL_MS));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 11e6), 0u);
         device->log().clear();
         const double t0 = platform::clock::nowMs();
@@ -100,7 +102,7 @@ TEST_F(LaterExposureThread, FirstWaitByFamilyThreadedLongExposure) {
         const DarkSwitch first = darkSwitches(*device, row.sensorRegister).front();
         EXPECT_EQ(first.kind, 'S');
         EXPECT_GE(first.ms - t0, row.waitMs - 1);
-        EXPECT_LT(first.ms - t0, row.waitMs + 900);
+        EXPECT_LT(first.ms - t0, row.waitMs + LATE_MS);
         closeAndUnplug();
     }
 }

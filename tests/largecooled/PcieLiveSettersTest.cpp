@@ -15,7 +15,7 @@ struct LiveGeometry {
 
 // Regions on the image at either binning, their row counts far apart, so
 // that no frame of one has the other's length.
-const LiveGeometry LIVE_GEOMETRIES[] = {{8, 1, {64, 10, 640, 480}}, {16, 2, {100, 80, 96, 900}}};
+const LiveGeometry LIVE_GEOMETRIES[] = {{8, 1, {64, 10, 640, 480}}, {16, 2, {100, 80, 96, 150}}};
 
 class PcieLiveSettersLargeSensor : public LargeCooled {
 protected:

@@ -38,6 +38,25 @@ TEST_F(SimCardTest, StrictStartServesOneBlockPerCommand) {
     EXPECT_EQ(block.back(), 4);
 }
 
+// Blocks laid end to end in one buffer come out one by one, in order; a
+// buffer of part of a block, or more than the DDR holds, adds nothing.
+TEST_F(SimCardTest, BlocksOfOneBufferServedInOrder) {
+    platform::clock::setScale(50);
+    auto three = std::make_shared<Bytes>(3 * PCIE_BLOCK_BYTES);
+    for (size_t b = 0; b < 3; ++b) (*three)[(b + 1) * PCIE_BLOCK_BYTES - 1] = static_cast<uint8_t>(b + 1);
+    EXPECT_FALSE(sensor->injectBlocks(std::make_shared<Bytes>(PCIE_BLOCK_BYTES + 1)));
+    EXPECT_FALSE(sensor->injectBlocks(std::make_shared<Bytes>((sim::PcieCamera::kDdrBlocks + 1) * PCIE_BLOCK_BYTES)));
+    EXPECT_EQ(sensor->ddrBytes(), 0u);
+    ASSERT_TRUE(sensor->injectBlocks(three));
+    EXPECT_EQ(sensor->ddrBytes(), 3u * PCIE_BLOCK_BYTES);
+    SendStartCommand(camera.get(), 500);
+    Bytes block;
+    for (uint8_t b = 1; b <= 3; ++b) {
+        ASSERT_EQ(receiveBlock(*device, &block, 100), static_cast<int32_t>(PCIE_BLOCK_WORDS));
+        EXPECT_EQ(block.back(), b);
+    }
+}
+
 // With checking on, a register packet with a wrong check word is ignored.
 TEST_F(SimCardTest, CheckWordModeIgnoresBadPackets) {
     sensor->setCheckWords(true);

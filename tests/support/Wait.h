@@ -22,10 +22,15 @@ constexpr double WAIT_REAL_FLOOR_MS = 30000;
 // that the room past the rule lasts this long in real time.
 constexpr double STARVED_REAL_MS = 1000;
 
+// A test whose room past the rule is the gap to a wrong value (another
+// family's wait, say) cannot widen it; a thread-sanitized run on two busy
+// cores has starved such a test a whole second, so it keeps this much.
+constexpr double STARVED_SANITIZED_REAL_MS = 2500;
+
 // The fastest clock at which `roomMs` platform milliseconds past the rule
 // outlast a starved process: the room stays what pins the fault, the clock
 // slows down instead.
-inline double scaleKeeping(double roomMs) { return roomMs / STARVED_REAL_MS; }
+inline double scaleKeeping(double roomMs, double starvedRealMs = STARVED_REAL_MS) { return roomMs / starvedRealMs; }
 
 // Polls `done` until it holds, or until `ms` platform milliseconds have
 // passed and as much real time, up to the floor; answers its last value.
