@@ -121,13 +121,7 @@ uint32_t PcieCamera::injectFrames(uint32_t width, uint32_t height, uint32_t dept
 
 bool PcieCamera::injectBlock(std::vector<uint8_t> bytes) {
     bytes.resize(kPcieBlockBytes);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (ddr_.size() >= kDdrBlocks) return false;
-        ddr_.push_back(Block{nullptr, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), 0});
-    }
-    notify();
-    return true;
+    return injectBlocks(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
 }
 
 bool PcieCamera::injectBlocks(std::shared_ptr<const std::vector<uint8_t>> blocks) {
