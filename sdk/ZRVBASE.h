@@ -26,6 +26,10 @@ public:
     uint32_t camx = 0, camy = 0;
     uint32_t camxbin = 1, camybin = 1;
     uint32_t cambits = 16;
+    // The depth the program set (SetZORVEXBitsMode, CONTROL_BITSMODE), 0
+    // until it sets one: it holds through every change of stream mode, where
+    // an unset depth is the mode's own (what an init in that mode gives).
+    std::atomic<uint32_t> programbits{0};
     uint32_t camchannels = 1;
     uint32_t usbtraffic = 30;
     uint32_t camspeed = 0;

@@ -70,7 +70,11 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     case CONTROL_OFFSET: return camera.SetChipOffset(handle, v);
     case CONTROL_EXPOSETIME: return setExposure(camera, handle, v);
     case CONTROL_SPEED: return camera.SetChipSpeed(handle, static_cast<uint32_t>(i));
-    case CONTROL_BITSMODE: return camera.SetChipBitsMode(handle, static_cast<uint32_t>(i));
+    case CONTROL_BITSMODE: {
+        const uint32_t set = camera.SetChipBitsMode(handle, static_cast<uint32_t>(i));
+        if (set == 0) camera.programbits = static_cast<uint32_t>(i);
+        return set;
+    }
     case CONTROL_USBTRAFFIC: return camera.SetChipUSBTraffic(handle, static_cast<uint32_t>(i));
     case CONTROL_DEROWNOISE: return camera.DeChipRowNoise(handle, static_cast<uint32_t>(i));
     case CONTROL_COOLPWMSET: return camera.SetChipCoolPWM(handle, v);

@@ -134,6 +134,7 @@ void* openRecord(CYDEV& d) {
     d.handle = handle;
     if (connected != 0) return nullptr;
     resetForOpen(d);
+    camera->programbits = 0;  // a new session starts at each mode's own depth
     if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|111111111111111111111111111111111111111111111111");
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|cydev[i].qcam->usbtype=%d", camera->usbtype);

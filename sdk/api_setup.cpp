@@ -55,7 +55,12 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t
             ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|%u bits not offered, refused", bits);
             return ZORVEX_ERROR;
         }
-        return underStreamLock(index, [&] { return cydev[index].qcam->SetChipBitsMode(handle, bits); });
+        return underStreamLock(index, [&] {
+            ZRVBASE& camera = *cydev[index].qcam.load();
+            const uint32_t set = camera.SetChipBitsMode(handle, bits);
+            if (set == 0) camera.programbits = bits;
+            return set;
+        });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|END return value=%d,bits=%d", result, bits);
     return result;
