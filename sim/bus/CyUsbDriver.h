@@ -72,6 +72,11 @@ public:
     platform::DispatchResult dispatch(const std::shared_ptr<platform::Irp>& irp) override;
     void cancelFile(const platform::FileObject* file) override;
 
+    void stopThreads() override {
+        function_->stopThreads();
+        SimDevice::stopThreads();
+    }
+
 protected:
     void onUnplug() override;
 

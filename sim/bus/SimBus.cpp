@@ -68,7 +68,7 @@ void SimBus::shutdown() {
         }
         bus.everPlugged_.clear();
     }
-    for (const std::shared_ptr<SimDevice>& device : alive) device->worker().stop();
+    for (const std::shared_ptr<SimDevice>& device : alive) device->stopThreads();
 }
 
 }  // namespace sim

@@ -16,8 +16,10 @@ namespace sim {
 class SimBus {
 public:
     // Never destroyed. Its first use registers an exit step that unplugs
-    // every device and stops the workers of all devices ever plugged, after
-    // the library has stopped its readers and before the static destructors.
+    // every device and ends the threads of all devices ever plugged (their
+    // workers, the cameras' clocks), after the library has stopped its
+    // readers and before the static destructors, or the unload of the
+    // library, take their code and data away.
     static SimBus& instance();
 
     // Answers the device path (empty for a null device or one already plugged).

@@ -37,6 +37,9 @@ public:
     void cancelFile(const platform::FileObject* file) override;
 
     Worker& worker() { return worker_; }
+    // Ends the device's threads for good, those of what it carries first
+    // (the simulator's exit step); its worker by default.
+    virtual void stopThreads() { worker_.stop(); }
 
 protected:
     // Fail everything pending (called once per unplug, after the device

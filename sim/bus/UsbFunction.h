@@ -107,6 +107,9 @@ public:
     virtual InEndpoint* inEndpoint(uint8_t address) = 0;
     // A port reset reached the device.
     virtual void portReset() {}
+    // Ends the function's own threads for good (the simulator's exit step);
+    // a function without threads of its own has none to end.
+    virtual void stopThreads() {}
 };
 
 }  // namespace sim

@@ -44,6 +44,11 @@ public:
     DWORD setPipePolicy(uint8_t pipe, ULONG policy, ULONG length, const void* value) override;
     DWORD getPipePolicy(uint8_t pipe, ULONG policy, ULONG* length, void* value) override;
 
+    void stopThreads() override {
+        function_->stopThreads();
+        SimDevice::stopThreads();
+    }
+
 protected:
     void onUnplug() override;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/bus/PixelCode.h"
-#include "sim/ccd/CcdCoolerWheel.h"
 
 namespace sim {
 namespace {
@@ -24,7 +24,9 @@ ByteRegisterCamera::ByteRegisterCamera(uint16_t vendorId, uint16_t productId, bo
     clock_ = std::thread([this] { run(); });
 }
 
-ByteRegisterCamera::~ByteRegisterCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
+ByteRegisterCamera::~ByteRegisterCamera() { stopThreads(); }
+
+void ByteRegisterCamera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult ByteRegisterCamera::onRequest(const SetupPacket& setup, uint8_t* data) {
     {

@@ -32,6 +32,7 @@ public:
 
     ByteRegisterCamera(uint16_t vendorId, uint16_t productId, bool folded);
     ~ByteRegisterCamera() override;
+    void stopThreads() override;  // ends the clock
 
     uint8_t reg(uint8_t address) const;
     uint16_t wideReg(uint8_t address) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/bus/PixelCode.h"
 #include "sim/camera/Thermistor.h"
 #include "sim/ccd/BigEndian.h"
@@ -66,7 +67,9 @@ CcdCamera::CcdCamera(CcdCameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
-CcdCamera::~CcdCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
+CcdCamera::~CcdCamera() { stopThreads(); }
+
+void CcdCamera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 uint16_t CcdCamera::sample(uint32_t position, uint32_t line, uint32_t frame) { return pixel16(position, line, frame); }
 

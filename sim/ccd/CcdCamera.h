@@ -58,6 +58,7 @@ public:
 
     explicit CcdCamera(CcdCameraConfig config);
     ~CcdCamera() override;
+    void stopThreads() override;  // ends the clock
 
     static uint16_t sample(uint32_t position, uint32_t line, uint32_t frame);
 

@@ -43,13 +43,4 @@ void CcdCoolerWheel::putStatus(std::vector<uint8_t>& status) {
     putCoolerStatus(status, cooler_, wheel_, platform::clock::nowMs());
 }
 
-void stopClock(std::mutex& mutex, std::condition_variable& wake, bool& stopping, std::thread& clock) {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    if (clock.joinable()) clock.join();
-}
-
 }  // namespace sim

@@ -1,12 +1,10 @@
 // The cooler and filter wheel the simulated CCD cameras share, behind a lock
 // of their own (a camera may call in while holding its own lock, never the
-// other way round), and the end of a camera's clock thread.
+// other way round).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "sim/camera/CameraCooler.h"
@@ -35,9 +33,5 @@ private:
     CameraCooler cooler_;
     CameraFilterWheel wheel_;
 };
-
-// Ends a camera's clock thread: `stopping` set under the camera's lock, the
-// thread woken and joined.
-void stopClock(std::mutex& mutex, std::condition_variable& wake, bool& stopping, std::thread& clock);
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/ccd/BigEndian.h"
 
 namespace sim {
@@ -29,14 +30,9 @@ G1Camera::G1Camera(uint16_t vendorId, uint16_t productId) : UsbCamera(vendorId, 
     clock_ = std::thread([this] { run(); });
 }
 
-G1Camera::~G1Camera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (clock_.joinable()) clock_.join();
-}
+G1Camera::~G1Camera() { stopThreads(); }
+
+void G1Camera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult G1Camera::request(const SetupPacket& setup, uint8_t* data) {
     {

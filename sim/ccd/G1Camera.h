@@ -25,6 +25,7 @@ public:
 
     G1Camera(uint16_t vendorId, uint16_t productId);
     ~G1Camera() override;
+    void stopThreads() override;  // ends the clock
 
     uint32_t transferBytes() const;
     uint32_t framesMade() const;

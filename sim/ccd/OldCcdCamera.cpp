@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/ccd/BigEndian.h"
 #include "sim/ccd/OldCcdWire.h"
 
@@ -33,7 +34,9 @@ OldCcdCamera::OldCcdCamera(OldCcdCameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
-OldCcdCamera::~OldCcdCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
+OldCcdCamera::~OldCcdCamera() { stopThreads(); }
+
+void OldCcdCamera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 void OldCcdCamera::decode(const uint8_t* p) {
     OldCcdBlock b;

@@ -62,6 +62,7 @@ public:
 
     explicit OldCcdCamera(OldCcdCameraConfig config);
     ~OldCcdCamera() override;
+    void stopThreads() override;  // ends the clock
 
     OldCcdBlock block() const;
     uint32_t blocksReceived() const;  // 0xB5 requests so far

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/ccd/BigEndian.h"
-#include "sim/ccd/CcdCoolerWheel.h"
 
 namespace sim {
 namespace {
@@ -45,7 +45,9 @@ VitaCamera::VitaCamera(uint16_t vendorId, uint16_t productId) : UsbCamera(vendor
     clock_ = std::thread([this] { run(); });
 }
 
-VitaCamera::~VitaCamera() { stopClock(mutex_, wake_, stopping_, clock_); }
+VitaCamera::~VitaCamera() { stopThreads(); }
+
+void VitaCamera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult VitaCamera::request(const SetupPacket& setup, uint8_t* data) {
     {

@@ -32,6 +32,7 @@ public:
 
     VitaCamera(uint16_t vendorId, uint16_t productId);
     ~VitaCamera() override;
+    void stopThreads() override;  // ends the clock
 
     bool streaming() const;
     uint32_t framesSent() const;  // the number of the last frame sent

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/bus/PixelCode.h"
 #include "sim/camera/CoolerStatus.h"
 #include "sim/camera/FrameTimes.h"
@@ -53,14 +54,9 @@ Usb2Camera::Usb2Camera(Usb2CameraConfig config)
     clock_ = std::thread([this] { run(); });
 }
 
-Usb2Camera::~Usb2Camera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (clock_.joinable()) clock_.join();
-}
+Usb2Camera::~Usb2Camera() { stopThreads(); }
+
+void Usb2Camera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult Usb2Camera::sensor(const SetupPacket& setup, uint8_t* data) {
     std::unique_lock<std::mutex> lock(mutex_);

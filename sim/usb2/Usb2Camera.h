@@ -73,6 +73,7 @@ public:
 
     explicit Usb2Camera(Usb2CameraConfig config);
     ~Usb2Camera() override;
+    void stopThreads() override;  // ends the clock
 
     // The dark level of sensor row y in the reference columns.
     static uint8_t darkLevel(uint32_t y) { return static_cast<uint8_t>(4 + y % 9); }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/Clock.h"
+#include "sim/bus/FunctionClock.h"
 #include "sim/usb3/Usb3Wire.h"
 
 namespace sim {
@@ -51,14 +52,9 @@ std::shared_ptr<Usb3Camera> Usb3Camera::make(Usb3CameraConfig config) {
     return camera;
 }
 
-Usb3Camera::~Usb3Camera() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    clock_.join();
-}
+Usb3Camera::~Usb3Camera() { stopThreads(); }
+
+void Usb3Camera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 Usb3Registers Usb3Camera::registers() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -75,6 +75,7 @@ public:
     // endpoint and a bulk OUT endpoint 0x01.
     static std::shared_ptr<Usb3Camera> make(Usb3CameraConfig config);
     ~Usb3Camera() override;
+    void stopThreads() override;  // ends the clock
 
     const Usb3CameraConfig& config() const { return config_; }
     // Copies of the state, for tests.

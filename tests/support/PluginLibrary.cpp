@@ -12,6 +12,16 @@ PluginLibrary::PluginLibrary(const std::string& path) {
     }
 }
 
+bool PluginLibrary::unload() {
+    if (m_handle == nullptr) return true;
+    void* handle = m_handle;
+    m_handle = nullptr;
+    if (dlclose(handle) == 0) return true;
+    const char* why = dlerror();
+    m_error = why != nullptr ? why : "dlclose failed";
+    return false;
+}
+
 void* PluginLibrary::symbol(const char* name) {
     if (m_handle == nullptr || name == nullptr) return nullptr;
     dlerror();

@@ -13,13 +13,17 @@ public:
     // Loads the library at `path`; loaded() says whether that worked and
     // error() why not.
     explicit PluginLibrary(const std::string& path);
-    // The library stays loaded: its threads and simulated devices live until
-    // the process ends, as a host keeps its plug-ins loaded.
+    // The library stays loaded unless unload() was called: its threads and
+    // simulated devices live until the process ends, as a host keeps its
+    // plug-ins loaded.
     ~PluginLibrary() = default;
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     bool loaded() const { return m_handle != nullptr; }
+    // Unloads the library as a host unloads a plug-in (dlclose); false, with
+    // error(), when that fails.
+    bool unload();
     const std::string& error() const { return m_error; }
 
     // Null when the library does not export the name.

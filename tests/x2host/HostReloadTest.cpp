@@ -1,0 +1,62 @@
+// A host that unloads the plug-in after a link and loads it again in the
+// same process: every thread of the library, those of the simulated cameras
+// included, ends before its code goes, and the library loaded again links
+// and exposes as it did the first time. One row for each kind of simulated
+// camera that runs a clock of its own.
+#include "tests/x2host/HostSession.h"
+
+namespace {
+
+using namespace x2host;
+
+struct ReloadRow {
+    const char* name;
+    HostCamera camera;  // only what the dialog needs: the cameras plugged, the model chosen
+};
+
+void PrintTo(const ReloadRow& r, std::ostream* os) { *os << r.name; }
+
+const ReloadRow RELOAD_ROWS[] = {
+    {"Usb3", {"4005:0A05,4001:0A01", "ZRVK28C-", 0, 0, 0, nullptr}},
+    {"Usb2", {"3002:0A32,4001:0A01", "ZRVG2L-M-", 0, 0, 0, nullptr}},
+    {"StreamedCcd", {"890:0A89,4001:0A01", "DXK40-M-", 0, 0, 0, nullptr}},
+    {"OlderCcd", {"895,4001:0A01", "ZRVK12-M-", 0, 0, 0, nullptr}},
+    {"ByteRegisterCcd", {"361:0A36,4001:0A01", "ZRVK27-M-", 0, 0, 0, nullptr}},
+    {"GuideCamera", {"2001,4001:0A01", "ZRVG1-M-", 0, 0, 0, nullptr}},
+    {"LiveGuideCamera", {"1001,4001:0A01", "VISK74H-M-", 0, 0, 0, nullptr}},
+};
+
+class HostUnload : public HostSession, public ::testing::WithParamInterface<ReloadRow> {
+protected:
+    const HostCamera& hostCamera() const override { return GetParam().camera; }
+
+    // Link, one exposure read into the host's buffer, then another one the
+    // host leaves running when it deletes the camera object and unloads the
+    // plug-in (the user quits). A thread left running in the unmapped code,
+    // as the simulated camera ending that exposure, would end the process
+    // within the pause after the unload.
+    void sessionThenUnload() {
+        ASSERT_NO_FATAL_FAILURE(createAndLink());
+        ASSERT_NO_FATAL_FAILURE(expose(1, 0, 0, 32, 16, 0.2));
+        readout(32, 16);
+        ASSERT_EQ(camera->CCStartExposure(0, 0, EXPOSURE_LEFT_RUNNING, 1, 0, false), 0);
+        destroy();
+        record.deleted.clear();
+        ASSERT_TRUE(library->unload()) << library->error();
+        std::this_thread::sleep_for(std::chrono::duration<double>(2 * EXPOSURE_LEFT_RUNNING / TIME_SCALE));
+    }
+
+    static constexpr double EXPOSURE_LEFT_RUNNING = 1.0;  // seconds of the library's clock
+};
+
+TEST_P(HostUnload, UnloadAndLoadAgain) {
+    ASSERT_NO_FATAL_FAILURE(sessionThenUnload());
+    library = std::make_unique<test::PluginLibrary>(ZORVEX_LIBRARY_PATH);
+    ASSERT_TRUE(library->loaded()) << library->error();
+    ASSERT_NO_FATAL_FAILURE(sessionThenUnload());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, HostUnload, ::testing::ValuesIn(RELOAD_ROWS),
+                         [](const ::testing::TestParamInfo<ReloadRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
