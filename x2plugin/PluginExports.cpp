@@ -35,6 +35,7 @@ const SdkApi& librarySdk() {
         ControlZORVEXGuide,
         SendOrder2ZORVEXCFW,
         GetZORVEXCFWStatus,
+        GetZORVEXType,
         GetZORVEXFWVersion,
         GetZORVEXSDKVersion,
         OutputDebugPrintf,

@@ -41,6 +41,7 @@ struct SdkApi {
     uint32_t (*ControlZORVEXGuide)(zorvex_handle* handle, uint32_t direction, uint16_t milliseconds);
     uint32_t (*SendOrder2ZORVEXCFW)(zorvex_handle* handle, char* order, uint32_t length);
     uint32_t (*GetZORVEXCFWStatus)(zorvex_handle* handle, char* status);
+    uint16_t (*GetZORVEXType)(zorvex_handle* handle);
     uint32_t (*GetZORVEXFWVersion)(zorvex_handle* handle, uint8_t* buffer);
     uint32_t (*GetZORVEXSDKVersion)(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* number);
     int (*OutputDebugPrintf)(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));

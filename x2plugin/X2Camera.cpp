@@ -209,6 +209,7 @@ int X2Camera::CCEstablishLink(int) {
     m_HasCooler = m_Api.IsZORVEXControlAvailable(handle, CONTROL_COOLER) == 0;
     m_Regulating = false;
     m_HasSpeed = m_Api.IsZORVEXControlAvailable(handle, CONTROL_SPEED) == 0;
+    m_WheelFirstSlot = wheelFirstSlot(m_Api.GetZORVEXType(handle));
 
     std::fill(std::begin(m_BinValues), std::end(m_BinValues), 0);
     std::fill(std::begin(m_BinnedWidths), std::end(m_BinnedWidths), 0);

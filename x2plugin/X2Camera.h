@@ -223,6 +223,8 @@ private:
     bool m_RotateCapable = false;
     int32_t m_Rotate = 0;
     bool m_HasSpeed = false;
+    // Read without the host mutex by the filter-wheel operations.
+    std::atomic<char> m_WheelFirstSlot{'0'};
     bool m_Exposing = false;
     double m_SetPoint = 0.0;
     double m_PixelWidth = 0.0;

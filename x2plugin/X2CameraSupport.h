@@ -56,6 +56,13 @@ inline bool mayRotate(const char* id) {
            std::strstr(id, "ZRVK76") != nullptr;
 }
 
+// The character that names the first slot of the camera's filter wheel,
+// from its type code (GetZORVEXType). The wheel on the camera port of the
+// USB3 cameras (4001 on) and of the PCIe ones (whose 16-bit code, their
+// product id, reads above 9999) names its slots '1'..'N'; the wheels of the
+// CCD and USB2 cameras (below 4000, and the 9000s) '0'..'N-1'.
+inline char wheelFirstSlot(uint16_t type) { return type < 4000 || (type >= 9000 && type < 10000) ? '0' : '1'; }
+
 // A control value from the library as an int, held inside the int range
 // (the library answers 4294967295.0 for a control it does not have).
 inline int clampToInt(double value) {

@@ -1,7 +1,6 @@
 // Temperature regulation, guide relays, shutter, fan and the filter wheel on
 // the camera's port.
 #include <algorithm>
-#include <cstdio>
 
 #include "x2plugin/X2Camera.h"
 #include "x2plugin/X2CameraSupport.h"
@@ -17,7 +16,7 @@ constexpr int64_t MAX_PULSE_MS = 65535;   // the guide export takes 16-bit milli
 constexpr int64_t CAPPED_PULSE_MS = 3000;
 constexpr int FILTER_POLLS = 10;
 constexpr int FILTER_POLL_PAUSE_MS = 1000;
-constexpr int LAST_FILTER = 9;  // one digit goes to the wheel
+constexpr char LAST_SLOT_NAME = '9';  // one digit goes to the wheel
 constexpr size_t FILTER_STATUS_SIZE = 256;
 constexpr char NO_POSITION = char(0xFF);
 constexpr double UNSUPPORTED_VALUE = 4294967295.0;  // the library's answer for a missing control
@@ -116,27 +115,32 @@ int X2Camera::CCActivateRelays(int xPlus, int xMinus, int yPlus, int yMinus, boo
     return 0;
 }
 
+// No wheel, or one that does not answer, has no slots; the host gets no
+// more than one character can name.
 int X2Camera::filterCount(int& count) {
     zorvex_handle* handle = m_CamHandle.load();
     log("filterCount", "%s: X2Camera::filterCount() ", timeStamp());
+    count = 0;
     if (!m_Linked || m_Api.IsZORVEXControlAvailable(handle, CONTROL_CFWSLOTSNUM) != 0) return 0;
     const double slots = m_Api.GetZORVEXParam(handle, CONTROL_CFWSLOTSNUM);
-    if (slots >= 0.0 && slots < UNSUPPORTED_VALUE) count = clampToInt(slots);
+    const int named = LAST_SLOT_NAME - m_WheelFirstSlot + 1;
+    if (slots >= 0.0 && slots < UNSUPPORTED_VALUE) count = std::min(clampToInt(slots), named);
     return 0;
 }
 
-// The wheel takes one position character; the move is polled here until
-// the wheel reports that position.
+// The host's position n (from 0) is the wheel's n-th slot, whichever
+// character the wheel names it by; the move is polled here until the wheel
+// reports that slot.
 int X2Camera::startFilterWheelMoveTo(int position) {
     OperationLog logged(*this, "startFilterWheelMoveTo");
     const char* op = "startFilterWheelMoveTo";
-    if (position < 0 || position > LAST_FILTER) {
+    const char first = m_WheelFirstSlot;
+    if (position < 0 || position > LAST_SLOT_NAME - first) {
         log(op, "%s: X2Camera::startFilterWheelMoveTo() position %d not supported ", timeStamp(), position);
         return ERR_CMDFAILED;
     }
     zorvex_handle* handle = m_CamHandle.load();
-    char order[16];
-    std::snprintf(order, sizeof order, "%d", position);
+    char order[2] = {static_cast<char>(first + position), '\0'};
     m_Api.SendOrder2ZORVEXCFW(handle, order, 1);
     bool arrived = false;
     for (int poll = 0; poll < FILTER_POLLS && !arrived; ++poll) {

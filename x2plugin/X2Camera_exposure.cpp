@@ -2,6 +2,7 @@
 // exposure with the controls that changed, the exposure clock, abort, and the
 // copy of the frame into the host's buffer.
 #include <algorithm>
+#include <cmath>
 
 #include "x2plugin/ExposureClock.h"
 #include "x2plugin/FrameCopy.h"
@@ -111,6 +112,12 @@ int X2Camera::startExposure(double seconds, int pictureType) {
     if (!m_Linked) return ERR_NOLINK;
     if (pictureType < FIRST_PICTURE_TYPE || pictureType > LAST_PICTURE_TYPE) {
         log(op, "%s: X2Camera::CCStartExposure() picture type %d not supported ", timeStamp(), pictureType);
+        return ERR_CMDFAILED;
+    }
+    // The exposure clock could never pass a NaN or infinite exposure, and a
+    // negative one is no exposure at all.
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        log(op, "%s: X2Camera::CCStartExposure() exposure %f s not supported ", timeStamp(), seconds);
         return ERR_CMDFAILED;
     }
     const SubFrame sub = subFrame();

@@ -75,9 +75,10 @@ TEST_F(HostSession, CoolerRelaysAndFilterWheel) {
     bool arrived = false;
     EXPECT_EQ(wheel->isCompleteFilterWheelMoveTo(arrived), 0);
     EXPECT_TRUE(arrived);
+    // The host's position 4 is the fifth slot, which this wheel names "5".
     const std::vector<Sent> orders = sentToCamera(WHEEL_ORDER_REQUEST);
     bool ordered = false;
-    for (const Sent& s : orders) ordered = ordered || s.data == std::vector<uint8_t>{'4'};
+    for (const Sent& s : orders) ordered = ordered || s.data == std::vector<uint8_t>{'5'};
     EXPECT_TRUE(ordered);
     EXPECT_FALSE(record.sleeps.empty()) << "a three-slot move outlasts the first poll";
 

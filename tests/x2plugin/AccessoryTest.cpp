@@ -45,8 +45,12 @@ TEST_F(Accessory, RelaysNeedAGuidePort) {
     EXPECT_EQ(sdk.count("ControlZORVEXGuide"), 0u);
 }
 
+// The host's position n is the wheel's n-th slot: the wheels of the USB3
+// and PCIe cameras name their first slot "1", those of the CCD and USB2
+// cameras "0".
 TEST_F(Accessory, FilterWheelMovesAndWaitsForThePosition) {
     const struct {
+        uint16_t type;
         int target;
         int arrivesAtPoll;  // 0: never
         int result;
@@ -54,19 +58,27 @@ TEST_F(Accessory, FilterWheelMovesAndWaitsForThePosition) {
         size_t polls;
         size_t sleeps;
     } cases[] = {
-        {3, 1, 0, "3", 1, 0},
-        {0, 4, 0, "0", 4, 3},
-        {9, 10, 0, "9", 10, 9},
-        {5, 0, x2::ERR_CMDFAILED, "5", 10, 9},
-        {12, 1, x2::ERR_CMDFAILED, nullptr, 0, 0},
-        {-1, 1, x2::ERR_CMDFAILED, nullptr, 0, 0},
+        {4069, 3, 1, 0, "4", 1, 0},
+        {4069, 0, 4, 0, "1", 4, 3},
+        {4069, 8, 10, 0, "9", 10, 9},
+        {4069, 5, 0, x2::ERR_CMDFAILED, "6", 10, 9},
+        {4069, 9, 1, x2::ERR_CMDFAILED, nullptr, 0, 0},
+        {4069, -1, 1, x2::ERR_CMDFAILED, nullptr, 0, 0},
+        {50691, 0, 1, 0, "1", 1, 0},  // a PCIe camera: its product id
+        {890, 0, 1, 0, "0", 1, 0},
+        {890, 9, 2, 0, "9", 2, 1},
+        {890, 10, 1, x2::ERR_CMDFAILED, nullptr, 0, 0},
+        {3013, 2, 1, 0, "2", 1, 0},
+        {9001, 2, 1, 0, "2", 1, 0},
     };
-    link();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
-        sdk.clearCalls();
+        SCOPED_TRACE(::testing::Message() << c.type << " " << c.target);
+        startOver();
+        FakeCamera fake = fullCamera();
+        fake.type = c.type;
+        fake.wheelArrivesAtPoll = c.arrivesAtPoll;
+        link(fake);
         record.sleeps.clear();
-        sdk.camera(0).wheelArrivesAtPoll = c.arrivesAtPoll;
         EXPECT_EQ(camera->startFilterWheelMoveTo(c.target), c.result);
         EXPECT_EQ(sdk.matching("SendOrder2ZORVEXCFW"),
                   c.order != nullptr ? std::vector<std::string>{std::string("SendOrder2ZORVEXCFW ") + c.order}
@@ -81,20 +93,40 @@ TEST_F(Accessory, FilterWheelMovesAndWaitsForThePosition) {
     EXPECT_EQ(camera->abortFilterWheelMoveTo(), 0);
 }
 
+// A camera without a wheel, or whose wheel does not answer, has no slots;
+// a count is held to the slots one character names.
 TEST_F(Accessory, FilterCountIsTheCamerasSlotCount) {
     create();
     int count = -3;
     EXPECT_EQ(camera->filterCount(count), 0);
-    EXPECT_EQ(count, -3);  // unlinked: nothing written
-    camera.reset();
-    test::resetPluginProcessState();
-    link();
-    EXPECT_EQ(camera->filterCount(count), 0);
-    EXPECT_EQ(count, 7);
-    sdk.camera(0).controls.erase(CONTROL_CFWSLOTSNUM);
-    count = -3;
-    EXPECT_EQ(camera->filterCount(count), 0);
-    EXPECT_EQ(count, -3);
+    EXPECT_EQ(count, 0) << "unlinked";
+    const struct {
+        const char* name;
+        uint16_t type;
+        bool offered;
+        double slots;  // what GetZORVEXParam answers
+        int count;
+    } cases[] = {
+        {"seven slots", 4069, true, 7, 7},
+        {"nine slots", 890, true, 9, 9},
+        {"no wheel", 4069, false, 7, 0},
+        {"wheel does not answer", 50691, true, 4294967295.0, 0},
+        {"negative answer", 890, true, -1, 0},
+        {"more than slots 1 to 9", 4069, true, 12, 9},
+        {"more than slots 0 to 9", 890, true, 12, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        FakeCamera fake = fullCamera();
+        fake.type = c.type;
+        fake.values[CONTROL_CFWSLOTSNUM] = c.slots;
+        if (!c.offered) fake.controls.erase(CONTROL_CFWSLOTSNUM);
+        link(fake);
+        count = -3;
+        EXPECT_EQ(camera->filterCount(count), 0);
+        EXPECT_EQ(count, c.count);
+    }
 }
 
 TEST_F(Accessory, RegulationRunsOneStepPerQuery) {

@@ -2,6 +2,7 @@
 // adapter's exposure clock.
 #include <atomic>
 #include <climits>
+#include <limits>
 #include <utility>
 
 #include "X2Fixture.h"
@@ -191,6 +192,28 @@ TEST_F(Exposure, FinishedOnlyOnceTheExposureTimeHasPassed) {
     // A failed start leaves the clock where it was.
     sdk.camera(0).exposeResult = 0xFFFFFFFFu;
     EXPECT_EQ(expose(0.5, 0, 0, 64, 48), x2::ERR_CMDFAILED);
+    EXPECT_EQ(camera->CCIsExposureFinished(0, 0, complete), 0);
+    EXPECT_TRUE(complete);
+}
+
+// The clock could never pass an exposure that is not a number or infinite,
+// and a negative one is none: each is refused with nothing sent, and the
+// exposure before it still finishes on time.
+TEST_F(Exposure, RefusesAnExposureTheClockCannotPass) {
+    x2::setPerformanceCounter(&kCounter);
+    g_ticks = 1000000;
+    link();
+    ASSERT_EQ(expose(0.5, 0, 0, 64, 48), 0);
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    for (double seconds : {std::numeric_limits<double>::quiet_NaN(), -1.0, -1e-9, INF, -INF}) {
+        SCOPED_TRACE(seconds);
+        sdk.clearCalls();
+        EXPECT_EQ(expose(seconds, 0, 0, 64, 48), x2::ERR_CMDFAILED);
+        EXPECT_EQ(camera->CCStartExposureAdditionalArgInterface(0, 0, seconds, 1, 0, false, 0), x2::ERR_CMDFAILED);
+        EXPECT_TRUE(sdk.calls().empty());
+    }
+    g_ticks = 1000000 + 501;
+    bool complete = false;
     EXPECT_EQ(camera->CCIsExposureFinished(0, 0, complete), 0);
     EXPECT_TRUE(complete);
 }

@@ -275,6 +275,10 @@ uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status) {
     });
 }
 
+uint16_t GetZORVEXType(zorvex_handle* handle) {
+    return withCamera<uint16_t>(handle, 0, [](FakeCamera& camera, FakeSdk::Open&) { return camera.type; });
+}
+
 uint32_t GetZORVEXFWVersion(zorvex_handle* handle, uint8_t* buffer) {
     return withCamera<uint32_t>(handle, 0, [buffer](FakeCamera& camera, FakeSdk::Open&) {
         sdk().record("GetZORVEXFWVersion");
@@ -312,7 +316,7 @@ const x2::SdkApi kApi{
     GetZORVEXParam,       GetZORVEXParamMinMaxStep, GetZORVEXChipInfo, GetZORVEXMemLength,
     SetZORVEXBinMode,     SetZORVEXResolution, ExpZORVEXSingleFrame, GetZORVEXSingleFrame,
     CancelZORVEXExposingAndReadout, ControlZORVEXTemp, ControlZORVEXGuide, SendOrder2ZORVEXCFW,
-    GetZORVEXCFWStatus,   GetZORVEXFWVersion, GetZORVEXSDKVersion,  OutputDebugPrintf,
+    GetZORVEXCFWStatus,   GetZORVEXType,        GetZORVEXFWVersion, GetZORVEXSDKVersion,  OutputDebugPrintf,
     GetTimeStamp,
 };
 

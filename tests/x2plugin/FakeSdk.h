@@ -23,6 +23,7 @@ uint16_t pixelCode(uint32_t x, uint32_t y, uint32_t bits);
 
 struct FakeCamera {
     std::string id;
+    uint16_t type = 4069;         // GetZORVEXType (a USB3 camera's)
     std::set<uint32_t> controls;  // available
     uint32_t bayer = 0xFFFFFFFFu;      // the availability answer for the Bayer type
     uint32_t width = 64;

@@ -44,6 +44,14 @@ protected:
         test::resetPluginProcessState();
     }
 
+    // Drops the camera object and starts the process and the scripted
+    // library afresh, for the next case of a table.
+    void startOver() {
+        camera.reset();
+        sdk.reset();
+        test::resetPluginProcessState();
+    }
+
     // Makes the camera object for the host slot `instance`.
     void create(test::HostOptions options = {}, int instance = 0) {
         services = std::make_unique<test::FakeServices>(record, options);
