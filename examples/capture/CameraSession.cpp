@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -218,8 +219,27 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     if (!readImage(error)) return false;
     SetZORVEXStreamMode(handle, ZORVEX_STREAM_SINGLE);
     if (!applySettings(error)) return false;
+    if (o.frameLimitSeconds) {
+        frameLimitMs = uint32_t(std::lround(*o.frameLimitSeconds * 1000));
+        SetZORVEXSingleFrameTimeOut(handle, frameLimitMs);
+    }
     buffer.assign(GetZORVEXMemLength(handle), 0);
     return true;
+}
+
+// The whole image at bin n is the image divided by n, but a camera that
+// reads a bin mode in a shape of its own takes only the picture it reports
+// after the bin (ZRVK27 reads 4960 x 560 at 4 x 4).
+bool CameraSession::setWholeImage() {
+    Region& r = *settings.region;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    if (GetZORVEXEffectiveArea(handle, &x, &y, &width, &height) == 0 && width > 0 && height > 0 &&
+        SetZORVEXResolution(handle, x, y, width, height) == 0) {
+        r = Region{x, y, width, height};
+        return true;
+    }
+    r = Region{0, 0, imageWidth / settings.bin, imageHeight / settings.bin};
+    return SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) == 0;
 }
 
 bool CameraSession::applySettings(std::string& error) {
@@ -251,7 +271,7 @@ bool CameraSession::applySettings(std::string& error) {
         error = text;
         return false;
     }
-    if (SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) != 0) {
+    if (wholeImage ? !setWholeImage() : SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) != 0) {
         std::snprintf(text, sizeof text, "the camera refused the region %u,%u,%u,%u (its binned frame is %u x %u)",
                       r.x, r.y, r.width, r.height, imageWidth / o.bin, imageHeight / o.bin);
         error = text;
@@ -290,10 +310,33 @@ bool CameraSession::frameFromBuffer(uint32_t width, uint32_t height, uint32_t bp
     return true;
 }
 
+// The read waits at most the limit from the end of the exposure, on the
+// library's clock: a read that failed after so long ran out of time.
+bool CameraSession::missedLimit(Clock::duration waited) const {
+    return std::chrono::duration<double>(waited).count() * timeScale() >= frameLimitMs / 1000.0;
+}
+
+std::string CameraSession::frameLimitText() const {
+    const double seconds = frameLimitMs / 1000.0;
+    char text[192];
+    if (timeScale() > 1) {
+        std::snprintf(text, sizeof text,
+                      "no frame within the %g s limit (%g s of real time at ZORVEX_TIME_SCALE=%g); --timeout S "
+                      "raises it",
+                      seconds, seconds / timeScale(), timeScale());
+    } else {
+        std::snprintf(text, sizeof text, "no frame within the %g s limit; --timeout S raises it", seconds);
+    }
+    return text;
+}
+
 bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::string& error) {
     header = ExposureHeader{};
     header.camera = model;
     header.cameraId = id;
+    // The exposure ends no earlier than this: the camera starts it inside the call.
+    const auto exposureEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(settings.exposureSeconds / timeScale()));
     const uint32_t started = ExpZORVEXSingleFrame(handle);
     const auto startedAt = std::chrono::system_clock::now();
     if (started != 0 && started != ZORVEX_READ_DIRECTLY) {
@@ -312,9 +355,10 @@ bool CameraSession::singleExposure(cv::Mat& frame, ExposureHeader& header, std::
     }
     progress.show("reading out ...");
     uint32_t width = 0, height = 0, bpp = 0, channels = 0;
+    const auto readFrom = std::max(Clock::now(), exposureEnd);
     if (GetZORVEXSingleFrame(handle, &width, &height, &bpp, &channels, buffer.data()) != 0) {
         progress.done("reading out: failed");
-        error = "the camera delivered no frame";
+        error = missedLimit(Clock::now() - readFrom) ? frameLimitText() : "the camera delivered no frame";
         return false;
     }
     header.exposureSeconds = GetZORVEXParam(handle, CONTROL_EXPOSETIME) / 1e6;

@@ -3,6 +3,7 @@
 // then live frames.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ private:
     // Sends the options' depth, binning, region, GPS, exposure, gain and
     // offset; an error names the setting the camera refused.
     bool applySettings(std::string& error);
+    // The whole image of the bin in force as the region.
+    bool setWholeImage();
+    // Whether a read that failed after `waited` (real time) ran to its limit.
+    bool missedLimit(std::chrono::steady_clock::duration waited) const;
+    std::string frameLimitText() const;
     bool setControl(uint32_t control, double value, const char* name, double scale, std::string& error);
     std::optional<double> reading(uint32_t control) const;
     uint32_t offeredBits() const;
@@ -67,6 +73,7 @@ private:
     uint32_t imageWidth = 0, imageHeight = 0;       // the whole image, unbinned
     std::optional<double> pixelWidth, pixelHeight;  // micrometres, unbinned
     std::optional<double> setPoint;                 // the cooler's target once set
+    uint32_t frameLimitMs = ZORVEX_SINGLEFRAME_TIMEOUT_DEFAULT;  // the single-frame read's, on the library's clock
     std::vector<uint8_t> buffer;
 };
 

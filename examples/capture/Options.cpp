@@ -78,6 +78,14 @@ bool parseOptions(int argc, char* const argv[], Options& o, std::string& error) 
         {"cooler", 't',
          [&](const std::string& v) { double t; return parseNumber(v, t) && (o.coolerTarget = t, true); },
          "a temperature in degrees C"},
+        {"timeout", 'w',
+         [&](const std::string& v) {
+             double s;
+             const bool taken = parseNumber(v, s) && s >= 0.001 && s <= MAX_FRAME_LIMIT_SECONDS;
+             if (taken) o.frameLimitSeconds = s;
+             return taken;
+         },
+         "a number of seconds from 0.001 to 4000000"},
         {"list", 'L', nullptr, nullptr, &o.list},
         {"gps", 'G', nullptr, nullptr, &o.gps},
         {"help", 'h', nullptr, nullptr},
@@ -181,6 +189,9 @@ std::string usageText(const char* program, const Options& d) {
            "  -l, --live N           after the exposure, take N live frames and report the rate;\n"
            "                         skipped on a camera without live video (default " +
            std::to_string(d.liveFrames) + ")\n"
+           "  -w, --timeout S        wait up to S seconds of the camera's clock for the frame after\n"
+           "                         the exposure (default " +
+           (d.frameLimitSeconds ? number(*d.frameLimitSeconds) : "60, the library's") + ")\n"
            "  -G, --gps              time-stamp the frame with the camera's GPS receiver: DATE-OBS\n"
            "                         is then its start of the exposure (the stamp overlays the\n"
            "                         frame's first bytes)\n"

@@ -22,6 +22,7 @@ struct Options {
     std::string camera;  // id, or index in the list; the first camera of the scan when empty
     uint32_t liveFrames = 0;
     std::optional<double> coolerTarget;  // degrees C; the cooler is left alone when absent
+    std::optional<double> frameLimitSeconds;  // the single-frame read's limit; the library's when absent
     bool list = false;                   // list the cameras and stop
     bool gps = false;                    // time-stamp frames with the camera's GPS receiver
     bool help = false;
@@ -29,6 +30,8 @@ struct Options {
 
 // The largest binning the library has a mode for (CAM_BIN4X4MODE).
 constexpr uint32_t MAX_BIN = 4;
+// The longest frame limit the library takes (milliseconds in 32 bits).
+constexpr double MAX_FRAME_LIMIT_SECONDS = 4000000;
 
 // Exit codes: a usage error differs from a camera or file failure so that
 // scripts can tell a typing mistake from a broken set-up.

@@ -24,7 +24,7 @@ namespace {
 
 using namespace capture;
 
-constexpr int MAX_LISTED = 8;
+constexpr int MAX_LISTED = 8;  // the cameras a scan reports at most
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "zorvex_demo: %s\n", message.c_str());
@@ -58,6 +58,20 @@ void describe(const std::string& id) {
     CloseZORVEX(handle);
 }
 
+// Says why simulated cameras plugged are missing from the list.
+void explainUnlisted(uint32_t found) {
+    const uint32_t plugged = ZSIM_DeviceCount();
+    if (plugged <= found) return;
+    if (found >= uint32_t(MAX_LISTED)) {
+        std::printf("%u simulated cameras plugged, %u listed: a scan reports at most %d cameras\n", plugged, found,
+                    MAX_LISTED);
+    } else {
+        std::printf("%u simulated cameras plugged, %u listed: the scan dropped the others (a camera with the id "
+                    "of one listed, or one it could not identify)\n",
+                    plugged, found);
+    }
+}
+
 // Lists what the scan found (described when `detailed`); the id to open:
 // the one asked for by id or by its number in the list, else the first.
 std::string chooseCamera(const std::string& wanted, bool detailed) {
@@ -73,6 +87,7 @@ std::string chooseCamera(const std::string& wanted, bool detailed) {
         if (detailed) describe(id);
         ids.push_back(id);
     }
+    explainUnlisted(found);
     if (wanted.empty()) return ids.empty() ? std::string() : ids.front();
     // Ids hold a '-', so plain digits can only be a number in the list.
     if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 4) {

@@ -311,6 +311,46 @@ TEST(DemoRun, WithoutBitsTheDepthIsOneTheCameraOffers) {
     }
 }
 
+// A frame that does not come within the read's limit is named as such, with
+// the way to raise the limit. The generic camera sends no frame until a
+// program sets its geometry, so every read waits out its limit.
+TEST(DemoRun, AFrameThatMissesItsLimitSaysSo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } rows[] = {
+        {{}, "no frame within the 60 s limit (3 s of real time at ZORVEX_TIME_SCALE=20); --timeout S raises it"},
+        {{"--timeout", "2"}, "no frame within the 2 s limit (0.1 s of real time at ZORVEX_TIME_SCALE=20)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        const std::string dir = scratchDirectory();
+        ASSERT_FALSE(dir.empty());
+        std::vector<std::string> args = {"-e", "0.01", "--output", dir + "/frame.fits"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const DemoRun run = runDemo(args, {{"ZORVEX_SIM", simulated(4046)}, {"ZORVEX_TIME_SCALE", "20"}});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        rmdir(dir.c_str());
+    }
+}
+
+// A camera that reads a bin mode in a shape of its own (ZRVK27 at 4 x 4:
+// 4960 x 560) gives that whole picture when no region is asked for.
+TEST(DemoRun, WholeImageInTheBinModesOwnShape) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"--bin", "4", "-e", "0.01", "--output", dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(361)}, {"ZORVEX_TIME_SCALE", "20"}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("read out: 4960 x 560"), std::string::npos) << run.out;
+    const FitsImage f = readFits(dir + "/frame.fits");
+    EXPECT_EQ(f.width, 4960);
+    EXPECT_EQ(f.height, 560);
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
 // The whole image and then live frames on the 6088 x 4052 camera, whose
 // live init reports the smaller live image (6024 x 4024): the live frames
 // are of that image, as the demo's script takes them.

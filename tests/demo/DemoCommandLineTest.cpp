@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -58,6 +61,7 @@ const Case CASES[] = {
     {"ShortRegion", {"--region", "1,2,3"}, ONE_CAMERA, USAGE, "'--region' needs X,Y,WIDTH,HEIGHT"},
     {"EmptyRegion", {"--region", "1,2,0,4"}, ONE_CAMERA, USAGE, "'--region' needs X,Y,WIDTH,HEIGHT"},
     {"FlagWithValue", {"--help=yes"}, ONE_CAMERA, USAGE, "'--help' takes no value"},
+    {"NoTimeout", {"--timeout", "0"}, ONE_CAMERA, USAGE, "'--timeout' needs a number of seconds from 0.001"},
     {"NoCamera", {}, "", FAILED, "no camera found"},
     {"CameraDoesNotOpen", {"--camera", "ZRVNONE-0000"}, ONE_CAMERA, FAILED, "cannot open camera 'ZRVNONE-0000'"},
     {"GainOutOfRange", {"--gain", "100000"}, ONE_CAMERA, FAILED, "the camera refused gain 100000 (it takes 0 to 480)"},
@@ -102,6 +106,30 @@ TEST(DemoList, DescribesTheCamerasWithoutExposing) {
     EXPECT_NE(missing.err.find("no camera number 7 in the list"), std::string::npos) << missing.err;
 }
 
+// More cameras plugged than the list holds: the list says why.
+TEST(DemoList, SaysWhyPluggedCamerasAreNotListed) {
+    const struct {
+        const char* name;
+        const char* sim;
+        const char* note;
+    } rows[] = {
+        {"nine cameras", "4001,4001,4001,4001,4001,4001,4001,4001,4001",
+         "9 simulated cameras plugged, 8 listed: a scan reports at most 8 cameras"},
+        {"one id twice", "4001:A1,4002:A1,4001:A1", "3 simulated cameras plugged, 2 listed: the scan dropped the others"},
+        {"all listed", TWO_CAMERAS, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DemoRun run = runDemo({"--list"}, {{"ZORVEX_SIM", row.sim}});
+        EXPECT_EQ(run.exitCode, DONE) << run.out << run.err;
+        if (row.note != nullptr) {
+            EXPECT_NE(run.out.find(row.note), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out.find(" listed: "), std::string::npos) << run.out;
+        }
+    }
+}
+
 // scripts/demo.sh as a new user runs it: its help shows the presets it
 // passes, and only an unset ZORVEX_SIM plugs its two default cameras.
 TEST(DemoScript, HelpShowsTheScriptsPresets) {
@@ -114,6 +142,69 @@ TEST(DemoScript, HelpShowsTheScriptsPresets) {
 
     const DemoRun plain = runDemo({"--help"}, {{"ZORVEX_SIM", ""}});
     EXPECT_NE(plain.out.find("(default zorvex_frame.fits)"), std::string::npos) << plain.out;
+}
+
+// The script run without a built demo to point it at: a stand-in cmake
+// records how the script calls it (and stops the build), a stand-in package
+// query says every package is there.
+class DemoScriptBuild : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratchDirectory();
+        ASSERT_FALSE(dir.empty());
+        write("cmake", "echo \"$*\" >> " + dir + "/cmake.log\ncase \"$*\" in *--build*) exit 1 ;; esac\n");
+        write("dpkg-query", "echo 'install ok installed'\n");
+    }
+    void TearDown() override {
+        for (const char* file : {"/cmake", "/dpkg-query", "/cmake.log"}) std::remove((dir + file).c_str());
+        rmdir(dir.c_str());
+    }
+    void write(const std::string& name, const std::string& body) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), 0755);
+    }
+    DemoRun runScript(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        std::map<std::string, std::string> added = env;
+        const char* path = std::getenv("PATH");
+        added["PATH"] = dir + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+        std::vector<std::string> argv = {"/bin/sh", ZORVEX_DEMO_SCRIPT};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::runChild(argv, added, {"ZORVEX_DEMO", "ZORVEX_BUILD_JOBS"});
+    }
+    std::string cmakeCalls() const {
+        std::ifstream log(dir + "/cmake.log");
+        return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
+    std::string dir;
+};
+
+// --help answers at once: no build runs for it.
+TEST_F(DemoScriptBuild, HelpAnswersWithoutBuilding) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const DemoRun run = runScript({"-e", "2", help}, {});
+        EXPECT_EQ(run.exitCode, DONE) << run.out << run.err;
+        EXPECT_NE(run.out.find("scripts/demo.sh [options]"), std::string::npos) << run.out;
+        EXPECT_EQ(cmakeCalls(), "");
+    }
+}
+
+// ZORVEX_BUILD_JOBS sets the build's job count; a count that is none is
+// refused before anything is built.
+TEST_F(DemoScriptBuild, BuildJobCountCanBeSet) {
+    const DemoRun run = runScript({"--list"}, {{"ZORVEX_BUILD_JOBS", "3"}});
+    EXPECT_NE(run.exitCode, DONE) << "the stand-in build fails";
+    EXPECT_NE(cmakeCalls().find("--build build -j 3 --target zorvex_demo"), std::string::npos) << cmakeCalls();
+
+    std::remove((dir + "/cmake.log").c_str());
+    for (const char* jobs : {"0", "many", "-2"}) {
+        SCOPED_TRACE(jobs);
+        const DemoRun refused = runScript({"--list"}, {{"ZORVEX_BUILD_JOBS", jobs}});
+        EXPECT_EQ(refused.exitCode, USAGE);
+        EXPECT_NE(refused.err.find("ZORVEX_BUILD_JOBS needs a number of jobs"), std::string::npos) << refused.err;
+        EXPECT_EQ(cmakeCalls(), "");
+    }
 }
 
 TEST(DemoScript, OnlyAnUnsetCameraListPlugsTheDefaultCameras) {
