@@ -1,8 +1,8 @@
-// What has to happen when the process ends (or the library is unloaded)
-// before the static destructors free what threads still use: first the
-// library stops the threads that read from the cameras, then the simulated
-// devices leave the bus. The steps keep that order whichever part
-// registered first.
+// What has to happen when the process ends (the library, once loaded, stays
+// until then) before the static destructors free what threads still use:
+// first the library stops the threads that read from the cameras, then the
+// simulated devices leave the bus and their threads end. The steps keep that
+// order whichever part registered first.
 #pragma once
 
 namespace platform {

@@ -1,4 +1,4 @@
-// ZORVEXQuit, and the library's step at exit (or unload): once the program
+// ZORVEXQuit, and the library's step at exit: once the program
 // is ending no thread of the library may go on writing into a record's
 // buffers or a caller's. The quit flag ends the workers and the hot-plug
 // thread; every camera still open is closed, which stops its live video,

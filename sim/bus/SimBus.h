@@ -18,8 +18,7 @@ public:
     // Never destroyed. Its first use registers an exit step that unplugs
     // every device and ends the threads of all devices ever plugged (their
     // workers, the cameras' clocks), after the library has stopped its
-    // readers and before the static destructors, or the unload of the
-    // library, take their code and data away.
+    // readers and before the static destructors free what they use.
     static SimBus& instance();
 
     // Answers the device path (empty for a null device or one already plugged).

@@ -1,6 +1,6 @@
 // A host that unloads the plug-in after a link and loads it again in the
-// same process: every thread of the library, those of the simulated cameras
-// included, ends before its code goes, and the library loaded again links
+// same process: no thread of the library, those of the simulated cameras
+// included, runs on in unmapped code, and the library loaded again links
 // and exposes as it did the first time. One row for each kind of simulated
 // camera that runs a clock of its own.
 #include "tests/x2host/HostSession.h"
