@@ -71,7 +71,8 @@ protected:
             expectReadBack(CAM_GPSON, 0);
         }
         Range ddr;
-        if (offered(CONTROL_DDR) && range(CONTROL_DDR, &ddr)) {
+        if (offered(CONTROL_DDR)) {
+            ASSERT_TRUE(range(CONTROL_DDR, &ddr)) << "the frame memory's switch is offered without a range";
             EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.min), 0u);
             EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.max), 0u);
         }
