@@ -141,8 +141,8 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
  * see SetZORVEXResolution), the pixel width and height in micrometres, and
  * the bits per sample of the next frame in the stream mode in force (8 or
  * 16; CONTROL_BITSMODE reads the same): a mode change can change it, on the
- * large cooled cameras (16 for single frames, 8 for live video until a depth
- * is set in that mode) and on the USB2 cameras whose guide 16-bit state
+ * large cooled cameras (16 for single frames, 8 for live video until the
+ * program sets a depth, which then holds in both) and on the USB2 cameras whose guide 16-bit state
  * widens single frames to 16 bits (the 2048 x 1536 ZRVG2T_C delivers all its
  * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
@@ -558,7 +558,9 @@ ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint3
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
 /* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an
  * exposure. Set it before InitZORVEX: some cameras take the mode only there
- * (see InitZORVEX). */
+ * (see InitZORVEX). The large cooled cameras (USB 3 and PCIe) set up before
+ * switch at once, keeping the image of the last init and the region, so
+ * that the readings describe the new mode's frames. */
 ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
 
 /* Starts an exposure of CONTROL_EXPOSETIME microseconds. 0 and
@@ -631,7 +633,10 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * has arrived yet, or the camera failed, is lost or runs no live video);
  * any other value, the byte count of a frame the camera read and dropped
  * (the first frames after a setting change), with nothing new in the
- * buffer. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
+ * buffer. The large cooled cameras (USB 3 and PCIe) drop none: a live start,
+ * or the first read after a setting changed, empties what the camera and the
+ * reader held, and the first frame that comes was exposed after it. On the
+ * cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an
  * asynchronous callback mode it answers ZORVEX_ERROR and every frame then

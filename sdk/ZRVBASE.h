@@ -30,6 +30,10 @@ public:
     // until it sets one: it holds through every change of stream mode, where
     // an unset depth is the mode's own (what an init in that mode gives).
     std::atomic<uint32_t> programbits{0};
+    // Counts the settings the program changed on the camera (a control,
+    // region, bin or depth answered with success, recorded by the exports),
+    // so that a family can tell frames begun before the latest change.
+    std::atomic<uint32_t> settingchanges{0};
     uint32_t camchannels = 1;
     uint32_t usbtraffic = 30;
     uint32_t camspeed = 0;
@@ -155,6 +159,9 @@ public:
     virtual uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic);
     virtual uint32_t DeChipRowNoise(void* handle, uint32_t on);
     virtual uint32_t GetChipMemoryLength();
+    // The frame buffers' bytes for an image of w x h pixels (GetChipMemoryLength
+    // measures ccdimagew x ccdimageh); 0 when they exceed 32 bits.
+    uint32_t MemoryLengthFor(uint32_t w, uint32_t h) const;
     virtual bool IsSupportHighSpeed(void* handle);
     virtual uint32_t IsChipHasFunction(uint32_t controlId);
     virtual uint32_t SetChipCoolPWM(void* handle, double pwm);

@@ -87,9 +87,11 @@ uint32_t ZRVBASE::DisConnectCamera(void* handle) {
 
 // Colour buffers hold 16-bit BGR (6 bytes per pixel), the largest output a
 // frame path writes, so a caller sizing its buffer with this never overflows.
-uint32_t ZRVBASE::GetChipMemoryLength() {
+uint32_t ZRVBASE::GetChipMemoryLength() { return MemoryLengthFor(ccdimagew, ccdimageh); }
+
+uint32_t ZRVBASE::MemoryLengthFor(uint32_t w, uint32_t h) const {
     const uint64_t bytesPerPixel = IsColor == 1 ? 6 : 2;
-    const uint64_t frame = (uint64_t(ccdimagew) + 100) * (uint64_t(ccdimageh) + 100) * bytesPerPixel;
+    const uint64_t frame = (uint64_t(w) + 100) * (uint64_t(h) + 100) * bytesPerPixel;
     ZLOG("ZORVEX|ZRVBASE|GetChipMemoryLength|GetChipMemoryLength %llu IsColor %d",
          static_cast<unsigned long long>(frame), IsColor);
     const uint64_t total = frame + (usbtype == ZORVEX_USBTYPE_PCIE ? PCIE_BLOCK_BYTES : 0);

@@ -217,7 +217,12 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             return ZORVEX_ERROR;
         }
         if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
-        return underStreamLock(index, [&] { return setParam(d, *d.qcam.load(), handle, controlId, value); });
+        return underStreamLock(index, [&] {
+            ZRVBASE& camera = *d.qcam.load();
+            const uint32_t set = setParam(d, camera, handle, controlId, value);
+            if (set == 0 && !hostControl(controlId)) ++camera.settingchanges;
+            return set;
+        });
     });
 }
 

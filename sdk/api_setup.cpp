@@ -15,7 +15,12 @@ extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32
             ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|empty region refused");
             return ZORVEX_ERROR;
         }
-        return underStreamLock(index, [&] { return cydev[index].qcam->SetChipResolution(handle, x, y, xsize, ysize); });
+        return underStreamLock(index, [&] {
+            ZRVBASE& camera = *cydev[index].qcam.load();
+            const uint32_t set = camera.SetChipResolution(handle, x, y, xsize, ysize);
+            if (set == 0) ++camera.settingchanges;
+            return set;
+        });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|END   ret = %d", result);
     return result;
@@ -42,7 +47,12 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t 
                 ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|bin %u x %u not offered, refused", xbin, ybin);
                 return ZORVEX_ERROR;
             }
-            return underStreamLock(index, [&] { return d.qcam->SetChipBinMode(handle, xbin, ybin); });
+            return underStreamLock(index, [&] {
+                ZRVBASE& camera = *d.qcam.load();
+                const uint32_t set = camera.SetChipBinMode(handle, xbin, ybin);
+                if (set == 0) ++camera.settingchanges;
+                return set;
+            });
         });
     if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
     return result;
@@ -58,7 +68,10 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t
         return underStreamLock(index, [&] {
             ZRVBASE& camera = *cydev[index].qcam.load();
             const uint32_t set = camera.SetChipBitsMode(handle, bits);
-            if (set == 0) camera.programbits = bits;
+            if (set == 0) {
+                camera.programbits = bits;
+                ++camera.settingchanges;
+            }
             return set;
         });
     });

@@ -4,6 +4,7 @@
 
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledRules.h"
+#include "cameras/cooled/CooledShape.h"
 #include "cameras/usb3/Usb3SharedOps.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 #include "core/Log.h"
@@ -71,16 +72,23 @@ uint32_t StartDDRExposure(ZRVG3COOLBASE& c, void* handle) {
 }
 
 // The bins stay as the caller set them (1 on a new camera): a program that
-// sets the bins before the init keeps them.
+// sets the bins before the init keeps them. The init's start code gave the
+// mode's own depth; a depth the program set is taken again.
 void FinishInit(ZRVG3COOLBASE& c, void* handle) {
     RecordInitMode(c);
+    TakeProgramDepth(c, handle);
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     c.SetChipResolution(handle, 0, 0, c.ccdimagew / bx, c.ccdimageh / by);
 }
 
 void RecordInitMode(ZRVG3COOLBASE& c) { c.initstreammode = c.streammode == 1 ? 1 : 0; }
 
-void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name, bool keepDepth) {
+void TakeProgramDepth(ZRVBASE& c, void* handle) {
+    const uint32_t bits = c.programbits.load();
+    if (bits != 0 && bits != c.cambits) c.SetChipBitsMode(handle, bits);
+}
+
+void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
     if (c.initstreammode.load() == mode) return;
     ZLOG("ZORVEX|%s|ReinitForStreamMode|set up for stream mode %d, switching to %d as a mode change and init would", name,
          c.initstreammode.load(), mode);
@@ -90,31 +98,42 @@ void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const cha
     } else {
         c.CancelExposingAndReadout(handle);
     }
-    // The set-up may preset an exposure and a depth of its own, and it
-    // leaves the whole image: the caller's exposure and depth stay, and so
-    // does a region the caller cut where it lies on the new mode's image
-    // (the old mode's whole image gives way to the new one's).
+    // The set-up may preset an exposure and a speed of its own, and it leaves
+    // the whole image of its mode: the caller's exposure and speed stay, and
+    // so do the image of the last InitZORVEX and a region the caller cut on it.
     const double exposure = c.camtime;
-    const uint32_t bits = c.cambits;
+    const uint32_t speed = c.camspeed;
+    const ZRVG3COOLBASE::Image image = c.image;
+    const uint32_t chipw = c.ccdimagew, chiph = c.ccdimageh;
+    const double mmw = c.ccdchipw, mmh = c.ccdchiph;
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t x = c.unbinningx / bx, y = c.unbinningy / by, w = c.camx, h = c.camy;
-    const bool whole = x == 0 && y == 0 && w == c.ccdimagew / bx && h == c.ccdimageh / by;
     // The mode change itself is the family base's (the record follows, so
     // that an unplug ends what now runs); these cameras then need the init.
     c.EnterStreamMode(handle, mode, name);
     c.InitChipRegs(handle);
-    const bool depthBack = keepDepth && c.cambits != bits;
-    if (depthBack) c.SetChipBitsMode(handle, bits);
     if (c.camtime != exposure) c.SetChipExposeTime(handle, exposure);
-    if (!whole && w > 0 && h > 0) {
-        c.SetChipResolution(handle, x, y, w, h);
-    } else if (depthBack) {
-        // The init's whole image, sized again for the depth.
-        c.SetChipResolution(handle, c.unbinningx / bx, c.unbinningy / by, c.camx, c.camy);
+    // The speed kept for live video while single frames ran reaches it.
+    if (c.IsChipHasFunction(CONTROL_SPEED) == 0) c.SetChipSpeed(handle, speed);
+    c.image = image;
+    c.ccdimagew = chipw;
+    c.ccdimageh = chiph;
+    c.ccdchipw = mmw;
+    c.ccdchiph = mmh;
+    if (w > 0 && h > 0 && c.SetChipResolution(handle, x, y, w, h) != 0) {
+        // No pixel of the region on the new mode's image: its whole image.
+        c.SetChipResolution(handle, 0, 0, chipw / bx, chiph / by);
     }
 }
 
+uint32_t TakeStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const char* name) {
+    c.ZRVBASE::SetStreamMode(handle, mode);
+    if (c.initstreammode.load() >= 0) ReinitForStreamMode(c, handle, c.streammode == 1 ? 1 : 0, name);
+    return 0;
+}
+
 uint32_t SendOffsetPair(ZRVBASE& c, void* handle, double offset) {
+    c.camoffset = offset;
     const auto o = static_cast<uint16_t>(usb3shared::Truncate(offset));
     c.LowLevelA8(handle, o, o, 0, 0, 0, 0);
     return 0;
@@ -133,12 +152,8 @@ uint32_t SendDDRSwitch(ZRVBASE& c, void* handle, double on) {
 }
 
 uint32_t SendLiveSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
-    if (c.streammode == 1) {
-        c.camspeed = speed;
-        c.LowLevelA1(handle, static_cast<uint8_t>(speed));
-    } else {
-        c.camspeed = 1;
-    }
+    c.camspeed = speed;
+    if (c.streammode == 1) c.LowLevelA1(handle, static_cast<uint8_t>(speed));
     return 0;
 }
 
@@ -219,6 +234,20 @@ uint32_t SetWholeOutputWindow(ZRVBASE& c, void* handle, const char* name, uint32
         c.roiysize = c.chipoutputsizey;
     }
     return 0;
+}
+
+Window OnSingleImage(const ZRVG3COOLBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    return {x + c.image.x / bx, y + c.image.y / by, xsize, ysize};
+}
+
+void TakeInitImage(ZRVG3COOLBASE& c, const Window& live, uint32_t w, uint32_t h) {
+    const bool onLive = c.streammode == 1;
+    c.image = onLive ? ZRVG3COOLBASE::Image{live.x, live.y} : ZRVG3COOLBASE::Image{};
+    c.ccdimagew = onLive ? live.xsize : w;
+    c.ccdimageh = onLive ? live.ysize : h;
+    c.ccdchipw = c.ccdimagew * c.ccdpixelw / MICRONS_PER_MM;
+    c.ccdchiph = c.ccdimageh * c.ccdpixelh / MICRONS_PER_MM;
 }
 
 bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {

@@ -24,13 +24,14 @@ uint32_t SendLoggedDepth(ZRVBASE& camera, void* handle, uint32_t bits, const cha
 // A single exposure of a camera whose frame waits in its DDR: the stream
 // flags cleared, block A6 00, the exposure marked started, the beep.
 uint32_t StartDDRExposure(ZRVG3COOLBASE& camera, void* handle);
-// Block A8 (o, o, 0, 0, 0, 0); the offset is not stored.
+// camoffset, then block A8 (o, o, 0, 0, 0, 0).
 uint32_t SendOffsetPair(ZRVBASE& camera, void* handle, double offset);
 // camoffset, then block A8 (o, 0, 0, 0, 0, 0); no live frame is dropped for it.
 uint32_t SendStoredOffset(ZRVBASE& camera, void* handle, double offset);
 // Block A9 (1 for exactly 1.0, else 0); camddr is not changed.
 uint32_t SendDDRSwitch(ZRVBASE& camera, void* handle, double on);
-// Live mode: camspeed and block A1; single-frame mode: camspeed 1, nothing sent.
+// The speed of live video: camspeed, and block A1 in live mode; kept in
+// single-frame mode, where nothing is sent.
 uint32_t SendLiveSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 // Live mode: restarts the reader when the output width, height or depth
 // differ from those it last ran with (the three are then recorded). With
@@ -58,16 +59,31 @@ struct Window {
 // window that lie wholly there, unbinned. Sizes 0 when none does.
 Window PartOnLiveImage(const ZRVBASE& camera, const Window& live, uint32_t x, uint32_t y, uint32_t xsize,
                        uint32_t ysize);
+// A region (binned pixels of the image of the last init) in binned pixels of
+// the single-frame image.
+Window OnSingleImage(const ZRVG3COOLBASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+// The image an init leaves: `live` (unbinned, on the single-frame image)
+// after an init in live mode, else the w x h single-frame image; the chip's
+// size in millimetres follows.
+void TakeInitImage(ZRVG3COOLBASE& camera, const Window& live, uint32_t w, uint32_t h);
 // What an init leaves: the whole image at the bins in force (1 on a new
-// camera) in the stream mode just set up (recorded), so that an exposure
-// with no window call delivers it.
+// camera) in the stream mode just set up (recorded), at the depth the
+// program set or else the mode's own, so that an exposure with no window
+// call delivers it.
 void FinishInit(ZRVG3COOLBASE& camera, void* handle);
 // The stream mode the init just set up, for a class that sets its own window.
 void RecordInitMode(ZRVG3COOLBASE& camera);
-// These cameras take the stream mode at the init only: an exposure (mode 0)
-// or a live start (mode 1) of a camera set up for the other mode, or not
-// set up, first switches as a mode change and an init would, logged.
-void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name, bool keepDepth = true);
+// A depth the program set holds through every init and mode change.
+void TakeProgramDepth(ZRVBASE& camera, void* handle);
+// These cameras take the stream mode at the init only: a mode change, an
+// exposure (mode 0) or a live start (mode 1) of a camera set up for the
+// other mode, or not set up, first switches as a new init would, logged,
+// keeping the exposure, the image of the last InitZORVEX and the region.
+void ReinitForStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name);
+// SetStreamMode of these cameras: the mode, and once the camera has been set
+// up, the switch to it at once, so that every reading describes the frames
+// of the new mode.
+uint32_t TakeStreamMode(ZRVG3COOLBASE& camera, void* handle, uint8_t mode, const char* name);
 // GPS header on or off: FPGA 142, 39 (always 1), 56 and 35, then gpson.
 uint32_t SendGPSOn(ZRVG3BASE& camera, void* handle, uint8_t on, const char* name);
 // FPGA 200..203 through bank 0 or 1; another bank answers zeros and -1.

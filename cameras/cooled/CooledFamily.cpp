@@ -34,6 +34,10 @@ uint32_t CooledFamily<Self>::StopLiveExposure(void* handle) {
     return cooled::StopLiveExposure(*this, handle);
 }
 template <class Self>
+uint32_t CooledFamily<Self>::SetStreamMode(void* handle, uint8_t mode) {
+    return TakeStreamMode(*this, handle, mode, Self::Profile().name);
+}
+template <class Self>
 uint32_t CooledFamily<Self>::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     return SendUSBTraffic(*this, handle, traffic);
 }

@@ -20,6 +20,7 @@ public:
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;

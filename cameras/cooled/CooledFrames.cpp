@@ -34,6 +34,12 @@ void ReportPicture(ZRVBASE& c, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t
     if (channels != nullptr) *channels = c.camchannels;
 }
 
+void KeepHighBytes(ZRVBASE& c) {
+    if (c.cambits != 8 || c.chipoutputbits <= 8) return;
+    const uint64_t samples = uint64_t(c.chipoutputsizex) * c.chipoutputsizey;
+    for (uint64_t i = 0; i < samples; ++i) c.rawarray[i] = c.rawarray[2 * i + 1];
+}
+
 void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live) {
     ZRVBASE::ZORVEXImageROI(c.rawarray, c.chipoutputsizex, c.chipoutputsizey, c.cambits, c.roiarray, c.roixstart,
                             c.roiystart, c.roixsize, c.roiysize);
@@ -98,17 +104,31 @@ uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits) {
     return 0;
 }
 
-// The queue is emptied from the consumer's side: the start records the put
-// count and the first read drops what was put before.
-uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle) {
-    ReinitForStreamMode(c, handle, 1, "cooled");
-    c.flagquit = 0;
-    EmptyAsyQCamQueue(handle);
+// The reader's start records the queue's put count and its first read drops
+// what was put before; the camera's output is emptied while no reader runs.
+void RestartLiveOutput(ZRVG3COOLBASE& c, void* handle) {
+    c.livesettings = c.settingchanges.load();
+    StopAsyQCamLive(handle);
+    c.StopFPGARun(handle);
     const uint64_t bytes = RawBytes(c);
     InitAsyQCamLive(handle, static_cast<int32_t>(c.chipoutputsizex), static_cast<int32_t>(c.chipoutputsizey),
                     static_cast<int32_t>(WireBits(c)), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
     BeginAsyQCamLive(handle);
     c.isasylive = 1;
+}
+
+void FollowSettings(ZRVG3COOLBASE& c, void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    const bool changed = c.livesettings.load() != c.settingchanges.load();
+    if (index == NO_RECORD || cydev[index].Live.load() == 0 || !changed) return;
+    ZLOG("ZORVEX|cooled|GetLiveFrame|a setting changed: the live output starts afresh");
+    RestartLiveOutput(c, handle);
+}
+
+uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle) {
+    ReinitForStreamMode(c, handle, 1, "cooled");
+    c.flagquit = 0;
+    RestartLiveOutput(c, handle);
     return 0;
 }
 

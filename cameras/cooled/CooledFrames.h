@@ -61,8 +61,19 @@ void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live);
 // debayered picture while its countdown runs.
 void DeliverLiveRegionWithSteps(ZRVBASE& c, void* handle, uint8_t* data, const char* name);
 void ReportPicture(ZRVBASE& c, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels);
+// An 8-bit picture of a camera that sends wider samples: each sample of the
+// swapped raw frame becomes its high byte.
+void KeepHighBytes(ZRVBASE& c);
 
 uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits);
+// Live frames of the settings in force only: the reader stops, the camera
+// empties its output and begins a new frame (the run's stop, FPGA 35 := 0),
+// and the reader starts again, for the output geometry, with nothing queued.
+// What the camera and the reader held is gone, whatever its length.
+void RestartLiveOutput(ZRVG3COOLBASE& c, void* handle);
+// RestartLiveOutput when the program changed a setting since the live output
+// last started and live runs.
+void FollowSettings(ZRVG3COOLBASE& c, void* handle);
 uint32_t BeginLiveExposure(ZRVG3COOLBASE& c, void* handle);
 uint32_t StopLiveExposure(ZRVBASE& c, void* handle);
 
@@ -204,12 +215,11 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
         return FAILED;
     }
     ReportPicture(c, w, h, bpp, channels);
-    // A window or depth set while live runs reaches the reader too.
+    // No frame of the settings before a change; a window or depth set while
+    // live runs reaches the reader too.
+    FollowSettings(c, handle);
     c.FollowStreamGeometry(handle);
-    const bool changed = c.isexposureupdate == 1 || c.isgainupdate == 1 || c.iswbupdate == 1 ||
-                         c.isoffsetupdate == 1 || c.isbitsupdate == 1 || c.isspeedupdate == 1 ||
-                         c.isresolutionupdate == 1 || c.isusbtrafficupdate == 1;
-    c.badframenum = changed ? c.skipframes.load() : 0;
+    c.badframenum = 0;
     if (c.isasylive == 1) c.UpdateParameters(handle);
     if (data == nullptr || !FrameFitsBuffers(c)) return FAILED;
     const uint64_t frame = RawBytes(c);
@@ -221,21 +231,12 @@ uint32_t GetLiveFrame(Camera& c, void* handle, uint32_t* w, uint32_t* h, uint32_
         if (c.camtime >= 10000) Sleep(1);
         return FAILED;
     }
-    c.readframes = static_cast<uint8_t>(c.readframes + 1);
-    if (c.readframes <= c.badframenum) {
-        ZLOG("ZORVEX|%s|GetLiveFrame|DROPFRAME : SKIP one frame", p.name);
-        return n;
-    }
-    c.readframes = 0;
     c.PixelReAlignment(x, y, b);
     const uint64_t gpsHead =
         std::min<uint64_t>({uint64_t(x) * p.gpsHeadRows, GPS_ARRAY_SIZE, frame, c.GetChipMemoryLength()});
     if (c.gpson == 1) std::memcpy(c.gpsarray, c.rawarray, gpsHead);
     SwapRawFrame(c, false, p.name);
-    if (c.cambits == 8 && c.chipoutputbits > 8) {
-        const uint64_t samples = uint64_t(x) * y;
-        for (uint64_t i = 0; i < samples; ++i) c.rawarray[i] = c.rawarray[2 * i + 1];
-    }
+    KeepHighBytes(c);
     if (p.liveImageSteps) {
         DeliverLiveRegionWithSteps(c, handle, data, p.name);
     } else {

@@ -19,7 +19,7 @@ std::vector<Range> ranges(double gainMax, double wbMin, double wbMax, double off
             {CONTROL_GAIN, 0, gainMax, 1},     {CONTROL_OFFSET, 0, offsetMax, 1}, {CONTROL_COOLPWM, 0, 255, 1},
             {CONTROL_COOLPWMSET, 0, 255, 1},   {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, speedMax, 1},
             {CONTROL_BITSMODE, 8, 16, 8},      {CONTROL_USBTRAFFIC, 0, 60, 1},   {CONTROL_COOLTEMP, -50, 50, 0.5},
-            {CONTROL_COOLER, -50, 50, 0.5}};
+            {CONTROL_COOLER, -50, 50, 0.5},    {CONTROL_DDR, 0, 1, 1}};
 }
 
 ControlTable limits(double gainMax, double wbMin, double wbMax, double offsetMax = 255, double speedMax = 1) {

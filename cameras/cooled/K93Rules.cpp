@@ -28,7 +28,7 @@ ControlTable Table(bool pro) {
                          {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_WBBLUE, 1, 4000, 1}, {CONTROL_WBGREEN, 1, 4000, 1},
                          {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 279, 1}, {CONTROL_OFFSET, 0, 67, 1},
                          {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, pro ? 3.0 : 4.0, 1},
-                         {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+                         {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1},
                          {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLER, -50, 50, 0.5},
                          {CONTROL_COOLPWM, 0, 255, 1}, {CONTROL_COOLPWMSET, 0, 255, 1}},
                         {}, offerLog, rangeLog);

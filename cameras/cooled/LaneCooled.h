@@ -49,6 +49,9 @@ public:
     void UpdateParameters(void* handle) override {
         cooled::RestartOnNewGeometry(*this, handle, &lastlivex, &lastlivey, &lastlivebits);
     }
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override {
+        return cooled::TakeStreamMode(*this, handle, mode, name());
+    }
     uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
     double GetDDRBufferValue(void* handle) override {
         const std::string line = std::string("ZORVEX|") + name() + "|GetDDRBufferValue|GetDDRBufferValue";
@@ -92,8 +95,8 @@ public:
 
 constexpr uint32_t K93_WIDTH = 4096, K93_HEIGHT = 4118;
 
-// What ZRVK93 and ZRVK93PRO add alike: the speed sent in live mode only (0
-// otherwise), any depth taken with the reader following at once, the whole
+// What ZRVK93 and ZRVK93PRO add alike: the speed of live video (0 sent in
+// single-frame mode, the speed kept), any depth taken with the reader following at once, the whole
 // output always sent (the region cut on the host), 16-bit live frames of 12
 // significant bits, and the DDR switch.
 template <class Camera>
@@ -102,9 +105,10 @@ public:
     uint32_t SetChipExposeTime(void* handle, double microseconds) override {
         return cooled::SendExposure(*this, handle, microseconds);
     }
+    // Live video's speed, kept in single-frame mode (which runs at 0).
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override {
-        this->camspeed = this->streammode == 1 ? speed : 0;
-        this->LowLevelA1(handle, static_cast<uint8_t>(this->camspeed));
+        this->camspeed = speed;
+        this->LowLevelA1(handle, static_cast<uint8_t>(this->streammode == 1 ? speed : 0));
         return 0;
     }
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override {

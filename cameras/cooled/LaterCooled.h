@@ -90,6 +90,9 @@ public:
         return cooled::BeginLiveExposure(*this, handle);
     }
     uint32_t StopLiveExposure(void* handle) override { return cooled::StopLiveExposure(*this, handle); }
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override {
+        return TakeStreamMode(*this, handle, mode, Profile().name);
+    }
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override {
         return SendUSBTraffic(*this, handle, traffic);
     }
@@ -124,6 +127,10 @@ public:
         return cooled::GetSingleFrame(self(), handle, width, height, bpp, channels, data);
     }
     uint32_t SetDDR(void* handle, double on) override { return SendDDR(*this, handle, on); }
+    // Buffers for the whole output, whichever image the init left.
+    uint32_t GetChipMemoryLength() override {
+        return MemoryLengthFor(Camera::Model().window.width, Camera::Model().window.height);
+    }
 
     uint32_t ResetParameters(void* handle) { return LaterResetParameters(*this, handle); }
 

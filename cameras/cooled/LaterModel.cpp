@@ -112,12 +112,10 @@ uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, 
     c.readframes = 0;
     if (!m.quiet) ZLOG("ZORVEX|%s|InitChipRegs|ccdimagew = %d ccdimageh = %d ", name, c.ccdimagew, c.ccdimageh);
     if (m.adjustSize) {
-        // The single-frame image in either mode: live frames show a region's
-        // part on the image inside the margins.
-        c.ccdimagew = w.width - g.rightskip;
-        c.ccdimageh = w.height;
-        c.ccdchipw = c.ccdimagew * c.ccdpixelw / 1000;
-        c.ccdchiph = c.ccdimageh * c.ccdpixelh / 1000;
+        // The image of the mode (after an init in live mode the one inside
+        // the margins): regions are given in it until the next init,
+        // whatever the stream mode meanwhile.
+        TakeInitImage(c, LaterLiveImage(m, g), w.width - g.rightskip, w.height);
         c.camx = c.ccdimagew;
         c.camy = c.ccdimageh;
         if (!m.quiet) {
@@ -152,8 +150,8 @@ uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, 
     return 0;
 }
 
-uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const Margins& g, uint32_t x, uint32_t y,
-                            uint32_t xsize, uint32_t ysize) {
+uint32_t LaterSetResolution(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, const Margins& g, uint32_t x,
+                            uint32_t y, uint32_t xsize, uint32_t ysize) {
     const char* name = m.profile.name;
     const LaterWindow& w = m.window;
     if (!m.quiet) {
@@ -165,7 +163,8 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
     // The window in binned pixels lies on the binned image, or nothing changes.
     const bool live = c.streammode == 1;
     const bool inside = live && w.liveInsideMargins;
-    const Window part = inside ? PartOnLiveImage(c, LaterLiveImage(m, g), x, y, xsize, ysize) : Window{};
+    const Window on = OnSingleImage(c, x, y, xsize, ysize);
+    const Window part = inside ? PartOnLiveImage(c, LaterLiveImage(m, g), on.x, on.y, xsize, ysize) : Window{};
     if (!WindowOnImage(c, x, y, xsize, ysize) || (inside && part.xsize == 0 && c.isasylive == 1)) {
         if (!m.quiet)
             ZLOG(
@@ -193,7 +192,9 @@ uint32_t LaterSetResolution(ZRVBASE& c, void* handle, const LaterModel& m, const
     c.roiystart = g.top + start.cut;
     c.roiysize = read.ysize;
     c.roixsize = read.xsize;
-    const bool cutLeft = !live && c.ignoreoverscan == 1;
+    // Single frames of the overscan-free image, or of the image inside the
+    // margins an init in live mode left, count from its corner.
+    const bool cutLeft = !live && (c.ignoreoverscan == 1 || c.image.x != 0 || c.image.y != 0);
     c.roixstart = read.x + (cutLeft ? g.left : 0);
     uint16_t ystart = start.ystart;
     if (cutLeft) ystart = static_cast<uint16_t>(ystart + w.rowOffset);
@@ -245,9 +246,8 @@ void LaterBinAreas(ZRVBASE& c, const LaterModel& m, const Margins& g) {
 }
 
 uint32_t LaterSetSpeed(ZRVBASE& c, void* handle, uint32_t speed) {
-    const bool live = c.streammode == 1;
-    c.camspeed = live ? speed : 0;
-    c.LowLevelA1(handle, static_cast<uint8_t>(c.camspeed));
+    c.camspeed = speed;
+    c.LowLevelA1(handle, static_cast<uint8_t>(c.streammode == 1 ? speed : 0));
     return 0;
 }
 

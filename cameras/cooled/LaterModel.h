@@ -81,19 +81,20 @@ uint32_t LaterSetOffset(ZRVBASE& camera, void* handle, const LaterModel& m, doub
 uint32_t LaterResetParameters(ZRVBASE& camera, void* handle);
 // The first set-up in the stream mode in force, then LaterResetParameters.
 uint32_t LaterInitChipRegs(ZRVG3COOLBASE& camera, void* handle, const LaterModel& m, const Margins& g);
-// A window in binned pixels of the single-frame image, in either mode.
+// A window in binned pixels of the image of the last init, in either mode.
 // Refused (-1, nothing changed) when it leaves the image or its unbinned size
 // exceeds it, so that the output always fits the frame buffers and a width
 // clamp never underflows, and while live runs on a model whose live frames
 // show the image inside the margins, when no part of it lies there.
-uint32_t LaterSetResolution(ZRVBASE& camera, void* handle, const LaterModel& m, const Margins& g, uint32_t x,
+uint32_t LaterSetResolution(ZRVG3COOLBASE& camera, void* handle, const LaterModel& m, const Margins& g, uint32_t x,
                             uint32_t y, uint32_t xsize, uint32_t ysize);
 // Where the image inside the margins lies on the single-frame image (the
 // corner overscan-free single frames count from).
 Window LaterLiveImage(const LaterModel& m, const Margins& g);
 // The effective and overscan areas for the bins in force.
 void LaterBinAreas(ZRVBASE& camera, const LaterModel& m, const Margins& g);
-// Live mode: stores and sends the speed; single-frame mode: 0.
+// The speed of live video, stored in either mode and sent in live mode;
+// single-frame mode runs at 0, which is sent.
 uint32_t LaterSetSpeed(ZRVBASE& camera, void* handle, uint32_t speed);
 
 }  // namespace cooled

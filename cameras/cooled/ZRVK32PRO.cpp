@@ -131,7 +131,7 @@ const ControlTable& ZRVK32PRO::Controls() {
                              {CONTROL_WBRED, 8, 255, 1}, {CONTROL_WBBLUE, 8, 255, 1}, {CONTROL_WBGREEN, 8, 255, 1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 255, 1}, {CONTROL_OFFSET, 0, 870, 1},
                              {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 1, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1},
                              {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
                              {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK32PRO|IsChipHasFunction|IsChipHasFunction",

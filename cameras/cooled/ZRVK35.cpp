@@ -39,7 +39,7 @@ const ControlTable& K35Controls() {
                              {CONTROL_WBRED, 64, 255, 1}, {CONTROL_WBBLUE, 64, 255, 1}, {CONTROL_WBGREEN, 64, 255, 1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 702, 1}, {CONTROL_OFFSET, 0, 3000, 1},
                              {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 3, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1},
                              {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
                              {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK35|IsChipHasFunction|IsChipHasFunction",
@@ -85,12 +85,9 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
     const bool live = streammode == 1;
     cambits = chipoutputbits = live ? 8 : 16;
     camspeed = live ? 0 : K35_SINGLE_SPEED;
-    // One image in either mode: live frames show a region's part on the
-    // light-sensitive image.
-    ccdimagew = K35_WIDTH;
-    ccdimageh = K35_HEIGHT;
-    ccdchipw = ccdpixelw * ccdimagew / cooled::MICRONS_PER_MM;
-    ccdchiph = ccdpixelh * ccdimageh / cooled::MICRONS_PER_MM;
+    // The image of the mode: regions are given in it until the next init,
+    // whatever the stream mode meanwhile.
+    cooled::TakeInitImage(*this, LiveImage(), K35_WIDTH, K35_HEIGHT);
     LowLevelA0(handle, live ? 0 : 1, 0, 0, 0);
     // The other mode reads the window otherwise.
     lastx = lasty = lastxsize = lastysize = lastcambits = 0;
@@ -171,15 +168,19 @@ cooled::Window ZRVK35::LiveImage() const {
     return {leftmargin, topmargin, K35_WIDTH - rightmargin - leftmargin, K35_HEIGHT - bottommargin - topmargin};
 }
 
-// Coordinates in binned pixels of the whole output in either mode. A window
-// must lie on it once unbinned. Live frames show its part on the
+// Buffers for the whole output, whichever image the init left.
+uint32_t ZRVK35::GetChipMemoryLength() { return MemoryLengthFor(K35_WIDTH, K35_HEIGHT); }
+
+// Coordinates in binned pixels of the image of the last init in either mode.
+// A window must lie on it once unbinned. Live frames show its part on the
 // light-sensitive image, read as those rows after the top margin, which
 // always fit the frame buffers; while live runs, a window with no part there
 // is refused.
 uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     if (!cooled::WindowOnImage(*this, x, y, xsize, ysize)) return ZORVEX_ERROR;
     const bool live = streammode == 1;
-    const cooled::Window part = cooled::PartOnLiveImage(*this, LiveImage(), x, y, xsize, ysize);
+    const cooled::Window on = cooled::OnSingleImage(*this, x, y, xsize, ysize);
+    const cooled::Window part = cooled::PartOnLiveImage(*this, LiveImage(), on.x, on.y, xsize, ysize);
     if (live && part.xsize == 0 && isasylive == 1) return ZORVEX_ERROR;
     camx = xsize;
     camy = ysize;
@@ -204,8 +205,8 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
         }
     } else {
         chipoutputsizey = K35_HEIGHT;
-        roixstart = unbinningx;
-        roiystart = unbinningy;
+        roixstart = on.x * camxbin;
+        roiystart = on.y * camybin;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits) return 0;
     ZLOG("ZORVEX|ZRVK35|SetChipResolution|Last dimention not the same.last x,y,xsize,ysize,cambit %d %d %d %d %d", lastx,
@@ -243,7 +244,21 @@ uint32_t ZRVK35::BeginSingleExposure(void* handle) {
 uint32_t ZRVK35::BeginLiveExposure(void* handle) {
     cooled::ReinitForStreamMode(*this, handle, 1, "ZRVK35");
     if (!cooled::RegionInOutput(*this)) return ZORVEX_ERROR;  // no pixel of the region on the live image
-    return ZRVG3COOLBASE::BeginLiveExposure(handle);
+    const uint32_t r = ZRVG3COOLBASE::BeginLiveExposure(handle);
+    // Nothing from before the start or a change comes: no frame to drop.
+    cooled::RestartLiveOutput(*this, handle);
+    skipframes = 0;
+    return r;
+}
+
+uint32_t ZRVK35::SetStreamMode(void* handle, uint8_t mode) {
+    return cooled::TakeStreamMode(*this, handle, mode, "ZRVK35");
+}
+
+uint32_t ZRVK35::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                              uint8_t* data) {
+    cooled::FollowSettings(*this, handle);
+    return ZRVG3COOLBASE::GetLiveFrame(handle, width, height, bpp, channels, data);
 }
 
 uint32_t ZRVK35::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,

@@ -1,9 +1,10 @@
 // The 2496 x 2080 cooled colour camera (type 4057): regions in pixels of
-// the whole output in either mode; live video shows a region's part on the
-// 2456 x 2068 light-sensitive image, reading only its rows (block A2),
-// through the shared USB3 live path, 8 bits; single frames are the whole
-// 16-bit output out of the DDR by the inline reader, with a band of eight
-// right-margin columns cleared.
+// the image of the last init (the whole output, or after an init in live
+// mode the 2456 x 2068 light-sensitive image) in either mode; live video
+// shows a region's part on the light-sensitive image, reading only its rows
+// (block A2), through the shared USB3 live path, 8 bits; single frames are
+// the whole 16-bit output out of the DDR by the inline reader, with a band of
+// eight right-margin columns cleared.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,13 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+    uint32_t GetChipMemoryLength() override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
+    // Frames of the settings in force only, through the shared live path.
+    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
+                          uint8_t* data) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
     void UpdateParameters(void* handle) override;

@@ -18,9 +18,10 @@ constexpr uint16_t K36_GAIN_ANALOG_MOST = 31;
 
 constexpr double K36_PIXEL_UM = 14.01;
 // The chip is its pixels times the pixel size.
+// Single frames until a stream mode is set, as on every camera.
 const cooled::CooledShape K36_SHAPE{nullptr, 0x81, 64, 200, 1, 0, -1, 8, K36_WIDTH, K36_HEIGHT, true, K36_PIXEL_UM,
     K36_WIDTH * K36_PIXEL_UM / cooled::MICRONS_PER_MM, K36_HEIGHT * K36_PIXEL_UM / cooled::MICRONS_PER_MM,
-    0, 1, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+    0, 0, -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 const ControlTable& K36Controls() {
     static const ControlTable table = [] {
@@ -32,7 +33,7 @@ const ControlTable& K36Controls() {
                             {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
                              {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK36|IsChipHasFunction|IsChipHasFunction",
                             "ZORVEX|ZRVK36|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
@@ -134,6 +135,10 @@ uint32_t ZRVK36::BeginLiveExposure(void* handle) {
     const uint32_t r = cooled::BeginLiveExposure(*this, handle);
     ZLOG("ZORVEX|ZRVK36|BeginLiveExposure|BeginLiveExposure   END");
     return r;
+}
+
+uint32_t ZRVK36::SetStreamMode(void* handle, uint8_t mode) {
+    return cooled::TakeStreamMode(*this, handle, mode, "ZRVK36");
 }
 
 uint32_t ZRVK36::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,

@@ -30,8 +30,9 @@ const cooled::ReadModes K39_READ_MODES{K39_READ_MODE_NAMES, K39_READ_MODE_COUNT,
 
 constexpr double K39_PIXEL_UM = 6.5;
 // The chip is its pixels times the pixel size.
+// Single frames until a stream mode is set, as on every camera.
 const cooled::CooledShape K39_SHAPE{nullptr, 0x81, 64, 20000, 1, 0, -1, 8, K39_HDR_WIDTH, K39_HEIGHT, true, K39_PIXEL_UM,
-    K39_HDR_WIDTH * K39_PIXEL_UM / cooled::MICRONS_PER_MM, K39_HEIGHT * K39_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 1,
+    K39_HDR_WIDTH * K39_PIXEL_UM / cooled::MICRONS_PER_MM, K39_HEIGHT * K39_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 0,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 bool StandardMode(int32_t mode) { return mode == 1 || mode == 2; }
@@ -55,7 +56,7 @@ const ControlTable& ZRVK39::Controls() {
                             {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 4, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
                              {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK39|IsChipHasFunction|IsChipHasFunction",
                             "ZORVEX|ZRVK39|GetControlMinMaxStepValue|GetControlMinMaxStepValue");

@@ -41,7 +41,7 @@ const ControlTable& K58Controls() {
                              {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_WBBLUE, 1, 4000, 1}, {CONTROL_WBGREEN, 1, 4000, 1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 339, 1}, {CONTROL_OFFSET, 0, 255, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 1, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1},
                              {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
                              {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK58|IsChipHasFunction|IsChipHasFunction",
@@ -176,6 +176,10 @@ uint32_t ZRVK58::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height,
 uint32_t ZRVK58::BeginLiveExposure(void* handle) { return cooled::BeginLiveExposure(*this, handle); }
 
 uint32_t ZRVK58::StopLiveExposure(void* handle) { return cooled::StopLiveExposure(*this, handle); }
+
+uint32_t ZRVK58::SetStreamMode(void* handle, uint8_t mode) {
+    return cooled::TakeStreamMode(*this, handle, mode, "ZRVK58");
+}
 
 uint32_t ZRVK58::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                               uint8_t* data) {

@@ -39,6 +39,7 @@ public:
                             uint8_t* data) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
     uint16_t GetDDR(void* handle) override;

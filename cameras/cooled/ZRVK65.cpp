@@ -28,8 +28,9 @@ constexpr uint8_t DDR_ALL = 255, DDR_ON = 17, DDR_PRIME = 68;
 constexpr uint32_t PRIME_SETTLE_MS = 100;
 constexpr uint32_t EDGE_LEAD = 32, EDGE_ROWS = 26, EDGE_SAMPLES = 4, EDGE_SAMPLE_BYTES = 2;
 
+// Single frames until a stream mode is set, as on every camera.
 const cooled::CooledShape K65_SHAPE{"CLASS BUILD", 0x81, 64, 20000, 1, 0, 16, 8, OUTPUT_W, OUTPUT_H, false, PIXEL_UM,
-    19.50156, 13.1955, 0, 1, 4, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
+    19.50156, 13.1955, 0, 0, 4, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 const ControlTable& K65Controls() {
     static const ControlTable table = [] {
@@ -42,8 +43,8 @@ const ControlTable& K65Controls() {
                             {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
                              {CONTROL_WBRED, 1, 239, 1}, {CONTROL_WBBLUE, 1, 239, 1}, {CONTROL_WBGREEN, 1, 239, 1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 3624, 1}, {CONTROL_OFFSET, 0, 80, 1},
-                             {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 1, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_EXPOSETIME, SHORTEST_EXPOSURE_US, 3.6e9, 1}, {CONTROL_SPEED, 0, 1, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
                              {CONTROL_COOLPWM, 0, 255, 1}, {CONTROL_COOLPWMSET, 0, 255, 1},
                              {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK65|IsChipHasFunction|IsChipHasFunction",
@@ -109,22 +110,26 @@ void ZRVK65::SetAreas() {
     overScanSizeY = OVERSCAN_H / yb;
 }
 
+cooled::Window ZRVK65::LiveImage() const {
+    return {static_cast<uint32_t>(livemarginx), static_cast<uint32_t>(livemarginy), IMAGE_W, IMAGE_H};
+}
+
+// Buffers for the whole output, whichever image the init left.
+uint32_t ZRVK65::GetChipMemoryLength() { return MemoryLengthFor(OUTPUT_W, OUTPUT_H); }
+
 uint32_t ZRVK65::InitChipRegs(void* handle) {
     readframes = 0;
     const bool live = streammode == 1;
-    // One geometry in either mode (the chip, the areas, the whole image a
-    // region lies on); live frames show a region's part on the live image.
-    ccdimagew = OUTPUT_W;
+    // The image of the mode: regions are given in it until the next init,
+    // whatever the stream mode meanwhile.
     chipoutputsizex = OUTPUT_W;
-    ccdimageh = OUTPUT_H;
     cambits = live ? 8 : 16;
     ZLOG("ZORVEX|ZRVK65|InitChipRegs|only startx,starty,sizex,sizey %d %d %d %d", IMAGE_X, IMAGE_Y, IMAGE_W, IMAGE_H);
     SetAreas();
+    ccdpixelw = ccdpixelh = PIXEL_UM;
+    cooled::TakeInitImage(*this, LiveImage(), OUTPUT_W, OUTPUT_H);
     camx = ccdimagew;
     camy = ccdimageh;
-    ccdpixelw = ccdpixelh = PIXEL_UM;
-    ccdchipw = ccdimagew * PIXEL_UM / 1000;
-    ccdchiph = ccdimageh * PIXEL_UM / 1000;
     const uint32_t bits = SetChipBitsMode(handle, cambits);
     if (bits != 0) {
         ZLOG("ZORVEX|ZRVK65|InitChipRegs|InitChipRegs SetChipBitsMode error");
@@ -222,16 +227,16 @@ uint32_t ZRVK65::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
-// Coordinates in binned pixels of the whole output in either mode; a window
-// must lie on it once unbinned. Live frames show its part on the live image,
-// read as those rows with their margins, which always fit the frame
-// buffers; while live runs, a window with no part there is refused.
+// Coordinates in binned pixels of the image of the last init in either mode;
+// a window must lie on it once unbinned. Live frames show its part on the
+// live image, read as those rows with their margins, which always fit the
+// frame buffers; while live runs, a window with no part there is refused.
 uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVK65|SetChipResolution|xstart ystart xsize ysize %d %d %d %d", x, y, xsize, ysize);
     const bool live = streammode == 1;
-    const cooled::Window image{static_cast<uint32_t>(livemarginx), static_cast<uint32_t>(livemarginy), IMAGE_W,
-                               IMAGE_H};
-    const cooled::Window part = cooled::PartOnLiveImage(*this, image, x, y, xsize, ysize);
+    const cooled::Window image = LiveImage();
+    const cooled::Window on = cooled::OnSingleImage(*this, x, y, xsize, ysize);
+    const cooled::Window part = cooled::PartOnLiveImage(*this, image, on.x, on.y, xsize, ysize);
     if (!cooled::WindowOnImage(*this, x, y, xsize, ysize) || (live && part.xsize == 0 && isasylive == 1)) {
         ZLOG("ZORVEX|ZRVK65|SetChipResolution|ERROR x+xsize>ccdimagew or y+ysize>ccdimageh");
         return cooled::FAILED;
@@ -257,8 +262,8 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     } else {
         chipoutputsizey = OUTPUT_H;
         const bool inside = ignoreoverscan != 0;
-        roixstart = x * camxbin + (inside ? IMAGE_X : 0);
-        roiystart = y * camybin + (inside ? IMAGE_Y : 0);
+        roixstart = on.x * camxbin + (inside ? IMAGE_X : 0);
+        roiystart = on.y * camybin + (inside ? IMAGE_Y : 0);
     }
     lastx = x;
     lasty = y;
@@ -274,8 +279,7 @@ uint32_t ZRVK65::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
 
 uint32_t ZRVK65::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVK65|BeginSingleExposure|START");
-    // Its single frames are 16-bit whatever depth live video had.
-    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65", false);
+    cooled::ReinitForStreamMode(*this, handle, 0, "ZRVK65");
     flagquit = 0;
     skipframes = 0;
     ReSetParams2cam(handle);
@@ -309,14 +313,17 @@ uint32_t ZRVK65::GetControlMinMaxStepValue(uint32_t controlId, double* min, doub
     return K65Controls().Limits(controlId, min, max, step);
 }
 
+// Single frames come out of the DDR at 16 bits: an 8-bit one is made of
+// their high bytes.
 uint32_t ZRVK65::SetChipBitsMode(void* handle, uint32_t bits) {
     ZLOG("ZORVEX|ZRVK65|SetChipBitsMode|SetCipBitsMode,bits=%d", bits);
     if (bits != 8 && bits != 16) {
         SetChipUSBTraffic(handle, usbtraffic);
         return cooled::FAILED;
     }
-    chipoutputbits = cambits = bits;
-    const uint32_t r = LowLevelA7(handle, bits == 16 ? 1 : 0);
+    cambits = bits;
+    chipoutputbits = streammode == 1 ? bits : 16;
+    const uint32_t r = LowLevelA7(handle, chipoutputbits == 16 ? 1 : 0);
     SetChipUSBTraffic(handle, usbtraffic);
     return r;
 }
@@ -334,34 +341,23 @@ uint32_t ZRVK65::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return 0;
 }
 
-// The mode value is kept as given (not reduced to 0 or 1).
-uint32_t ZRVK65::SetStreamMode(void*, uint8_t mode) {
+uint32_t ZRVK65::SetStreamMode(void* handle, uint8_t mode) {
     ZLOG("ZORVEX|ZRVK65|SetStreamMode|SetChipStreamMode  START  mode = %d", mode);
-    streammode = mode;
+    cooled::TakeStreamMode(*this, handle, mode, "ZRVK65");
     ZLOG("ZORVEX|ZRVK65|SetStreamMode|SetChipStreamMode   END");
     return 0;
 }
-
-// The exposure's set-up for single frames keeps no other depth.
-bool ZRVK65::SingleSetUpPending() const { return streammode == 0 && initstreammode.load() != 0; }
-
-double ZRVK65::GetChipBitsMode(void* handle) {
-    return SingleSetUpPending() ? 16.0 : ZRVG3COOLBASE::GetChipBitsMode(handle);
-}
-
-double ZRVK65::GetOutputBits() { return SingleSetUpPending() ? 16.0 : ZRVG3COOLBASE::GetOutputBits(); }
 
 uint32_t ZRVK65::GetLiveFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* channels,
                               uint8_t* data) {
     ZLOG("ZORVEX|ZRVK65|GetLiveFrame|START");
     if (!cooled::RegionInOutput(*this)) return cooled::FAILED;
     cooled::ReportPicture(*this, w, h, bpp, channels);
-    // A window or depth set while live runs reaches the reader too.
+    // No frame of the settings before a change; a window or depth set while
+    // live runs reaches the reader too.
+    cooled::FollowSettings(*this, handle);
     FollowStreamGeometry(handle);
-    const bool changed = isexposureupdate == 1 || isgainupdate == 1 || iswbupdate == 1 || isoffsetupdate == 1 ||
-                         isbitsupdate == 1 || isspeedupdate == 1 || isresolutionupdate == 1 ||
-                         isusbtrafficupdate == 1;
-    badframenum = changed ? skipframes.load() : 0;
+    badframenum = 0;
     if (data == nullptr || !cooled::FrameFitsBuffers(*this)) return cooled::FAILED;
     const uint64_t frame = cooled::RawBytes(*this);
     // Not cleared first: the read writes the whole frame or answers short.
@@ -370,16 +366,10 @@ uint32_t ZRVK65::GetLiveFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t* 
         if (camtime >= 10000) Sleep(1);
         return cooled::FAILED;
     }
-    readframes = static_cast<uint8_t>(readframes + 1);
-    if (readframes <= badframenum) return n;
-    readframes = 0;
     const uint32_t x = chipoutputsizex, y = chipoutputsizey;
     cooled::SwapRawFrame(*this, false, "ZRVK65");
     cooled::SwapRowPairs(rawarray, x * (cooled::WireBits(*this) / 8), y);
-    if (cambits == 8 && chipoutputbits > 8) {
-        const uint64_t samples = uint64_t(x) * y;
-        for (uint64_t i = 0; i < samples; ++i) rawarray[i] = rawarray[2 * i + 1];
-    }
+    cooled::KeepHighBytes(*this);
     cooled::DeliverLiveRegionWithSteps(*this, handle, data, "ZRVK65");
     if (gpson == 1) {
         std::memcpy(data, gpsarray, std::min<uint64_t>({uint64_t(x) * 11, GPS_ARRAY_SIZE, frame}));
@@ -414,6 +404,7 @@ uint32_t ZRVK65::GetSingleFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t
     cooled::SwapRowPairs(rawarray, x * (cooled::WireBits(*this) / 8), y);
     ZLOG("ZORVEX|ZRVK65|GetSingleFrame|Read Data Success");
     cooled::SwapRawFrame(*this, false, "ZRVK65");
+    cooled::KeepHighBytes(*this);
     if (data != rawarray) cooled::DeliverRegion(*this, data, false);
     ZLOG("ZORVEX|ZRVK65|GetSingleFrame|GetSingleFrame  END   *pW = %d *pH = %d *pBpp = %d *pChannels = %d",
          roixsize / std::max<uint32_t>(camxbin, 1), roiysize / std::max<uint32_t>(camybin, 1), cambits, camchannels);

@@ -1,9 +1,13 @@
 // The 4212 x 2850 cooled colour camera (type 4054): white balance inside the
-// gain command, live frames of the region's rows with margins, single frames
-// out of the DDR by the inline reader after a priming shot at the set-up,
-// the frame's edges repaired and every frame's row pairs put back in order.
+// gain command, live frames of the region's rows with margins (after an init
+// in live mode regions are given on the 4164 x 2796 live image), single
+// frames out of the DDR by the inline reader after a priming shot at the
+// set-up, always 16-bit from the camera (an 8-bit one made of their high
+// bytes), the frame's edges repaired and every frame's row pairs put back in
+// order.
 #pragma once
 
+#include "cameras/cooled/CooledBodies.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 class ZRVK65 : public ZRVG3COOLBASE {
@@ -34,9 +38,7 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
-    // Set up for live video, the next single frame still comes at 16 bits.
-    double GetChipBitsMode(void* handle) override;
-    double GetOutputBits() override;
+    uint32_t GetChipMemoryLength() override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
@@ -46,8 +48,8 @@ public:
     uint32_t SetDDR(void* handle, double on) override;
 
 private:
-    // Single-frame mode while the camera is set up for live video.
-    bool SingleSetUpPending() const;
+    // Where the live image lies on the single-frame image.
+    cooled::Window LiveImage() const;
     uint32_t SendGainBlock(void* handle);
     void SetAreas();
 };

@@ -26,8 +26,9 @@ constexpr uint32_t LANE_POSITION[LANES] = {4, 7, 3, 2, 5, 6, 1, 0};
 
 constexpr double K83_PIXEL_UM = 10.0;
 // The chip is its pixels times the pixel size.
+// Single frames until a stream mode is set, as on every camera.
 const cooled::CooledShape K83_SHAPE{nullptr, 0x82, 64, 20000, 1, 0, -1, 8, K83_WIDTH, K83_HEIGHT, true, K83_PIXEL_UM,
-    K83_WIDTH * K83_PIXEL_UM / cooled::MICRONS_PER_MM, K83_HEIGHT * K83_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 1,
+    K83_WIDTH * K83_PIXEL_UM / cooled::MICRONS_PER_MM, K83_HEIGHT * K83_PIXEL_UM / cooled::MICRONS_PER_MM, 0, 0,
     -1, false, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0};
 
 template <size_t Sample>
@@ -88,7 +89,7 @@ const ControlTable& ZRVK83::Controls() {
                             {{CONTROL_BRIGHTNESS, -1, 1, 0.1}, {CONTROL_CONTRAST, -1, 1, 0.1},
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
-                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_USBTRAFFIC, 0, 255, 1},
+                             {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
                              {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1},
                              {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK83|IsChipHasFunction|IsChipHasFunction",

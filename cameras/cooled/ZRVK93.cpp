@@ -44,6 +44,7 @@ uint32_t ZRVK93::InitChipRegs(void* handle) {
     camspeed = streammode != 0 ? K93_LIVE_SPEED : 1;
     cooled::SendStartCode(*this, handle, "ZRVK93", streammode != 0);
     cooled::RecordInitMode(*this);
+    cooled::TakeProgramDepth(*this, handle);
     return SetChipResolution(handle, 0, 0, camx, camy);
 }
 

@@ -66,6 +66,7 @@ uint32_t ZRVK93PRO::InitChipRegs(void* handle) {
         if (r != 0) return r;
     }
     cooled::RecordInitMode(*this);
+    cooled::TakeProgramDepth(*this, handle);
     const uint32_t r = SetChipResolution(handle, 0, 0, camx, camy);
     if (r != 0) return r;
     return IsChipHasFunction(CONTROL_BITSMODE) == 0 ? SetChipBitsMode(handle, cambits) : 0;
@@ -82,7 +83,6 @@ uint32_t ZRVK93PRO::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVK93PRO::SetChipOffset(void* handle, double offset) {
-    camoffset = offset;
     cooled::SendOffsetPair(*this, handle, offset);
     isoffsetupdate = 1;
     return 0;

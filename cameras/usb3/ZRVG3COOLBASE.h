@@ -34,6 +34,16 @@ public:
     // The stream mode the last init set the camera up for (-1: none yet),
     // for the classes that take the mode at the init only.
     std::atomic<int16_t> initstreammode{-1};
+    // The settings count (ZRVBASE::settingchanges) when the live output last
+    // started afresh, for the classes that restart it after a change.
+    std::atomic<uint32_t> livesettings{0};
+    // Where the image regions are given in lies on the single-frame image:
+    // for a class whose live image is smaller, that image after an init in
+    // live mode (until the next init, whatever the stream mode meanwhile).
+    struct Image {
+        uint32_t x = 0, y = 0;
+    };
+    Image image;
 
     // ---- Frame window and exposure registers of the large-sensor bases
     // (FPGA, high byte first; the result of the last request).

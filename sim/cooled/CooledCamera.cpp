@@ -13,14 +13,23 @@ constexpr uint16_t kRegReadMode = 96;
 constexpr double kShortestFrameUs = 1000;
 constexpr uint32_t kLargestTaloLevel = (1u << 21) - 1;
 
-const CooledModel kModels[] = {
-    {4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true},
-    {4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true},
+constexpr CooledModel twelveBitLive(CooledModel m) {
+    m.liveSignificant = 12;
+    return m;
+}
+
+// Constant: ZORVEX_SIM plugs cameras while the library loads.
+constexpr CooledModel kModels[] = {
+    oddRowStarts({4062, 0xC601, 1, 9600, 6422, DdrLevelCode::Talo, true, true}),
+    oddRowStarts({4063, 0xC601, 0, 9600, 6422, DdrLevelCode::Talo, true, true}),
     {4066, 0xC414, 0, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4067, 0xC414, 1, 14304, 10748, DdrLevelCode::Talo, true, false},
     {4064, 0x0205, 0, 2112, 2048, DdrLevelCode::BigEndian3, false, false, LaneOrder::RowPairs, false, false, false},
-    {4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false},
-    {4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true, false},
+    // Their live output carries 12 bits in each 16-bit sample.
+    twelveBitLive({4056, 0x4041, 0, 4096, 4118, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false,
+                   true, false}),
+    twelveBitLive({4073, 0x4043, 0, 4096, 4118, DdrLevelCode::Talo, true, false, LaneOrder::Lanes512, false, true,
+                   false}),
     {4055, 0x2021, 0, 4096, 2048, DdrLevelCode::BigEndian3, true, false, LaneOrder::Lanes512, false, true, false, true},
     {4054, 0xC295, 0, 4212, 2850, DdrLevelCode::LittleEndian3, false, false, LaneOrder::RowPairSwap, true, false, true,
      false, 0, true, 32, 57},
@@ -61,17 +70,15 @@ public:
         const bool windowed = model_.windowed && !(model_.singleWhole && singleMode(regs));
         const std::vector<uint8_t>* a2 = windowed ? block(regs, cooledwire::kRowsBlock) : nullptr;
         l.rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : windowed ? 0 : model_.height;
-        l.originY = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
+        l.originY = a2 != nullptr ? windowFirstRow(model_, bigEndian(*a2, 8, 2)) : 0;
         const std::vector<uint8_t>* a7 = block(regs, cooledwire::kDepthBlock);
         l.depth = a7 != nullptr ? (a7->size() > 1 && (*a7)[1] == 1 ? 16 : 8) : (singleMode(regs) ? 16 : 8);
-        l.significantBits = l.depth == 16 && twelveBitLive() && !singleMode(regs) ? 12 : l.depth;
+        l.significantBits = l.depth == 16 && !singleMode(regs) ? model_.liveSignificant : l.depth;
         l.gps = regs.fpga[model_.gpsRegister] == 1;
         l.gpsOffset = cooledwire::kGpsOffset;
         l.counterHead = model_.counterHead;
         return l;
     }
-    // The 4096 x 4118 cameras' live output carries 12 bits in each 16-bit sample.
-    bool twelveBitLive() const { return model_.type == 4056 || model_.type == 4073; }
     bool fpgaTimed() const override { return true; }
     bool takesCommandBlocks() const override { return true; }
     Usb3DdrSettings ddr() const override { return {true, unit(), 1, model_.ddrLead}; }
@@ -104,6 +111,7 @@ public:
     uint32_t placePeriod(const Usb3FrameLayout& l) const override { return lanePeriod(model_.lanes, l); }
     bool shotOnRunStart() const override { return false; }
     bool runStartRestartsCounter() const override { return true; }
+    bool runStopRestartsStream() const override { return true; }
     bool commandBlock(Usb3Registers& regs, const uint8_t* data, size_t n) const override {
         if (n == 0) return false;
         regs.commands[data[0]].assign(data, data + n);

@@ -10,7 +10,10 @@
 // The width is the model's output width, the height the last A2 rows (the
 // full height before any), the depth 16 bits in single-frame and 8 in live
 // mode unless an A7 after the A0 says otherwise; row r shows sensor row
-// (A2 first row) + r.
+// (A2 first row) + r, where a sensor that starts a window only at odd rows
+// starts an even first row's window one row lower. In live mode a write of 0
+// to FPGA 35 (the run's stop) empties the camera's output: frames not yet
+// sent are gone and the frame in progress begins again.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +57,17 @@ struct CooledModel {
     uint8_t primeBefore = 3, primeAfter = 2;
     uint16_t armRegister = 0;  // the prime register's shot only while this FPGA register is 1 (0: always)
     bool startBlock = true;    // an A6 block takes a shot
+    bool oddFirstRow = false;  // the sensor starts a window only at an odd row
+    uint8_t liveSignificant = 16;  // bits of data in a 16-bit live sample
 };
+
+// The model with a sensor that starts a window only at an odd row.
+constexpr CooledModel oddRowStarts(CooledModel m) {
+    m.oddFirstRow = true;
+    return m;
+}
+// The sensor row a window from A2 first row `asked` starts at.
+inline uint32_t windowFirstRow(const CooledModel& m, uint32_t asked) { return m.oddFirstRow ? asked | 1u : asked; }
 
 // Null for a type code of no simulated cooled model.
 const CooledModel* findCooledModel(uint32_t typeCode);

@@ -47,6 +47,12 @@ public:
             const uint8_t before = record_.fpga[v.index];
             record_.fpga[v.index] = static_cast<uint8_t>(v.value);
             if (v.index == kRegRun && before == 0 && v.value == 1) record_.framesMade = 0;
+            // The run's stop empties the live output: the DDR's frames are
+            // gone and the next one is exposed from now.
+            if (v.index == kRegRun && v.value == 0 && !singleMode()) {
+                camera_->discardDdr();
+                nextLiveMs_ = now + exposureMs();
+            }
             return;
         }
         if (v.request != kCommand || v.data.empty()) return;
@@ -121,7 +127,7 @@ private:
     bool store(double startMs, double endMs) {
         const std::vector<uint8_t>* a2 = model_.windowed ? block(cooledwire::kRowsBlock) : nullptr;
         const uint32_t rows = a2 != nullptr ? bigEndian(*a2, 6, 2) : model_.height;
-        const uint32_t firstRow = a2 != nullptr ? bigEndian(*a2, 8, 2) : 0;
+        const uint32_t firstRow = a2 != nullptr ? windowFirstRow(model_, bigEndian(*a2, 8, 2)) : 0;
         const uint32_t cols = model_.width, bits = depth();
         const uint64_t frameBytes = uint64_t{cols} * rows * bits / 8;
         const uint64_t blocks = (kPcieHeadBytes + frameBytes + kPcieTailBytes + kPcieBlockBytes - 1) / kPcieBlockBytes;
@@ -139,7 +145,7 @@ private:
         lanes.cols = cols;
         lanes.rows = rows;
         lanes.depth = bits;
-        lanes.significantBits = 16;
+        lanes.significantBits = bits == 16 && !singleMode() ? model_.liveSignificant : 16;
         lanes.originY = firstRow;
         const LaneOrder order = model_.lanes;
         writeInterleaved(

@@ -33,7 +33,9 @@
 // (and, for families that say so, arms a shot while the run is on);
 // one of register 0 also ends a shot in progress. Stopping the run while
 // streaming drops the unsent runs of families that reset their output so
-// (Usb3Family::runStopClearsOutput).
+// (Usb3Family::runStopClearsOutput); a family whose stream runs whatever the
+// run register says restarts it at every stop written while it streams
+// (Usb3Family::runStopRestartsStream).
 #pragma once
 
 #include <condition_variable>

@@ -27,6 +27,10 @@ bool Usb3Camera::producing() const {
 
 bool Usb3Camera::fpgaWritten(uint16_t reg, uint8_t before) {
     if (reg == kRegRun && before == 0 && regs_.fpga[reg] != 0 && config_.family->runStartRestartsCounter()) made_ = 0;
+    if (reg == kRegRun && regs_.fpga[reg] == 0 && !singleMode() && config_.family->runStopRestartsStream()) {
+        restart_ = true;
+        return true;
+    }
     // A family whose shots start by command leaves its run to the firmware.
     if (!config_.family->fpgaTimed() || !config_.family->shotOnRunStart()) return false;
     const uint8_t now = regs_.fpga[reg];

@@ -82,6 +82,10 @@ public:
     // Stopping the FPGA's run while streaming resets its output: runs not
     // yet sent are gone.
     virtual bool runStopClearsOutput() const { return false; }
+    // A family whose stream does not wait for the run: every write of 0 to
+    // FPGA 35 while streaming resets the output, the runs not yet sent gone
+    // and the frame in progress begun again.
+    virtual bool runStopRestartsStream() const { return false; }
 
     // The mode, DDR and run state of an FPGA-timed family: FPGA 36 = 1 single
     // mode, 30 = 1 DDR buffering, 35 = 1 running, a rising 35 takes the shot.

@@ -36,7 +36,8 @@ struct TypeRow {
     // camera's level every few hundred milliseconds.
     double singleClockScale = 1;
     // Where live mode has an image of its own (0: the same one): its size
-    // and its origin on the image the single frames show.
+    // and its origin on the image the single frames show. After an init in
+    // live mode regions are given on it, in either stream mode.
     uint32_t liveWidth = 0, liveHeight = 0, liveX = 0, liveY = 0;
     // The clock's speed for the whole test, where the sensor's frames take long.
     double clockScale = 1;
@@ -210,35 +211,6 @@ TypeRow largeCooled(const char* name, uint32_t type, const char* prefix, uint32_
     r.wholeLiveImage = false;
     return r;
 }
-// A camera whose live image (at `live`, unbinned, on the w x h single-frame
-// image) is smaller takes a region on the single-frame image in either mode;
-// live frames show its part on the live image (origin counted from the live
-// image's corner, as the row's live origin), and a region with no part there
-// is refused while live runs.
-Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t h, const Region& l) {
-    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > w || (uint64_t(r.y) + r.ysize) * bin > h) {
-        return {};
-    }
-    if (!live) return r;
-    const uint32_t left = std::max(r.x, l.x / bin), top = std::max(r.y, l.y / bin);
-    const uint32_t right = std::min(r.x + r.xsize, (l.x + l.xsize) / bin);
-    const uint32_t bottom = std::min(r.y + r.ysize, (l.y + l.ysize) / bin);
-    if (right <= left || bottom <= top) return {};
-    return {left - l.x / bin, top - l.y / bin, right - left, bottom - top};
-}
-Region k35Delivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 2496, 2080, {8, 12, 2456, 2068});
-}
-Region k65Delivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 4212, 2850, {48, 28, 4164, 2796});
-}
-Region k82cDelivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 6104, 4120, {4, 60, 6072, 4040});
-}
-Region k99Delivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 3008, 3028, {0, 14, 3008, 3008});
-}
-
 // The later large cooled cameras: the stream mode is set at the set-up;
 // the window's first row goes to the sensor shifted (where the camera starts
 // only at odd rows, an even one from the row above, which is cut), and the
@@ -246,15 +218,13 @@ Region k99Delivered(uint32_t bin, const Region& r, bool live) {
 TypeRow laterCooled(const char* name, uint32_t type, const char* prefix, uint32_t width, uint32_t height,
                     uint32_t liveWidth, uint32_t liveHeight, uint32_t liveX,
                     uint32_t (*firstRow)(uint32_t, bool), Region (*binnedArea)(uint32_t),
-                    bool (*liveMarker)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr,
-                    Region (*delivered)(uint32_t, const Region&, bool) = nullptr) {
+                    bool (*liveMarker)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr) {
     TypeRow r{name, type, prefix, width, height, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
               liveWidth, liveHeight, liveX};
     r.initOnStreamMode = true;
     r.firstRow = firstRow;
     r.binnedArea = binnedArea;
     r.liveMarker = liveMarker;
-    r.delivered = delivered;
     return r;
 }
 // The 6280-column camera's live runs start 4 bytes into its frame: the marker
@@ -334,16 +304,16 @@ TypeRow g2tcRow() {
 }
 
 // The 4212 x 2850 colour camera: single frames of the whole output, 16-bit
-// (their edge repair counts two bytes a sample); live frames of the 4164 x
-// 2796 image at (48, 28), read as the region's rows with margins. Its areas
-// are its own (tests/largecooled).
+// (their edge repair counts two bytes a sample; 8-bit ones are their high
+// bytes, which its own tests read); live frames of the 4164 x 2796 image at
+// (48, 28), read as the region's rows with margins. Its areas are its own
+// (tests/largecooled).
 TypeRow k65Row() {
     TypeRow r{"K65LargeSensor", 4054, "ZRVK65-", 4212, 2850, BINS_12, {16}, 16, Frames::Sensor, DDR_SCALE,
               4164, 2796, 48, 28};
     r.initOnStreamMode = true;
     r.ownAreas = true;
     r.wholeLiveImage = false;
-    r.delivered = k65Delivered;
     return r;
 }
 
@@ -363,7 +333,6 @@ TypeRow k35Row() {
               2456, 2068, 8, 12};
     r.effective = {8, 12, 2456, 2068};
     r.initOnStreamMode = true;
-    r.delivered = k35Delivered;
     return r;
 }
 
@@ -503,12 +472,9 @@ const TypeRow TYPES[] = {
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
     laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
     laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
-    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea, nullptr,
-                k82cDelivered),
-    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area, nullptr,
-                k99Delivered),
-    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area, nullptr,
-                k99Delivered),
+    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
+    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
     k36Row(),
     k93Row("K93LargeSensor", 4056, "ZRVK93-"),
     k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),

@@ -351,6 +351,21 @@ TEST(DemoRun, WholeImageInTheBinModesOwnShape) {
     rmdir(dir.c_str());
 }
 
+// The 4212 x 2850 cooled colour camera takes 8 bits for its single frames
+// (its camera sends 16, of which they are the high bytes): --bits 8 writes
+// an 8-bit picture.
+TEST(DemoRunLargeSensor, EightBitSingleFrameOfTheCooledColourCamera) {
+    const std::string dir = scratchDirectory();
+    ASSERT_FALSE(dir.empty());
+    const DemoRun run = runDemo({"-e", "0.01", "--bits", "8", "-r", "100,100,32,32", "--live", "0", "--output",
+                                 dir + "/frame.fits"},
+                                {{"ZORVEX_SIM", simulated(4054)}, {"ZORVEX_TIME_SCALE", "20"}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readFits(dir + "/frame.fits").bitpix, 8);
+    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+    rmdir(dir.c_str());
+}
+
 // The whole image and then live frames on the 6088 x 4052 camera, whose
 // live init reports the smaller live image (6024 x 4024): the live frames
 // are of that image, as the demo's script takes them.

@@ -1,6 +1,6 @@
 // What the 9600 x 6422 cameras add to plain frames, through the C API: the
-// GPS header and the frame-number overlay, a live frame dropped after a
-// setting change, debayer, cancels during the DDR wait, a DDR that never
+// GPS header and the frame-number overlay, the first live frame after a
+// setting change made after it, debayer, cancels during the DDR wait, a DDR that never
 // fills, and the frame counter restarting on the run edge (over USB and
 // PCIe). Small regions keep the frames small.
 #include "LargeCooledFixture.h"
@@ -61,12 +61,12 @@ TEST_F(CooledCaptureLargeSensor, FrameNumberOverlay) {
     EXPECT_GT(text, 0u);
 }
 
-// After a gain change exactly one frame is read and dropped.
-TEST_F(CooledCaptureLargeSensor, GainChangeDropsOneLiveFrame) {
+// After a gain change the first frame delivered was made after it.
+TEST_F(CooledCaptureLargeSensor, FirstLiveFrameAfterAGainChangeIsNew) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42C, ZORVEX_STREAM_LIVE));
     Picture p;
     ASSERT_NO_FATAL_FAILURE(liveRegion({100, 100, 32, 8}, &p));
-    ASSERT_NO_FATAL_FAILURE(expectGainChangeDropsOneFrame(100, firstRow(K42C, 100) + K42C.top));
+    ASSERT_NO_FATAL_FAILURE(expectFirstFrameAfterGainIsNew(100, firstRow(K42C, 100) + K42C.top));
 }
 
 // Debayer on the colour model: three 16-bit channels of the region; the

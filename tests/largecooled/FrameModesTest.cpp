@@ -27,12 +27,13 @@ TEST_F(CooledFrameModesLargeSensor, SettingsWhileLiveFramesAreReadThreaded) {
         for (int i = 0; i < 4 && readLive(&p) == 0; ++i) ++delivered;
         done = true;
     });
-    // A few exposure settings only: each drops the frames that follow it.
+    // A few exposure and GPS settings only: each empties the camera's output
+    // and the next frame begins after it.
     for (int i = 0; !done; ++i) {
         if (i < 5) {
             EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+            EXPECT_EQ(SetZORVEXParam(h, CAM_GPSON, 0), 0u);
         }
-        EXPECT_EQ(SetZORVEXParam(h, CAM_GPSON, 0), 0u);
         EXPECT_EQ(EnableZORVEXImageOSD(h, 0), 0u);
         EXPECT_EQ(SetZORVEXReadMode(h, 0), 0u);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

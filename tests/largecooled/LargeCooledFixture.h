@@ -193,9 +193,9 @@ protected:
         return out;
     }
 
-    // Live frames of a region of a camera that sends its whole frame: one
-    // dropped after a gain change, then a depth change and a window change
-    // while the video runs reach the frames that follow.
+    // Live frames of a region of a camera that sends its whole frame: a
+    // gain change, a depth change and a window change while the video runs
+    // reach the first frame that follows, made after the change.
     void liveRegionGainDepthAndWindow(const Model& m, double exposureUs, const Region& r, const Region& moved) {
         ASSERT_NO_FATAL_FAILURE(openIn(m, ZORVEX_STREAM_LIVE));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, exposureUs), 0u);
@@ -204,35 +204,35 @@ protected:
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
         expectSensor(p, 1, r.x, r.y);
-        int skipped = 0;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
-        ASSERT_EQ(readLive(&p, &skipped), 0u);
-        EXPECT_EQ(skipped, 1);
-        expectSensor(p, 1, r.x, r.y);
+        uint32_t made = simcam->framesMade();
+        ASSERT_EQ(readLive(&p), 0u);
+        EXPECT_GE(expectSensor(p, 1, r.x, r.y), int64_t(made));
         ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+        made = simcam->framesMade();
         ASSERT_EQ(readLive(&p), 0u);
         EXPECT_EQ(p.bpp, 16u);
-        expectSensor(p, 1, r.x, r.y);
+        EXPECT_GE(expectSensor(p, 1, r.x, r.y), int64_t(made));
         ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
+        made = simcam->framesMade();
         ASSERT_EQ(readLive(&p), 0u);
         EXPECT_EQ(p.width, moved.xsize);
-        expectSensor(p, 1, moved.x, moved.y);
+        EXPECT_GE(expectSensor(p, 1, moved.x, moved.y), int64_t(made));
         EXPECT_EQ(StopZORVEXLive(h), 0u);
     }
 
-    // Live frames running: after a gain change exactly one frame is read and
-    // dropped; the next is the region's from sensor pixel (x0, y0).
-    void expectGainChangeDropsOneFrame(uint32_t x0, uint32_t y0) {
+    // Live frames running: the first frame delivered after a gain change,
+    // the region's from sensor pixel (x0, y0), was made after it; none is
+    // read and dropped on the way.
+    void expectFirstFrameAfterGainIsNew(uint32_t x0, uint32_t y0) {
         Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+        const uint32_t made = simcam->framesMade();
         int skipped = 0;
         ASSERT_EQ(readLive(&p, &skipped), 0u);
         EXPECT_EQ(skipped, 0);
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
-        ASSERT_EQ(readLive(&p, &skipped), 0u);
-        EXPECT_EQ(skipped, 1);
-        ASSERT_EQ(readLive(&p, &skipped), 0u);
-        EXPECT_EQ(skipped, 1);
-        expectSensor(p, 1, x0, y0);
+        EXPECT_GE(expectSensor(p, 1, x0, y0), int64_t(made));
         EXPECT_EQ(StopZORVEXLive(h), 0u);
     }
 

@@ -1,7 +1,7 @@
 // What the later large cooled models add to plain frames, through the C API:
 // ZRVK23C's frame number drawn into live frames (which start 4 bytes into the
-// camera's run) and its burst slots, a live frame dropped after a gain
-// change, debayer on a colour model, a 15 s exposure with its switches in
+// camera's run) and its burst slots, the first live frame after a gain
+// change made after it, debayer on a colour model, a 15 s exposure with its switches in
 // the request log, and the cooler and filter wheel.
 #include "LaterFixture.h"
 
@@ -44,14 +44,14 @@ TEST_F(LaterCaptureLargeSensor, BurstSlotsOfZRVK23C) {
                           {50, 0x1234}, {51, 0x56}, {52, 0x78}, {35, 0}, {41, 1}, {42, 2}, {43, 3}, {44, 4}}));
 }
 
-// After a gain change exactly one frame is read and dropped.
-TEST_F(LaterCaptureLargeSensor, GainChangeDropsOneLiveFrame) {
+// After a gain change the first frame delivered was made after it.
+TEST_F(LaterCaptureLargeSensor, FirstLiveFrameAfterAGainChangeIsNew) {
     ASSERT_NO_FATAL_FAILURE(openLater(K82C, ZORVEX_STREAM_LIVE));
     const Region r{100, 100, 32, 8};
     Picture p;
     ASSERT_NO_FATAL_FAILURE(liveRegion(r, &p));
     ASSERT_NO_FATAL_FAILURE(
-        expectGainChangeDropsOneFrame(laterX(K82C, 100, true, false), laterY(K82C, 100, true, false)));
+        expectFirstFrameAfterGainIsNew(laterX(K82C, 100, true, false), laterY(K82C, 100, true, false)));
 }
 
 // A block lost in the transfer (one that failed, or that a loaded host's

@@ -2,8 +2,9 @@
 // first sample lies in the coordinate pattern the simulated camera sends
 // (raw row r shows sensor row (A2 first row) + r; the region starts at the
 // top margin and, where the left margin is cut off, after it). A region is
-// in pixels of the single-frame image in either mode: a live frame shows
-// the sensor pixels a single frame of it shows.
+// in pixels of the image of the last init: after an init in live mode, on
+// the models whose live frames show only the image inside the margins, that
+// image, which single frames then count from too.
 #pragma once
 
 #include "LargeCooledFixture.h"
@@ -36,13 +37,14 @@ constexpr LaterModelRow K82C{4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, 40, tr
 constexpr LaterModelRow K99M{4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, 20, true, StartRow::OddPlusK, 14};
 constexpr LaterModelRow K54C{4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, 20, true, StartRow::OddPlusK, 14};
 
-// The sensor pixel of a region's first sample at unbinned (x, y).
+// The sensor pixel of a region's first sample at unbinned (x, y), after an
+// init in live mode (`live`) or for single frames.
 inline uint32_t laterX(const LaterModelRow& m, uint32_t x, bool live, bool ignoreOverscan) {
-    const bool cut = !live && ignoreOverscan;
+    const bool cut = live ? m.liveInsideMargins : ignoreOverscan;
     return x + (cut ? m.left : 0);
 }
 inline uint32_t laterY(const LaterModelRow& m, uint32_t y, bool live, bool ignoreOverscan) {
-    const bool cut = !live && ignoreOverscan;
+    const bool cut = live ? m.liveInsideMargins : ignoreOverscan;
     uint32_t first = y;
     switch (m.start) {
         case StartRow::Plus25Odd: first = y + 25; break;

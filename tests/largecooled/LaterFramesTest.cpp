@@ -59,9 +59,9 @@ void PrintTo(const LaterLiveRow& r, std::ostream* os) { *os << r.name; }
 
 const LaterLiveRow LATER_LIVE_ROWS[] = {
     {"K23C", K23C, {64, 10, 96, 40}}, {"K48_FarCorner", K48, {1624 - 37, 1136 - 23, 37, 23}},
-    // The far corners of the images inside the margins, at (4, 60) and (0, 14).
-    {"K88", K88, {101, 3, 33, 21}},   {"K82C_FarCorner", K82C, {4 + 6072 - 37, 60 + 4040 - 23, 37, 23}},
-    {"K99M", K99M, {0, 14, 64, 8}},   {"K54C_FarCorner", K54C, {3008 - 37, 14 + 3008 - 23, 37, 23}},
+    // The corners of the images inside the margins an init in live mode leaves.
+    {"K88", K88, {101, 3, 33, 21}},   {"K82C_FarCorner", K82C, {6072 - 37, 4040 - 23, 37, 23}},
+    {"K99M", K99M, {0, 0, 64, 8}},    {"K54C_FarCorner", K54C, {3008 - 37, 3008 - 23, 37, 23}},
 };
 
 class LaterLiveLargeSensor : public LaterCooled, public ::testing::WithParamInterface<LaterLiveRow> {};

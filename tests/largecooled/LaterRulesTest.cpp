@@ -98,16 +98,17 @@ const LaterWindowRow LATER_WINDOWS[] = {
     {"K88_LiveWhole", K88, L, false, 1, {0, 0, 6512, 4870}, true, 4870, 0, {0, 0, 6512, 4870}},
     {"K88_Live10Rows", K88, L, false, 1, {0, 0, 64, 10}, true, 10, 0, {0, 0, 64, 10}},
     {"K88_Single10RowsFloor", K88, S, false, 1, {0, 0, 64, 10}, true, 402, 0, {0, 0, 64, 10}},
-    // Live frames show the part inside the margins, at the sensor pixels a
-    // single frame reads: the image at (4, 60), (0, 14).
-    {"K82C_LiveWhole", K82C, L, false, 1, {0, 0, 6104, 4120}, true, 4120, 61, {4, 40, 6072, 4040}},
+    // After an init in live mode regions are on the image inside the
+    // margins, at (4, 60) and (0, 14) of the single-frame image: live frames
+    // read the sensor pixels a single frame reads.
+    {"K82C_LiveWhole", K82C, L, false, 1, {0, 0, 6072, 4040}, true, 4120, 61, {4, 40, 6072, 4040}},
     {"K82C_SingleWhole", K82C, S, false, 1, {0, 0, 6104, 4120}, true, 4200, 1, {0, 40, 6104, 4120}},
     {"K82C_SingleWholeIgnored", K82C, S, true, 1, {0, 0, 6104, 4120}, true, 4200, 61, {4, 40, 6104, 4120}},
     {"K82C_Bin2PastTheEdgeRefused", K82C, S, true, 2, {8, 0, 3050, 100}, false},
-    {"K82C_LiveRegion", K82C, L, false, 1, {100, 101, 64, 32}, true, 113, 101, {100, 41, 64, 32}},
-    {"K82C_LivePastTheImageRefused", K82C, L, false, 1, {0, 0, 6104, 4121}, false},
-    {"K99M_LiveWhole", K99M, L, false, 1, {0, 0, 3008, 3028}, true, 3028, 15, {0, 20, 3008, 3008}},
-    {"K99M_LiveTopMarginCut", K99M, L, false, 1, {0, 0, 64, 20}, true, 26, 15, {0, 20, 64, 6}},
+    {"K82C_LiveRegion", K82C, L, false, 1, {96, 41, 64, 32}, true, 113, 101, {100, 41, 64, 32}},
+    {"K82C_LivePastTheImageRefused", K82C, L, false, 1, {0, 0, 6072, 4041}, false},
+    {"K99M_LiveWhole", K99M, L, false, 1, {0, 0, 3008, 3008}, true, 3028, 15, {0, 20, 3008, 3008}},
+    {"K99M_LiveTopRows", K99M, L, false, 1, {0, 0, 64, 20}, true, 40, 15, {0, 20, 64, 20}},
     {"K99M_SingleWhole", K99M, S, false, 1, {0, 0, 3008, 3028}, true, 3048, 1, {0, 20, 3008, 3028}},
     {"K54C_Bin2WiderThanTheImage", K54C, L, false, 2, {0, 0, 1505, 10}, false},
 };
@@ -312,12 +313,13 @@ TEST_F(LaterRulesLargeSensor, WhiteBalanceInTheGainBlock) {
     EXPECT_TRUE(blocks(0xA4).empty());
 }
 
-// ZRVK48 and ZRVK88 set the speed in live mode only; their FPGA version is
-// registers 200..203 of the first FPGA; the others answer -1.
+// ZRVK48 and ZRVK88 send their speed in live mode (single frames run at 0,
+// the speed kept for live video); their FPGA version is registers 200..203
+// of the first FPGA; the others answer -1.
 TEST_F(LaterRulesLargeSensor, SpeedAndFPGAVersion) {
     ASSERT_NO_FATAL_FAILURE(openLater(K48, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 3), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_SPEED), 0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_SPEED), 3);
     auto a1 = blocks(0xA1);
     ASSERT_EQ(a1.size(), 1u);
     EXPECT_EQ(a1[0][1], 0);

@@ -45,12 +45,12 @@ TEST_P(PcieModelLargeSensor, PlainFlowDeliversTheWholeImageSingleAndLive) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     ASSERT_NO_FATAL_FAILURE(expectSingle());
 
-    // The live start's mode change keeps the depth in force (the single
-    // set-up's 16 bits).
+    // The live start's mode change gives live video's own depth: the
+    // program set none.
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, 16));
+    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, 8));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 
     // The exposure set before the switches is the one sent.

@@ -3,8 +3,9 @@
 // centred region set while live runs, stop, the whole image that
 // GetZORVEXChipInfo reports, a single frame, live again (set up as the demo
 // does) and a single frame again, at bin 1 and bin 2. A region is in pixels
-// of the single-frame image in either mode; live frames show its part on the
-// live image, the same sensor pixels a single frame of it shows, and a
+// of the image of the last init in either mode (the single-frame image, or
+// after an init in live mode the live image); live frames show its part on
+// the live image, the same sensor pixels a single frame of it shows, and a
 // region with none there gets no live frame.
 #include "LargeCooledFixture.h"
 
@@ -44,8 +45,6 @@ const SessionRow ROWS[] = {
 };
 
 constexpr uint32_t FOCUS = 256;
-// Frames the camera sent before a new window reached it may come first.
-constexpr int FRAMES_IN_FLIGHT = 5;
 
 class SessionAcrossModesLargeSensor : public LargeCooled,
                                       public ::testing::WithParamInterface<std::tuple<SessionRow, uint32_t>> {
@@ -53,20 +52,27 @@ protected:
     const SessionRow& row() const { return std::get<0>(GetParam()); }
     uint32_t bin() const { return std::get<1>(GetParam()); }
 
-    Region whole() const { return {0, 0, row().width / bin(), row().height / bin()}; }
+    Region whole() const { return {0, 0, image_.xsize / bin(), image_.ysize / bin()}; }
 
     // An init (some set-ups preset a 5 s exposure), then the chip's image
-    // is the single-frame image whatever the stream mode.
-    void initAndExpectTheImage() {
+    // is the init's: the single-frame image, or in live mode the live image,
+    // whose pixels regions are then given in.
+    void initAndExpectTheImage(bool live) {
         platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
         platform::clock::setScale(1);
+        image_ = live ? row().live : Region{0, 0, row().width, row().height};
         double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
         uint32_t width = 0, height = 0, bpp = 0;
         ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &width, &height, &pixelw, &pixelh, &bpp), 0u);
-        ASSERT_EQ(width, row().width);
-        ASSERT_EQ(height, row().height);
+        ASSERT_EQ(width, image_.xsize);
+        ASSERT_EQ(height, image_.ysize);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
+    }
+
+    // Binned region r of the image in force on the single-frame image.
+    Region onSingleImage(const Region& r) const {
+        return {r.x + image_.x / bin(), r.y + image_.y / bin(), r.xsize, r.ysize};
     }
 
     void setWholeImage() {
@@ -79,7 +85,8 @@ protected:
     void expectShows(const Picture& p, const Region& r, bool single) {
         ASSERT_EQ(p.width, r.xsize);
         ASSERT_EQ(p.height, r.ysize);
-        const uint32_t b = bin(), x0 = r.x * b, y0 = r.y * b;
+        const Region s = onSingleImage(r);
+        const uint32_t b = bin(), x0 = s.x * b, y0 = s.y * b;
         const auto cleared = row().cleared;
         const auto marked = [=](uint32_t i, uint32_t j) {
             for (uint32_t k = 0; k < b * b; ++k) {
@@ -101,35 +108,29 @@ protected:
         expectShows(p, whole(), true);
     }
 
-    // Live frames of the binned region r: its part on the live image.
-    void expectLiveOf(const Region& r) {
+    // The first live frame that comes after the region was set or live
+    // video started is of binned region r: its part on the live image.
+    void expectLiveOf(const Region& given) {
         const uint32_t b = bin();
+        const Region r = onSingleImage(given);
         const Region& l = row().live;
         const uint32_t left = std::max(r.x, l.x / b), top = std::max(r.y, l.y / b);
         const Region part{left, top, std::min(r.x + r.xsize, (l.x + l.xsize) / b) - left,
                           std::min(r.y + r.ysize, (l.y + l.ysize) / b) - top};
-        for (int earlier = 0;; ++earlier) {
-            Picture p;
-            ASSERT_EQ(readLive(&p), 0u);
-            ASSERT_EQ(p.width, part.xsize);
-            ASSERT_EQ(p.height, part.ysize);
-            const uint32_t made = simcam->framesMade();
-            if (test::frameOf(p, made, test::binnedSensor(p.bpp, significantBits, b, part.x * b,
-                                                          row().firstRow(part.y * b))) >= 0) {
-                return;
-            }
-            if (earlier == FRAMES_IN_FLIGHT) {
-                ADD_FAILURE() << "no frame of the camera matches the picture";
-                return;
-            }
-        }
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(p.width, part.xsize);
+        ASSERT_EQ(p.height, part.ysize);
+        EXPECT_GE(expectSensor(p, b, part.x * b, row().firstRow(part.y * b)), 0);
     }
+
+    Region image_{};  // the image of the last init on the single-frame image
 };
 
 TEST_P(SessionAcrossModesLargeSensor, WholeImageAfterAFocusWindowWhileLive) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(row().type, "0123"));
     ASSERT_EQ(std::string(id).rfind(row().prefix, 0), 0u) << id;
-    ASSERT_NO_FATAL_FAILURE(initAndExpectTheImage());
+    ASSERT_NO_FATAL_FAILURE(initAndExpectTheImage(false));
 
     // Framing, then focusing on a region round the centre while live runs.
     ASSERT_NO_FATAL_FAILURE(setWholeImage());
@@ -153,9 +154,10 @@ TEST_P(SessionAcrossModesLargeSensor, WholeImageAfterAFocusWindowWhileLive) {
     ASSERT_NO_FATAL_FAILURE(setWholeImage());
     ASSERT_NO_FATAL_FAILURE(expectSingleOfTheWholeImage());
 
-    // Live again, set up as the demo does: the mode, an init, the whole image.
+    // Live again, set up as the demo does: the mode, an init, the whole
+    // (live) image, then a single frame of it.
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_NO_FATAL_FAILURE(initAndExpectTheImage());
+    ASSERT_NO_FATAL_FAILURE(initAndExpectTheImage(true));
     ASSERT_NO_FATAL_FAILURE(setWholeImage());
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     ASSERT_NO_FATAL_FAILURE(expectLiveOf(whole()));

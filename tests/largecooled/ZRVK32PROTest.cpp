@@ -297,8 +297,8 @@ TEST_F(ZRVK32PROLargeSensor, GpsHeaderInBothReadModes) {
     }
 }
 
-// Live 8-bit frames of a region: one dropped after a gain change; a depth
-// and a window change while the video runs reach the frames.
+// Live 8-bit frames of a region: a gain, a depth and a window change while
+// the video runs reach the first frame that follows.
 TEST_F(ZRVK32PROLargeSensor, LiveRegionGainDepthAndWindow) {
     liveRegionGainDepthAndWindow(K32PRO, 50000, {1000, 700, 64, 20}, {3000, 1500, 96, 10});
 }

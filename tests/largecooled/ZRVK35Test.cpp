@@ -86,9 +86,10 @@ protected:
     }
 };
 
-// Gains 100 and 600; the live window's rows (of its part on the image,
-// counted from the image's first row) sent on every call, also the same
-// window again; a binned window past the output unbinned refused.
+// Gains 100 and 600; the live window's rows (on the image an init in live
+// mode leaves, counted from that image's first row) sent on every call,
+// also the same window again; a binned window past that image unbinned
+// refused.
 TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     const std::pair<double, std::vector<uint16_t>> gains[] = {{100, {100, 64, 0, 64, 0, 64}},
@@ -101,7 +102,7 @@ TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
     const std::vector<uint8_t> rows = {0xA2, 0, 0, 0, 0, 0, 0x00, 0xD4, 0x00, 0x64};
     for (int again = 0; again < 2; ++again) {
         device->log().clear();
-        ASSERT_EQ(SetZORVEXResolution(h, 0, 112, 2496, 200), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 2456, 200), 0u);
         EXPECT_EQ(lastRowsBlock(), rows);
     }
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
@@ -141,32 +142,36 @@ TEST_F(ZRVK35LargeSensor, SingleFramesOutOfTheDDR) {
     platform::clock::setScale(1);
 }
 
-// Live 8-bit frames of the window's rows: the picture shows the output's
-// pixels the window covers, as single frames do; one frame dropped after a
-// gain change; a moved (to the image's far corner) and a binned window reach
-// the frames while the video runs.
+// Live 8-bit frames of the window's rows, on the light-sensitive image an
+// init in live mode leaves (at (8, 12) of the output): the picture shows the
+// output's pixels the window covers, as single frames do; after a gain
+// change no frame is dropped and the first is made after it; a moved (to
+// the image's far corner) and a binned window reach the frames while the
+// video runs.
 TEST_F(ZRVK35LargeSensor, LiveRowsFollowTheWindow) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 50000), 0u);
-    const Region r{100, 200, 64, 40}, moved{2400, 2040, 64, 40};
+    constexpr uint32_t LEFT = 8, TOP = 12;
+    const Region r{100, 200, 64, 40}, moved{2456 - 64, 2068 - 40, 64, 40};
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x, r.y);
-    int skipped = 0;
+    expectSensor(p, 1, r.x + LEFT, r.y + TOP);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
+    const uint32_t made = simcam->framesMade();
+    int skipped = 0;
     ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 1);
-    expectSensor(p, 1, r.x, r.y);
+    EXPECT_EQ(skipped, 0);
+    EXPECT_GE(expectSensor(p, 1, r.x + LEFT, r.y + TOP), int64_t(made));
     ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.height, moved.ysize);
-    expectSensor(p, 1, moved.x, moved.y);
+    expectSensor(p, 1, moved.x + LEFT, moved.y + TOP);
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 10, 20, 32, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 2, 20, 40);
+    expectSensor(p, 2, 20 + LEFT, 40 + TOP);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -180,9 +180,8 @@ TEST_F(ZRVK36LargeSensor, BlockLostInTheTransferFailsTheFrame) {
     expectSensor(p, 1, r.x, r.y);
 }
 
-// Live 8-bit frames of a region; one frame dropped after a gain change; a
-// depth change and a window change while the video runs reach the frames
-// that follow (the reader restarts on the new depth).
+// Live 8-bit frames of a region: a gain, a depth and a window change while
+// the video runs reach the first frame that follows (the reader restarts).
 TEST_F(ZRVK36LargeSensor, LiveRegionGainDepthAndWindow) {
     liveRegionGainDepthAndWindow(K36, K36_LIVE_US, {300, 500, 40, 20}, {1000, 1200, 24, 16});
 }

@@ -1,6 +1,6 @@
 // The 4096 x 2048 camera of three read modes through the C API: its gain
 // pairs and lists, single frames in each read mode (8 or 4 lanes), live
-// frames with two dropped after a change, the partial readout of a camera
+// frames, none dropped after a change, the partial readout of a camera
 // that reports it (the region's rows only), and the cooler and filter wheel.
 #include "LargeCooledFixture.h"
 #include "sim/Identification.h"
@@ -122,8 +122,9 @@ TEST_F(ZRVK39LargeSensor, PartialReadout) {
     EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 1500, 100), ZORVEX_ERROR);
 }
 
-// Live frames: two dropped after a gain change.
-TEST_F(ZRVK39LargeSensor, LiveDropsTwoAfterAChange) {
+// Live frames: after a gain change none read is dropped, and the first
+// delivered was made after it.
+TEST_F(ZRVK39LargeSensor, LiveFirstFrameAfterAChangeIsNew) {
     ASSERT_NO_FATAL_FAILURE(openIn(K39, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 100000), 0u);
     const Region r{513, 1000, 40, 20};
@@ -133,9 +134,10 @@ TEST_F(ZRVK39LargeSensor, LiveDropsTwoAfterAChange) {
     ASSERT_EQ(readLive(&p), 0u);
     int skipped = 0;
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 70), 0u);
+    const uint32_t made = simcam->framesMade();
     ASSERT_EQ(readLive(&p, &skipped), 0u);
-    EXPECT_EQ(skipped, 2);
-    expectSensor(p, 1, r.x, r.y);
+    EXPECT_EQ(skipped, 0);
+    EXPECT_GE(expectSensor(p, 1, r.x, r.y), int64_t(made));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

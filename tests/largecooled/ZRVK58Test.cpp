@@ -217,8 +217,9 @@ TEST_F(ZRVK58LargeSensor, LiveFramesOfARegionSetBeforeAndWhileLiveRuns) {
 }
 
 // Live 8-bit frames of a region at the sensor's corner: the frame number
-// drawn at (8, 12) of the output in value 255 and nothing else changed; one
-// frame dropped after a gain change.
+// drawn at (8, 12) of the output in value 255 and nothing else changed; no
+// frame read is dropped, and after a gain change the first delivered was
+// made after it.
 TEST_F(ZRVK58LargeSensor, LiveFramesCarryTheFrameNumber) {
     const Region r{0, 0, 96, 32};
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_LIVE));
@@ -235,13 +236,15 @@ TEST_F(ZRVK58LargeSensor, LiveFramesCarryTheFrameNumber) {
         if (frame == 2) {
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
         }
+        const uint32_t made = simcam->framesMade();
         ASSERT_EQ(readLive(&p, &skipped), 0u);
-        if (frame > 0) {
-            EXPECT_EQ(skipped, frame - 1);
-        }
+        EXPECT_EQ(skipped, 0);
         ASSERT_EQ(p.width, r.xsize);
         ASSERT_EQ(p.bpp, 8u);
         const int64_t n = expectSensor(p, 1, r.x, r.y, text);
+        if (frame == 2) {
+            EXPECT_GE(n, int64_t(made));
+        }
         if (n < 0) continue;
         size_t drawn = 0;
         for (uint32_t j = 0; j < K58_TEXT_END_Y; ++j) {

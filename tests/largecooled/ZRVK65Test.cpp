@@ -217,38 +217,39 @@ TEST_F(ZRVK65LargeSensor, StartResendsTheSettings) {
     EXPECT_EQ(lastBlock(0xA8), std::vector<uint16_t>({5, 0, 0, 0, 0, 0}));
 }
 
-// One geometry whatever the set-up: GetZORVEXChipInfo's image (and chip
-// size) is the plain single frame's (open, init, expose: the set-up is for
-// live video), GetZORVEXEffectiveArea the image on it.
+// GetZORVEXChipInfo's image (and chip size) is the init's: the plain single
+// frame's after a plain init (open, init, expose), the 4164 x 2796 live
+// image after an init in live mode; GetZORVEXEffectiveArea the image on the
+// single frame.
 TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(K65.type, "0123"));
-    const auto expectGeometry = [this] {
+    const auto expectGeometry = [this](uint32_t width, uint32_t height) {
         double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
         uint32_t w = 0, hgt = 0, bpp = 0;
         ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &w, &hgt, &pixelw, &pixelh, &bpp), 0u);
-        EXPECT_EQ(std::vector<uint32_t>({w, hgt}), std::vector<uint32_t>({K65.width, K65.height}));
-        EXPECT_NEAR(chipw, K65.width * 4.63e-3, 1e-9);
-        EXPECT_NEAR(chiph, K65.height * 4.63e-3, 1e-9);
+        EXPECT_EQ(std::vector<uint32_t>({w, hgt}), std::vector<uint32_t>({width, height}));
+        EXPECT_NEAR(chipw, width * 4.63e-3, 1e-9);
+        EXPECT_NEAR(chiph, height * 4.63e-3, 1e-9);
         uint32_t a[4] = {};
         ASSERT_EQ(GetZORVEXEffectiveArea(h, &a[0], &a[1], &a[2], &a[3]), 0u);
         EXPECT_EQ(std::vector<uint32_t>(a, a + 4), std::vector<uint32_t>({36, 28, 4164, 2796}));
     };
     ASSERT_EQ(InitZORVEX(h), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectGeometry());
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     Picture p;
     ASSERT_EQ(exposeAndRead(&p), 0u);
     EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({K65.width, K65.height}));
-    ASSERT_NO_FATAL_FAILURE(expectGeometry());
-    for (const uint32_t mode : {ZORVEX_STREAM_LIVE, ZORVEX_STREAM_SINGLE}) {
-        SCOPED_TRACE(int(mode));
-        ASSERT_NO_FATAL_FAILURE(initIn(mode));
-        ASSERT_NO_FATAL_FAILURE(expectGeometry());
-    }
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(4164, 2796));
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
 }
 
-// CONTROL_DDR: exactly 1 switches the DDR with 255 then 17, anything else
-// with 0; the camera's DDR flag is not stored. Read back, it is the DDR
+// CONTROL_DDR (0..1): exactly 1 switches the DDR with 255 then 17, anything
+// else with 0; a value past the range is refused and sends nothing; the
+// camera's DDR flag is not stored. Read back, it is the DDR
 // level in bytes, 512 a count of the camera's little-endian answer, in live
 // mode; in single-frame mode 0 without asking the camera.
 TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
@@ -264,12 +265,14 @@ TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     const struct {
         double value;
         std::vector<uint8_t> sent;
-    } rows[] = {{1, {255, 17}}, {0, {0}}, {0.5, {0}}, {2, {0}}};
+    } rows[] = {{1, {255, 17}}, {0, {0}}, {0.5, {0}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, row.value), 0u);
         EXPECT_EQ(switches(), row.sent);
     }
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, 2), ZORVEX_ERROR);
+    EXPECT_TRUE(switches().empty());
     EXPECT_EQ(record().qcam.load()->camddr, 0);
 
     sim::Usb3Camera::DdrFaults faults;
@@ -300,18 +303,21 @@ TEST_F(ZRVK65LargeSensor, SingleFrameSetUpPrimes) {
     ASSERT_EQ(InitZORVEX(h), 0u);
     EXPECT_TRUE(primed().first.empty());
     EXPECT_EQ(primed().second, std::vector<uint8_t>({255, 17}));
-    device->log().clear();
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
-    platform::clock::setScale(20);
-    ASSERT_EQ(InitZORVEX(h), 0u);
-    platform::clock::setScale(1);
-    const auto p = primed();
-    EXPECT_EQ(p.first, (std::vector<std::pair<uint16_t, uint16_t>>{{1, 64}, {57, 3}, {57, 2}}));
-    EXPECT_EQ(p.second, std::vector<uint8_t>({255, 17, 255, 68}));
+    // The stream-mode call sets the camera up at once, as the init after it.
+    for (bool init : {false, true}) {
+        SCOPED_TRACE(init ? "init" : "stream mode");
+        device->log().clear();
+        platform::clock::setScale(20);
+        ASSERT_EQ(init ? InitZORVEX(h) : SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+        platform::clock::setScale(1);
+        const auto p = primed();
+        EXPECT_EQ(p.first, (std::vector<std::pair<uint16_t, uint16_t>>{{1, 64}, {57, 3}, {57, 2}}));
+        EXPECT_EQ(p.second, std::vector<uint8_t>({255, 17, 255, 68}));
+    }
 }
 
-// The white balance travels in the gain block; exposures below 50 us are
-// sent as 50.
+// The white balance travels in the gain block; exposures start at 50 us,
+// the shortest the camera takes: a shorter one is refused.
 TEST_F(ZRVK65LargeSensor, GainBlockAndShortestExposure) {
     ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), 0u);
@@ -319,7 +325,8 @@ TEST_F(ZRVK65LargeSensor, GainBlockAndShortestExposure) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBBLUE, 16), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 30), 0u);
     EXPECT_EQ(lastBlock(0xA4), std::vector<uint16_t>({10, 30, 0, 16, 0, 16}));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20), ZORVEX_ERROR);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 50), 0u);
     const std::vector<uint16_t> a3 = lastBlock(0xA3);
     ASSERT_GE(a3.size(), 2u);
     EXPECT_EQ(uint32_t(a3[0]) << 16 | a3[1], 50u);
@@ -357,27 +364,29 @@ TEST_F(ZRVK65LargeSensor, SingleFramesWithRegions) {
 TEST_F(ZRVK65LargeSensor, LiveRegionGainDepthAndWindow) {
     ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, K65_LIVE_US), 0u);
+    // On the live image an init in live mode leaves, at (48, 28) of the output.
+    constexpr uint32_t LEFT = 48, TOP = 28;
     const Region r{100, 200, 64, 40}, moved{4000, 2700, 164, 96};
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, r));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x, r.y);
+    expectSensor(p, 1, r.x + LEFT, r.y + TOP);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 1, r.x, r.y);
+    expectSensor(p, 1, r.x + LEFT, r.y + TOP);
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.bpp, 16u);
-    expectSensor(p, 1, r.x, r.y);
+    expectSensor(p, 1, r.x + LEFT, r.y + TOP);
     ASSERT_EQ(SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_EQ(p.width, moved.xsize);
-    expectSensor(p, 1, moved.x, moved.y);
+    expectSensor(p, 1, moved.x + LEFT, moved.y + TOP);
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 30, 20, 32, 16), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    expectSensor(p, 2, 60, 40);
+    expectSensor(p, 2, 60 + LEFT, 40 + TOP);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -90,7 +90,7 @@ TEST_F(ZRVK83LargeSensor, GainsSensorsAndBurstSlots) {
     }
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 20), 0u);
     EXPECT_EQ(lastBlock(0xA8), std::vector<uint16_t>({20, 20, 0, 0, 0, 0}));
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 20);
     device->log().clear();
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 2), 0u);
     EXPECT_TRUE(lastBlock(0xA1).empty());
@@ -133,8 +133,8 @@ TEST_F(ZRVK83LargeSensor, SingleFramesThroughTheInlineRead) {
     EXPECT_EQ(SetZORVEXResolution(h, 3960, 0, 10, 10), ZORVEX_ERROR);
 }
 
-// Live 8-bit frames of a region: one dropped after a gain change; a depth
-// and a window change while the video runs reach the frames.
+// Live 8-bit frames of a region: a gain, a depth and a window change while
+// the video runs reach the first frame that follows.
 TEST_F(ZRVK83LargeSensor, LiveRegionGainDepthAndWindow) {
     liveRegionGainDepthAndWindow(K83, 50000, {990, 100, 40, 20}, {6000, 5000, 64, 10});
 }

@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "sim/bus/SimBus.h"
+#include "sim/bus/UsbCamera.h"
 
 namespace simtest {
 
@@ -39,6 +40,18 @@ inline std::vector<std::string> listPaths(const GUID& interfaceClass) {
 inline HANDLE openPath(const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// A vendor OUT request with its data stage, as the host sends it.
+inline sim::ControlResult vendorOut(sim::UsbCamera& c, uint8_t request, uint16_t value, uint16_t index,
+                                    std::vector<uint8_t> data) {
+    sim::SetupPacket s;
+    s.requestType = 0x40;
+    s.request = request;
+    s.value = value;
+    s.index = index;
+    s.length = static_cast<uint16_t>(data.size());
+    return c.control(s, data.data());
 }
 
 // Every test leaves the bus empty.

@@ -2,6 +2,7 @@
 // frames the stream, with a small sensor family of the test.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "sim/usb3/K28Camera.h"
 #include "sim/bus/SimBus.h"
 #include "sim/usb3/Usb3Camera.h"
+#include "SimTestUtil.h"
 #include "tests/support/FramePattern.h"
 
 namespace {
@@ -51,13 +53,7 @@ protected:
     }
 
     static sim::ControlResult out(sim::Usb3Camera& c, uint8_t request, uint16_t value, uint16_t index, Bytes data) {
-        sim::SetupPacket s;
-        s.requestType = 0x40;
-        s.request = request;
-        s.value = value;
-        s.index = index;
-        s.length = static_cast<uint16_t>(data.size());
-        return c.control(s, data.data());
+        return simtest::vendorOut(c, request, value, index, std::move(data));
     }
 
     static Bytes in(sim::Usb3Camera& c, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
