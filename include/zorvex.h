@@ -141,8 +141,9 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
  * see SetZORVEXResolution), the pixel width and height in micrometres, and
  * the bits per sample of the next frame in the stream mode in force (8 or
  * 16; CONTROL_BITSMODE reads the same): a mode change can change it, on the
- * large cooled cameras (16 for single frames, 8 for live video until the
- * program sets a depth, which then holds in both) and on the USB2 cameras whose guide 16-bit state
+ * USB 3 and large cooled cameras (until the program sets a depth, which then
+ * holds in every mode, each mode's own: mostly 16 for single frames and 8 for
+ * live video) and on the USB2 cameras whose guide 16-bit state
  * widens single frames to 16 bits (the 2048 x 1536 ZRVG2T_C delivers all its
  * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,

@@ -130,7 +130,7 @@ void MirroredSensorBase::KeepAcceptedRegion(uint32_t x, uint32_t y, uint32_t xsi
 // image of that mode where it does not fit.
 uint32_t MirroredSensorBase::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
-    const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
+    const uint32_t result = SetStreamModeAndDepth(handle, mode);
     if (streammode == before || hmax_ref == 0) return result;  // unchanged, or not initialised yet
     if (onlySizeX == 0 || onlySizeY == 0 || ReapplyRegion(handle) != 0) {
         SetChipResolution(handle, 0, 0, WholeImageWidth() / camxbin, ccdimageh / camybin);
@@ -146,7 +146,7 @@ uint32_t MirroredSensorBase::SetChipExposeTime(void* handle, double microseconds
 }
 
 uint32_t MirroredSensorBase::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    usbtraffic = streammode != 0 ? traffic : 0;
+    usbtraffic = traffic;
     SetChipExposeTime_Internal(handle, camtime);
     PulseFPGAReg1(handle);
     ZLOG("ZORVEX|%s|SetChipUSBTraffic|SetChipUSBTraffic %d", layout_.name, usbtraffic);
@@ -154,7 +154,9 @@ uint32_t MirroredSensorBase::SetChipUSBTraffic(void* handle, uint32_t traffic) {
 }
 
 uint32_t MirroredSensorBase::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
+    const uint32_t oldxbin = camxbin, oldybin = camybin;
     const uint32_t result = largesensor::SelectBinMode(*this, layout_.name, xbin, ybin);
+    ScaleRegionToBin(oldxbin, oldybin);
     overScanStartX = layout_.overscan.startX / camxbin;
     overScanStartY = layout_.overscan.startY / camybin;
     overScanSizeX = layout_.overscan.sizeX / camxbin;

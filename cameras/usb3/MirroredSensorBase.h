@@ -62,6 +62,9 @@ public:
     std::atomic<uint32_t> roichanged{0};
 
 protected:
+    bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
+    // 16 bits after an init in either mode.
+    uint32_t ModeDepth(uint8_t) const override { return 16; }
     // One sensor register (request 0xB8, wValue 2).
     void WriteSensor(void* handle, uint16_t reg, uint8_t value);
     // What an initialisation resets in both classes: the stream stopped,

@@ -86,6 +86,12 @@ public:
     void FollowStreamGeometry(void* handle);
 
 protected:
+    // The camera begins a new frame and the reader drops what it received:
+    // every frame read after this began its exposure after this call, under
+    // the settings in force.
+    void RestartFrames(void* handle);
+    // The reader alone drops what it received and starts again.
+    void RestartReader(void* handle);
     // Sets the reader up for the current output geometry and starts it; the
     // results are not looked at (a stop or cancel undoes a half start).
     void StartStream(void* handle);
@@ -96,6 +102,10 @@ protected:
     // Programs the region in force again (after a depth change): the
     // effective area, which stop and cancel leave as it is.
     uint32_t ReapplyRegion(void* handle);
+    // After a bin change with no new region, the frames show the same sensor
+    // pixels binned anew: the effective area (the region in force) follows,
+    // in pixels of the new binned image.
+    void ScaleRegionToBin(uint32_t oldxbin, uint32_t oldybin);
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);
@@ -133,6 +143,35 @@ protected:
     virtual bool TerseLiveLog() const { return false; }
     virtual void ReorderRawFrame() {}
 
+    // The USB traffic the line timing takes: only live video spaces its
+    // lines; the value set is kept (and read) in either mode.
+    uint32_t TrafficInForce() const { return streammode != 0 ? usbtraffic : 0; }
+    // The depth a plain init gives in stream mode `mode` (1: live) on a
+    // freshly opened camera.
+    virtual uint32_t ModeDepth(uint8_t mode) const { return mode != 0 ? 8 : 16; }
+    // The depth of the stream mode in force: the one the program set, else
+    // the mode's own.
+    uint32_t DepthInForce() const;
+    // Sets DepthInForce where the depth in force differs: the classes' stream
+    // mode setters end with it.
+    uint32_t TakeDepthInForce(void* handle);
+    // The stored mode (as SetZORVEXStreamMode's default) and its depth.
+    uint32_t SetStreamModeAndDepth(void* handle, uint8_t mode);
+
+    // The camera drops the frame it is exposing and those it has not sent,
+    // and begins a new one; false where the class has no request for it
+    // (the frame paths then take the stream's frames as they come).
+    virtual bool RestartCameraFrame(void* handle);
+    // RestartFrames when what a frame is exposed and read under (exposure,
+    // gain, offset, region, binning, depth, stream mode) changed since the
+    // last restart, or the reader started since.
+    void FollowSettings(void* handle);
+    // The next frame read follows the settings anew (a start or a stop).
+    void ForgetStreamSettings() { streamsettingsvalid_ = false; }
+    // Settings the class changes by itself while it streams (automatic
+    // exposure) need no restart.
+    void KeepStreamSettings();
+
     // The raw frame in rawarray to the caller's picture: byte order, 8-bit
     // reduction (live), region, lookup table, debayer or software binning.
     enum class Path { Live, Single };
@@ -142,6 +181,18 @@ protected:
     bool RegionFits() const;
 
 private:
+    struct FrameSettings {
+        double exposure, gain, offset;
+        uint32_t region[4], roi[4], output[4], xbin, ybin, bits, outputbits;
+        uint8_t mode;
+        bool operator==(const FrameSettings& o) const;
+    };
+    FrameSettings SettingsInForce() const;
+    // The settings of the last restart, valid until a start or stop
+    // (changed under the record's stream lock, as the frame reads run).
+    FrameSettings streamsettings_{};
+    bool streamsettingsvalid_ = false;
+
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
     int32_t FocusOfRegion() const;

@@ -34,6 +34,7 @@ uint64_t ZRVG3BASE::RawFrameBytes() const {
 }
 
 void ZRVG3BASE::StartStream(void* handle) {
+    ForgetStreamSettings();
     const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
     const uint64_t bytes = RawFrameBytes();
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey), depth,
@@ -53,6 +54,61 @@ void ZRVG3BASE::FollowStreamGeometry(void* handle) {
         d.liveDepth.load() != depth) {
         StartStream(handle);
     }
+}
+
+// ---- Frames of the settings in force ----
+
+bool ZRVG3BASE::FrameSettings::operator==(const FrameSettings& o) const {
+    return exposure == o.exposure && gain == o.gain && offset == o.offset && std::equal(region, region + 4, o.region) &&
+           std::equal(roi, roi + 4, o.roi) && std::equal(output, output + 4, o.output) && xbin == o.xbin &&
+           ybin == o.ybin && bits == o.bits && outputbits == o.outputbits && mode == o.mode;
+}
+
+ZRVG3BASE::FrameSettings ZRVG3BASE::SettingsInForce() const {
+    return {camtime.load(),
+            camgain,
+            camoffset,
+            {onlyStartX, onlyStartY, onlySizeX, onlySizeY},
+            {roixstart, roiystart, roixsize, roiysize},
+            {chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey},
+            camxbin,
+            camybin,
+            cambits,
+            chipoutputbits,
+            streammode};
+}
+
+bool ZRVG3BASE::RestartCameraFrame(void*) { return false; }
+
+void ZRVG3BASE::RestartReader(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD && cydev[index].Live.load() != 0) StopAsyQCamLive(handle);
+    StartStream(handle);
+    streamsettings_ = SettingsInForce();
+    streamsettingsvalid_ = true;
+}
+
+void ZRVG3BASE::RestartFrames(void* handle) {
+    ZLOG("ZORVEX|%s|RestartFrames|frames from here on", SharedLogName());
+    RestartCameraFrame(handle);
+    RestartReader(handle);
+}
+
+// A camera that cannot begin a new frame on request keeps its stream: the
+// frames it sends are taken as they come.
+void ZRVG3BASE::FollowSettings(void* handle) {
+    if (streamsettingsvalid_ && SettingsInForce() == streamsettings_) return;
+    if (RestartCameraFrame(handle)) {
+        ZLOG("ZORVEX|%s|FollowSettings|the settings changed: frames from here on", SharedLogName());
+        RestartReader(handle);
+        return;
+    }
+    streamsettings_ = SettingsInForce();
+    streamsettingsvalid_ = true;
+}
+
+void ZRVG3BASE::KeepStreamSettings() {
+    if (streamsettingsvalid_) streamsettings_ = SettingsInForce();
 }
 
 void ZRVG3BASE::StopStreamReader(void* handle) {
@@ -104,20 +160,21 @@ uint32_t ZRVG3BASE::CancelExposingAndReadout(void* handle) {
     return stopStream(*this, handle);
 }
 
-// Frames queued before this call are discarded, so the next read waits for
-// a frame completed after it.
+// The camera begins a new frame and the frames received before are
+// dropped, so the next read delivers a frame exposed after this call.
 uint32_t ZRVG3BASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|ZRVG3BASE BeginSingleExposure");
     ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|START");
     EmptyAsyQCamQueue(handle);
     if (flagquit == 0) {
+        RestartFrames(handle);
         ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
         return ZORVEX_READ_DIRECTLY;
     }
     uint8_t on = 1;
     const uint32_t result = vendTXD(handle, REQ_RUN, &on, 1);
     ReSetParams2cam(handle);
-    StartStream(handle);
+    RestartFrames(handle);
     flagquit = 0;
     isasylive = 1;
     ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|BeginSingleExposure and start thread");
@@ -188,6 +245,9 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     if (isasylive == 1) {
         if (!live || UpdatesBeforeLiveRead()) UpdateParameters(handle);
         FollowStreamGeometry(handle);
+        // A single frame began at its exposure's start: a setting changed
+        // since applies to it.
+        if (live) FollowSettings(handle);
     }
 
     const uint64_t n = RawFrameBytes();
@@ -276,6 +336,7 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
     if (live && LiveAutoExposure() && aecagcon == 1 && cambits == 8) {
         AECAGC(handle, cv::Mat(static_cast<int>(roiysize), static_cast<int>(roixsize), CV_8UC1, roiarray),
                MessureMethod, ControlMode);
+        KeepStreamSettings();
     }
     if (live && focuscandyon == 1 && !PlainLivePath()) {
         ZLOG("ZORVEX|%s|GetLiveFrame|GetLiveFrame GetFocusCandy=%d", name, FocusOfRegion());

@@ -43,7 +43,31 @@ constexpr GuidePin GUIDE_PINS[] = {{0x20, 0x80}, {0x40, 0x10}, {0x10, 0x20}, {0x
 
 }  // namespace
 
+uint32_t ZRVG3BASE::DepthInForce() const {
+    const uint32_t set = programbits.load();
+    return set != 0 ? set : ModeDepth(streammode);
+}
+
+uint32_t ZRVG3BASE::TakeDepthInForce(void* handle) {
+    const uint32_t bits = DepthInForce();
+    return bits == cambits ? 0 : SetChipBitsMode(handle, bits);
+}
+
+uint32_t ZRVG3BASE::SetStreamModeAndDepth(void* handle, uint8_t mode) {
+    const uint32_t result = ZRVBASE::SetStreamMode(handle, mode);
+    TakeDepthInForce(handle);
+    return result;
+}
+
 void ZRVG3BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
+
+void ZRVG3BASE::ScaleRegionToBin(uint32_t oldxbin, uint32_t oldybin) {
+    if (camxbin == 0 || camybin == 0 || (oldxbin == camxbin && oldybin == camybin)) return;
+    onlyStartX = static_cast<uint32_t>(uint64_t(onlyStartX) * oldxbin / camxbin);
+    onlyStartY = static_cast<uint32_t>(uint64_t(onlyStartY) * oldybin / camybin);
+    onlySizeX = static_cast<uint32_t>(uint64_t(onlySizeX) * oldxbin / camxbin);
+    onlySizeY = static_cast<uint32_t>(uint64_t(onlySizeY) * oldybin / camybin);
+}
 
 uint32_t ZRVG3BASE::ReapplyRegion(void* handle) {
     return SetChipResolution(handle, onlyStartX, onlyStartY, onlySizeX, onlySizeY);
@@ -77,7 +101,7 @@ uint32_t ZRVG3BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3BASE|InitChipRegs|InitChipRegs");
     ZLOG("ZORVEX|ZRVG3BASE|InitChipRegs|  InitChipoRegs   START");
     readframes = 0;
-    cambits = streammode != 0 ? 8 : 16;
+    cambits = DepthInForce();
     uint8_t on = 1;
     vendTXD_Ex(handle, REQ_RUN, 0, 0, &on, 1);
 
@@ -211,6 +235,7 @@ uint32_t ZRVG3BASE::Send2GuiderPort(void* handle, uint32_t direction, uint16_t d
 // to 1x1 where that is offered. The factors are compared as a pair.
 uint32_t ZRVG3BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     ZLOG("ZORVEX|ZRVG3BASE|SetChipBinMode|SetChipBinMode BIN%d%d", xbin, ybin);
+    const uint32_t oldxbin = camxbin, oldybin = camybin;
     struct Mode {
         uint32_t control;
         const char* missing;
@@ -229,6 +254,7 @@ uint32_t ZRVG3BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
             return available;
         }
         camxbin = camybin = xbin;
+        ScaleRegionToBin(oldxbin, oldybin);
         return 0;
     }
     const uint32_t available = IsChipHasFunction(CAM_BIN1X1MODE);
@@ -237,6 +263,7 @@ uint32_t ZRVG3BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
         return available;
     }
     camxbin = camybin = 1;
+    ScaleRegionToBin(oldxbin, oldybin);
     return 0;
 }
 

@@ -87,6 +87,7 @@ uint32_t ZRVG3COMMON::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3COMMON|InitChipRegs|  InitChipRegs   START");
     ZLOG("ZORVEX|ZRVG3COMMON|InitChipRegs|InitChipRegs");
     readframes = 0;
+    cambits = DepthInForce();
     if (IsChipHasFunction(CONTROL_SPEED) == 0) {
         const uint32_t result = SetChipSpeed(handle, camspeed);
         if (result != 0) {

@@ -23,11 +23,14 @@ public:
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override { return SetStreamModeAndDepth(handle, mode); }
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
 
 protected:
+    // 16 bits after an init in either mode.
+    uint32_t ModeDepth(uint8_t) const override { return 16; }
     const char* SharedLogName() const override { return "ZRVG3COMMON"; }
     bool PlainLivePath() const override { return true; }
     void AfterLiveQueueRead() override;

@@ -228,10 +228,9 @@ uint16_t ZRVG3COOLBASE::ReportDDR(const char* name) const {
     return camddr;
 }
 
-double ZRVG3COOLBASE::ReportDDRLevel(void* handle, const char* name) {
-    const uint32_t value = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, value);
-    return value;
+double ZRVG3COOLBASE::ReportDDRSwitch(const char* name) const {
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, camddr);
+    return camddr;
 }
 
 void ZRVG3COOLBASE::EnterStreamMode(void* handle, uint8_t mode, const char* name) {
@@ -244,4 +243,9 @@ void ZRVG3COOLBASE::EnterStreamMode(void* handle, uint8_t mode, const char* name
     // The record follows, so that an unplug ends what now runs.
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD) cydev[index].streammode = wanted != 0 ? 2 : 1;
+}
+
+bool ZRVG3COOLBASE::PulseNewFrame(void* handle) {
+    PulseFPGAReg1(handle);
+    return true;
 }

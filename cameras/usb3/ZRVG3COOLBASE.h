@@ -55,6 +55,9 @@ public:
     uint32_t WriteSensorMirrored(void* handle, const SensorMirrorSlot& slot, uint32_t value);
 
 protected:
+    // For the classes whose FPGA times the sensor: a pulse of FPGA register 1
+    // drops what the camera has not sent and begins a new frame.
+    bool PulseNewFrame(void* handle);
     // A colour or offset setting: stored, logged as "`logPrefix` value",
     // then sent by `send` (which takes the value).
     uint32_t StoreAndSend(double& setting, double value, const char* logPrefix,
@@ -65,10 +68,10 @@ protected:
     std::recursive_mutex update_;
     // The setting stored and the settings sent (UpdateParameters), under the lock.
     uint32_t StoreAndUpdate(void* handle, double& setting, double value);
-    // GetDDR and GetDDRBufferValue under the class's log word: the DDR
-    // switch, and the DDR level while live (0 in single mode).
+    // GetDDR and GetDDRBufferValue (the reading of CONTROL_DDR) under the
+    // class's log word: the DDR switch as set.
     uint16_t ReportDDR(const char* name) const;
-    double ReportDDRLevel(void* handle, const char* name);
+    double ReportDDRSwitch(const char* name) const;
 
     // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
     void AbortReaderTransfer(void* handle);

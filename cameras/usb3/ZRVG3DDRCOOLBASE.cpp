@@ -103,6 +103,8 @@ uint32_t ZRVG3DDRCOOLBASE::BeginSingleExposure(void* handle) {
         ZLOG("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
     }
     RunSequence(handle, Start::Single);
+    // The run sequence began a new frame; what the reader took before goes.
+    RestartReader(handle);
     return result;
 }
 

@@ -24,8 +24,10 @@ public:
     uint32_t CancelExposingAndReadout(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override { return SetStreamModeAndDepth(handle, mode); }
 
 protected:
+    bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
     // The frame count of FPGA registers 37/38 and 40.
     static constexpr uint32_t FRAME_COUNT = 2;
     // Register 38 takes 3 up to this vmax, else 2.

@@ -160,6 +160,7 @@ void ZRVG3FULLFRAMEBASE::ResetParameters() {
         camgain = 2000.0;
         camoffset = 30.0;
     }
+    fpgagain = camgain;
     bayerpattern = 4;
     pllratio = 1.0 / 37.5;
     flagquit = 1;
@@ -202,17 +203,13 @@ uint32_t ZRVG3FULLFRAMEBASE::InitFPGAAndCMOS(void* handle) {
     return StartFPGARun(handle);
 }
 
-// The single-frame overscan and the effective area at the factors in force.
+// The single-frame overscan at the factors in force.
 void ZRVG3FULLFRAMEBASE::SetAreas() {
     const uint32_t xb = camxbin != 0 ? camxbin : 1, yb = camybin != 0 ? camybin : 1;
     overScanStartX = profile_.overscan[0] / xb;
     overScanStartY = profile_.overscan[1] / yb;
     overScanSizeX = profile_.overscan[2] / xb;
     overScanSizeY = profile_.overscan[3] / yb;
-    onlyStartX = leftmargin / xb;
-    onlyStartY = topmargin / yb;
-    onlySizeX = (profile_.readoutCols - rightmargin - leftmargin) / xb;
-    onlySizeY = (profile_.readoutRows - bottommargin - topmargin) / yb;
 }
 
 void ZRVG3FULLFRAMEBASE::SetGeometry() {
@@ -239,7 +236,7 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
 // none of it lies on the live image.
 uint32_t ZRVG3FULLFRAMEBASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
-    const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
+    const uint32_t result = SetStreamModeAndDepth(handle, mode);
     if (streammode == before) return result;
     if (hmax_ref == 0 || unbinningxsize == 0 || unbinningysize == 0) return result;  // not initialised yet
     if (SetChipResolution(handle, unbinningx / camxbin, unbinningy / camybin, unbinningxsize / camxbin,
@@ -254,6 +251,7 @@ uint32_t ZRVG3FULLFRAMEBASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|%s|InitChipRegs|InitChipRegs", name);
     readframes = 0;
     ResetParameters();
+    cambits = DepthInForce();
     // The image of this mode stays through later mode changes.
     initstreammode = live() ? 1 : 0;
     SetGeometry();
@@ -348,7 +346,7 @@ uint32_t ZRVG3FULLFRAMEBASE::WriteCMOSOffset(void* handle) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::WriteFPGADigitalGain(void* handle) {
-    const int32_t gain = usb3shared::Truncate(camgain);
+    const int32_t gain = usb3shared::Truncate(fpgagain);
     if (profile_.gainLines) {
         ZLOG("ZORVEX|%s|WriteFPGADigitalGain| WriteCMOSDigitalGain   %d", profile_.logName, gain);
     }
@@ -381,11 +379,12 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipOffset(void* handle, double offset) {
 // the FPGA's digital gain.
 uint32_t ZRVG3FULLFRAMEBASE::SetChipGain(void* handle, double gain) {
     if (profile_.gainLines) ZLOG("ZORVEX|%s|SetChipGain| SetChipGain   %f", profile_.logName, gain);
+    camgain = gain;
     if (live()) {
-        camgain = gain;
+        fpgagain = gain;
     } else {
         camred2green = camgreen = camblue2green = gain;
-        camgain = 1.0;
+        fpgagain = 1.0;
         const int32_t g = usb3shared::Truncate(gain);
         WriteColourGains(handle, g, g, g);
     }
@@ -416,7 +415,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipWBBlue(void* handle, double value) {
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    usbtraffic = live() ? traffic : 0;
+    usbtraffic = traffic;
     SetChipExposeTime(handle, camtime);
     PulseFPGAReg1(handle);
     ZLOG("ZORVEX|%s|SetChipUSBTraffic|SetChipUSBTraffic %d", profile_.logName, traffic);
@@ -449,6 +448,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipBitsMode(void* handle, uint32_t bits) {
 uint32_t ZRVG3FULLFRAMEBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const char* name = profile_.logName;
     ZLOG("ZORVEX|%s|SetChipBinMode|SetChipBinMode BIN%d%d", name, xbin, ybin);
+    const uint32_t oldxbin = camxbin, oldybin = camybin;
     uint32_t answer = 0;
     if (xbin == ybin && xbin >= 1 && xbin <= 4) {
         answer = IsChipHasFunction(CAM_BIN1X1MODE + xbin - 1);
@@ -466,6 +466,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin)
         }
     }
     SetAreas();
+    ScaleRegionToBin(oldxbin, oldybin);
     return answer;
 }
 
@@ -486,4 +487,4 @@ uint32_t ZRVG3FULLFRAMEBASE::GetApproxDDRTarget(void*) { return profile_.ddrTarg
 
 uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) { return ReportDDR(DDRLogName()); }
 
-double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, DDRLogName()); }
+double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch(DDRLogName()); }

@@ -75,7 +75,10 @@ public:
     uint32_t WriteCMOSGreenGain(void* handle, int32_t value);
 
     uint32_t WriteCMOSOffset(void* handle);
+    // The FPGA's digital gain: the gain set in live mode; in single-frame
+    // mode the sensor's colour gains take a gain set there and this stays 1.
     uint32_t WriteFPGADigitalGain(void* handle);
+    double fpgagain = 1.0;
 
     uint32_t InitChipRegs(void* handle) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
@@ -103,6 +106,9 @@ public:
     double GetDDRBufferValue(void* handle) override;
 
 protected:
+    bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
+    // 16 bits after an init in either mode.
+    uint32_t ModeDepth(uint8_t) const override { return 16; }
     // The availability both models answer, logging an unknown id under `logName`.
     uint32_t FullFrameAvailability(uint32_t controlId, const char* logName) const;
     const FullFrameProfile& profile() const { return profile_; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cameras/usb3/FpgaRegisters.h"
+#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3FULLFRAMEBASE.h"
@@ -28,9 +29,9 @@ constexpr uint8_t DELIVERED = 5;
 }  // namespace
 
 uint32_t ZRVG3FULLFRAMEBASE::LiveLineLength() const {
-    if (is_superspeed == 1) return hmax_ref + usbtraffic * LINE_UNIT;
+    if (is_superspeed == 1) return hmax_ref + TrafficInForce() * LINE_UNIT;
     const uint32_t stretch = cambits == 8 ? profile_.slowLinkLines8 : profile_.slowLinkLines16;
-    return hmax_ref + (SLOW_LINK_TRAFFIC_FACTOR * usbtraffic + stretch) * LINE_UNIT;
+    return hmax_ref + (SLOW_LINK_TRAFFIC_FACTOR * TrafficInForce() + stretch) * LINE_UNIT;
 }
 
 uint32_t ZRVG3FULLFRAMEBASE::SetChipExposeTime(void* handle, double microseconds) {
@@ -106,6 +107,7 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
     unbinningxsize = static_cast<uint32_t>(uxs);
     unbinningy = static_cast<uint32_t>(uy);
     unbinningysize = static_cast<uint32_t>(uys);
+    largesensor::KeepRegion(*this, x, y, xsize, ysize);
     camx = unbinningxsize / camxbin;
     camy = unbinningysize / camybin;
     chipoutputx = chipoutputy = 0;
@@ -168,7 +170,7 @@ uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|%s|BeginSingleExposure|%s", profile_.logName, profile_.beginSingleText);
     EnterStreamMode(handle, 0, profile_.logName);
     vmax = vmax_ref;
-    hmax = hmax_ref + usbtraffic * LINE_UNIT;
+    hmax = hmax_ref + TrafficInForce() * LINE_UNIT;
     const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_LOWER_BOUND);
     shr = e.shr;
     sleepframes = e.sleepframes;

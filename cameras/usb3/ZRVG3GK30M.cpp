@@ -55,7 +55,7 @@ const ControlTable& gk30mControls() {
          {CONTROL_GAMMA, 0.0, 2.0, 0.1},
          {CONTROL_GAIN, 0.0, 24.0, 1.0},
          {CONTROL_OFFSET, 0.0, 870.0, 1.0},
-         {CONTROL_EXPOSETIME, 1.0, 3600000000.0, 1.0},
+         {CONTROL_EXPOSETIME, GK30M_SHORTEST_EXPOSURE_US, 3600000000.0, 1.0},
          {CONTROL_SPEED, 0.0, 1.0, 1.0},
          {CONTROL_BITSMODE, 8.0, 16.0, 8.0},
          {CONTROL_USBTRAFFIC, 0.0, 255.0, 1.0},
@@ -96,7 +96,7 @@ uint32_t ZRVG3GK30M::InitChipRegs(void* handle) {
     readframes = 0;
     if (streammode == 1) camspeed = 1;
     ZLOG("ZORVEX|ZRVG3GK30M|InitChipRegs|InitChipRegs");
-    cambits = 8;
+    cambits = DepthInForce();
     SendCommand(handle, {CMD_INIT, 0});
     // The whole image at bin 1: an exposure with no window call reads it.
     SetChipBinMode(handle, 1, 1);
@@ -146,7 +146,7 @@ uint32_t ZRVG3GK30M::IsChipHasFunction(uint32_t controlId) {
 }
 
 uint32_t ZRVG3GK30M::SetChipUSBTraffic(void*, uint32_t traffic) {
-    if (streammode == 1) usbtraffic = traffic;
+    usbtraffic = traffic;
     ZLOG("ZORVEX|ZRVG3GK30M|SetChipUSBTraffic|42 SetChipUSBTraffic %d", traffic);
     return 0;
 }
@@ -261,6 +261,12 @@ void ZRVG3GK30M::SelectWireDepth(void* handle) {
 uint32_t ZRVG3GK30M::BeginSingleExposure(void* handle) {
     if (streammode != 1) SelectWireDepth(handle);
     return ZRVG3COOLBASE::BeginSingleExposure(handle);
+}
+
+bool ZRVG3GK30M::RestartCameraFrame(void* handle) {
+    uint8_t on = 1;
+    vendTXD(handle, REQ_RUN, &on, 1);
+    return true;
 }
 
 void ZRVG3GK30M::ReorderRawFrame() {

@@ -29,12 +29,18 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     void UpdateParameters(void* handle) override;
     uint32_t BeginSingleExposure(void* handle) override;
+    uint32_t SetStreamMode(void* handle, uint8_t mode) override { return SetStreamModeAndDepth(handle, mode); }
 
 protected:
     const char* SharedLogName() const override { return "ZRVG3GK30M"; }
     bool UpdatesBeforeLiveRead() const override { return false; }
     bool LiveAutoExposure() const override { return true; }
     void ReorderRawFrame() override;
+    // 8 bits after an init in either mode.
+    uint32_t ModeDepth(uint8_t) const override { return 8; }
+    // The start request begins the stream afresh: the camera drops what it
+    // has not sent and begins a new frame.
+    bool RestartCameraFrame(void* handle) override;
 
 private:
     uint32_t SendCommand(void* handle, std::vector<uint8_t> block);

@@ -138,7 +138,7 @@ void ZRVG3K29BASE::SelectFPGAClock(void* handle) {
 
 void ZRVG3K29BASE::InitFPGAAndCMOS(void* handle) {
     BeginFPGAInit(handle, CLOCK_0_02, PLL_0_02, 632, 3400);
-    SetChipBitsMode(handle, 16);
+    SetChipBitsMode(handle, DepthInForce());
     InitCMOSRegs(handle);
     SetChipOffset(handle, camoffset);
     SetFPGADigitalGain(handle, usb3shared::TruncateUnsigned(camgain));
@@ -248,9 +248,7 @@ uint16_t ZRVG3K29BASE::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVG3K29BASE::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVG3K29BASE|GetDDRBufferValue|GetDDRBufferValue");
-}
+double ZRVG3K29BASE::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVG3K29BASE"); }
 
 uint32_t ZRVG3K29BASE::GetApproxDDRTarget(void*) { return ApproxDDR_Target; }
 

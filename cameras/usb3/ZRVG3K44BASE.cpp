@@ -190,7 +190,7 @@ uint32_t ZRVG3K44BASE::SetChipWBBlue(void* handle, double value) {
 }
 
 uint32_t ZRVG3K44BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
-    usbtraffic = streammode == 1 ? traffic : 0;
+    usbtraffic = traffic;
     SetChipExposeTime(handle, camtime);
     PulseFPGAReg1(handle);
     ZLOG("ZORVEX|ZRVG3K44BASE|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
@@ -219,7 +219,7 @@ uint32_t ZRVG3K44BASE::SetChipBitsMode(void* handle, uint32_t bits) {
 // The two modes read different windows: the region in force is programmed
 // for the new one, or the whole image when none of it lies on the live image.
 uint32_t ZRVG3K44BASE::SetStreamMode(void* handle, uint8_t mode) {
-    const uint32_t result = ZRVG3COOLBASE::SetStreamMode(handle, mode);
+    const uint32_t result = SetStreamModeAndDepth(handle, mode);
     if (hmax_ref == 0) return result;  // not initialised yet
     if (ReapplyRegion(handle) != 0) {
         const bool effectiveOnly = EffectiveImage();
@@ -309,6 +309,7 @@ void ZRVG3K44BASE::InitFPGAAndCMOS(void* handle) {
 uint32_t ZRVG3K44BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3K44BASE|InitChipRegs|InitChipRegs");
     ResetParameters();
+    cambits = DepthInForce();
     // The image of this mode stays through later mode changes.
     initstreammode = streammode == 1 ? 1 : 0;
     if (streammode == 1) {

@@ -70,6 +70,9 @@ public:
     void ThreadCountExposureTimeStart(void* handle);
 
 protected:
+    bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
+    // 16 bits after an init in either mode.
+    uint32_t ModeDepth(uint8_t) const override { return 16; }
     // The live readout window of the region's live part: its first row of
     // the effective area (even) and the rows above the part inside it.
     struct LiveCrop {

@@ -39,7 +39,7 @@ bool ZRVG3K44BASE::EffectiveImage() const { return initstreammode == 1 || ignore
 uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
     camtime = t;
     const uint32_t step = is_superspeed == 1 ? LIVE_TRAFFIC_STEP_SUPERSPEED : LIVE_TRAFFIC_STEP_SLOWER;
-    hmax = usbtraffic * step + hmax_ref;
+    hmax = TrafficInForce() * step + hmax_ref;
     vmax = vmax_ref;
     const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax_ref, hmax, pllratio, SHORT_SHR_MIN);
     shr = e.shr;
@@ -167,7 +167,7 @@ uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
     WriteFPGAReg(handle, REG_CLOCK, CLOCK_SINGLE);
     pllratio = PLL_SINGLE;
     vmax = vmax_ref;
-    hmax = usbtraffic * SINGLE_TRAFFIC_STEP + hmax_ref;
+    hmax = TrafficInForce() * SINGLE_TRAFFIC_STEP + hmax_ref;
     const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_SHR_MIN);
     shr = e.shr;
     sleepframes = static_cast<uint16_t>(e.sleepframes);

@@ -127,6 +127,9 @@ uint32_t ZRVG3K67BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3K67BASE|InitChipRegs|InitChipRegs");
     LowLevelA0(handle, 0, 1, 1, 0);
     ResetParameters();
+    cambits = DepthInForce();
+    // The image of this mode stays through later mode changes.
+    initstreammode = streammode != 0 ? 1 : 0;
     if (streammode == 0) {
         ccdimagew = 6088;
         ccdimageh = 4052;

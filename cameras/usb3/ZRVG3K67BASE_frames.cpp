@@ -17,6 +17,7 @@ constexpr int32_t SHR_LOWER_BOUND = 5;
 constexpr int32_t LONG_SHR = 4;
 constexpr uint16_t REG_EXPOSING = 49;
 constexpr uint32_t K67_OUTPUT_WIDTH = 6088;
+constexpr uint32_t K67_IMAGE_ROWS = 4052;
 constexpr uint32_t K67_ROW_UNITS = 761;  // 6088 samples x 2 bytes / 16
 constexpr uint32_t ROWS_OVER_REGION = 116;
 constexpr uint32_t K67_FEWEST_ROWS = 300;
@@ -75,12 +76,16 @@ void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
          t, pllratio, vmax, hmax, shr);
 }
 
+// The live stream's frame starts two sensor columns in: the live image's
+// first column is frame column 54.
 uint32_t ZRVG3K67BASE::LeadColumns() const {
-    return streammode != 0 ? leftmargin - 2 : ignoreoverscan != 0 ? leftmargin : 0;
+    return streammode != 0 ? leftmargin - 2 : OnLiveImage() ? leftmargin : 0;
 }
 
-// Live frames show the part of any region of the image that the stream's
-// frame holds; a single region must fit the frame after its lead columns.
+bool ZRVG3K67BASE::OnLiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
+
+// Live frames show the part of any region of the image that lies on the
+// live image; a single region must fit the frame after its lead columns.
 uint32_t ZRVG3K67BASE::WholeImageWidth() const {
     return streammode != 0 ? ccdimagew : std::min(ccdimagew, K67_OUTPUT_WIDTH - LeadColumns());
 }
@@ -88,20 +93,29 @@ uint32_t ZRVG3K67BASE::WholeImageWidth() const {
 uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K67BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
-    // The frame is always the sensor's full width; live, it shows the
-    // image's columns after its lead ones, and a region there is its part on
-    // them. One that would start too far into the frame for its width does
-    // not fit and is refused (rows always fit: the window has 144 rows more
-    // than the region).
+    // The frame is always the sensor's full width. Live, it shows the live
+    // image (the effective area) and a region of the whole image there is
+    // its part on it; a region given on the live image lies whole on it. A
+    // single region that would start too far into the frame for its width
+    // does not fit and is refused (rows always fit: the window has 144 rows
+    // more than the region).
     const bool live = streammode != 0;
     const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
-    const liveimage::Rect part =
-        live ? liveimage::PartOn(region, {0, region.y, K67_OUTPUT_WIDTH - LeadColumns(), region.height}, camxbin,
-                                 camybin)
-             : region;
-    const uint32_t startX = region.x + LeadColumns();
-    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, part.empty() ? region.width : part.width,
-                                        K67_OUTPUT_WIDTH)) {
+    const liveimage::Rect liveImage{leftmargin, topmargin, K67_OUTPUT_WIDTH - leftmargin - rightmargin,
+                                    K67_IMAGE_ROWS - topmargin - bottommargin};
+    liveimage::Rect part = region;
+    if (live && !OnLiveImage()) {
+        part = liveimage::PartOn(region, liveImage, camxbin, camybin);
+        if (part.empty()) {
+            ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|region off the %d x %d live image refused", liveImage.width,
+                 liveImage.height);
+            return ZORVEX_ERROR;
+        }
+        part.x -= liveImage.x;
+        part.y -= liveImage.y;
+    }
+    const uint32_t startX = part.x + LeadColumns();
+    if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, part.width, K67_OUTPUT_WIDTH)) {
         return ZORVEX_ERROR;
     }
     chipoutputsizex = K67_OUTPUT_WIDTH;
@@ -110,17 +124,18 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     camx = xsize;
     unbinningx = region.x;
     unbinningy = region.y;
-    unbinningysize = roiysize = region.height;
+    unbinningysize = region.height;
+    roiysize = part.height;
     camy = ysize;
     chipoutputx = chipoutputy = 0;
-    chipoutputsizey = std::max(topmargin + bottommargin + unbinningysize + ROWS_OVER_REGION, K67_FEWEST_ROWS);
+    chipoutputsizey = std::max(topmargin + bottommargin + roiysize + ROWS_OVER_REGION, K67_FEWEST_ROWS);
     roixstart = startX;
     if (live) {
         roiystart = topmargin + FIRST_IMAGE_ROW;
         SetFPGAFrameSize(handle, K67_ROW_UNITS, chipoutputsizey);
-        SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+        SetCMOSCrop(handle, part.y, chipoutputsizey);
     } else {
-        roiystart = ignoreoverscan != 0 ? topmargin + FIRST_IMAGE_ROW : FIRST_IMAGE_ROW;
+        roiystart = OnLiveImage() ? topmargin + FIRST_IMAGE_ROW : FIRST_IMAGE_ROW;
         SetCMOSCrop(handle, unbinningy, chipoutputsizey);
         SetFPGAFrameSize(handle, K67_ROW_UNITS, chipoutputsizey);
     }

@@ -170,20 +170,21 @@ uint32_t ZRVG3K80COOLBASE::SetStreamMode(void* handle, uint8_t mode) {
     if (mode == 1) {
         streammode = 1;
         camddr = 0;
-        return 0;
+        return TakeDepthInForce(handle);
     }
     // DDR single reads and the queued stream must not share the endpoint.
     StopStreamReader(handle);
     camddr = 1;
     streammode = 0;
+    const uint32_t depth = TakeDepthInForce(handle);
     SetChipExposeTime(handle, STREAM_SINGLE_EXPOSURE_US);
     SetFPGAAMPV(handle, 1);
     StopFPGARun(handle);
     Sleep(RUN_RESTART_MS);
     StartFPGARun(handle);
-    return 0;
+    return depth;
 }
 
 uint16_t ZRVG3K80COOLBASE::GetDDR(void*) { return ReportDDR(K80COOL_NAME); }
 
-double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, K80COOL_NAME); }
+double ZRVG3K80COOLBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch(K80COOL_NAME); }

@@ -39,7 +39,10 @@ const ControlTable& k94Controls() {
         CooledSensorOffers(ColourControls::ColourModels,
                            {{CAM_GPSON, O::All}, {CONTROL_CFWSLOTSNUM, O::All}, {CONTROL_DDR, O::All},
                             {CONTROL_DDRBUFFERCAP, O::All}, {CONTROL_DDRLIMIT, O::All}}),
-        SensorRanges({{CONTROL_GAIN, 0, 580, 1}, {CONTROL_OFFSET, 0, 511, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}},
+        SensorRanges({{CONTROL_EXPOSETIME, K94_SHORTEST_EXPOSURE_US, 3.6e9, 1},
+                      {CONTROL_GAIN, 0, 580, 1},
+                      {CONTROL_OFFSET, 0, 511, 1},
+                      {CONTROL_USBTRAFFIC, 0, 60, 1}},
                      CoolerRanges::Power),
         {{K94_COLOUR_TYPE}, {}}, "ZORVEX|ZRVK94C|IsChipHasFunction|IsChipHasFunction",
         "ZORVEX|ZRVG3K94BASE|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
@@ -129,7 +132,7 @@ uint32_t ZRVG3K94BASE::SetChipWBBlue(void* handle, double value) {
 // Single frames come out of the DDR: the traffic term only spaces live lines.
 uint32_t ZRVG3K94BASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    usbtraffic = streammode == 1 ? traffic : 0;
+    usbtraffic = traffic;
     SetChipExposeTime(handle, camtime);
     PulseFPGAReg1(handle);
     return 0;
@@ -143,7 +146,7 @@ uint32_t ZRVG3K94BASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     if (!(microseconds >= K94_SHORTEST_EXPOSURE_US)) camtime = K94_SHORTEST_EXPOSURE_US;
-    const uint32_t traffic = usbtraffic;
+    const uint32_t traffic = TrafficInForce();
     if (is_superspeed == 1) {
         if (cambits == 8) {
             hmax_ref = traffic * K94_FAST_TRAFFIC_CLOCKS + (camddr == 0 ? K94_HMAX_FAST_8 : K94_HMAX_FAST_8_DDR);
@@ -226,7 +229,7 @@ uint32_t ZRVG3K94BASE::SetStreamMode(void* handle, uint8_t mode) {
 
 uint16_t ZRVG3K94BASE::GetDDR(void*) { return ReportDDR("ZRVG3K94BASE"); }
 
-double ZRVG3K94BASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K94BASE"); }
+double ZRVG3K94BASE::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVG3K94BASE"); }
 
 // The level the DDR reader awaits for a single shot of the current output.
 uint32_t ZRVG3K94BASE::GetApproxDDRTarget(void*) {

@@ -13,14 +13,17 @@ constexpr uint16_t REG_STANDBY = 0x3000;
 
 // Microseconds per sensor clock, and on the slow clock (twenty times K96_T).
 constexpr double K96_T = 0.005798361962745525;
-constexpr double K96_SHORTEST_EXPOSURE_US = 8.0;
 constexpr int32_t K96_HMAX_MAX = 0xFFFF;
 constexpr int32_t K96_LONG_HMAX_MIN_8BIT = 1100;
 constexpr int32_t K96_LONG_HMAX_MIN_16BIT = 2640;
 
+constexpr double K96_SHORTEST_EXPOSURE_US = 8.0;
+
+// The exposure's range starts at the shortest the sensor takes.
 const ControlTable& k96Ranges() {
     static const ControlTable table({},
-                                    SensorRanges({{CONTROL_GAIN, 0, 729, 3},
+                                    SensorRanges({{CONTROL_EXPOSETIME, K96_SHORTEST_EXPOSURE_US, 3.6e9, 1},
+                                                  {CONTROL_GAIN, 0, 729, 3},
                                                   {CONTROL_OFFSET, 0, 511, 1},
                                                   {CONTROL_USBTRAFFIC, 0, 60, 1}},
                                                  CoolerRanges::PowerAndWheel),
@@ -137,17 +140,15 @@ uint32_t ZRVG3K96BASE::CancelExposingAndReadout(void* handle) {
     return 0;
 }
 
-// The sleep/wake pair restarts the sensor's frame; the frame read then
-// drops one frame (a change flag is raised) and takes the next.
+// The sleep/wake pair restarts the sensor's frame and the reader drops what
+// came before; the frame read then drops one frame more (a change flag is
+// raised) and takes the next.
 uint32_t ZRVG3K96BASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3K96BASE|BeginSingleExposure|ZRVG3BASE BeginSingleExposure");
     EmptyAsyQCamQueue(handle);
     flagquit = 0;
     UpdateParameters(handle);
-    ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR SLEEP");
-    WriteCMOSRegB8(handle, REG_STANDBY, 1);
-    ZLOG("ZORVEX|ZRVG3BASE|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR awake");
-    WriteCMOSRegB8(handle, REG_STANDBY, 0);
+    RestartFrames(handle);
     skipframes = 1;
     isusbtrafficupdate = 1;
     return 0;
@@ -156,3 +157,5 @@ uint32_t ZRVG3K96BASE::BeginSingleExposure(void* handle) {
 uint32_t ZRVG3K96BASE::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) {
     return usb3shared::GetFPGAVersion(*this, handle, fpgaIndex, buffer);
 }
+
+uint16_t ZRVG3K96BASE::StandbyRegister() const { return REG_STANDBY; }

@@ -46,4 +46,7 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     void UpdateParameters(void* handle) override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
+
+protected:
+    uint16_t StandbyRegister() const override;
 };

@@ -133,7 +133,7 @@ uint32_t ZRVG3K97BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min
 uint32_t ZRVG3K97BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3K97BASE|InitChipRegs|InitChipRegs");
     readframes = 0;
-    cambits = streammode != 0 ? 8 : 16;
+    cambits = DepthInForce();
     const uint32_t result = largesensor::ApplySettings(*this, handle, "ZRVG3K97BASE");
     if (result != 0) return result;
     if (IsChipHasFunction(CONTROL_COOLER) == 0 && SetChipCoolPWM(handle, 0.0) != 0) {
@@ -309,7 +309,7 @@ uint32_t ZRVG3K97BASE::SetStreamMode(void* handle, uint8_t mode) {
     const uint8_t before = streammode;
     streammode = mode == 1 ? 1 : 0;
     if (streammode != before && onlySizeX != 0 && onlySizeY != 0) ReapplyRegion(handle);
-    return 0;
+    return TakeDepthInForce(handle);
 }
 
 uint32_t ZRVG3K97BASE::SetDDR(void* handle, double on) {

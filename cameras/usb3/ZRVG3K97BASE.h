@@ -61,6 +61,7 @@ public:
     void ThreadCountExposureTimeStart(void* handle);
 
 protected:
+    bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
     const char* SharedLogName() const override { return "ZRVG3K97BASE"; }
     bool LiveAutoExposure() const override { return true; }
     bool TerseLiveLog() const override { return true; }

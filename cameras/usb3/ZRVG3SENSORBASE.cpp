@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t CMOS_STANDBY = 512;
 constexpr DWORD RESTART_SETTLE_MS = 50;
 
 }  // namespace
@@ -100,8 +99,9 @@ void ZRVG3SENSORBASE::ProgramWindow(void* handle, const SensorWindow& window, ui
 void ZRVG3SENSORBASE::WriteDepthRegisters(void*, bool) {}
 void ZRVG3SENSORBASE::AfterSensorRestart(void*) {}
 
-// The stream runs on; the sleep/wake pair restarts the sensor's frame so
-// that the next whole frame is exposed after this call.
+// The stream runs on; the sleep/wake pair restarts the sensor's frame and
+// the reader drops what came before, so that the next whole frame is
+// exposed after this call.
 uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
     const char* name = profile_.name;
     ZLOG("ZORVEX|%s|BeginSingleExposure|START", name);
@@ -111,20 +111,26 @@ uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
         uint8_t on = 1;
         vendTXD(handle, REQ_RUN, &on, 1);
         ReSetParams2cam(handle);
-        StartStream(handle);
         flagquit = 0;
         isasylive = 1;
     } else {
         ZLOG("ZORVEX|%s|BeginSingleExposure|Signle Frame Capture Begin", name);
     }
-    ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR SLEEP", name);
-    WriteCMOSRegB8(handle, CMOS_STANDBY, 1);
-    ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR AWAKE", name);
-    WriteCMOSRegB8(handle, CMOS_STANDBY, 0);
-    Sleep(RESTART_SETTLE_MS);
-    AfterSensorRestart(handle);
+    RestartFrames(handle);
     ZLOG("ZORVEX|%s|BeginSingleExposure|END", name);
     return ZORVEX_READ_DIRECTLY;
+}
+
+// Sleep discards what the sensor has not sent; waking begins a new frame.
+bool ZRVG3SENSORBASE::RestartCameraFrame(void* handle) {
+    const char* name = profile_.name;
+    ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR SLEEP", name);
+    WriteCMOSRegB8(handle, StandbyRegister(), 1);
+    ZLOG("ZORVEX|%s|BeginSingleExposure|FALSE SINGLE FRAME MOD|SENSOR AWAKE", name);
+    WriteCMOSRegB8(handle, StandbyRegister(), 0);
+    Sleep(RESTART_SETTLE_MS);
+    AfterSensorRestart(handle);
+    return true;
 }
 
 // The stream keeps running; the next single exposure starts the reader again.
@@ -153,7 +159,11 @@ uint32_t ZRVG3SENSORBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
     return sensorops::FocusSetting(*this, profile_.name, x, y);
 }
 
-uint32_t ZRVG3SENSORBASE::SetStreamMode(void*, uint8_t mode) { return usb3shared::SetStreamMode(*this, mode); }
+uint32_t ZRVG3SENSORBASE::SetStreamMode(void* handle, uint8_t mode) {
+    const uint32_t result = usb3shared::SetStreamMode(*this, mode);
+    TakeDepthInForce(handle);
+    return result;
+}
 
 uint32_t ZRVG3SENSORBASE::SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) {
     return usb3shared::SetWriteFPGA(*this, handle, fpga, reg, value);

@@ -109,8 +109,11 @@ protected:
 
     // The sensor's own depth registers, written before the depth flag.
     virtual void WriteDepthRegisters(void* handle, bool wide);
-    // Runs after the sleep/wake restart of a single exposure.
+    // Runs after the sleep/wake restart of the sensor's frame.
     virtual void AfterSensorRestart(void* handle);
+    bool RestartCameraFrame(void* handle) override;
+    // The sensor register whose 1 puts it to sleep (written with wValue 0x81).
+    virtual uint16_t StandbyRegister() const { return 512; }
 
 private:
     const SensorBaseProfile profile_;

@@ -14,6 +14,4 @@ uint16_t ZRVK29C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK29C::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK29C|GetDDRBufferValue|GetDDRBufferValue");
-}
+double ZRVK29C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK29C"); }

@@ -14,6 +14,4 @@ uint16_t ZRVK67C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK67C::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK67C|GetDDRBufferValue|GetDDRBufferValue");
-}
+double ZRVK67C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK67C"); }

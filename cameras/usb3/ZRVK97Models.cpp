@@ -39,9 +39,7 @@ uint16_t ZRVK97C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK97C::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK97C|GetDDRBufferValue|GetDDRBufferValue");
-}
+double ZRVK97C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK97C"); }
 
 // No wait for the first frame: the shot read is the first one the armed
 // run takes.
@@ -71,6 +69,4 @@ uint16_t ZRVK97::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK97::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK97|GetDDRBufferValue|GetDDRBufferValue");
-}
+double ZRVK97::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK97"); }

@@ -35,6 +35,7 @@ public:
     }
 
     bool takesCommandBlocks() const override { return true; }
+    bool startRestartsFrame() const override { return true; }
     bool interleaved() const override { return true; }
     void samplePlace(const Usb3FrameLayout& l, uint32_t s, uint32_t* col, uint32_t* row) const override {
         const SamplePlace p = gk30mSamplePlace(s, l.depth);

@@ -9,8 +9,11 @@ constexpr uint16_t kMirroredBank = 2;
 constexpr uint8_t kBurstMark = 0x02;
 constexpr uint32_t kMirroredSignificantBits = 14;
 
+// Where the image starts in a frame, and the sensor pixel it starts with,
+// counted from column 0 and the crop start row.
 struct Placement {
     uint32_t leadCols, leadRows;
+    uint32_t firstCol = 0, rowsIn = 0;
 };
 
 struct MirroredSensor {
@@ -62,7 +65,8 @@ public:
         const Placement& p = regs.fpga[kRegMode] == 1 ? sensor_.single : sensor_.live;
         l.leadCols = p.leadCols;
         l.leadRows = std::min(p.leadRows, l.rows);
-        l.originY = regs.sensorValue(kMirroredBank, sensor_.cropStartReg, 2);
+        l.originX = p.firstCol;
+        l.originY = regs.sensorValue(kMirroredBank, sensor_.cropStartReg, 2) + p.rowsIn;
         return l;
     }
 
@@ -86,7 +90,7 @@ private:
 
 std::shared_ptr<const Usb3Family> k67Family() {
     static const auto family = std::make_shared<const MirroredSensorFamily>(
-        MirroredSensor{6088, 16, 1 / 33.3, 1 / 33.3, 1 / 33.3, {54, 104}, {0, 76}});
+        MirroredSensor{6088, 16, 1 / 33.3, 1 / 33.3, 1 / 33.3, {54, 104, 56, 28}, {0, 76}});
     return family;
 }
 

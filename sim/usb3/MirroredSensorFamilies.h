@@ -18,9 +18,10 @@
 
 namespace sim {
 
-// Crop start row at sensor 16/17; clock 3 -> 1/33.3 us. The image starts
-// at frame column 54, row 104 while streaming and at column 0, row 76 in
-// a single shot.
+// Crop start row at sensor 16/17; clock 3 -> 1/33.3 us. A single shot's
+// image starts at frame column 0, row 76 with sensor pixel (0, crop start
+// row); the stream shows the sensor's effective area, from frame column 54,
+// row 104 with sensor pixel (56, crop start row + 28).
 std::shared_ptr<const Usb3Family> k67Family();
 // Crop start row at sensor 8/9; clock 2 -> 0.02 us, 3 -> 1/33.33 us. The
 // image starts at frame column 4, row 70 while streaming and at column 0,

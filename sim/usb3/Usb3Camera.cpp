@@ -150,6 +150,9 @@ ControlResult Usb3Camera::outRequest(const SetupPacket& setup, const uint8_t* da
                     regs_.depthFlag = first;
                 }
                 break;
+            case kRun:
+                if (first == 1 && config_.family->startRestartsFrame()) restart_ = discard = true;
+                break;
             case kClock: regs_.clockByte = first; break;
             case kAmplifier: regs_.amplifier = first; break;
             case kLongExposure: ++longBlocks_; break;

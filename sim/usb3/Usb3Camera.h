@@ -4,7 +4,9 @@
 //
 // Requests: 0xB9/0xBD FPGA register writes (value in wValue), 0xBC reads
 // (one byte: FPGA register by bank; three or more at index 4: the DDR level,
-// 0 here), 0xB8 sensor writes (decoded by the family), 0xD1 depth flag, 0xC8
+// 0 here), 0xB8 sensor writes (decoded by the family), 0xD0 start request
+// (byte 1 begins the stream afresh for a family that says so: the unsent
+// runs are dropped and a new frame begins), 0xD1 depth flag, 0xC8
 // clock byte, 0xF1 amplifier byte, 0xF0 long-exposure block, 0xF2..0xF4
 // cooler, 0xC1/0xC3 filter wheel, 0xC0 guide relays (kept in the request
 // log), 0xCA model block (index 8: sub-model, colour) and serial, 0xC2

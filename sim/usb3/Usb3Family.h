@@ -70,6 +70,9 @@ public:
     // A family whose firmware takes command blocks on request 0xD1 (in place
     // of the depth flag) keeps them in regs.commands.
     virtual bool takesCommandBlocks() const { return false; }
+    // The start request (0xD0, byte 1) begins the stream afresh: what the
+    // camera has not sent is dropped and a new frame begins.
+    virtual bool startRestartsFrame() const { return false; }
     // A family that sends its samples in another order than the picture's
     // says where arrival sample s of a frame lies: (column, row) of the raw
     // frame. A family without lead rows or columns only.

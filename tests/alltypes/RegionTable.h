@@ -125,7 +125,7 @@ TypeRow liveImageAtInit(TypeRow r) {
 }
 
 // Single frames read the whole readout, margins included; 8-bit pictures are
-// made on the host.
+// made on the host. The effective area is the region delivered.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                   uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
@@ -133,7 +133,6 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     // sensor's own rate, which a loaded (or sanitized) host keeps up with.
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
-    r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
@@ -347,25 +346,18 @@ TypeRow k58Row() {
     return r;
 }
 
-// The 6088 x 4052 camera's stream starts 54 columns before the image's first
-// and is as wide as the sensor: live frames show the region's part on the
-// first 6034 columns, single frames the region.
+// The 6088 x 4052 camera's live image is its 6024 x 4024 effective area at
+// (56, 28): live frames show the region's part there, single frames the
+// region.
 Region k67Delivered(uint32_t bin, const Region& r, bool live) {
-    constexpr uint32_t W = 6088, H = 4052, LIVE_W = 6034;
-    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > W || (uint64_t(r.y) + r.ysize) * bin > H) {
-        return {};
-    }
-    if (!live) return r;
-    const uint32_t shown = LIVE_W / bin;
-    if (r.x >= shown) return {};
-    return {r.x, r.y, std::min(r.x + r.xsize, shown) - r.x, r.ysize};
+    return partOnLive(bin, r, live, 6088, 4052, {56, 28, 6024, 4024});
 }
 TypeRow k67Row() {
     // Single shots run the clock only 4x fast: the first after a region
     // change waits for warm-up frames in the DDR within a platform-time
     // deadline, which a loaded machine building 50 MB frames misses at 20x.
-    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6034, 0, 0,
-              0, 20};
+    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6024, 4024,
+              56, 28, 20};
     r.delivered = k67Delivered;
     return r;
 }

@@ -36,8 +36,7 @@ constexpr test::LeadArea FULL_FRAME_LEAD{4, 48, true};
 
 const Camera CAMERAS[] = {
     {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, {4, 82, 4936, 3286}, 12, {}, 1, 1},
-    // Its stream's frame starts 54 columns before the image's first.
-    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, {0, 0, 6034, 4052}, 14, {}, 20, 4},
+    {"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, {56, 28, 6024, 4024}, 14, {}, 20, 4},
     {"K45CLargeSensor", 4043, "ZRVK45C-", 7400, 4956, {4, 48, 7380, 4908}, 14, FULL_FRAME_LEAD, 1, 20},
     {"K45PROCLargeSensor", 4068, "ZRVK45PROC-", 7400, 4956, {4, 48, 7380, 4908}, 14, FULL_FRAME_LEAD, 1, 20, false},
     {"K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, {4, 48, 6036, 4036}, 14, FULL_FRAME_LEAD, 1, 20},

@@ -110,17 +110,19 @@ TEST_F(K80CoolLargeSensor, BlackLevelUnscaledAndGainHeldToItsRange) {
     }
 }
 
-// Live mode turns the DDR off and sends nothing; single mode turns it on,
-// exposes 0.5 s with the amplifier on and restarts the run.
+// Live mode turns the DDR off and takes the live depth; single mode turns it
+// on, takes the single depth, exposes 0.5 s with the amplifier on and
+// restarts the run.
 TEST_F(K80CoolLargeSensor, StreamModeSwitch) {
     ASSERT_NO_FATAL_FAILURE(openK80M());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    EXPECT_TRUE(controls(0xB9).empty() && controls(0xB8).empty());
     EXPECT_EQ(cam()->camddr, 0);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 8.0);
 
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     EXPECT_EQ(cam()->camddr, 1);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 16.0);
     EXPECT_EQ(cam()->camtime, 500000.0);
     EXPECT_EQ(fpga(30), 1);
     EXPECT_EQ(fpga(8), 1);

@@ -164,9 +164,8 @@ TEST_F(K44RegistersLargeSensor, LimitsTargetAndDepth) {
     struct Row {
         uint8_t mode;
         double gainMax;
-        uint32_t trafficKept;  // of 20: single mode keeps 0
     };
-    for (const Row& r : {Row{ZORVEX_STREAM_SINGLE, 4020, 0}, Row{ZORVEX_STREAM_LIVE, 255, 20}}) {
+    for (const Row& r : {Row{ZORVEX_STREAM_SINGLE, 4020}, Row{ZORVEX_STREAM_LIVE, 255}}) {
         SCOPED_TRACE(int(r.mode));
         ASSERT_NO_FATAL_FAILURE(openIn(r.mode));
         double min = 0, max = 0, step = 0;
@@ -174,7 +173,7 @@ TEST_F(K44RegistersLargeSensor, LimitsTargetAndDepth) {
         EXPECT_EQ(max, r.gainMax);
         EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRLIMIT), 10000.0);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 20), 0u);
-        EXPECT_EQ(camera().usbtraffic, r.trafficKept);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_USBTRAFFIC), 20.0) << "kept in either mode";
         EXPECT_EQ(camera().IsChipHasFunction(CAM_BAYERTYPE), 4u);
         EXPECT_EQ(camera().IsChipHasFunction(CONTROL_CFWORDER), ZORVEX_ERROR);
         ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);

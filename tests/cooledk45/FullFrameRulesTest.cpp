@@ -95,6 +95,8 @@ TEST(FullFrameRules, LiveRegionFromAnOddRow) {
     EXPECT_EQ(cam.roixstart, 14u);
 }
 
+// The overscan at the factors in force; the effective area is the region
+// delivered, the whole readout the init set, in binned pixels.
 TEST(FullFrameRules, SingleModeAreasFollowTheBinning) {
     ZRVK45C cam;
     initIn(cam, 0);
@@ -103,7 +105,7 @@ TEST(FullFrameRules, SingleModeAreasFollowTheBinning) {
     cam.GetOverScanArea(&o[0], &o[1], &o[2], &o[3]);
     cam.GetEffectiveArea(&e[0], &e[1], &e[2], &e[3]);
     EXPECT_EQ(std::vector<uint32_t>(o, o + 4), std::vector<uint32_t>({174, 3, 1500, 10}));
-    EXPECT_EQ(std::vector<uint32_t>(e, e + 4), std::vector<uint32_t>({2, 24, 3690, 2454}));
+    EXPECT_EQ(std::vector<uint32_t>(e, e + 4), std::vector<uint32_t>({0, 0, 3700, 2478}));
 
     EXPECT_EQ(cam.SetChipBinMode(nullptr, 3, 3), ZORVEX_ERROR);
     EXPECT_EQ(cam.camxbin, 2u);

@@ -101,11 +101,12 @@ TEST_P(K94LargeSensor, ExposureArithmetic) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
     platform::clock::setScale(1);
 
-    // Single, 16 bits: the line is 1302 clocks of 0.04 us whatever the traffic.
+    // Single, 16 bits: the line is 1302 clocks of 0.04 us whatever the traffic
+    // (kept for live video).
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 4656, 3522}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, 30), 0u);
-    EXPECT_EQ(cam->usbtraffic, 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_USBTRAFFIC), 30.0);
     EXPECT_EQ(cam->sensorlines, 3556u);
     EXPECT_EQ(cam->chipoutputsizex, 4720u);
     EXPECT_EQ(cam->chipoutputsizey, 3556u);
@@ -116,7 +117,8 @@ TEST_P(K94LargeSensor, ExposureArithmetic) {
         double us;
         uint32_t eleshutter, vmax;
     };
-    for (const Row& r : {Row{1000, 3572, 3592}, Row{1000000, 4, 19201}, Row{50, 3590, 3592}}) {
+    // 80 us is the shortest exposure the range offers.
+    for (const Row& r : {Row{1000, 3572, 3592}, Row{1000000, 4, 19201}, Row{80, 3590, 3592}}) {
         SCOPED_TRACE(r.us);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);
         EXPECT_EQ(cam->hmax_ref, 1302u);
@@ -303,26 +305,22 @@ TEST_P(K94LargeSensor, CancelsWaitWithADeadlineThreaded) {
     record().expThreadRunning = 0;
 }
 
-// Setters on one thread while another reads live frames: UpdateParameters
-// runs on both, one at a time, and every frame is whole.
+// Setters on one thread, between frames, while another reads live frames:
+// UpdateParameters runs on both, one at a time, and every frame is whole
+// (each a frame of the settings then in force).
 TEST_P(K94LargeSensor, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 128, 48}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    std::atomic<bool> done{false};
-    std::thread setter([&] {
-        for (int i = 0; !done; ++i) {
-            SetZORVEXParam(h, CONTROL_GAIN, 100 + i % 200);
-            SetZORVEXParam(h, CONTROL_OFFSET, i % 50);
-        }
-    });
-    Picture p;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(readLive(&p), 0u);
-        EXPECT_GE(expectSensor(p, 1, 64, 32), 0);
-    }
-    done = true;
-    setter.join();
+    constexpr int FRAMES = 4;
+    const int read = readLiveBesideSetters(
+        FRAMES,
+        [&](size_t i) {
+            SetZORVEXParam(h, CONTROL_GAIN, double(100 + i % 200));
+            SetZORVEXParam(h, CONTROL_OFFSET, double(i % 50));
+        },
+        [&](const Picture& p) { return expectSensor(p, 1, 64, 32) >= 0; });
+    EXPECT_EQ(read, FRAMES);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -73,17 +73,18 @@ TEST_P(MirroredLargeSensor, SingleFramesFromTheDDR) {
 }
 
 // A region change that keeps the frame's size (at least 300 rows) moves the
-// sensor's crop: no frame of the old rows is delivered after it.
+// sensor's crop: no frame of the old rows is delivered after it. The
+// regions lie on the live image (the K67's live frames show only that).
 TEST_P(MirroredLargeSensor, LiveFramesFollowRegionDepthAndBinning) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {37, 21, 64, 40}));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {101, 61, 64, 40}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     const Row rows[] = {
-        {16, 1, {37, 21, 64, 40}, false},
-        {16, 1, {37, 1000, 64, 40}, false},
+        {16, 1, {101, 61, 64, 40}, false},
+        {16, 1, {101, 1000, 64, 40}, false},
         {8, 1, {500, 300, 41, 27}, false},
-        {16, 2, {10, 10, 33, 21}, false},
+        {16, 2, {50, 30, 33, 21}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.bits << " bits, bin " << r.bin << ", at " << r.region.y);

@@ -1,8 +1,8 @@
 // The plain flow's mode changes on the mirrored-sensor cameras. The image is
 // the one of the mode the camera was initialised in: after a single-frame
-// init live frames are the part of it the stream's frame holds (K67: 6088
-// columns less its 54 lead ones) and single frames stay whole, after a live
-// init single frames are the live image (the region that init left).
+// init live frames are the part of it on the live image (K67: its effective
+// area) and single frames stay whole, after a live init single frames are
+// the live image (the region that init left).
 #include "tests/support/StreamModeSwitchTests.h"
 
 namespace {
@@ -12,7 +12,7 @@ using modeswitch::ModeSwitch;
 // Single shots only 4x fast: the first after a region change waits for
 // warm-up frames in the DDR within a platform-time deadline.
 const modeswitch::Row MIRRORED_ROWS[] = {
-    {"K67CLargeSensor", 4048, 20, 4, {6088, 4052}, {6034, 4052}, {6024, 4024}},
+    {"K67CLargeSensor", 4048, 20, 4, {6088, 4052}, {6024, 4024}, {6024, 4024}},
     {"K29CLargeSensor", 4051, 20, 4, {5040, 3346}, {5040, 3346}, {4952, 3288}},
 };
 

@@ -53,7 +53,7 @@ TEST_F(GK30MLargeSensor, SettingsSendTheirCommandBlocks) {
     };
     // The range's ends send the table's first and last rows.
     const Row rows[] = {
-        {CONTROL_EXPOSETIME, 10, {0xA3, 0x00, 0x00, 0x00, 0x32, 0x00}},
+        {CONTROL_EXPOSETIME, 50, {0xA3, 0x00, 0x00, 0x00, 0x32, 0x00}},
         {CONTROL_EXPOSETIME, 3000000000.0, {0xA3, 0xB2, 0xD0, 0x5E, 0x00, 0x00}},
         {CONTROL_GAIN, 10.7, {0xA4, 0x00, 0x07, 0x00, 0x14, 0x00}},
         {CONTROL_GAIN, 0.5, {0xA4, 0x00, 0x00, 0x00, 0x08, 0x00}},
@@ -67,8 +67,9 @@ TEST_F(GK30MLargeSensor, SettingsSendTheirCommandBlocks) {
         EXPECT_EQ(lastCommand(), r.block);
     }
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 3000000000.0);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 10), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 50.0);
+    // The range starts at the shortest exposure the camera takes.
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 49), ZORVEX_ERROR);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 3000000000.0);
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 24.9), ZORVEX_ERROR) << "beyond the range";
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_GAIN), 24.0);
     device->log().clear();

@@ -86,20 +86,21 @@ TEST_F(K97FramesLargeSensor, LiveFrameLogLines) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// In single-frame mode both models answer a DDR level of 0 without asking
-// the camera; live, they read it.
-TEST_F(K97FramesLargeSensor, DDRBufferValueInSingleMode) {
+// CONTROL_DDR reads the DDR switch as set, in either mode, without asking
+// the camera for its level.
+TEST_F(K97FramesLargeSensor, DDRReadsItsSwitch) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     constexpr uint8_t DDR_LEVEL = 0xBC;
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
-    EXPECT_TRUE(controls(DDR_LEVEL).empty());
-    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK97|GetDDRBufferValue|GetDDRBufferValue 0"));
     platform::clock::setScale(50);
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    platform::clock::setScale(1);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 0), 0u);
     device->log().clear();
-    GetZORVEXParam(h, CONTROL_DDR);
-    EXPECT_EQ(controls(DDR_LEVEL).size(), 1u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK97|GetDDRBufferValue|GetDDRBufferValue 0"));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
+    device->log().clear();
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
+    EXPECT_TRUE(controls(DDR_LEVEL).empty());
 }
 
 // The frame keeps its size when the window only moves: the camera's unsent
@@ -140,26 +141,21 @@ TEST_F(K97FramesLargeSensor, SingleFrameAfterLiveFramesIsWhole) {
     EXPECT_EQ(record().Live.load(), 0) << "the reader was stopped";
 }
 
-// Gain and offset change beside the live reads, each read running its own
-// update under the same lock.
+// Gain and offset change beside the live reads, between frames, each read
+// running its own update under the same lock.
 TEST_F(K97FramesLargeSensor, SettersWhileLiveFramesAreReadThreaded) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 128, 48}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    std::atomic<bool> done{false};
-    std::thread setter([&] {
-        for (int i = 0; !done; ++i) {
-            SetZORVEXParam(h, CONTROL_GAIN, i % 55);
-            SetZORVEXParam(h, CONTROL_OFFSET, i % 50);
-        }
-    });
-    test::Picture p;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(readLive(&p), 0u);
-        EXPECT_GE(expectSensor(p, 1, 64, 32), 0);
-    }
-    done = true;
-    setter.join();
+    constexpr int FRAMES = 4;
+    const int read = readLiveBesideSetters(
+        FRAMES,
+        [&](size_t i) {
+            SetZORVEXParam(h, CONTROL_GAIN, double(i % 55));
+            SetZORVEXParam(h, CONTROL_OFFSET, double(i % 50));
+        },
+        [&](const test::Picture& p) { return expectSensor(p, 1, 64, 32) >= 0; });
+    EXPECT_EQ(read, FRAMES);
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 

@@ -160,6 +160,7 @@ TEST_F(FpgaRegisters, SharedSensorWriteAndStreamMode) {
     EXPECT_EQ(sent[0].value, 0x30);
     EXPECT_EQ(sent[0].index, 0x3014);
     EXPECT_EQ(sent[0].data, Bytes{0x34});
+    cam->programbits = cam->cambits;  // a depth the program set, which the mode keeps
     EXPECT_EQ(cam->SetStreamMode(handle(), 2), 0u);
     EXPECT_EQ(cam->streammode, 2) << "the mode byte itself";
     EXPECT_EQ(driver->log().count(sim::LogEntry::Kind::Control), 1u) << "storing the mode sends nothing";

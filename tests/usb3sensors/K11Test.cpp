@@ -11,6 +11,7 @@ using K11Setup = SensorTest<ZRVG3K11BASE>;
 
 TEST_F(K11Setup, ReadoutWindowAndItsChecks) {
     ASSERT_NO_FATAL_FAILURE(plug(4013));
+    cam->programbits = 16;  // a depth the program set holds in live mode
     cam->SetStreamMode(handle(), 1);
     ASSERT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1200), 0u);
     EXPECT_EQ(cam->chipoutputsizex, 1940u);

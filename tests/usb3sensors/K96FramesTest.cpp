@@ -36,6 +36,7 @@ TEST_F(K96Frames, SingleAndLiveFramesPixelByPixel) {
 // frame buffers hold.
 TEST_F(K96Frames, BinnedRegionMustLieOnTheSensor) {
     ASSERT_NO_FATAL_FAILURE(open(4026));
+    cam->programbits = 16;  // a depth the program set holds in live mode
     cam->SetStreamMode(handle(), 1);
     ASSERT_EQ(cam->SetChipBinMode(handle(), 2, 2), 0u);
     EXPECT_EQ(cam->SetChipResolution(handle(), 0, 0, 1920, 1080), FAILED);
