@@ -346,6 +346,23 @@ TypeRow k58Row() {
     return r;
 }
 
+// A camera whose live image (at `l`, unbinned, on the w x h single-frame
+// image) is smaller takes a region on the single-frame image in either mode;
+// live frames show its part on the live image (origin counted from the live
+// image's corner, as the row's live origin), and a region with no part there
+// is refused while live runs.
+Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t h, const Region& l) {
+    if (r.xsize == 0 || r.ysize == 0 || (uint64_t(r.x) + r.xsize) * bin > w || (uint64_t(r.y) + r.ysize) * bin > h) {
+        return {};
+    }
+    if (!live) return r;
+    const uint32_t left = std::max(r.x, l.x / bin), top = std::max(r.y, l.y / bin);
+    const uint32_t right = std::min(r.x + r.xsize, (l.x + l.xsize) / bin);
+    const uint32_t bottom = std::min(r.y + r.ysize, (l.y + l.ysize) / bin);
+    if (right <= left || bottom <= top) return {};
+    return {left - l.x / bin, top - l.y / bin, right - left, bottom - top};
+}
+
 // The 6088 x 4052 camera's live image is its 6024 x 4024 effective area at
 // (56, 28): live frames show the region's part there, single frames the
 // region.
