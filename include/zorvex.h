@@ -47,8 +47,9 @@
  * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
- * (up to a few seconds, the cooled cameras the longest) and SetZORVEXParam
- * of exposure or gain on the USB 2 cameras (up to about 0.3 s); the filter
+ * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
+ * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
+ * SetZORVEXStreamMode (up to about 0.5 s); the filter
  * wheel calls (about 0.1 s); the older cameras' cooler steps
  * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
  * cancels and ReleaseZORVEXResource (until the camera's threads and reads

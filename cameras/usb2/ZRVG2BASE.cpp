@@ -223,7 +223,7 @@ void ZRVG2BASE::StartReader(void* handle) {
     const uint64_t bytes = uint64_t(chipoutputsizex) * chipoutputsizey * cambits / 8;
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey),
                     static_cast<int32_t>(cambits), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
-    BeginAsyQCamLive(handle);
+    BeginAsyQCamLive(handle, true);
 }
 
 // The gain is written once more, one step up (the camera takes the new
@@ -449,7 +449,8 @@ uint32_t ZRVG2BASE::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {
 }
 
 // The stream is stopped by then (the export ends live video or the
-// exposure first). Before the first init the mode waits for it.
+// exposure first). Before the first init the mode waits for it. What the
+// mode decides: read-out, depth, traffic and speed.
 uint32_t ZRVG2BASE::SetStreamMode(void* handle, uint8_t mode) {
     ZLOG("ZORVEX|ZRVG2BASE|SetStreamMode|SetStreamMode %d", mode);
     const uint8_t next = mode == 1 ? 1 : 0;
@@ -459,7 +460,8 @@ uint32_t ZRVG2BASE::SetStreamMode(void* handle, uint8_t mode) {
     ClearLastGeometry();
     uint32_t r = ReapplyRegion(handle);
     if (r == 0) r = SetChipBitsMode(handle, DepthInForce());
-    if (r == 0) r = ReSetParams2cam(handle);
+    if (r == 0) r = SetChipUSBTraffic(handle, usbtraffic);
+    if (r == 0) r = SetChipSpeed(handle, setspeed);
     return r;
 }
 

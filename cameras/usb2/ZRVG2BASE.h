@@ -128,7 +128,9 @@ private:
     // one, so the stream starts again, behind what UpdateParameters writes.
     // True when it did (no frame yet).
     bool FollowSettings(void* handle);
-    // Sets the reader up for the current read-out at `cambits` and starts it.
+    // Sets the reader up for the current read-out at `cambits` and starts
+    // it, right after the camera's frame output started (its first frame is
+    // kept whole).
     void StartReader(void* handle);
     // The region in force as the effective area, in pixels of the bin in force.
     void ShowRegion();

@@ -341,7 +341,7 @@ void Usb2Camera::run() {
             endpoint->pushUnit(std::move(unit), 0, runLength);
             noteExposureStart(n, frameStartMs);
             if (sinceStart_ <= kFramesRemembered) {
-                sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore}, true};
+                sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
             }
         }
         // A late clock does not send a burst to catch up.

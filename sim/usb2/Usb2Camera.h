@@ -88,10 +88,12 @@ public:
     // Settings requests taken so far.
     uint32_t settingsTaken() const;
     // Frame n's exposure: its start and length on the platform clock (the
-    // frame period it was sent at), and the settings taken when it began.
+    // frame period it was sent at), the settings taken when it began, and
+    // which frame after the start it was (1: the first).
     struct FrameRecord {
         double startMs = 0, lengthMs = 0;
         uint32_t settingsBefore = 0;
+        uint32_t afterStart = 0;
     };
     // False when frame n is not among the first kFramesRemembered sent after
     // a start request.

@@ -71,9 +71,7 @@ TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
 
 // Past the sensor's longest exposure (the 320 x 240 read-out's faster
 // clock: 3150 / (12 x 65 / 42) us a row, 11.025 s) the camera holds the
-// frame open for the excess: the frame comes after it. (A live region of one
-// transfer: the reader starts unsynchronised and drops the first frame unless
-// the transfer that ends it holds all of it.)
+// frame open for the excess: the frame comes after it.
 TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     ASSERT_NO_FATAL_FAILURE(open(3002));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);

@@ -46,16 +46,24 @@ protected:
     }
 
     // The picture's frame began after the camera had begun `begunBefore`
-    // frames, under the settings in force, and lasted `lengthMs`; the stream
-    // is stopped first, so that no later start makes the camera forget it.
-    void expectPictureBegan(uint8_t mode, const Picture& p, uint32_t begunBefore, double lengthMs = 0) {
-        if (mode == ZORVEX_STREAM_SINGLE) {
-            ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
-        } else {
-            ASSERT_EQ(StopZORVEXLive(h), 0u);
-        }
+    // frames, under the settings in force; the stream is stopped first, so
+    // that no later start makes the camera forget it. Answers what the
+    // camera recorded of the frame.
+    sim::Usb2Camera::FrameRecord expectPictureBegan(uint8_t mode, const Picture& p, uint32_t begunBefore) {
+        const uint32_t stopped =
+            mode == ZORVEX_STREAM_SINGLE ? CancelZORVEXExposingAndReadout(h) : StopZORVEXLive(h);
+        EXPECT_EQ(stopped, 0u);
         const int64_t n = anyFrameShown(p, bin, GetParam().originX + region.x * bin, GetParam().originY + region.y * bin);
-        expectExposedUnderTheSettings(n, begunBefore, lengthMs);
+        return expectExposedUnderTheSettings(n, begunBefore);
+    }
+
+    // The picture is a frame of the new exposure time: exposed under it,
+    // lasting it less a row's rounding, and the first the camera began after
+    // the change reached it, so that the read waited one exposure.
+    void expectNewExposure(uint8_t mode, const Picture& p, uint32_t begunBefore, double exposureMs) {
+        const sim::Usb2Camera::FrameRecord record = expectPictureBegan(mode, p, begunBefore);
+        EXPECT_GE(record.lengthMs, 0.99 * exposureMs);
+        EXPECT_EQ(record.afterStart, 1u);
     }
 
     // A running stream: a frame of the mode is taken.
@@ -75,7 +83,9 @@ class Usb2NewExposure : public Usb2ChangeFixture {};
 
 // 1 ms frames, then 5 s: the next single frame, whether the change came
 // before the exposure or while it ran, and the next live frame are 5 s
-// frames that began after the change.
+// frames that began after the change, each the first the camera began under
+// it (whole frames too: the 1280 x 960 cameras read their whole sensor for
+// single frames, more than one transfer).
 TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
     constexpr double LONG_US = 5e6;
     for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
@@ -86,7 +96,7 @@ TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
         uint32_t changed = usb2cam->framesMade();
         Picture p;
         ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
-        ASSERT_NO_FATAL_FAILURE(expectPictureBegan(mode, p, changed, LONG_US / 1000));
+        ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
         if (mode == ZORVEX_STREAM_SINGLE) {
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);
             ASSERT_NO_FATAL_FAILURE(runStream(mode));
@@ -94,7 +104,7 @@ TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
             changed = usb2cam->framesMade();
             ASSERT_EQ(readSingle(&p), 0u);
-            ASSERT_NO_FATAL_FAILURE(expectPictureBegan(mode, p, changed, LONG_US / 1000));
+            ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
         }
     }
 }

@@ -94,18 +94,19 @@ protected:
 
     // Frame n of the picture began after the camera had begun `begunBefore`
     // frames, and no setting reached the camera after it began: it was
-    // exposed under the settings the camera holds now. With a length, it
-    // lasted that long, less a row's rounding. Call it once the stream is
-    // stopped; the camera remembers the first frames after a start only.
-    void expectExposedUnderTheSettings(int64_t n, uint32_t begunBefore, double lengthMs = 0) const {
-        ASSERT_GE(n, 0) << "the picture is no frame of the camera";
-        EXPECT_GE(n, int64_t(begunBefore)) << "frame " << n << " began before the change";
+    // exposed under the settings the camera holds now. Call it once the
+    // stream is stopped; the camera remembers the first frames after a start
+    // only. Answers what the camera recorded of the frame.
+    sim::Usb2Camera::FrameRecord expectExposedUnderTheSettings(int64_t n, uint32_t begunBefore) const {
         sim::Usb2Camera::FrameRecord record;
-        ASSERT_TRUE(usb2cam->frameRecord(static_cast<uint32_t>(n), &record))
+        EXPECT_GE(n, 0) << "the picture is no frame of the camera";
+        if (n < 0) return record;
+        EXPECT_GE(n, int64_t(begunBefore)) << "frame " << n << " began before the change";
+        EXPECT_TRUE(usb2cam->frameRecord(static_cast<uint32_t>(n), &record))
             << "frame " << n << " is not among the first after the camera's last start";
         EXPECT_EQ(record.settingsBefore, usb2cam->settingsTaken())
             << "frame " << n << " was exposed while settings changed";
-        EXPECT_GE(record.lengthMs, 0.99 * lengthMs) << "frame " << n;
+        return record;
     }
 };
 
