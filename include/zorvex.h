@@ -47,8 +47,9 @@
  * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
- * (up to a few seconds, the cooled cameras the longest) and SetZORVEXParam
- * of exposure or gain on the USB 2 cameras (up to about 0.3 s); the filter
+ * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
+ * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
+ * SetZORVEXStreamMode (up to about 0.5 s); the filter
  * wheel calls (about 0.1 s); the older cameras' cooler steps
  * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
  * cancels and ReleaseZORVEXResource (until the camera's threads and reads
@@ -414,7 +415,13 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * two the camera offers; CONTROL_OUTPUTBITS, offered by every camera, reads
  * how many bits of each sample of that frame carry data, at the top of the
  * sample, the bits below them 0 (12 for a 12-bit converter in 16-bit
- * samples; 8 in a 16-bit frame widened from 8-bit samples). */
+ * samples; 8 in a 16-bit frame widened from 8-bit samples).
+ * Speed: the USB 2 cameras read CONTROL_SPEED back as set, and live video
+ * takes it; single frames of types 3001-3003, 3009, 3010, 3013 and 3015
+ * are read at speed 0 and 16-bit frames of types 3002, 3003 and 3008-3013
+ * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
+ * with a USB traffic of 100 in live video, 0 for single frames: the range
+ * of each is that one value. */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,

@@ -329,7 +329,7 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
     return BeginAsyQCamLive(handle) ? 0 : -1;
 }
 
-bool BeginAsyQCamLive(void* handle) {
+bool BeginAsyQCamLive(void* handle, bool atFrameStart) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return false;
     CYDEV& d = cydev[index];
@@ -347,7 +347,7 @@ bool BeginAsyQCamLive(void* handle) {
     // the new stream live sees the new start too.
     startPutCount[index].store(d.imagequeue.m_nIn.load());
     startGeneration[index].fetch_add(1);
-    d.RawDataLen = paddedFormat(d.frameFormat.load()) ? 0 : -1;
+    d.RawDataLen = atFrameStart || paddedFormat(d.frameFormat.load()) ? 0 : -1;
     d.headFound = 0;
     d.tailFound = 0;
     d.Live = 1;

@@ -8,7 +8,9 @@
 
 void GetAsyQCamFrameFormat(void* handle);
 int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize);
-bool BeginAsyQCamLive(void* handle);
+// `atFrameStart`: the camera's frame output was restarted just before, so
+// the stream's first byte starts a frame and the first frame is kept whole.
+bool BeginAsyQCamLive(void* handle, bool atFrameStart = false);
 uint32_t ReadAsyQCamLiveFrame(void* handle, uint8_t* destination);
 uint32_t StopAsyQCamLive(void* handle);
 // Empties the record's frame queue from the consumer's side: the taken

@@ -21,7 +21,7 @@ using usb2::setRange;
 }  // namespace
 
 PICOCAMK26BASE::PICOCAMK26BASE() {
-    cambits = 16;
+    cambits = plainbits = 16;
     chipoutputbits = 12;
     pidKp = 0.1;
     pidTi = 12.0;
@@ -34,7 +34,6 @@ PICOCAMK26BASE::PICOCAMK26BASE() {
     longexposure = 0;
     streammode = 0;
     forcebinupdate = 0;
-    skipframes = 0;
 }
 
 PICOCAMK26S_M::PICOCAMK26S_M() {
@@ -90,6 +89,7 @@ uint32_t PICOCAMK26BASE::IsChipHasFunction(uint32_t controlId) {
 uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     const int32_t t = camtype;
     if (usb2::rangeOfEveryModel(controlId, min, max, step)) return 0;
+    if (IsChipHasFunction(controlId) == 0 && usb2::rangeWhereOffered(controlId, min, max, step)) return 0;
     switch (controlId) {
         case CONTROL_WBRED:
         case CONTROL_WBBLUE:
@@ -103,8 +103,6 @@ uint32_t PICOCAMK26BASE::GetControlMinMaxStepValue(uint32_t controlId, double* m
         case CONTROL_OFFSET:
             if (t != 3013) return ZRVCAM_FAILED;
             setRange(min, max, step, 1, 512, 1);
-            return 0;
-        case CONTROL_BITSMODE:
             return 0;
         case CONTROL_USBTRAFFIC:
         case CONTROL_COOLPWM:
@@ -130,7 +128,7 @@ void PICOCAMK26BASE::ReadTemperature(void* handle) {
 
 uint32_t PICOCAMK26BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|PICOCAMK26BASE|InitChipRegs|InitChipRegs");
-    uint32_t r = SetChipSpeed(handle, camspeed);
+    uint32_t r = SetChipSpeed(handle, setspeed);
     if (r == 0) r = ProgramSettings(handle);
     if (r == 0) ReadTemperature(handle);
     return r;
@@ -140,7 +138,7 @@ uint32_t PICOCAMK26BASE::InitChipRegs(void* handle) {
 // of its mode.
 uint32_t PICOCAMK26S_C::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|PICOCAMK26S_C|InitChipRegs|InitChipRegs");
-    uint32_t r = SetChipSpeed(handle, camspeed);
+    uint32_t r = SetChipSpeed(handle, setspeed);
     if (r != 0) return r;
     camgain = streammode == 1 ? 30.0 : 1.0;
     InitCmos(handle);

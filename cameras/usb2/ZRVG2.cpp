@@ -98,9 +98,11 @@ uint32_t ZRVG2::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     return r | SetChipExposeTime(handle, camtime);
 }
 
+// Single frames are read at speed 0.
 uint32_t ZRVG2::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2|SetChipSpeed|ZRVG2 SetChipSpeed %d", speed);
     isspeedupdate = 1;
+    setspeed = speed;
     const uint8_t byte = streammode == 1 ? static_cast<uint8_t>(speed) : 0;
     camspeed = byte;
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
@@ -168,14 +170,5 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     // The filtered read-out set the integration rows aside: the set exposure
     // goes back to the sensor.
     if (rownoiseon != 0) SetChipExposeTime(handle, camtime);
-    UpdateParameters(handle);
     return 0;
-}
-
-void ZRVG2::UpdateParameters(void* handle) {
-    ZLOG("ZORVEX|ZRVG2|UpdateParameters|oldchipoutputsizex != chipoutputsizex || oldchipoutputsizey != "
-         "chipoutputsizey || oldchipoutputbits != chipoutputbits || islive == 0");
-    RestartReader(handle, chipoutputbits);
-    beginVideo(handle);
-    islive = 1;
 }

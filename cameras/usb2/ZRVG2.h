@@ -1,6 +1,6 @@
 // The 1280 x 1024 mono guide camera: 8-bit register numbers, 8-bit output
 // only, and the row-noise filter (the sensor then reads whole lines with
-// their dark reference columns). Every applied region restarts the stream.
+// their dark reference columns).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,6 @@ public:
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
-    void UpdateParameters(void* handle) override;
 
 protected:
     const char* LogName() const override { return "ZRVG2"; }

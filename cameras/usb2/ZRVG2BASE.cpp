@@ -26,7 +26,6 @@ bool colourType(int32_t type) { return among(type, {3003, 3008, 3011, 3012, 3015
 ZRVG2BASE::ZRVG2BASE() {
     ZLOG("ZORVEX|ZRVG2BASE|ZRVG2BASE|ZRVG2BASE");
     islive = 0;
-    skipframes = 0;
     badframenum = 0;
     isreadingout = 0;
     flagquit = 1;  // the first single exposure starts the stream
@@ -80,6 +79,7 @@ uint32_t ZRVG2BASE::IsChipHasFunction(uint32_t controlId) {
 uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     const int32_t t = camtype;
     if (usb2::rangeOfEveryModel(controlId, min, max, step)) return 0;
+    if (IsChipHasFunction(controlId) == 0 && usb2::rangeWhereOffered(controlId, min, max, step)) return 0;
     switch (controlId) {
         case CONTROL_BRIGHTNESS:
         case CONTROL_CONTRAST:
@@ -105,16 +105,9 @@ uint32_t ZRVG2BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, d
             return 0;
         }
         case CONTROL_OFFSET:
-            if (t == 3012) {
-                setRange(min, max, step, 0, 255, 1);
-                return 0;
-            }
-            if (!among(t, {3002, 3003, 3016})) return ZRVCAM_FAILED;
-            setRange(min, max, step, 1, 512, 1);
+            if (IsChipHasFunction(controlId) != 0) return ZRVCAM_FAILED;
+            setRange(min, max, step, t == 3012 ? 0 : 1, t == 3012 ? 255 : 512, 1);
             return 0;
-        case CONTROL_BITSMODE:
-            // Answered without a range.
-            return offered(among(t, {3002, 3003, 3008, 3012, 3016}));
         case CONTROL_USBTRAFFIC:
             setRange(min, max, step, 0, among(t, {3011, 3015}) ? 60 : 255, 1);
             return 0;
@@ -152,23 +145,27 @@ uint32_t ZRVG2BASE::ApplyWhiteBalance(void* handle, const char* what) {
 uint32_t ZRVG2BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|ZRVG2BASE InitChipRegs");
     SendLongExposure(handle, 0);
-    const uint32_t r = SetChipSpeed(handle, camspeed);
+    const uint32_t r = SetChipSpeed(handle, setspeed);
     if (r != 0) return r;
     InitCmos(handle);
     return ProgramSettings(handle);
 }
 
+// The whole image at bin 1. The depth is the one in force: a new opening
+// starts at the mode's own, and an init keeps the depth the program set.
 uint32_t ZRVG2BASE::ProgramSettings(void* handle) {
     const auto failed = [](uint32_t result, const char* what) {
         if (result != 0) ZLOG("ZORVEX|ZRVG2BASE|InitChipRegs|InitChipRegs %s error", what);
         return result != 0;
     };
+    programmed = true;
+    camxbin = camybin = 1;
     uint32_t r = 0;
-    if (failed(r = SetChipResolution(handle, 0, 0, camx, camy), "SetChipResolution") ||
+    if (failed(r = SetChipResolution(handle, 0, 0, ccdimagew, ccdimageh), "SetChipResolution") ||
         failed(r = SetChipUSBTraffic(handle, usbtraffic), "SetChipUSBTraffic") ||
         failed(r = SetChipExposeTime(handle, camtime), "SetChipExposeTime") ||
         (IsChipHasFunction(CONTROL_OFFSET) == 0 && failed(r = SetChipOffset(handle, camoffset), "SetChipOffset")) ||
-        failed(r = SetChipBitsMode(handle, cambits), "SetChipBitsMode") ||
+        failed(r = SetChipBitsMode(handle, DepthInForce()), "SetChipBitsMode") ||
         (r = ApplyWhiteBalance(handle, "InitChipRegs")) != 0 || failed(r = SetChipGain(handle, camgain), "SetChipGain")) {
         return r;
     }
@@ -178,11 +175,26 @@ uint32_t ZRVG2BASE::ProgramSettings(void* handle) {
 uint32_t ZRVG2BASE::ReSetParams2cam(void* handle) {
     ZLOG("ZORVEX|ZRVG2BASE|ReSetParams2cam|ReSetParams2cam");
     uint32_t r = SetChipUSBTraffic(handle, usbtraffic);
-    if (r == 0) r = SetChipSpeed(handle, camspeed);
+    if (r == 0) r = SetChipSpeed(handle, setspeed);
     if (r == 0) r = SetChipExposeTime(handle, camtime);
     if (r == 0) r = ApplyWhiteBalance(handle, nullptr);
     if (r != 0) return r;
     return SetChipGain(handle, camgain);
+}
+
+uint32_t ZRVG2BASE::SetChipWBGreen(void* /*handle*/, double value) {
+    camgreen = value;
+    return 0;
+}
+
+double ZRVG2BASE::GetChipSpeed(void* /*handle*/) {
+    ZLOG("ZORVEX|ZRVG2BASE|GetChipSpeed|GetChipSpeed %d", setspeed);
+    return setspeed;
+}
+
+uint32_t ZRVG2BASE::DepthInForce() const {
+    const uint32_t set = programbits.load();
+    return set != 0 ? set : plainbits;
 }
 
 // ---- Stream start and stop ----
@@ -196,35 +208,59 @@ uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
     return vendTXD(handle, request, &value, 1);
 }
 
-void ZRVG2BASE::StartReader(void* handle, uint32_t depth) {
-    readerx = chipoutputx;
-    readery = chipoutputy;
-    readerxsize = chipoutputsizex;
-    readerysize = chipoutputsizey;
-    readerdepth = depth;
-    const uint64_t bytes = uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
+ZRVG2BASE::FrameSettings ZRVG2BASE::Settings() const {
+    return {camtime.load(),  camgain,          camoffset,       camred2green,    camblue2green,   camgreen,
+            double(setspeed), double(camspeed), double(usbtraffic), double(streammode), double(chipoutputbits),
+            double(cambits), double(guide16bit), double(chipoutputx), double(chipoutputy), double(chipoutputsizex),
+            double(chipoutputsizey), double(camxbin), double(camybin), double(roixstart), double(roiystart),
+            double(roixsize), double(roiysize), double(regionx), double(regiony), double(regionxsize),
+            double(regionysize)};
+}
+
+// A 12-bit read-out comes in 16-bit samples: `cambits` is the depth on the
+// wire as much as the delivered one.
+void ZRVG2BASE::StartReader(void* handle) {
+    const uint64_t bytes = uint64_t(chipoutputsizex) * chipoutputsizey * cambits / 8;
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey),
-                    static_cast<int32_t>(depth), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
-    BeginAsyQCamLive(handle);
+                    static_cast<int32_t>(cambits), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
+    BeginAsyQCamLive(handle, true);
 }
 
-bool ZRVG2BASE::ReaderFits(uint32_t depth) const {
-    return readerx == chipoutputx && readery == chipoutputy && readerxsize == chipoutputsizex &&
-           readerysize == chipoutputsizey && readerdepth == depth;
-}
-
-void ZRVG2BASE::RestartReader(void* handle, uint32_t depth) {
-    if (islive == 1) {
-        StopAsyQCamLive(handle);
-        beginVideo(handle);
+// The gain is written once more, one step up (the camera takes the new
+// setting so), then the user's again: starts do not raise the stored gain.
+void ZRVG2BASE::SendStartSettings(void* handle, bool regain) {
+    if (regain) {
+        const double gain = camgain;
+        SetChipGain(handle, gain);
+        SetChipGain(handle, gain + 1.0);
+        SetChipGain(handle, gain);
     }
-    StartReader(handle, depth);
+    ReSetParams2cam(handle);
 }
 
-// A frame of the old length would never match the reader's: live video
-// would stop until the next start.
-void ZRVG2BASE::FollowReadout(void* handle) {
-    if (islive == 1 && !ReaderFits(cambits)) RestartReader(handle, cambits);
+// The camera keeps its frame output running while no reader takes it: the
+// start request drops what it holds and the frame it is making, and comes
+// after the settings, so its first frame begins under them.
+uint32_t ZRVG2BASE::StartStream(void* handle, bool regain) {
+    StopAsyQCamLive(handle);
+    islive = 0;
+    SendStartSettings(handle, regain);
+    const uint32_t result = beginVideo(handle);
+    StartReader(handle);
+    streamsettings = Settings();
+    islive = 1;
+    return result;
+}
+
+bool ZRVG2BASE::FollowSettings(void* handle) {
+    if (islive != 1 || Settings() == streamsettings) return false;
+    ZLOG("ZORVEX|%s|FollowSettings|a setting changed: the stream starts again", LogName());
+    StopAsyQCamLive(handle);
+    UpdateParameters(handle);
+    beginVideo(handle);
+    StartReader(handle);
+    streamsettings = Settings();
+    return true;
 }
 
 uint32_t ZRVG2BASE::StoreAndRegain(void* handle, double& setting, double value) {
@@ -253,10 +289,19 @@ void ZRVG2BASE::ClampRegionToReadout() {
 }
 
 void ZRVG2BASE::RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    onlyStartX = regionx = x;
-    onlyStartY = regiony = y;
-    onlySizeX = regionxsize = xsize;
-    onlySizeY = regionysize = ysize;
+    regionx = x * camxbin;
+    regiony = y * camybin;
+    regionxsize = xsize * camxbin;
+    regionysize = ysize * camybin;
+    ShowRegion();
+}
+
+void ZRVG2BASE::ShowRegion() {
+    const uint32_t xbin = std::max(camxbin, 1u), ybin = std::max(camybin, 1u);
+    onlyStartX = regionx / xbin;
+    onlyStartY = regiony / ybin;
+    onlySizeX = regionxsize / xbin;
+    onlySizeY = regionysize / ybin;
 }
 
 void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
@@ -274,51 +319,38 @@ void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_
     ClampRegionToReadout();
 }
 
+// After a bin change the region in force is the same part of the image in
+// pixels of the new bin: reapplying it never moves it, nor refuses it. The
+// whole image stands in before any region was set.
 uint32_t ZRVG2BASE::ReapplyRegion(void* handle) {
-    if (lastxsize == 0 || lastysize == 0) return SetChipResolution(handle, regionx, regiony, regionxsize, regionysize);
-    return SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    const uint32_t xbin = std::max(camxbin, 1u), ybin = std::max(camybin, 1u);
+    if (regionxsize == 0 || regionysize == 0) return SetChipResolution(handle, 0, 0, ccdimagew / xbin, ccdimageh / ybin);
+    return SetChipResolution(handle, regionx / xbin, regiony / ybin, regionxsize / xbin, regionysize / ybin);
 }
 
 void ZRVG2BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = lastcambits = 0; }
 
 // The queue is emptied from the consumer's side: the I/O thread may be
-// putting a frame meanwhile. A read-out changed since the stream started
-// (region, bin, depth) restarts the stream: frames of the old size would
-// never match, and those of the old window in flight must not follow.
+// putting a frame meanwhile. A running stream whose frames were made under
+// other settings starts again.
 uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|BeginSingleExposure");
-    if (flagquit == 0) {
-        if (!ReaderFits(cambits)) {
-            ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|new read-out %dx%d", chipoutputsizex, chipoutputsizey);
-            RestartReader(handle, cambits);
-        }
+    if (flagquit == 0 && islive == 1) {
+        FollowSettings(handle);
         ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
         return ZORVEX_READ_DIRECTLY;
     }
     flagquit = 0;
-    const uint32_t result = beginVideo(handle);
-    ReSetParams2cam(handle);
-    islive = 1;
-    StartReader(handle, cambits);
+    const uint32_t result = StartStream(handle, RegainsAtSingleStart());
     return result != 0 ? result : ZORVEX_READ_DIRECTLY;
 }
 
-// The gain is written once more, one step up (the camera takes the new
-// setting so), then the user's again: starts do not raise the stored gain.
 uint32_t ZRVG2BASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
-    const uint32_t result = beginVideo(handle);
-    const double gain = camgain;
-    SetChipGain(handle, gain);
-    SetChipGain(handle, gain + 1.0);
-    SetChipGain(handle, gain);
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginLiveExposure|BeginLiveExposure");
-    ReSetParams2cam(handle);
-    StartReader(handle, cambits);
-    islive = 1;
-    return result;
+    return StartStream(handle, true);
 }
 
 uint32_t ZRVG2BASE::StopStream(void* handle) {
@@ -345,37 +377,33 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
 }
 
 // The stream ends as at a stop, so that the camera opened again starts it
-// as a new one does: `islive` left at 1 would keep the register shadow's
-// next start from setting the reader up.
+// as a new one does, and is programmed again by its init.
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
     StopStream(handle);
+    programmed = false;
     ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
     return 0;
 }
 
 // ---- Binning, guide port, modes ----
 
+// The region in force stays the same part of the image: the effective area
+// shows it in pixels of the new bin.
 uint32_t ZRVG2BASE::SetChipBinMode(void* /*handle*/, uint32_t xbin, uint32_t ybin) {
     ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|SetChipBinMode %d %d", xbin, ybin);
     const uint64_t mode = uint64_t(xbin) * 10 + ybin;
-    if (mode == 22) {
-        const uint32_t r = IsChipHasFunction(CAM_BIN2X2MODE);
-        if (r != 0) {
-            ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN2X2MODE) ?");
-            return r;
-        }
-        camxbin = camybin = 2;
-        return 0;
-    }
-    if (mode != 11) {
+    if (mode != 11 && mode != 22) {
         ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|the settings not support,using the defaut binmode %d%d", xbin, ybin);
     }
-    const uint32_t r = IsChipHasFunction(CAM_BIN1X1MODE);
+    const bool two = mode == 22;
+    const uint32_t r = IsChipHasFunction(two ? CAM_BIN2X2MODE : CAM_BIN1X1MODE);
     if (r != 0) {
-        ZLOG("ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN1X1MODE) ?");
+        ZLOG(two ? "ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN2X2MODE) ?"
+                 : "ZORVEX|ZRVG2BASE|SetChipBinMode|IsChipHasFunction(CAM_BIN1X1MODE) ?");
         return r;
     }
-    camxbin = camybin = 1;
+    camxbin = camybin = two ? 2 : 1;
+    ShowRegion();
     return 0;
 }
 
@@ -420,10 +448,21 @@ uint32_t ZRVG2BASE::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {
     return 0;
 }
 
-uint32_t ZRVG2BASE::SetStreamMode(void* /*handle*/, uint8_t mode) {
+// The stream is stopped by then (the export ends live video or the
+// exposure first). Before the first init the mode waits for it. What the
+// mode decides: read-out, depth, traffic and speed.
+uint32_t ZRVG2BASE::SetStreamMode(void* handle, uint8_t mode) {
     ZLOG("ZORVEX|ZRVG2BASE|SetStreamMode|SetStreamMode %d", mode);
-    streammode = mode == 1 ? 1 : 0;
-    return 0;
+    const uint8_t next = mode == 1 ? 1 : 0;
+    if (next == streammode) return 0;
+    streammode = next;
+    if (!programmed) return 0;
+    ClearLastGeometry();
+    uint32_t r = ReapplyRegion(handle);
+    if (r == 0) r = SetChipBitsMode(handle, DepthInForce());
+    if (r == 0) r = SetChipUSBTraffic(handle, usbtraffic);
+    if (r == 0) r = SetChipSpeed(handle, setspeed);
+    return r;
 }
 
 double ZRVG2BASE::GetChipBitsMode(void* handle) {
@@ -431,8 +470,7 @@ double ZRVG2BASE::GetChipBitsMode(void* handle) {
 }
 
 uint32_t ZRVG2BASE::SetGuideModeOnOff(void* handle, double on) {
-    if (streammode == 1) return 0;
     guideportonoff = on == 1.0 ? 1 : 0;
-    SetChipBitsMode(handle, cambits);
-    return 0;
+    if (streammode == 1 || !programmed) return 0;
+    return SetChipBitsMode(handle, DepthInForce());
 }

@@ -5,6 +5,7 @@
 // sensor (exposure, gain, region, speed, traffic, depth).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sdk/ZRVBASE.h"
@@ -16,15 +17,22 @@ public:
 
     // 1 once the reader runs for the current geometry and the camera sends.
     std::atomic<uint8_t> islive{0};
-    // Frames the single-frame export discards after a setting changed.
-    std::atomic<uint8_t> skipframes{0};
     // 16 bits asked for in guide mode and single-frame mode: the camera sends
     // 8 bits and the single-frame road widens them.
     uint8_t guide16bit = 1;
+    // The depth an init gives while the program has set none.
+    uint32_t plainbits = 8;
+    // The speed the program set (CONTROL_SPEED reads it); `camspeed` is the
+    // one the camera runs at, which single frames and some depths hold lower.
+    uint32_t setspeed = 0;
 
     uint32_t DisConnectCamera(void* handle) override;
     uint32_t InitChipRegs(void* handle) override;
     uint32_t ReSetParams2cam(void* handle) override;
+    // Kept where green does not enter the gain registers (the models whose
+    // gain uses it write their own).
+    uint32_t SetChipWBGreen(void* handle, double value) override;
+    double GetChipSpeed(void* handle) override;
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
@@ -35,10 +43,13 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t Send2GuiderPort(void* handle, uint32_t direction, uint16_t durationMs) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
+    // The new mode's speed, read-out and depth (the program's depth where it
+    // set one, else the mode's own) are in force at once.
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     // The depth of the next frame: single frames of the guide 16-bit state
     // come widened to 16 bits whatever `cambits` says.
     double GetChipBitsMode(void* handle) override;
+    // Kept in either mode; it changes the frames of single-frame mode only.
     uint32_t SetGuideModeOnOff(void* handle, double on) override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
@@ -61,22 +72,21 @@ protected:
 
     // How the model's frame getters differ from the family's.
     virtual const char* LogName() const { return "ZRVG2BASE"; }
-    // Programs what changed before a frame is taken (the register shadow).
-    virtual bool UpdatesBeforeRead() const { return false; }
+    // The live road logs the region failure and each frame taken.
+    virtual bool LogsLiveReads() const { return false; }
     // The single road's byte-order step handles 12-bit output only.
     virtual bool SingleSwapsOnly12() const { return false; }
+    // A single-frame start writes the gain one step up and back, as every
+    // live start does.
+    virtual bool RegainsAtSingleStart() const { return false; }
+    // The settings in force, to the camera before its frame output starts;
+    // `regain`: the gain one step up and back first.
+    virtual void SendStartSettings(void* handle, bool regain);
 
+    // The depth in force: the program's, or the mode's own until it sets one.
+    uint32_t DepthInForce() const;
     // The region inside the read frame, without wrap-around.
     bool RegionFits() const;
-    bool AnyChangeFlag() const;
-    // Sets the reader up for the current read-out at `depth` bits and starts it.
-    void StartReader(void* handle, uint32_t depth);
-    // Whether the running reader was set up for the current read-out (window
-    // and size) at `depth` bits.
-    bool ReaderFits(uint32_t depth) const;
-    void ClearLastGeometry();
-    // Stops the stream and forgets the geometry: stop, cancel.
-    uint32_t StopStream(void* handle);
     // The first programming after the sensor's start-up: region, traffic,
     // exposure, offset, depth, white balance, gain; stops at the first failure.
     uint32_t ProgramSettings(void* handle);
@@ -87,32 +97,53 @@ protected:
     // A region that does not fit the read-out becomes the whole read-out
     // (per axis), and the read-out and region are logged.
     void ClampRegionToReadout();
-    // Keeps the region in force (binned pixels) and reports it as the
-    // effective area.
+    // Keeps the region in force, given in binned pixels, and reports it as
+    // the effective area.
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     // The end of every model's SetChipResolution once the read-out is
     // programmed: no overscan, the region kept, the geometry applied
     // remembered, the region clamped to the read-out.
     void FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
-    // The depth setters program the last region again, or after a stop,
-    // which forgets it, the region in force.
+    // The depth setters program the region in force again, in pixels of the
+    // bin in force.
     uint32_t ReapplyRegion(void* handle);
-    // Sets the reader up for a new read-out while the camera may stream: a
-    // running stream is stopped and the camera's unsent frames dropped first,
-    // so no frame of the old window follows.
-    void RestartReader(void* handle, uint32_t depth);
-    // The end of the region setter of a model that writes the sensor at
-    // once: while the stream runs, a new read-out (window, size or depth)
-    // restarts it, so that the next frames have the new geometry.
-    void FollowReadout(void* handle);
+    void ClearLastGeometry();
+    // Stops the stream and forgets the geometry: stop, cancel.
+    uint32_t StopStream(void* handle);
 
 private:
+    // What a frame of the stream depends on: exposure, gain, offset and white
+    // balance; speed set and in force, traffic, mode; depth sent and
+    // delivered, guide state; read-out; bin, the region cut from the read-out
+    // and the region in force (a window the sensor reads may move alone).
+    using FrameSettings = std::array<double, 27>;
+    FrameSettings Settings() const;
+
+    // Starts the stream anew: nothing of an earlier one stays in flight, the
+    // settings in force go to the camera, then its frame output starts, so
+    // that every frame queued began under them.
+    uint32_t StartStream(void* handle, bool regain);
+    // Before a frame is taken from a running stream: when a setting changed
+    // since the stream started, the camera's frames in flight are of the old
+    // one, so the stream starts again, behind what UpdateParameters writes.
+    // True when it did (no frame yet).
+    bool FollowSettings(void* handle);
+    // Sets the reader up for the current read-out at `cambits` and starts
+    // it, right after the camera's frame output started (its first frame is
+    // kept whole).
+    void StartReader(void* handle);
+    // The region in force as the effective area, in pixels of the bin in force.
+    void ShowRegion();
+
     uint32_t ReadFrame(Road road, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                        uint8_t* data);
     void DeliverPixels(Road road, void* handle, uint8_t* data);
     bool BuffersHold(uint64_t rawBytes);
 
+    // The region in force in unbinned image pixels (size 0: none set yet).
     uint32_t regionx = 0, regiony = 0, regionxsize = 0, regionysize = 0;
-    // The read-out the reader was last set up for.
-    uint32_t readerx = 0, readery = 0, readerxsize = 0, readerysize = 0, readerdepth = 0;
+    // The settings the running stream's frames were made under.
+    FrameSettings streamsettings{};
+    // An init programmed the camera: a mode change then programs the new mode.
+    bool programmed = false;
 };

@@ -31,11 +31,6 @@ bool ZRVG2BASE::RegionFits() const {
     return fits(roixstart, roixsize, chipoutputsizex) && fits(roiystart, roiysize, chipoutputsizey);
 }
 
-bool ZRVG2BASE::AnyChangeFlag() const {
-    return isexposureupdate == 1 || isgainupdate == 1 || iswbupdate == 1 || isoffsetupdate == 1 ||
-           isbitsupdate == 1 || isspeedupdate == 1 || isresolutionupdate == 1 || isusbtrafficupdate == 1;
-}
-
 // The raw frame, the region and the delivered picture stay inside the
 // buffers (the caller's is GetChipMemoryLength bytes).
 bool ZRVG2BASE::BuffersHold(uint64_t rawBytes) {
@@ -63,14 +58,16 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
                               uint32_t* channels, uint8_t* data) {
     const char* name = LogName();
     const bool live = road == Road::Live;
-    if (UpdatesBeforeRead()) badframenum = AnyChangeFlag() ? skipframes.load() : 0;
-    if (UpdatesBeforeRead() && islive == 1) UpdateParameters(handle);
+    if (FollowSettings(handle)) {
+        if (camtime >= POLL_PAUSE_FROM_US) Sleep(1);
+        return ZRVCAM_FAILED;
+    }
     if (!RegionFits()) {
         if (!live) {
             ZLOG("ZORVEX|%s|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + roiysize) > "
                  "chipoutputsizey) %d %d %d %d %d %d",
                  name, roixstart, roiystart, roixsize, roiysize, chipoutputsizex, chipoutputsizey);
-        } else if (UpdatesBeforeRead()) {
+        } else if (LogsLiveReads()) {
             ZLOG("ZORVEX|%s|GetLiveFrame|(roixstart=%d + roixsize=%d > chipoutputsizex=%d) || (roiystart=%d + "
                  "roiysize=%d > chipoutputsizey=%d)",
                  name, roixstart, roixsize, chipoutputsizex, roiystart, roiysize, chipoutputsizey);
@@ -91,14 +88,13 @@ uint32_t ZRVG2BASE::ReadFrame(Road road, void* handle, uint32_t* width, uint32_t
     if (!live) {
         ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame ret=%d chipoutputsizex * chipoutputsizey * cambits / 8=%d",
              name, n, static_cast<uint32_t>(expected));
-        if (!UpdatesBeforeRead()) badframenum = AnyChangeFlag() ? skipframes.load() : 0;
     }
     if (n != expected) {
         if (camtime >= POLL_PAUSE_FROM_US) Sleep(1);
         return live ? ZRVCAM_FAILED : n;
     }
     if (live) {
-        if (UpdatesBeforeRead()) ZLOG("ZORVEX|%s|GetLiveFrame|GETLIVEFRMAE SUCCESS", name);
+        if (LogsLiveReads()) ZLOG("ZORVEX|%s|GetLiveFrame|GETLIVEFRMAE SUCCESS", name);
     } else {
         ZLOG("ZORVEX|%s|GetSingleFrame|GetSingleFrame ReadAsyQCamLiveFrame success", name);
     }

@@ -116,11 +116,6 @@ uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
 
 uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
 
-uint32_t ZRVG2H::SetChipWBGreen(void* /*handle*/, double value) {
-    camgreen = value;
-    return 0;
-}
-
 uint32_t ZRVG2H::SetChipWBBlue(void* handle, double value) { return StoreAndRegain(handle, camblue2green, value); }
 
 uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
@@ -135,10 +130,14 @@ uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     return r;
 }
 
+// 16-bit frames are read at speed 1 at most; the exposure is timed at the
+// speed sent.
 uint32_t ZRVG2H::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2H|SetChipSpeed|SetChipSpeed %d", speed);
-    SendByte(handle, usb2::REQ_SENSOR_SPEED, cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed));
-    camspeed = speed;
+    setspeed = speed;
+    const uint8_t byte = cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed);
+    SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
+    camspeed = byte;
     return SetChipExposeTime(handle, camtime);
 }
 
@@ -157,6 +156,7 @@ uint32_t ZRVG2H::SetChipBitsMode(void* handle, uint32_t bits) {
     }
     const uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
     if (r != 0) ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|vendTXD");
+    SetChipSpeed(handle, setspeed);
     return r | ReapplyRegion(handle);
 }
 
@@ -197,6 +197,5 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     camx = roixsize = W;
     camy = roiysize = H;
     FinishResolution(x, y, xsize, ysize);
-    FollowReadout(handle);
     return 0;
 }

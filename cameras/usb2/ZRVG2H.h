@@ -17,7 +17,6 @@ public:
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipWBRed(void* handle, double value) override;
-    uint32_t SetChipWBGreen(void* handle, double value) override;
     uint32_t SetChipWBBlue(void* handle, double value) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;

@@ -10,7 +10,6 @@
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
-#include "transport/CMOSDLL.h"
 
 namespace {
 
@@ -73,7 +72,6 @@ ZRVG2LBASE::ZRVG2LBASE() {
     streammode = 1;
     chipoutputbits = 8;
     forcebinupdate = 0;
-    skipframes = 0;
     guideportonoff = 1;
     guide16bit = 1;
     IsColor = 0;
@@ -143,22 +141,16 @@ void ZRVG2LBASE::WriteShadow(void* handle) {
     lastlongexposure = longexposure;
 }
 
+// The family base stops the reader before and restarts the camera's frame
+// output after: the writes reach no frame in flight.
 void ZRVG2LBASE::UpdateParameters(void* handle) {
+    const bool start = islive == 0;
     if (camspeed != lastspeed) {
         lastspeed = camspeed;
         SendByte(handle, usb2::REQ_SENSOR_SPEED, static_cast<uint8_t>(camspeed));
     }
-    bool changed = islive == 0 || longexcess != lastlongexcess;
+    bool changed = start || longexcess != lastlongexcess;
     for (const ShadowEntry& e : shadow) changed = changed || e.value != e.written;
-    // A window moved while streaming: frames of the old window are on their
-    // way, of the same size, so the stream starts again behind the writes.
-    bool moved = false;
-    for (size_t i = 0; i < WINDOW_ENTRIES; ++i) moved = moved || shadow[i].value != shadow[i].written;
-    moved = moved && islive == 1;
-    if (moved) {
-        StopAsyQCamLive(handle);
-        islive = 0;
-    }
     if (changed) {
         if (lastlongexposure == 1 || streammode == 0) {
             SendLongExposure(handle, 0);
@@ -168,21 +160,13 @@ void ZRVG2LBASE::UpdateParameters(void* handle) {
         }
         WriteShadow(handle);
     }
-    if (chipoutputsizex == oldchipoutputsizex && chipoutputsizey == oldchipoutputsizey &&
-        chipoutputbits == oldchipoutputbits && islive == 1) {
-        return;
+    if (chipoutputbits != oldchipoutputbits || start) {
+        oldchipoutputbits = chipoutputbits;
+        SendByte(handle, usb2::REQ_TRANSFER_BITS, chipoutputbits == 8 ? 0 : 1);
     }
-    ZLOG("ZORVEX|ZRVG2LBASE|UpdateParameters|oldchipoutputsizex != chipoutputsizex || oldchipoutputsizey != "
-         "chipoutputsizey || oldchipoutputbits != chipoutputbits || islive == 0");
-    oldchipoutputsizex = chipoutputsizex;
-    oldchipoutputsizey = chipoutputsizey;
-    oldchipoutputbits = chipoutputbits;
-    SendByte(handle, usb2::REQ_TRANSFER_BITS, chipoutputbits == 8 ? 0 : 1);
-    if (moved) beginVideo(handle);
-    StartReader(handle, (chipoutputbits + 7) & ~7u);
-    beginVideo(handle);
-    islive = 1;
 }
+
+void ZRVG2LBASE::SendStartSettings(void* handle, bool /*regain*/) { UpdateParameters(handle); }
 
 // ---- Setters ----
 
@@ -280,9 +264,11 @@ uint32_t ZRVG2LBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     return 0;
 }
 
+// Single frames are read at speed 0, 16-bit live frames at 1 at most.
 uint32_t ZRVG2LBASE::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipSpeed|ZRVG2LBASE SetChipSpeed %d", speed);
     isspeedupdate = 1;
+    setspeed = speed;
     if (streammode == 0) {
         camspeed = 0;
     } else if (cambits == 16) {
@@ -309,7 +295,7 @@ uint32_t ZRVG2LBASE::SetChipBitsMode(void* handle, uint32_t bits) {
         guide16bit = 1;
         ZLOG("ZORVEX|ZRVG2LBASE|SetChipBitsMode|16bits mode, Guide On");
     }
-    SetChipSpeed(handle, camspeed);
+    SetChipSpeed(handle, setspeed);
     return ReapplyRegion(handle);
 }
 
@@ -354,25 +340,7 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
     return 0;
 }
 
-// ---- Exposure starts, binning, focus, temperature ----
-
-uint32_t ZRVG2LBASE::BeginSingleExposure(void* handle) {
-    ZLOG("ZORVEX|ZRVG2LBASE|BeginSingleExposure|camtime = %lf", camtime.load());
-    ZLOG("ZORVEX|ZRVG2LBASE|BeginSingleExposure|BeginSingleExposure");
-    skipframes = 0;
-    UpdateParameters(handle);
-    EmptyAsyQCamQueue(handle);
-    flagquit = 0;
-    return ZORVEX_READ_DIRECTLY;
-}
-
-uint32_t ZRVG2LBASE::BeginLiveExposure(void* handle) {
-    flagquit = 0;
-    skipframes = 0;
-    ZLOG("ZORVEX|ZRVG2LBASE|BeginLiveExposure|BeginLiveExposure");
-    UpdateParameters(handle);
-    return beginVideo(handle);
-}
+// ---- Binning, focus, temperature ----
 
 uint32_t ZRVG2LBASE::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipBinMode|ZRVG2LBASE SetChipBinMode %d %d", xbin, ybin);

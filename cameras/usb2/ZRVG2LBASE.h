@@ -1,8 +1,8 @@
 // The cameras on the 1280 x 960 sensor with 16-bit register addresses. The
 // setters compute register values into a shadow; UpdateParameters writes
-// the whole set when any value differs from what was last written, and sets
-// the reader up again when the read-out or depth changed. It runs at every
-// exposure start and, while the stream runs, before every frame.
+// the whole set when any value differs from what was last written (all of
+// it when the stream starts). The family base runs it at every stream start
+// and, while the stream runs, before a frame when a setting changed.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +40,7 @@ public:
     int32_t lastlongexposure = 1;
     uint32_t longexcess = 0;  // microseconds beyond the sensor's longest exposure
     uint32_t lastlongexcess = 0;
-    uint32_t oldchipoutputsizex = 0, oldchipoutputsizey = 0, oldchipoutputbits = 0;
+    uint32_t oldchipoutputbits = 0;  // the depth the transfer-bits request last set
     uint32_t lastspeed = 0xFFFFFFFFu;
 
     void InitCmos(void* handle) override;
@@ -52,8 +52,6 @@ public:
     uint32_t SetChipWBBlue(void* handle, double value) override;
     double GetChipCoolTemp(void* handle) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
-    uint32_t BeginSingleExposure(void* handle) override;
-    uint32_t BeginLiveExposure(void* handle) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
@@ -69,7 +67,9 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2LBASE"; }
-    bool UpdatesBeforeRead() const override { return true; }
+    bool LogsLiveReads() const override { return true; }
+    // The whole shadow: the setters computed the settings in force.
+    void SendStartSettings(void* handle, bool regain) override;
     bool SingleSwapsOnly12() const override { return true; }
 
     // The mono gain ladder: 0x3EE4, 0x30B0 bits 5..4 and the base value,
@@ -93,9 +93,14 @@ public:
     uint32_t SetChipGain(void* handle, double gain) override;
 };
 
+// Its traffic and speed are fixed by the stream mode: each reports the one
+// value it takes.
 class AXISFINDER : public ZRVG2LBASE {
 public:
+    static constexpr uint32_t LIVE_TRAFFIC = 100;
+
     AXISFINDER();
+    uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
 };

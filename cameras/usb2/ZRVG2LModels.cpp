@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
 #include "core/Log.h"
@@ -46,6 +47,19 @@ AXISFINDER::AXISFINDER() {
     streammode = 1;
 }
 
+uint32_t AXISFINDER::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
+    if (controlId == CONTROL_SPEED) {
+        usb2::setRange(min, max, step, 0, 0, 1);
+        return 0;
+    }
+    if (controlId == CONTROL_USBTRAFFIC) {
+        const double traffic = streammode == 1 ? LIVE_TRAFFIC : 0;
+        usb2::setRange(min, max, step, traffic, traffic, 1);
+        return 0;
+    }
+    return ZRVG2LBASE::GetControlMinMaxStepValue(controlId, min, max, step);
+}
+
 // The line length goes to the sensor at once, past the shadow: the next
 // full write puts the shadow's back, and the row time keeps the shadow's.
 uint32_t AXISFINDER::SetChipUSBTraffic(void* handle, uint32_t /*traffic*/) {
@@ -54,7 +68,7 @@ uint32_t AXISFINDER::SetChipUSBTraffic(void* handle, uint32_t /*traffic*/) {
         const double kept = camtime;
         SetChipExposeTime(handle, 1000);
         camtime = kept;
-        usbtraffic = 100;
+        usbtraffic = LIVE_TRAFFIC;
         ZLOG("ZORVEX|AXISFINDER|SetChipUSBTraffic|usbtraffic=%d", usbtraffic);
     } else {
         usbtraffic = 0;
@@ -66,7 +80,7 @@ uint32_t AXISFINDER::SetChipUSBTraffic(void* handle, uint32_t /*traffic*/) {
 
 uint32_t AXISFINDER::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|AXISFINDER|SetChipSpeed|SetChipSpeed %d", speed);
-    camspeed = 0;
+    camspeed = setspeed = 0;
     SendByte(handle, usb2::REQ_SENSOR_SPEED, 0);
     return SetChipExposeTime(handle, camtime);
 }

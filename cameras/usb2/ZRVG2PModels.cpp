@@ -46,7 +46,6 @@ void describe(ZRVBASE& c, uint32_t w, uint32_t h, double chipw, double chiph, do
 ZRVG2P5MBASE::ZRVG2P5MBASE() {
     describe(*this, P_W, P_H, 5.7, 4.28, 2.2);
     forcebinupdate = 0;
-    skipframes = 2;
     streammode = 1;
 }
 
@@ -75,7 +74,6 @@ uint32_t ZRVG2P5MBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     roixsize = camx = chipoutputsizex;
     roiysize = camy = chipoutputsizey;
     FinishResolution(x, y, xsize, ysize);
-    FollowReadout(handle);
     return 0;
 }
 
@@ -133,24 +131,25 @@ uint32_t ZRVG2P_C::SetChipGain(void* handle, double gain) {
 
 uint32_t ZRVG2P_C::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
 
-// Green does not enter the gain registers.
-uint32_t ZRVG2P_C::SetChipWBGreen(void* /*handle*/, double value) {
-    camgreen = value;
-    return 0;
-}
-
 uint32_t ZRVG2P_C::SetChipWBBlue(void* handle, double value) { return StoreAndRegain(handle, camblue2green, value); }
 
+// 16-bit frames are read at speed 1 at most; the exposure is timed at the
+// speed sent.
 uint32_t ZRVG2P_C::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2P_C|SetChipSpeed|SetChipSpeed %d", speed);
+    setspeed = speed;
     const uint8_t byte = cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed);
     SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
-    camspeed = speed;
+    camspeed = byte;
     isspeedupdate = 1;
     return SetChipExposeTime(handle, camtime);
 }
 
-uint32_t ZRVG2P_C::SetChipBitsMode(void* handle, uint32_t bits) { return SetBits(handle, bits, true); }
+uint32_t ZRVG2P_C::SetChipBitsMode(void* handle, uint32_t bits) {
+    const uint32_t r = SetBits(handle, bits, true);
+    SetChipSpeed(handle, setspeed);
+    return r;
+}
 
 ZRVG2P_M::ZRVG2P_M() {
     camtime = 20000;
@@ -174,6 +173,7 @@ uint32_t ZRVG2P_M::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVG2P_M::SetChipSpeed(void* handle, uint32_t speed) {
+    setspeed = speed;
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, static_cast<uint8_t>(speed));
     camspeed = speed;
     isspeedupdate = 1;
@@ -191,7 +191,6 @@ ZRVG2T_C::ZRVG2T_C() {
     camred2green = camblue2green = camgreen = 50;
     bayerpattern = 4;
     streammode = 0;
-    skipframes = 1;
     IsColor = 1;
 }
 
@@ -205,8 +204,6 @@ uint32_t ZRVG2T_C::SetChipGain(void* handle, double gain) {
 }
 
 uint32_t ZRVG2T_C::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
-
-uint32_t ZRVG2T_C::SetChipWBGreen(void* /*handle*/, double /*value*/) { return 0; }
 
 uint32_t ZRVG2T_C::SetChipWBBlue(void* handle, double value) { return StoreAndRegain(handle, camblue2green, value); }
 
@@ -251,14 +248,15 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     FinishResolution(x, y, xs, ys);
     // The region delivered, which GetZORVEXEffectiveArea reports.
     RememberRegion(shownX, shownY, roixsize / camxbin, roiysize / camybin);
-    FollowReadout(handle);
     return 0;
 }
 
 uint32_t ZRVG2T_C::SetChipUSBTraffic(void* handle, uint32_t traffic) { return SetTraffic(handle, traffic); }
 
+// Single frames are read at speed 0.
 uint32_t ZRVG2T_C::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2T_C|SetChipSpeed|SetChipSpeed %d", speed);
+    setspeed = speed;
     const uint8_t byte = streammode == 1 ? static_cast<uint8_t>(speed) : 0;
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
     camspeed = byte;

@@ -6,9 +6,7 @@
 #include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
-#include "core/CYDEV.h"
 #include "core/Log.h"
-#include "transport/CMOSDLL.h"
 
 namespace {
 
@@ -52,7 +50,6 @@ ZRVG2R_C::ZRVG2R_C() {
     flagquit = 1;
     streammode = 1;
     bayerpattern = 2;
-    skipframes = 1;
     guideportonoff = 1;
     guide16bit = 1;
     IsColor = 1;
@@ -94,6 +91,7 @@ uint32_t ZRVG2R_C::IsChipHasFunction(uint32_t controlId) {
 
 uint32_t ZRVG2R_C::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     ZLOG("ZORVEX|ZRVG2R_C|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
+    if (usb2::rangeWhereOffered(controlId, min, max, step)) return 0;
     switch (controlId) {
         case CONTROL_BRIGHTNESS:
         case CONTROL_CONTRAST: setRange(min, max, step, -1, 1, 0.1); return 0;
@@ -106,7 +104,6 @@ uint32_t ZRVG2R_C::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
         case CONTROL_EXPOSETIME: setRange(min, max, step, 1, 3.6e9, 1); return 0;
         case CONTROL_SPEED: setRange(min, max, step, 0, 2, 1); return 0;
         case CONTROL_USBTRAFFIC: setRange(min, max, step, 0, 255, 1); return 0;
-        case CONTROL_BITSMODE: return 0;
         default:
             ZLOG("ZORVEX|ZRVG2R_C|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
             return ZRVCAM_FAILED;
@@ -182,7 +179,7 @@ uint32_t ZRVG2R_C::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     isexposureupdate = 1;
     SendLongExposure(handle, 0);
-    const double clock = cambits == 8 ? (camspeed == 1 ? 12 : 24) : (camspeed == 0 ? 6 : 12);
+    const double clock = cambits == 8 ? 24 : (camspeed == 0 ? 6 : 12);
     const double p = 0.5 / clock;
     I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
     I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
@@ -209,10 +206,13 @@ uint32_t ZRVG2R_C::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
+// The camera's pixel clock follows the byte sent: 24 MHz for 8-bit frames
+// whichever byte, 6 or 12 MHz for 16-bit ones.
 uint32_t ZRVG2R_C::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipSpeed|SetChipSpeed %d", speed);
     const uint8_t byte = cambits == 8 ? (speed >= 2 ? 2 : 1) : (speed >= 1 ? 1 : 0);
-    camspeed = speed;
+    setspeed = speed;
+    camspeed = byte;
     isspeedupdate = 1;
     const uint32_t r = SendByte(handle, usb2::REQ_SPEED_BYTE, byte);
     return r | SetChipExposeTime(handle, camtime);
@@ -247,10 +247,11 @@ uint32_t ZRVG2R_C::SetChipBitsMode(void* handle, uint32_t bits) {
     if (SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0) != 0) {
         ZLOG("ZORVEX|ZRVG2R_C|SetChipBitsMode|vendTXD");
     }
+    SetChipSpeed(handle, setspeed);
     return ReapplyRegion(handle);
 }
 
-// ---- Region, start-up, single start, focus ----
+// ---- Region, start-up, focus ----
 
 uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
@@ -300,7 +301,6 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     camx = roixsize = W;
     camy = roiysize = H;
     FinishResolution(x, y, xsize, ysize);
-    FollowReadout(handle);
     return 0;
 }
 
@@ -330,28 +330,6 @@ void ZRVG2R_C::InitCmos(void* handle) {
     Sleep(20);
     for (const Write& w : AFTER_PAUSE) I2CTwoWrite(handle, w.reg, w.value);
     SetChipExposeTime(handle, camtime);
-}
-
-// A region change restarts the reader for the new frame even while the
-// stream runs. The gain is written once more one step up, then the user's.
-uint32_t ZRVG2R_C::BeginSingleExposure(void* handle) {
-    EmptyAsyQCamQueue(handle);
-    ZLOG("ZORVEX|ZRVG2R_C|BeginSingleExposure|BeginSingleExposure");
-    if (flagquit == 0 && isresolutionupdate == 0) {
-        ZLOG("ZORVEX|ZRVG2R_C|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
-        return ZORVEX_READ_DIRECTLY;
-    }
-    const double gain = camgain;
-    SetChipGain(handle, gain);
-    SetChipGain(handle, gain + 1.0);
-    SetChipGain(handle, gain);
-    flagquit = 0;
-    beginVideo(handle);
-    ZLOG("ZORVEX|ZRVG2R_C|BeginSingleExposure|BeginSingleExposure");
-    ReSetParams2cam(handle);
-    RestartReader(handle, cambits);
-    islive = 1;
-    return ZORVEX_READ_DIRECTLY;
 }
 
 uint32_t ZRVG2R_C::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {

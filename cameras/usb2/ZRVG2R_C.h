@@ -1,7 +1,8 @@
 // The 728 x 512 colour planetary camera: its own controls, offset, white
 // balance on fine register fields, a ten-step gain table, three read-out
 // sizes in live mode, a start-up table for a sensor with a host-command
-// interface, and a single-exposure start that follows a region change.
+// interface, and a single-exposure start that writes the gain one step up
+// and back, as live starts do.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,6 @@ public:
     uint32_t SetChipWBBlue(void* handle, double value) override;
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
-    uint32_t BeginSingleExposure(void* handle) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
     uint32_t GetChipMemoryLength() override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
@@ -41,4 +41,5 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2R_C"; }
+    bool RegainsAtSingleStart() const override { return true; }
 };

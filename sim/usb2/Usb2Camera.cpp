@@ -60,6 +60,7 @@ void Usb2Camera::stopThreads() { stopClock(mutex_, wake_, stopping_, clock_); }
 
 ControlResult Usb2Camera::sensor(const SetupPacket& setup, uint8_t* data) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (setup.request != usb2wire::kSensorRead && setup.request != usb2wire::kStart) ++settings_;
     switch (setup.request) {
         case usb2wire::kSensorWrite:
             if (setup.length >= 2) regs_[setup.index] = static_cast<uint16_t>(data[0] << 8 | data[1]);
@@ -77,6 +78,8 @@ ControlResult Usb2Camera::sensor(const SetupPacket& setup, uint8_t* data) {
             started_ = true;
             restart_ = true;
             ++generation_;
+            sinceStart_ = 0;
+            for (SentFrame& f : sent_) f.sent = false;
             InEndpoint* endpoint = inEndpoint(kStreamEndpoint);
             if (endpoint != nullptr) endpoint->clear();
             break;
@@ -113,6 +116,19 @@ std::map<uint16_t, uint16_t> Usb2Camera::registers() const {
 uint32_t Usb2Camera::framesMade() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return made_;
+}
+
+uint32_t Usb2Camera::settingsTaken() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+bool Usb2Camera::frameRecord(uint32_t n, FrameRecord* record) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SentFrame& f = sent_[n % kFramesRemembered];
+    if (!f.sent || f.n != n) return false;
+    *record = f.record;
+    return true;
 }
 
 uint32_t Usb2Camera::longExposureMs() const {
@@ -273,6 +289,11 @@ void Usb2Camera::run() {
     using platform::clock::nowMs;
     std::unique_lock<std::mutex> lock(mutex_);
     double startMs = nowMs();
+    // The frame whose exposure runs: its number is given as it begins, so a
+    // restart leaves the frame it drops a number no frame sent carries.
+    uint32_t n = 0;
+    uint32_t settingsBefore = 0;
+    bool begun = false;
     const auto woken = [this] { return stopping_ || restart_; };
     while (!stopping_) {
         if (!started_) {
@@ -282,6 +303,13 @@ void Usb2Camera::run() {
         if (restart_) {
             restart_ = false;
             startMs = nowMs();
+            begun = false;
+        }
+        if (!begun) {
+            n = made_++;
+            settingsBefore = settings_;
+            ++sinceStart_;
+            begun = true;
         }
         const double periodMs = this->periodMs();
         const double waitMs = startMs + periodMs - nowMs();
@@ -291,10 +319,10 @@ void Usb2Camera::run() {
         }
         const double frameStartMs = startMs;
         startMs += periodMs;
+        begun = false;
         uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
         if (!geometry(&x0, &y0, &w, &h)) continue;
         const bool wide = wide_;
-        const uint32_t n = made_++;
         const int8_t temperature = config_.temperature;
         const uint32_t generation = generation_;
         lock.unlock();
@@ -308,6 +336,9 @@ void Usb2Camera::run() {
         if (unit && generation == generation_) {
             endpoint->pushUnit(std::move(unit), 0, runLength);
             noteExposureStart(n, frameStartMs);
+            if (sinceStart_ <= kFramesRemembered) {
+                sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
+            }
         }
         // A late clock does not send a burst to catch up.
         startMs = std::max(startMs, nowMs() - periodMs);

@@ -13,6 +13,10 @@
 // the exposure the sensor's registers hold (by its timing, at the clock of
 // the speed byte 0xC8 or 0xC9), plus the long exposure the host announced
 // (0xC1, milliseconds), which on the 2592 x 1944 sensor is the whole time.
+// A frame's number, which its pixels carry, is given as its exposure begins.
+// Of the first frames after each start request the camera remembers when
+// each began, how long it lasted and how many settings (sensor writes, long
+// exposure, speed, transfer bits) it had taken by then.
 //
 // A cooled camera regulates itself: bulk OUT 0x01 [2, lo, hi] sets a target
 // in thermistor counts (sim/camera/Thermistor.h) and starts the regulation,
@@ -80,7 +84,22 @@ public:
 
     uint16_t reg(uint16_t address) const;
     std::map<uint16_t, uint16_t> registers() const;
+    // Frames begun so far: a frame numbered from this on began later.
     uint32_t framesMade() const;
+    // Settings requests taken so far.
+    uint32_t settingsTaken() const;
+    // Frame n's exposure: its start and length on the platform clock (the
+    // frame period it was sent at), the settings taken when it began, and
+    // which frame after the start it was (1: the first).
+    struct FrameRecord {
+        double startMs = 0, lengthMs = 0;
+        uint32_t settingsBefore = 0;
+        uint32_t afterStart = 0;
+    };
+    // False when frame n is not among the first kFramesRemembered sent after
+    // a start request.
+    bool frameRecord(uint32_t n, FrameRecord* record) const;
+    static constexpr uint32_t kFramesRemembered = 16;
     uint32_t longExposureMs() const;
     bool sixteenBit() const;
     void setTemperature(int8_t degrees);
@@ -120,6 +139,16 @@ private:
     uint8_t speed_ = 0;
     uint32_t made_ = 0;
     uint32_t generation_ = 0;  // restarts so far
+    uint32_t settings_ = 0;      // settings requests taken
+    uint32_t sinceStart_ = 0;    // frames begun since the last start request
+    // The first frames sent after the last start request, frame n at
+    // n % kFramesRemembered.
+    struct SentFrame {
+        uint32_t n = 0;
+        FrameRecord record;
+        bool sent = false;
+    };
+    SentFrame sent_[kFramesRemembered];
     // Run buffers made so far, reused once the host has taken them: a fresh
     // frame-sized buffer a frame costs page faults and unmaps that a sped-up
     // clock turns into seconds.

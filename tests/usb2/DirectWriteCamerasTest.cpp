@@ -63,6 +63,29 @@ TEST_F(DirectWrite, ZeroLineLengthMakesEveryExposureLong) {
     EXPECT_EQ(reads, 4u);
 }
 
+// The exposure is timed at the pixel clock of the speed byte sent: 16-bit
+// frames go at speed 1 at most, so speed 2 times them as speed 1 does. Full
+// read-outs at traffic 0: the 1280 x 960 camera's row is 1650 clocks at
+// 24 MHz, the 2592 x 1944 camera's 2 (1296 + 450) clocks at 24 MHz, with a
+// shutter overhead of 2 x 212 clocks.
+TEST_F(DirectWrite, SixteenBitExposureIsTimedAtTheSpeedSent) {
+    struct Row {
+        uint32_t type;
+        uint16_t reg, rows;
+    };
+    for (const Row& r : {Row{3008, 0x3012, 14545}, Row{3011, 9, 6872}}) {
+        SCOPED_TRACE(r.type);
+        ASSERT_NO_FATAL_FAILURE(openFast(r.type));
+        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+        ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 2), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e6), 0u);
+        EXPECT_EQ(usb2cam->reg(r.reg), r.rows);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(DirectWrite, SameSizeReadoutSkipsTheStartUp) {
     ASSERT_NO_FATAL_FAILURE(openFast(3008));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
@@ -85,13 +108,18 @@ TEST(PlanetaryCameraGain, CodesAndFineValues) {
     for (const auto& f : fines) EXPECT_EQ(ZRVG2R_C::FineOf(f.first), f.second) << f.first;
 }
 
-// 8 bits, speed 0, line 469: 24 MHz, half a period a clock, 9.7708 us a row;
-// beyond 65000 rows the camera holds the rest less 65535 half periods.
+// 8 bits, line 469: 24 MHz at any speed (speeds 0 and 1 send the same
+// byte), half a period a clock, 9.7708 us a row; beyond 65000 rows the
+// camera holds the rest less 65535 half periods.
 TEST_F(DirectWrite, PlanetaryCameraExposureAndItsRest) {
     ASSERT_NO_FATAL_FAILURE(openFast(3012));
     EXPECT_EQ(usb2cam->reg(0x300C), 469);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e5), 0u);
-    EXPECT_EQ(usb2cam->reg(0x3012), 10234);
+    for (double speed : {0.0, 1.0, 2.0}) {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, speed), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e5), 0u);
+        EXPECT_EQ(usb2cam->reg(0x3012), 10234) << "speed " << speed;
+    }
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_SPEED, 0), 0u);
     EXPECT_EQ(lastLongExposure(), (std::vector<uint8_t>{0, 0, 0, 0}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1e6), 0u);
     EXPECT_EQ(usb2cam->reg(0x3012), 65000);

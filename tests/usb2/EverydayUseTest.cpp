@@ -10,12 +10,7 @@ namespace {
 
 using namespace usb2test;
 
-struct SubFrameRow {
-    uint32_t type;
-    uint32_t originX, originY;  // sensor pixel of the image's (0, 0) in the pattern
-};
-
-void PrintTo(const SubFrameRow& r, std::ostream* os) { *os << r.type; }
+using SubFrameRow = ModelOrigin;
 
 class Usb2SubFrame : public Usb2Fixture, public testing::WithParamInterface<SubFrameRow> {
 protected:

@@ -3,6 +3,7 @@
 // 16 bits in guide mode, bin-mode fall-back and the controls each type offers.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/usb2/Usb2Fixture.h"
 
@@ -70,9 +71,7 @@ TEST_F(Usb2Family, SensorTemperatureComesWithEachFrame) {
 
 // Past the sensor's longest exposure (the 320 x 240 read-out's faster
 // clock: 3150 / (12 x 65 / 42) us a row, 11.025 s) the camera holds the
-// frame open for the excess: the frame comes after it. (A live region of one
-// transfer: the reader starts unsynchronised and drops the first frame unless
-// the transfer that ends it holds all of it.)
+// frame open for the excess: the frame comes after it.
 TEST_F(Usb2Family, LongExposureFrameArrivesAfterTheCameraTime) {
     ASSERT_NO_FATAL_FAILURE(open(3002));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
@@ -115,35 +114,6 @@ TEST_P(Usb2FramePeriod, LiveFramesFollowTheExposure) {
 
 // One model of each sensor timing.
 INSTANTIATE_TEST_SUITE_P(Models, Usb2FramePeriod, testing::Values(3001u, 3002u, 3008u, 3012u, 3014u));
-
-// After a setting changed, the single-frame export drops the frames the
-// camera still made with the old one (the model's count, in badframenum) and
-// delivers the next; the frame after that is taken as it comes.
-class Usb2BadFrames : public Usb2Fixture {
-protected:
-    void expectDropped(uint32_t type, uint32_t dropped) {
-        ASSERT_NO_FATAL_FAILURE(open(type));
-        platform::clock::setScale(50);
-        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
-        ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {16, 8, 64, 48}));
-        ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
-        Picture p;
-        ASSERT_EQ(readSingle(&p), 0u);
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 20), 0u);
-        for (uint32_t n : {dropped, 0u}) {
-            SCOPED_TRACE(n);
-            log.clear();
-            ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
-            ASSERT_EQ(readSingle(&p), 0u);
-            EXPECT_EQ(log.count("GetZORVEXSingleFrameInternal| #2 readnum"), n + 1);
-            EXPECT_TRUE(log.contains("readnum = " + std::to_string(n + 1) + " badframenum = " + std::to_string(n)));
-        }
-    }
-};
-
-TEST_F(Usb2BadFrames, FiveMegapixelDropsTwo) { expectDropped(3014, 2); }
-
-TEST_F(Usb2BadFrames, ColourCameraOf728x512DropsOne) { expectDropped(3012, 1); }
 
 // Guide mode in single-frame mode: the camera sends 8 bits, the picture
 // carries them in the high byte of 16; live frames stay 8 bits.
@@ -215,14 +185,19 @@ TEST(Usb2Controls, RangesByType) {
         EXPECT_EQ(lo, r.min) << r.type << " " << r.control;
         EXPECT_EQ(hi, r.max) << r.type << " " << r.control;
     }
-    // The bit mode answers without a range for the types that list it.
+    // The depth where the type offers it: 8 or 16; no range where it offers
+    // none, nor an offset range where it offers no offset.
     ZRVG2L_M camera;
-    camera.camtype = 3002;
+    for (uint32_t type : {3002u, 3014u}) {
+        camera.camtype = static_cast<int32_t>(type);
+        double lo = -1, hi = -1, step = -1;
+        ASSERT_EQ(camera.GetControlMinMaxStepValue(CONTROL_BITSMODE, &lo, &hi, &step), 0u) << type;
+        EXPECT_EQ(std::vector<double>({lo, hi, step}), std::vector<double>({8, 16, 8})) << type;
+    }
     double untouched = 7;
-    EXPECT_EQ(camera.GetControlMinMaxStepValue(CONTROL_BITSMODE, &untouched, &untouched, &untouched), 0u);
-    EXPECT_EQ(untouched, 7);
-    camera.camtype = 3014;
+    camera.camtype = 3016;
     EXPECT_EQ(camera.GetControlMinMaxStepValue(CONTROL_BITSMODE, &untouched, &untouched, &untouched), 0xFFFFFFFFu);
+    EXPECT_EQ(camera.GetControlMinMaxStepValue(CONTROL_OFFSET, &untouched, &untouched, &untouched), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -138,11 +138,12 @@ TEST_F(SensorShadow, UnchangedSettingsSendNothingWhileStreamingThreaded) {
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(device->log().entries(sim::LogEntry::Kind::Control).empty());
 
-    // A gain change is written once, with nothing else restarted.
+    // A gain change is written once, and the camera's frame output starts
+    // again once, behind the writes.
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 8), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     ASSERT_EQ(readLive(&p), 0u);
-    EXPECT_EQ(controls(0xB3).size(), 0u);
+    EXPECT_EQ(controls(0xB3).size(), 1u);
     EXPECT_EQ(controls(0xCD).size(), 0u);
     EXPECT_EQ(controls(0xBB).size(), 22u - 1u);  // every entry but the global gain of a mono camera
     EXPECT_EQ(StopZORVEXLive(h), 0u);

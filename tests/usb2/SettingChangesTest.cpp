@@ -1,0 +1,210 @@
+// A frame delivered after a setting changed is one of the new settings, on
+// every model, single or live: it began after the change, no setting reached
+// the camera while it was exposed (the simulated camera numbers its frames as
+// they begin and records the first after each start), and after a new
+// exposure time it lasted that time.
+#include <functional>
+#include <string>
+
+#include "tests/usb2/Usb2Fixture.h"
+
+namespace {
+
+using namespace usb2test;
+
+// Frames of 1 ms; the picture a small region, which one transfer carries.
+constexpr double SHORT_US = 1000;
+constexpr Region CHANGE_REGION{16, 8, 64, 48};
+
+class Usb2ChangeFixture : public Usb2Fixture, public testing::WithParamInterface<ModelOrigin> {
+protected:
+    // A camera of the row, fresh, initialised in the mode: 1 ms frames of
+    // the small region at bin 1.
+    void reopenAt(uint8_t mode, double scale) {
+        if (h != nullptr) {
+            TearDown();
+            SetUp();
+        }
+        region = CHANGE_REGION;
+        bin = 1;
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(GetParam().type));
+        platform::clock::setScale(scale);
+        ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
+    }
+
+    // The next frame of the mode: a single exposure read, or a live frame.
+    void nextFrame(uint8_t mode, Picture* p) {
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(readSingle(p), 0u);
+        } else {
+            ASSERT_EQ(readLive(p), 0u);
+        }
+    }
+
+    // The picture's frame began after the camera had begun `begunBefore`
+    // frames, under the settings in force; the stream is stopped first, so
+    // that no later start makes the camera forget it. Answers what the
+    // camera recorded of the frame.
+    sim::Usb2Camera::FrameRecord expectPictureBegan(uint8_t mode, const Picture& p, uint32_t begunBefore) {
+        const uint32_t stopped =
+            mode == ZORVEX_STREAM_SINGLE ? CancelZORVEXExposingAndReadout(h) : StopZORVEXLive(h);
+        EXPECT_EQ(stopped, 0u);
+        const int64_t n = anyFrameShown(p, bin, GetParam().originX + region.x * bin, GetParam().originY + region.y * bin);
+        return expectExposedUnderTheSettings(n, begunBefore);
+    }
+
+    // The picture is a frame of the new exposure time: exposed under it,
+    // lasting it less a row's rounding, and the first the camera began after
+    // the change reached it, so that the read waited one exposure.
+    void expectNewExposure(uint8_t mode, const Picture& p, uint32_t begunBefore, double exposureMs) {
+        const sim::Usb2Camera::FrameRecord record = expectPictureBegan(mode, p, begunBefore);
+        EXPECT_GE(record.lengthMs, 0.99 * exposureMs);
+        EXPECT_EQ(record.afterStart, 1u);
+    }
+
+    // A running stream: a frame of the mode is taken.
+    void runStream(uint8_t mode) {
+        if (mode == ZORVEX_STREAM_LIVE) {
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        }
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+    }
+
+    Region region = CHANGE_REGION;  // in pixels of the bin in force
+    uint32_t bin = 1;
+};
+
+class Usb2NewExposure : public Usb2ChangeFixture {};
+
+// 1 ms frames, then 5 s: the next single frame, whether the change came
+// before the exposure or while it ran, and the next live frame are 5 s
+// frames that began after the change, each the first the camera began under
+// it (whole frames too: the 1280 x 960 cameras read their whole sensor for
+// single frames, more than one transfer).
+TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
+    constexpr double LONG_US = 5e6;
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
+        ASSERT_NO_FATAL_FAILURE(reopenAt(mode, 100));
+        ASSERT_NO_FATAL_FAILURE(runStream(mode));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
+        uint32_t changed = usb2cam->framesMade();
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+        ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);
+            ASSERT_NO_FATAL_FAILURE(runStream(mode));
+            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
+            changed = usb2cam->framesMade();
+            ASSERT_EQ(readSingle(&p), 0u);
+            ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2NewExposure, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type);
+                         });
+
+class Usb2EveryChange : public Usb2ChangeFixture {
+protected:
+    bool offered(uint32_t control) { return IsZORVEXControlAvailable(h, control) == 0; }
+
+    // The end of the control's range other than its reading; false when the
+    // camera offers no other value.
+    bool otherEnd(uint32_t control, double* value) {
+        double lo = NAN, hi = NAN, step = NAN;
+        if (!offered(control) || GetZORVEXParamMinMaxStep(h, control, &lo, &hi, &step) != 0 || !(lo < hi)) {
+            return false;
+        }
+        *value = GetZORVEXParam(h, control) == hi ? lo : hi;
+        return true;
+    }
+
+    // A change the camera takes; false when it offers none of the kind.
+    bool setOther(uint32_t control) {
+        double value = 0;
+        if (!otherEnd(control, &value)) return false;
+        EXPECT_EQ(SetZORVEXParam(h, control, value), 0u) << "control " << control << " = " << value;
+        return true;
+    }
+
+    struct Change {
+        const char* name;
+        std::function<bool()> apply;
+    };
+
+    std::vector<Change> changes() {
+        return {
+            {"exposure",
+             [this] {
+                 const double now = GetZORVEXParam(h, CONTROL_EXPOSETIME);
+                 EXPECT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, now == SHORT_US ? 2 * SHORT_US : SHORT_US), 0u);
+                 return true;
+             }},
+            {"gain", [this] { return setOther(CONTROL_GAIN); }},
+            {"offset", [this] { return setOther(CONTROL_OFFSET); }},
+            {"red balance", [this] { return setOther(CONTROL_WBRED); }},
+            {"speed", [this] { return setOther(CONTROL_SPEED); }},
+            {"traffic", [this] { return setOther(CONTROL_USBTRAFFIC); }},
+            {"depth",
+             [this] {
+                 if (!offered(CAM_BITS16)) return false;
+                 EXPECT_EQ(SetZORVEXBitsMode(h, GetZORVEXParam(h, CONTROL_BITSMODE) == 8 ? 16 : 8), 0u);
+                 return true;
+             }},
+            {"bin",
+             [this] {
+                 const uint32_t next = bin == 1 ? 2 : 1;
+                 EXPECT_EQ(SetZORVEXBinMode(h, next, next), 0u);
+                 region = {region.x * bin / next, region.y * bin / next, region.xsize * bin / next,
+                           region.ysize * bin / next};
+                 bin = next;
+                 return true;
+             }},
+            {"region",
+             [this] {
+                 region.y += 4;
+                 EXPECT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
+                 return true;
+             }},
+        };
+    }
+};
+
+// Each change the camera takes, made while the stream runs, reaches the
+// next frame: it began after the change.
+TEST_P(Usb2EveryChange, NextFrameBeganAfterTheChange) {
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        ASSERT_NO_FATAL_FAILURE(reopenAt(mode, 20));
+        for (const Change& c : changes()) {
+            SCOPED_TRACE(testing::Message() << (mode == ZORVEX_STREAM_SINGLE ? "single, " : "live, ") << c.name);
+            ASSERT_NO_FATAL_FAILURE(runStream(mode));
+            if (!c.apply()) {
+                if (mode == ZORVEX_STREAM_LIVE) {
+                    ASSERT_EQ(StopZORVEXLive(h), 0u);
+                }
+                continue;
+            }
+            const uint32_t changed = usb2cam->framesMade();
+            Picture p;
+            ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+            ASSERT_NO_FATAL_FAILURE(expectPictureBegan(mode, p, changed));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type) + (info.param.type == 3002 ? "Threaded" : "");
+                         });
+
+}  // namespace
