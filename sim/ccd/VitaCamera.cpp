@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/ccd/BigEndian.h"
 #include "sim/ccd/CcdCoolerWheel.h"
 
@@ -112,6 +113,7 @@ void VitaCamera::run() {
         if (!streaming_ || !wanted_) continue;
         wanted_ = false;
         const uint32_t n = ++sent_;
+        noteExposure(n, endMs - exposure, exposure);
         const uint32_t width = lineWidth_, pad = padWords_ * 2u;
         lock.unlock();
         pushFrame(width, pad, n);

@@ -310,8 +310,8 @@ void Usb2Camera::run() {
         }
         lock.lock();
         if (unit && generation == generation_) {
+            noteExposure(n, frameStartMs, periodMs);
             endpoint->pushUnit(std::move(unit), 0, runLength);
-            noteExposureStart(n, frameStartMs);
         }
         // A late clock does not send a burst to catch up.
         startMs = std::max(startMs, nowMs() - periodMs);
