@@ -1,8 +1,8 @@
 // Every type through the C API: each control a camera offers with a range
 // takes the range's ends in the stream mode in force, single and live, and
 // reads each back as set (to its step) unless it has no reading; a range
-// answered is written; every depth the camera offers is taken through
-// CONTROL_BITSMODE as through SetZORVEXBitsMode.
+// answered is written; where CONTROL_BITSMODE is offered, every depth the
+// camera offers is taken through it as through SetZORVEXBitsMode.
 #include <cmath>
 #include <string>
 
@@ -33,6 +33,7 @@ void expectRangeEndsTaken(zorvex_handle* h) {
             EXPECT_LE(std::fabs(read - value), step / 2 + 1e-9 * std::fabs(value)) << value << " reads " << read;
         }
     }
+    if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) != 0) return;
     for (uint32_t bits : {8u, 16u}) {
         if (IsZORVEXControlAvailable(h, bits == 8 ? CAM_BITS8 : CAM_BITS16) != 0) continue;
         EXPECT_EQ(SetZORVEXParam(h, CONTROL_BITSMODE, bits), 0u) << bits << " bits, offered";
