@@ -11,6 +11,7 @@
 #include "sim/bus/PcieFrame.h"
 #include "sim/bus/SimBus.h"
 #include "sim/camera/CameraCooler.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledLanes.h"
@@ -166,6 +167,7 @@ private:
                              std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
+        noteExposure(n, startMs, endMs - startMs);
         return camera_->injectBlocks(stream);
     }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cooled/CooledPcieCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -478,6 +479,11 @@ const TypeRow TYPES[] = {
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),
     largeCooled("K58CTaloLargeSensor", 4067, "ZRVK58C-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, true),
+    // The same cameras behind a PCIe card: the frames of their USB models.
+    largeCooled("K42CPcieLargeSensor", 1712899587, "ZRVK42CPCIE-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
+    largeCooled("K58CTaloPcieLargeSensor", 1712899092, "ZRVK58CTALO-", 14304, 10748, {58, 92, 14246, 10656},
+                taloFirstRow, false),
+    k93Row("K93PROPcieLargeSensor", 1712865347, "ZRVK93PPCIE-"),
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
     laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
     laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
@@ -504,7 +510,7 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool li
     // The cameras in lanes: the counter over the first arrival samples, which
     // the lanes put at columns 512 j; their library puts its bytes back at
     // the start.
-    if (type == 4056 || type == 4073 || type == 4055) {
+    if (type == 4056 || type == 4073 || type == 4055 || type == 1712865347) {
         const uint32_t counted = bits == 8 ? 4 : 2;
         return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
     }
@@ -536,6 +542,12 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool li
     if (type != 4036 || y != 2046) return false;
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }
+
+// What the camera says of its next frame.
+struct Readings {
+    uint32_t width = 0, height = 0, bpp = 0;  // GetZORVEXChipInfo's image and depth
+    double bitsMode = 0, outputBits = 0;
+};
 
 class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
 protected:
@@ -691,7 +703,6 @@ protected:
     // of the single-frame image, `rows` binned rows high.
     int64_t frameShownFrom(const Picture& p, uint32_t bits, uint32_t bin, uint32_t x, uint32_t y, uint32_t rows,
                            bool live) {
-        if (simcam == nullptr && usb2cam == nullptr) return -1;
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
@@ -706,8 +717,16 @@ protected:
         uint32_t y0 = y + (live ? row().liveY : 0) + row().originY;
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(y, rows * bin);
         if (row().firstRow != nullptr) y0 = row().firstRow(y, live);
-        const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
-        return test::frameOf(p, made, rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live), marked);
+        return test::frameOf(p, framesMade(), rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live),
+                             marked);
+    }
+
+    // Frames the simulated camera has made (behind a PCIe card: since its
+    // counter last restarted); 0 for a camera whose frames are not read here.
+    uint32_t framesMade() const {
+        if (simcam != nullptr) return simcam->framesMade();
+        if (usb2cam != nullptr) return usb2cam->framesMade();
+        return device != nullptr ? sim::cooledPcieRecord(*device).framesMade : 0;
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
@@ -755,24 +774,61 @@ protected:
         ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, picture(bin, r, true), true));
     }
 
-    // Live frames of region `shown` of the live image come, of its size;
-    // `checked`: one shows its pixels. A frame the camera sent before the new
-    // window reached it has the new one's length on the wire when the rows
-    // round to the same count and the columns are cut on the host, so it is
-    // delivered: at most the two the library queues, the two the camera
-    // holds unread and one in transfer come before those of the new window.
+    // The next live frame is of region `shown` of the live image, of its
+    // size; `checked`: it shows its pixels. A change answered with success
+    // lets no frame of the old settings through, however many the camera and
+    // the library held.
     void liveFramesShow(uint32_t bits, uint32_t bin, const Region& shown, bool checked) {
-        constexpr int FRAMES_IN_FLIGHT = 5;
-        for (int earlier = 0;; ++earlier) {
-            Picture p;
-            ASSERT_EQ(readLive(&p), 0u);
-            ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
-            if (!checked || frameShown(p, bits, bin, shown, true) >= 0) return;
-            ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << NO_MATCH;
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
+        if (checked) {
+            EXPECT_GE(frameShown(p, bits, bin, shown, true), 0) << NO_MATCH;
         }
     }
 
     bool framesRead() const { return row().frames == Frames::Sensor; }
+
+    bool offered(uint32_t control) const { return IsZORVEXControlAvailable(h, control) == 0; }
+
+    // Into the stream mode and initialised there, with a 1 ms exposure.
+    void initIn(uint8_t mode) {
+        ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        platform::clock::setScale(50);
+        const uint32_t init = InitZORVEX(h);
+        platform::clock::setScale(row().clockScale);
+        ASSERT_EQ(init, 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    }
+
+    Readings readings() const {
+        Readings r;
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        EXPECT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &r.width, &r.height, &pixelw, &pixelh, &r.bpp), 0u);
+        r.bitsMode = GetZORVEXParam(h, CONTROL_BITSMODE);
+        r.outputBits = GetZORVEXParam(h, CONTROL_OUTPUTBITS);
+        return r;
+    }
+
+    // One single frame on the row's clock for single shots; `during`, when
+    // given, receives the readings once the exposure has begun.
+    void singleFrame(Picture* p, Readings* during = nullptr) {
+        platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
+        const uint32_t begins = exposeSingle();
+        EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+        if (during != nullptr) *during = readings();
+        const uint32_t read = readSingle(p);
+        platform::clock::setScale(row().clockScale);
+        ASSERT_EQ(read, 0u);
+    }
+
+    // Live video started and its first frame; `during`, when given, receives
+    // the readings once it has started. Live video runs on.
+    void liveFrame(Picture* p, Readings* during = nullptr) {
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        if (during != nullptr) *during = readings();
+        ASSERT_EQ(readLive(p), 0u);
+    }
 
     // The generic camera sends the frames it is set to (a device of its kind
     // comes programmed): region r times the bin, at the depth.
