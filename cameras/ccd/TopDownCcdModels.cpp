@@ -113,6 +113,7 @@ void TopDownCcd::ApplyRow(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
+    ccd::ReportRegion(*this, x, y, xsize, ysize);
 }
 
 void TopDownCcd::LeaveStrip() {
@@ -150,9 +151,6 @@ ZRVK13::ZRVK13() : TopDownCcd(K13) { Describe({3108, 3086, 12.0, 36.8, 36.8, 0x8
 
 ZRVK20::ZRVK20() : TopDownCcd(K20) {
     Describe({4144, 4128, 12.0, 36.8, 36.8, 0x86, 1, 30.0, false});
-    onlyStartX = 44;
-    onlyStartY = 22;
-    onlySizeX = onlySizeY = 3056;
     overScanStartX = 14;
     overScanStartY = 30;
     overScanSizeX = 5;
@@ -202,6 +200,7 @@ void ZRVK77::ApplyGenericRow() {
     roixsize = camx;
     roiysize = camy;
     StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, {15, 12, 20, 2650}, {2, 3, 7, lines}});
+    ccd::ReportRegion(*this, 0, 0, camx, camy);
 }
 
 ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {
@@ -211,6 +210,6 @@ ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {
 
 uint32_t ZRVK16T::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     const uint32_t r = ZRVOLDBASE::SetFocusSetting(handle, x, y);
-    oldccd::SetSixteenStripAreas(*this);
+    ccdreg.Word20 = 0;
     return r;
 }

@@ -48,9 +48,6 @@ VISK74H::VISK74H() : ZRVOLDBASE(V74H) {
     cambits = chipoutputbits = 16;
     camchannels = 1;
     camxbin = camybin = 1;
-    onlyStartX = onlyStartY = 0;
-    onlySizeX = V74H_WIDTH;
-    onlySizeY = V74H_HEIGHT;
     roixstart = roiystart = 0;
     roixsize = V74H_WIDTH;
     roiysize = V74H_HEIGHT;
@@ -112,7 +109,8 @@ uint32_t VISK74H::GetControlMinMaxStepValue(uint32_t controlId, double* min, dou
     switch (controlId) {
         case CONTROL_GAIN: ccd::SetRange(min, max, step, 0, DIGITAL_GAIN_LAST, 1); return 0;
         case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1, V74H_LONGEST_EXPOSURE_US, 1); return 0;
-        case CONTROL_SPEED: ccd::SetRange(min, max, step, 0, 1, 1); return 0;
+        // The fast read serves 8-bit output only, which the camera does not offer.
+        case CONTROL_SPEED: ccd::SetRange(min, max, step, 0, 0, 1); return 0;
         default: return ccd::FAILED;
     }
 }
@@ -127,6 +125,7 @@ uint32_t VISK74H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
+    ccd::ReportRegion(*this, x, y, xsize, ysize);
     rawwidth = RAW_WIDTH;
     rawheight = RAW_HEIGHT;
     vitareg = VitaCCDRegisterBlock{};
@@ -182,6 +181,7 @@ uint32_t VISK74H::SetFocusSetting(void*, uint32_t, uint32_t y) {
     roiystart = oldccd::StripStart(y, oldccd::FOCUS_LINES / 2, V74H_HEIGHT);
     roixsize = V74H_WIDTH;
     roiysize = oldccd::FOCUS_LINES;
+    ccd::ReportRegion(*this, roixstart, roiystart, roixsize, roiysize);
     return 0;
 }
 

@@ -40,7 +40,6 @@ struct CcdModel {
     bool numericCfw;
     CcdBinRow bin11, bin22, bin44;
     // The variants of the bin-mode setter and the region and focus rules.
-    bool compareRawRequest = false;  // compares (3, 3) before turning it into 2 x 2
     bool quietUnchanged = false;     // no log line for an unchanged mode
     bool logOtherBin = false;        // "BIN=other" for the 4 x 4 row
     bool has3x3Overscan = false;
@@ -128,4 +127,7 @@ private:
     void RequestResync(void* handle);
 
     uint32_t exposureRecord = 0xFFFFFFFFu;
+    // The bin row's area without the overscan, where CAM_IGNOREOVERSCANAREA
+    // moves regions to (the focus window's starts at the strip's corner).
+    CcdArea sensorArea_{};
 };

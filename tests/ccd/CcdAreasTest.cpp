@@ -1,5 +1,9 @@
-// The effective and overscan areas each streamed CCD model reports in each
-// bin mode; one model's 3 x 3 request keeps an overscan area of its own.
+// The areas each streamed CCD model reports in each bin mode: the effective
+// area is the region the next frame delivers (the bin mode's whole frame,
+// then the region set), the overscan area the bin row's own; one model's
+// 3 x 3 request keeps an overscan area of its own.
+#include <algorithm>
+
 #include "tests/ccd/CcdBinTable.h"
 #include "tests/ccd/CcdFixture.h"
 
@@ -11,7 +15,7 @@ class CcdAreas : public CcdFixture, public ::testing::WithParamInterface<CcdMode
 
 std::vector<uint32_t> values(const Region& a) { return {a.x, a.y, a.xsize, a.ysize}; }
 
-TEST_P(CcdAreas, EachBinModeReportsTheRowsAreas) {
+TEST_P(CcdAreas, EffectiveAreaIsTheRegionDeliveredInEachBinMode) {
     ASSERT_NO_FATAL_FAILURE(openCcd(GetParam().type));
     for (const CcdBinTableRow& row : CCD_BIN_TABLE) {
         if (row.type != GetParam().type) continue;
@@ -20,8 +24,12 @@ TEST_P(CcdAreas, EachBinModeReportsTheRowsAreas) {
         Region e{}, o{};
         ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
         ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
-        EXPECT_EQ(values(e), values(row.effective));
+        // Lines a mode reads past the binned image are not delivered.
+        EXPECT_EQ(values(e), values({0, 0, row.width, std::min(row.lines, GetParam().height / row.bin)}));
         EXPECT_EQ(values(o), values(row.overscan));
+        ASSERT_EQ(SetZORVEXResolution(h, 7, 5, 33, 21), 0u);
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(values(e), values({7, 5, 33, 21}));
     }
 }
 

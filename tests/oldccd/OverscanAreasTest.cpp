@@ -1,6 +1,7 @@
-// The overscan area each bin row of the older CCD models reports, once the
-// bin mode and a region are set (the rows that set the areas run with the
-// region).
+// The areas of the older CCD models in each bin row, once the bin mode and
+// a region are set (the rows that set the areas run with the region): the
+// effective area is the region the next frame delivers, the overscan area
+// the row's own.
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
@@ -35,13 +36,16 @@ const OverscanRow OVERSCAN_ROWS[] = {
 
 class OverscanAreas : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
 
-TEST_P(OverscanAreas, EachBinRowReportsItsOwn) {
+TEST_P(OverscanAreas, EachBinRowReportsItsOwnAndTheRegionDelivered) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam()));
     for (const OverscanRow& r : OVERSCAN_ROWS) {
         if (r.type != GetParam()) continue;
         SCOPED_TRACE(testing::Message() << "bin " << r.bin);
         ASSERT_EQ(SetZORVEXBinMode(h, r.bin, r.bin), 0u);
-        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 8, 8), 0u);
+        ASSERT_EQ(SetZORVEXResolution(h, 3, 5, 8, 8), 0u);
+        Region e{};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({3, 5, 8, 8}));
         Region o{};
         ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
         EXPECT_EQ(std::vector<uint32_t>({o.x, o.y, o.xsize, o.ysize}),

@@ -1,6 +1,7 @@
 // The older CCD cameras as an imaging program drives them: the plain flow
 // (open, init, a 1 ms exposure, expose, read) delivers the whole image, a
-// bin change leaves the region on the new image, reads end at their limit or
+// bin change leaves the region on the new image (the effective area says
+// which before the frame), reads end at their limit or
 // soon after a cancel, and no answer claims a frame that was not written.
 #include <algorithm>
 
@@ -26,6 +27,9 @@ TEST_P(PlainFlow, DeliversTheWholeImage) {
     const PlainRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(openModel(row.type));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 0, row.width, row.height}));
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.width);
@@ -68,6 +72,10 @@ TEST_P(RegionAfterBinChange, IsTheBinnedImage) {
     ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, row.width - 64, row.height - 64, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+              std::vector<uint32_t>({0, 0, row.binnedWidth, row.binnedHeight}));
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.binnedWidth);
