@@ -1,6 +1,5 @@
 // How the CCD classes answer through their out-parameters: a control's
-// range, a frame's size; a null destination is skipped. And the region a
-// camera delivers, as GetZORVEXEffectiveArea reports it.
+// range, a frame's size; a null destination is skipped.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +20,6 @@ inline uint32_t OnlyDepth(uint32_t bits, uint32_t delivered) { return bits == de
 
 inline void Put(uint32_t* destination, uint32_t value) {
     if (destination != nullptr) *destination = value;
-}
-
-// The region the next frame delivers, start and size in pixels of the
-// binned image.
-template <class Camera>
-void ReportRegion(Camera& camera, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    camera.onlyStartX = x;
-    camera.onlyStartY = y;
-    camera.onlySizeX = xsize;
-    camera.onlySizeY = ysize;
 }
 
 }  // namespace ccd

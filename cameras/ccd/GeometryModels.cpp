@@ -117,17 +117,11 @@ uint32_t GeometryOnlyCamera::SendOrder2CFW(void* handle, char* order, uint32_t l
     return model.cfwAnswersZero ? 0 : ZRVBASE::SendOrder2CFW(handle, order, length);
 }
 
-// Whatever is asked, the region is the whole image.
 uint32_t GeometryOnlyCamera::SetChipResolution(void*, uint32_t, uint32_t, uint32_t, uint32_t) {
-    WholeImage();
-    return 0;
-}
-
-void GeometryOnlyCamera::WholeImage() {
     roixstart = roiystart = 0;
     roixsize = camx;
     roiysize = camy;
-    ccd::ReportRegion(*this, 0, 0, camx, camy);
+    return 0;
 }
 
 uint32_t GeometryOnlyCamera::IsChipHasFunction(uint32_t controlId) {
@@ -148,8 +142,7 @@ uint32_t GeometryOnlyCamera::GetControlMinMaxStepValue(uint32_t controlId, doubl
     return ccd::FAILED;
 }
 
-// Every path stores the row's geometry, the whole image of its row as the
-// region, and answers -1.
+// Every path stores the row's geometry and answers -1.
 uint32_t GeometryOnlyCamera::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const GeometryBinRow* row = &model.rows[3];
     for (int i = 0; i < 3; ++i) {
@@ -160,7 +153,8 @@ uint32_t GeometryOnlyCamera::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin)
     camxbin = camybin = row->bin;
     if (row->width != 0) camx = row->width;
     if (row->height != 0) camy = row->height;
-    WholeImage();
+    onlyStartX = row->effective.x, onlyStartY = row->effective.y;
+    onlySizeX = row->effective.w, onlySizeY = row->effective.h;
     overScanStartX = row->overscan.x, overScanStartY = row->overscan.y;
     overScanSizeX = row->overscan.w, overScanSizeY = row->overscan.h;
     joinStartX = row->join.x, joinStartY = row->join.y, joinSizeX = row->join.w, joinSizeY = row->join.h;
@@ -191,10 +185,7 @@ uint32_t GeometryOnlyCamera::SetFocusSetting(void*, uint32_t, uint32_t y) {
     camx = 3584;
     camy = 200;
     psize = 7168;
-    roixstart = roiystart = 0;
-    roixsize = camx;
-    roiysize = camy;
-    ccd::ReportRegion(*this, 0, top, camx, camy);
+    onlyStartX = onlyStartY = 0, onlySizeX = 3584, onlySizeY = 200;
     overScanStartX = 7, overScanStartY = 480, overScanSizeX = 874, overScanSizeY = 4;
     return 0;
 }

@@ -16,7 +16,7 @@ struct GeometryBinRow {
     uint32_t psize;         // 0: unchanged
     uint32_t bin;
     uint32_t width, height;  // 0: unchanged
-    GeometryArea overscan, join;
+    GeometryArea effective, overscan, join;
 };
 
 struct GeometryModel {
@@ -77,8 +77,6 @@ public:
 private:
     // The stored exposure in microseconds, whatever unit camtime keeps.
     double ExposureUs() const;
-    // The whole image as the region, which GetZORVEXEffectiveArea reports.
-    void WholeImage();
 };
 
 namespace geometry {

@@ -1,5 +1,7 @@
 #include "cameras/ccd/TopDownCcdModels.h"
 
+#include <algorithm>
+
 #include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/ZRVK16S.h"
 #include "core/Log.h"
@@ -74,6 +76,13 @@ const oldccd::Model K77 = [] {
 
 constexpr uint32_t K77_WIDTH = 4096, K77_HEIGHT = 2720, LARGEST_BLOCK_FACTOR = 255;
 
+// The generic row's area of 2650 lines from (15, 12), 20 columns wide, as
+// far as it lies on the binned image it describes.
+oldccd::Area genericEffectiveArea(uint32_t width, uint32_t height) {
+    const uint32_t x = std::min<uint32_t>(15, width), y = std::min<uint32_t>(12, height);
+    return {x, y, std::min<uint32_t>(20, width - x), std::min<uint32_t>(2650, height - y)};
+}
+
 const oldccd::Model K16T = [] {
     oldccd::Model m = oldccd::ModelOf("ZRVK16T", {
         {1, 1, 3584, 2574, 0, 28672, 3584, 2574, {40, 40, 3336, 2496}, {3486, 30, 30, 2450}},
@@ -113,7 +122,6 @@ void TopDownCcd::ApplyRow(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
-    ccd::ReportRegion(*this, x, y, xsize, ysize);
 }
 
 void TopDownCcd::LeaveStrip() {
@@ -151,6 +159,9 @@ ZRVK13::ZRVK13() : TopDownCcd(K13) { Describe({3108, 3086, 12.0, 36.8, 36.8, 0x8
 
 ZRVK20::ZRVK20() : TopDownCcd(K20) {
     Describe({4144, 4128, 12.0, 36.8, 36.8, 0x86, 1, 30.0, false});
+    onlyStartX = 44;
+    onlyStartY = 22;
+    onlySizeX = onlySizeY = 3056;
     overScanStartX = 14;
     overScanStartY = 30;
     overScanSizeX = 5;
@@ -199,8 +210,7 @@ void ZRVK77::ApplyGenericRow() {
     roixstart = roiystart = 0;
     roixsize = camx;
     roiysize = camy;
-    StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, {15, 12, 20, 2650}, {2, 3, 7, lines}});
-    ccd::ReportRegion(*this, 0, 0, camx, camy);
+    StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, genericEffectiveArea(camx, lines), {2, 3, 7, lines}});
 }
 
 ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {
@@ -210,6 +220,6 @@ ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {
 
 uint32_t ZRVK16T::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     const uint32_t r = ZRVOLDBASE::SetFocusSetting(handle, x, y);
-    ccdreg.Word20 = 0;
+    oldccd::SetSixteenStripAreas(*this);
     return r;
 }

@@ -48,6 +48,9 @@ VISK74H::VISK74H() : ZRVOLDBASE(V74H) {
     cambits = chipoutputbits = 16;
     camchannels = 1;
     camxbin = camybin = 1;
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = V74H_WIDTH;
+    onlySizeY = V74H_HEIGHT;
     roixstart = roiystart = 0;
     roixsize = V74H_WIDTH;
     roiysize = V74H_HEIGHT;
@@ -125,7 +128,6 @@ uint32_t VISK74H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
-    ccd::ReportRegion(*this, x, y, xsize, ysize);
     rawwidth = RAW_WIDTH;
     rawheight = RAW_HEIGHT;
     vitareg = VitaCCDRegisterBlock{};
@@ -181,7 +183,6 @@ uint32_t VISK74H::SetFocusSetting(void*, uint32_t, uint32_t y) {
     roiystart = oldccd::StripStart(y, oldccd::FOCUS_LINES / 2, V74H_HEIGHT);
     roixsize = V74H_WIDTH;
     roiysize = oldccd::FOCUS_LINES;
-    ccd::ReportRegion(*this, roixstart, roiystart, roixsize, roiysize);
     return 0;
 }
 

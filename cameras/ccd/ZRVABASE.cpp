@@ -237,8 +237,8 @@ uint32_t ZRVABASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
         // The whole 2 x 2 frame, delivered at two thirds of its size.
         wantedWidth = static_cast<int32_t>(roixsize * 2 / 3);
         wantedHeight = static_cast<int32_t>(roiysize * 2 / 3);
-        ccd::ReportRegion(*this, 0, 0, static_cast<uint32_t>(wantedWidth), static_cast<uint32_t>(wantedHeight));
     }
+    ReportSensorArea();
     lastcamxbin = x;
     lastcamybin = y;
     return 0;
@@ -258,7 +258,6 @@ void ZRVABASE::ApplyBinRow(const CcdBinRow& row, uint32_t bin) {
     chipoutputsizey = row.lines;
     binwidth = row.lineSize;
     binheight = row.lines;
-    sensorArea_ = row.effective;
     overScanStartX = row.overscan.x, overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w, overScanSizeY = row.overscan.h;
     roixstart = roiystart = 0;
@@ -266,8 +265,31 @@ void ZRVABASE::ApplyBinRow(const CcdBinRow& row, uint32_t bin) {
     // Lines a mode reads past the binned image are not delivered: the frame
     // is the image GetZORVEXChipInfo reports.
     roiysize = std::min<uint32_t>(row.lines, ccdimageh / bin);
-    ccd::ReportRegion(*this, 0, 0, roixsize, roiysize);
+    // As far as it lies on that image (ZRVK38A's 4 x 4 row gives 780 lines
+    // of its 774).
+    const CcdArea& e = row.effective;
+    const uint32_t ex = std::min(e.x, roixsize), ey = std::min(e.y, roiysize);
+    sensorArea_ = {ex, ey, std::min(e.w, roixsize - ex), std::min(e.h, roiysize - ey)};
     psize = PATCH;
+}
+
+// The effective area is in pixels of the image delivered: the 3 x 3 image
+// is the 2 x 2 one at two thirds, so the part of it that shows only the
+// light-sensitive pixels.
+void ZRVABASE::ReportSensorArea() {
+    const CcdArea& a = sensorArea_;
+    if (!isbin3x3) {
+        onlyStartX = a.x, onlyStartY = a.y, onlySizeX = a.w, onlySizeY = a.h;
+        return;
+    }
+    // From the first pixel at or after the area's start to the last before its end.
+    const auto first = [](uint32_t v) { return static_cast<uint32_t>((2 * uint64_t(v) + 2) / 3); };
+    const auto size = [&first](uint32_t v, uint32_t w) {
+        const auto end = static_cast<uint32_t>(2 * (uint64_t(v) + w) / 3);
+        return end > first(v) ? end - first(v) : 0;
+    };
+    onlyStartX = first(a.x), onlyStartY = first(a.y);
+    onlySizeX = size(a.x, a.w), onlySizeY = size(a.y, a.h);
 }
 
 // ---- Regions ----
@@ -323,15 +345,6 @@ uint32_t ZRVABASE::BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32
     chipoutputsizey = std::min<uint32_t>(shiftY + static_cast<uint32_t>(hgt) + EXTRA_LINES, 0xFFFF);
     ccdreg.VericalSize = static_cast<uint16_t>(chipoutputsizey);
     ClampRegionToOutput();
-    // The region's first line is binned row y0 of the image (below it the
-    // overscan shift).
-    const uint32_t dropped = EXTRA_LINES / ybin;
-    const uint32_t rowShown = static_cast<uint32_t>(y0) + (roiystart >= dropped ? roiystart - dropped : 0);
-    if (isbin3x3) {
-        ccd::ReportRegion(*this, (2 * roixstart + 2) / 3, (2 * rowShown + 2) / 3, xsize, ysize);
-    } else {
-        ccd::ReportRegion(*this, roixstart, rowShown, roixsize, roiysize);
-    }
     return 0;
 }
 
@@ -379,7 +392,6 @@ uint32_t ZRVABASE::StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint3
     roiystart = 0;
     roixsize = xsize;
     roiysize = ysize;
-    ccd::ReportRegion(*this, x0, top, xsize, ysize);
     return 0;
 }
 
@@ -412,6 +424,9 @@ uint32_t ZRVABASE::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     ccdreg.SkipPixels = 0;
     ccdreg.Bytes25To29[0] = 0;
     sensorArea_ = {0, 0, FOCUS_LINE, ZRVA_FOCUS_LINES};
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = FOCUS_LINE;
+    onlySizeY = ZRVA_FOCUS_LINES;
     overScanStartX = 4984, overScanStartY = 8, overScanSizeX = 80, overScanSizeY = 80;
     psize = PATCH;
     flagquit = 1;
@@ -421,7 +436,6 @@ uint32_t ZRVABASE::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     roixstart = roiystart = 0;
     roixsize = FOCUS_LINE;
     roiysize = ZRVA_FOCUS_LINES;
-    ccd::ReportRegion(*this, 0, top, FOCUS_LINE, ZRVA_FOCUS_LINES);
     lastcamxbin = lastcamybin = 0;  // the next bin mode applies its row again
     sendRegisterZORVEXOld(handle, ccdreg, psize, &totalp, &patchnumber);
     return 0;

@@ -115,6 +115,8 @@ public:
 
 private:
     void ApplyBinRow(const CcdBinRow& row, uint32_t bin);
+    // The bin mode's light-sensitive area as GetZORVEXEffectiveArea gives it.
+    void ReportSensorArea();
     uint32_t BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     uint32_t StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     void ClampRegionToOutput();
@@ -127,7 +129,8 @@ private:
     void RequestResync(void* handle);
 
     uint32_t exposureRecord = 0xFFFFFFFFu;
-    // The bin row's area without the overscan, where CAM_IGNOREOVERSCANAREA
-    // moves regions to (the focus window's starts at the strip's corner).
+    // The bin row's area without the overscan, in pixels of the frame the
+    // region is cut from (2 x 2 in 3 x 3): where CAM_IGNOREOVERSCANAREA moves
+    // regions to (the focus window's starts at the strip's corner).
     CcdArea sensorArea_{};
 };

@@ -148,7 +148,9 @@ uint32_t ZRVG1::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize,
     roiystart = lasty = y;
     roixsize = lastxsize = xsize;
     roiysize = lastysize = ysize;
-    ccd::ReportRegion(*this, x, y, xsize, ysize);
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = xsize;
+    onlySizeY = ysize;
     psize = xsize * ysize * cambits / 8;
     totalp = 1;
     return 0;
@@ -159,7 +161,6 @@ uint32_t ZRVG1::SetChipBinMode(void* handle, uint32_t, uint32_t) {
     roiystart = lasty;
     roixsize = lastxsize;
     roiysize = lastysize;
-    ccd::ReportRegion(*this, roixstart, roiystart, roixsize, roiysize);
     setParameters(handle, camx, camy, static_cast<uint32_t>(camgain));
     return 0;
 }
@@ -186,7 +187,6 @@ uint32_t ZRVG1::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     roiystart = oldccd::StripStart(y, oldccd::FOCUS_LINES / 2, G1_HEIGHT);
     roixsize = G1_WIDTH;
     roiysize = oldccd::FOCUS_LINES;
-    ccd::ReportRegion(*this, roixstart, roiystart, roixsize, roiysize);
     camxbin = camybin = 1;
     camx = G1_WIDTH;
     camy = G1_HEIGHT;

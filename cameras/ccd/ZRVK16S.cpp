@@ -87,14 +87,23 @@ void ZRVK16S::Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t
     roiysize = ysize;
     roixstart = left;
     roiystart = 0;
-    ccd::ReportRegion(*this, left, top, xsize, ysize);
 }
 
 uint32_t ZRVK16S::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     const uint32_t r = ZRVOLDBASE::SetFocusSetting(handle, x, y);
-    ccdreg.Word20 = 0;
+    oldccd::SetSixteenStripAreas(*this);
     return r;
 }
+
+namespace oldccd {
+
+void SetSixteenStripAreas(ZRVOLDBASE& camera) {
+    camera.ccdreg.Word20 = 0;
+    camera.onlyStartX = 40;
+    camera.onlySizeX = 3336;
+}
+
+}  // namespace oldccd
 
 uint32_t ZRVK16S::ControlShutter(void* handle, uint8_t state) {
     ZLOG("ZORVEX|ZRVK16S|ControlShutter|ControlShutter   START");

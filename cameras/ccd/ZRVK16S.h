@@ -23,3 +23,10 @@ private:
     void Window(const oldccd::BinModeGeometry& row, uint32_t left, uint32_t top, uint32_t y, uint32_t xsize,
                 uint32_t ysize);
 };
+
+namespace oldccd {
+
+// The 3584-wide sensor's strip: Word20 0 and its own effective columns.
+void SetSixteenStripAreas(ZRVOLDBASE& camera);
+
+}  // namespace oldccd

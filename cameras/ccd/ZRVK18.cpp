@@ -73,9 +73,9 @@ uint32_t ZRVK18::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     camy = K18_HEIGHT;
     roixstart = 0;
     roiystart = c - FOCUS_HALF;
-    roixsize = K18_WIDTH;
-    roiysize = K18_FOCUS_LINES;
-    ccd::ReportRegion(*this, roixstart, roiystart, roixsize, roiysize);
+    roixsize = onlySizeX = K18_WIDTH;
+    roiysize = onlySizeY = K18_FOCUS_LINES;
+    onlyStartX = onlyStartY = 0;
     overScanStartX = OVERSCAN_X;
     overScanSizeX = OVERSCAN_W;
     if (c - FOCUS_HALF < OVERSCAN_TOP) {

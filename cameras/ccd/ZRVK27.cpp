@@ -74,9 +74,14 @@ uint32_t ByteRegisterCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint3
     return 0;
 }
 
+// The whole picture is light-sensitive: the effective area is all of it,
+// in the pixels the frames have (the joined halves, binned).
 void ByteRegisterCcd::SetPicture(uint32_t width, uint32_t height) {
     pictureWidth = width;
     pictureHeight = height;
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = width;
+    onlySizeY = height;
     SetRegion(0, 0, width, height);
 }
 
@@ -85,7 +90,6 @@ void ByteRegisterCcd::SetRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
-    ccd::ReportRegion(*this, x, y, xsize, ysize);
 }
 
 bool ByteRegisterCcd::CutRegion(const uint8_t* from, uint32_t width, uint32_t height, uint8_t* to) const {

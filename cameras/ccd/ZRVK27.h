@@ -39,8 +39,8 @@ protected:
     uint16_t ExposureMs(double microseconds, const char* name);
     // Whether a frame of `read` bytes and `output` bytes fit the buffers.
     bool BuffersHold(uint64_t read, uint64_t output) const;
-    // The picture a bin mode delivers, whole: a region set for another bin
-    // mode does not describe this one's frames.
+    // The picture a bin mode delivers, whole, and its effective area: a
+    // region set for another bin mode does not describe this one's frames.
     void SetPicture(uint32_t width, uint32_t height);
     // The region cut from the picture.
     void SetRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);

@@ -90,9 +90,6 @@ protected:
     void ReadTemperature(void* handle);
 
     const oldccd::Model& model_;
-    // The bin row's area without the overscan, where CAM_IGNOREOVERSCANAREA
-    // moves regions to.
-    oldccd::Area sensorArea_{};
 
 private:
     // Whether the block in force reads the frame the last exposure's block asked for.

@@ -41,7 +41,10 @@ const oldccd::BinModeGeometry& ZRVOLDBASE::RowFor(uint32_t xbin, uint32_t ybin) 
 void ZRVOLDBASE::StoreRowAreas(const oldccd::BinModeGeometry& row) {
     camx = row.camx;
     camy = row.camy;
-    sensorArea_ = row.effective;
+    onlyStartX = row.effective.x;
+    onlyStartY = row.effective.y;
+    onlySizeX = row.effective.w;
+    onlySizeY = row.effective.h;
     overScanStartX = row.overscan.x;
     overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w;
@@ -71,7 +74,6 @@ void ZRVOLDBASE::ApplyWholeRow(const oldccd::BinModeGeometry& row) {
     roixstart = roiystart = 0;
     roixsize = camx;
     roiysize = camy;
-    ccd::ReportRegion(*this, 0, 0, camx, camy);
 }
 
 // The row's whole frame, block and region together: a region set for
@@ -88,8 +90,8 @@ uint32_t ZRVOLDBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
 
 void ZRVOLDBASE::RegionStart(uint32_t x, uint32_t y, uint32_t* startx, uint32_t* starty) const {
     const bool inside = model_.honoursIgnoreOverscan && ignoreoverscan != 0;
-    *startx = x + (inside ? sensorArea_.x : 0);
-    *starty = y + (inside ? sensorArea_.y : 0);
+    *startx = x + (inside ? onlyStartX : 0);
+    *starty = y + (inside ? onlyStartY : 0);
 }
 
 // The region is checked where it will be cut, so the frame getter never
@@ -99,7 +101,7 @@ uint32_t ZRVOLDBASE::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t x
     RegionStart(x, y, &sx, &sy);
     const bool shifted = sx != x || sy != y;
     if (xsize == 0 || ysize == 0 || !fitsIn(x, xsize, camx) || !fitsIn(y, ysize, camy) ||
-        (shifted && (!fitsIn(uint64_t(x) + sensorArea_.x, xsize, camx) || !fitsIn(uint64_t(y) + sensorArea_.y, ysize, camy)))) {
+        (shifted && (!fitsIn(uint64_t(x) + onlyStartX, xsize, camx) || !fitsIn(uint64_t(y) + onlyStartY, ysize, camy)))) {
         ZLOG("ZORVEX|%s|SetChipResolution|region %u %u %u %u refused", model_.name, x, y, xsize, ysize);
         return ccd::FAILED;
     }
@@ -117,7 +119,6 @@ uint32_t ZRVOLDBASE::InitBIN(const oldccd::BinModeGeometry& row, uint32_t factor
     roixsize = xsize;
     roiysize = ysize;
     RegionStart(x, y, &roixstart, &roiystart);
-    ccd::ReportRegion(*this, roixstart, roiystart, xsize, ysize);
     return 0;
 }
 
@@ -276,12 +277,9 @@ uint32_t ZRVOLDBASE::SetFocusSetting(void* handle, uint32_t, uint32_t y) {
     camybin = f.vbin;
     ccdreg.LineSize = f.lineSize;
     ccdreg.VericalSize = f.lines;
-    camx = roixsize = f.camx;
-    camy = roiysize = f.camy;
-    roixstart = roiystart = 0;
-    sensorArea_ = {0, 0, f.camx, f.camy};
-    // The strip's lines start SKIP_TOP sensor lines down.
-    ccd::ReportRegion(*this, 0, ccdreg.SKIP_TOP / std::max<uint32_t>(f.vbin, 1), f.camx, f.camy);
+    camx = roixsize = onlySizeX = f.camx;
+    camy = roiysize = onlySizeY = f.camy;
+    roixstart = roiystart = onlyStartX = onlyStartY = 0;
     overScanStartX = f.overscan.x;
     overScanStartY = f.overscan.y;
     overScanSizeX = f.overscan.w;

@@ -215,9 +215,7 @@ uint32_t VISK14E::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32
     }
     totalp = readp = 1;
     chipoutputx = chipoutputy = 0;
-    // The region in force, as GetZORVEXEffectiveArea reports it on every camera.
-    onlyStartX = x4;
-    onlyStartY = y4;
+    onlyStartX = onlyStartY = 0;
     onlySizeX = xs4;
     onlySizeY = ys4;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;

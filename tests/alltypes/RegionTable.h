@@ -67,6 +67,8 @@ struct TypeRow {
     bool singleFrames = true;
     // Single frames only: the live exports answer failure (stop too).
     bool singleOnly = false;
+    // The effective area the camera's bin-mode table gives (null: as above).
+    Region (*effectiveAt)(uint32_t bin) = nullptr;
     // The effective area is the model's own in each bin mode (its family's
     // tests check it): not compared here.
     bool ownAreas = false;
@@ -140,9 +142,11 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
 
 const std::vector<uint32_t> BINS_12 = {1, 2};
 
-TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows) {
+TypeRow ccdRow(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+               Region (*effectiveAt)(uint32_t)) {
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 16, Frames::None};
     r.singleOnly = true;
+    r.effectiveAt = effectiveAt;
     return r;
 }
 const std::vector<uint32_t> DEPTHS_8_16 = {8, 16};
@@ -163,6 +167,7 @@ TypeRow olderCcd(const char* name, uint32_t type, const char* prefix, uint32_t c
                  bool noLive = false, std::vector<uint32_t> bins = BINS_12,
                  std::vector<uint32_t> depths = DEPTHS_8_16) {
     TypeRow r{name, type, prefix, cols, rows, std::move(bins), std::move(depths), 16, Frames::None};
+    r.ownAreas = true;
     r.noLive = noLive;
     return r;
 }
@@ -454,17 +459,17 @@ const TypeRow TYPES[] = {
     fullFrame("K76CLargeSensor", 4053, "ZRVK76C-", 6056, 4084, 6036, 4036, true),
     fullFrame("K76PROCLargeSensor", 4074, "ZRVK76PROC-", 6056, 4084, 6036, 4036, false),
     // Streamed CCD cameras: single frames only, their pixels checked in tests/ccd.
-    ccdRow("DXK40", 890, "DXK40-M-", 3584, 2576),
-    ccdRow("ZRVK59", 899, "ZRVK59-M-", 5120, 3332),
-    ccdRow("ZRVK71A", 900, "K71A-Series-M-", 3584, 2576),
-    ccdRow("ZRVK38A", 930, "K38-M-", 3140, 3096),
-    ccdRow("ZRVK52A", 901, "K52A-M-", 5120, 3696),
-    ccdRow("ZRVK31", 902, "ZRVK31-M-", 5120, 3332),
-    ccdRow("ZRVK19", 907, "ZRVK19M-", 6656, 4452),
-    ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240),
+    ccdRow("DXK40", 890, "DXK40-M-", 3584, 2576, [](uint32_t b) { return b == 1 ? Region{52, 40, 3336, 2496} : Region{26, 20, 1668, 1248}; }),
+    ccdRow("ZRVK59", 899, "ZRVK59-M-", 5120, 3332, [](uint32_t b) { return b == 1 ? Region{53, 35, 4896, 3264} : Region{31, 18, 2448, 1632}; }),
+    ccdRow("ZRVK71A", 900, "K71A-Series-M-", 3584, 2576, [](uint32_t b) { return b == 1 ? Region{40, 2, 3352, 2528} : Region{24, 0, 1676, 1264}; }),
+    ccdRow("ZRVK38A", 930, "K38-M-", 3140, 3096, [](uint32_t b) { return b == 1 ? Region{48, 0, 3056, 3056} : Region{27, 10, 1528, 1528}; }),
+    ccdRow("ZRVK52A", 901, "K52A-M-", 5120, 3696, [](uint32_t b) { return b == 1 ? Region{72, 16, 4520, 3616} : Region{40, 8, 2260, 1808}; }),
+    ccdRow("ZRVK31", 902, "ZRVK31-M-", 5120, 3332, [](uint32_t b) { return b == 1 ? Region{53, 35, 4876, 3240} : Region{31, 18, 2438, 1624}; }),
+    ccdRow("ZRVK19", 907, "ZRVK19M-", 6656, 4452, [](uint32_t b) { return b == 1 ? Region{50, 30, 6576, 4380} : Region{30, 16, 3288, 2190}; }),
+    ccdRow("ZRVK57A", 916, "K57A-M-", 3072, 2240, [](uint32_t b) { return b == 1 ? Region{50, 16, 2752, 2160} : Region{30, 8, 1376, 1080}; }),
     // Its 1 x 1 mode reads 2750 lines of the 2720-line chip and delivers the 2720.
-    ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720),
-    ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096),
+    ccdRow("ZRVK91A", 903, "K91A-Series-M-", 3584, 2720, [](uint32_t b) { return b == 1 ? Region{50, 2, 3384, 2712} : Region{29, 0, 1692, 1356}; }),
+    ccdRow("ZRVK85A", 906, "K85-M-", 4192, 4096, [](uint32_t b) { return b == 1 ? Region{44, 0, 4096, 4096} : Region{26, 0, 2048, 2048}; }),
     olderCcd("K12", 895, "ZRVK12-M-", 2048, 1500),
     olderCcd("K21", 896, "ZRVK21-M-", 2856, 2240),
     olderCcd("K55", 897, "ZRVK55-M-", 3584, 2728),
@@ -595,6 +600,11 @@ protected:
 
     void expectArea(const Region& r, uint32_t bin) const {
         const Region a = effectiveArea();
+        if (row().effectiveAt != nullptr) {
+            const Region t = row().effectiveAt(bin);
+            EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}));
+            return;
+        }
         if (row().ownAreas) return;
         const Region& e = row().effective;
         const bool placed = row().frames != Frames::Generic;

@@ -139,9 +139,18 @@ TEST_F(ByteRegister, K27WholePictureAtSixteenBitsOnly) {
     EXPECT_EQ(p.bpp, 16u);
 }
 
+// Regions are cut from the picture of the joined halves; the effective area
+// stays that whole picture (every pixel of it is light-sensitive), in the
+// pixels the frames have: 4979 columns, 1244 at 4 x 4.
 TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
+    const auto expectArea = [this](uint32_t width, uint32_t height) {
+        Region a{9, 9, 0, 0};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &a.x, &a.y, &a.xsize, &a.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({0, 0, width, height}));
+    };
     ASSERT_EQ(SetZORVEXResolution(h, 4942, 3305, 37, 23), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectArea(4979, 3328));
     for (const Region& r : {Region{0, 0, 99999, 99999}, Region{0, 0, 4980, 3328}, Region{4943, 0, 37, 23},
                             Region{0, 3306, 37, 23}, Region{0, 0xFFFFFFF0u, 8, 0x20}}) {
         EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
@@ -161,6 +170,7 @@ TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     EXPECT_EQ(p.height, 832u);
     EXPECT_EQ(SetZORVEXResolution(h, 1208, 0, 37, 23), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXResolution(h, 1207, 5, 37, 23), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectArea(1244, 832));
     ASSERT_EQ(expose(&p), 0u);
     ASSERT_EQ(p.width, 37u);
     frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {

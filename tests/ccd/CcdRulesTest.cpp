@@ -58,10 +58,10 @@ TEST(CcdBinRows, EveryRowReadsWholePatchesAndDeliversItsWidth) {
         EXPECT_EQ(cam->chipoutputsizex, row.bin == 4 ? row.lineSize / 2u : row.lineSize);
         EXPECT_EQ(cam->roixsize, row.width);
         EXPECT_EQ(cam->roiysize, std::min(row.lines, chipHeight(row.type) / row.bin));
-        uint32_t ex = 9, ey = 9, ew = 0, eh = 0;
+        uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
         cam->GetEffectiveArea(&ex, &ey, &ew, &eh);
         EXPECT_EQ(std::vector<uint32_t>({ex, ey, ew, eh}),
-                  std::vector<uint32_t>({0, 0, row.width, std::min(row.lines, chipHeight(row.type) / row.bin)}));
+                  std::vector<uint32_t>({row.effective.x, row.effective.y, row.effective.xsize, row.effective.ysize}));
         EXPECT_EQ(cam->flagquit.load(), 1);
     }
 }

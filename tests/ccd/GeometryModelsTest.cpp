@@ -24,7 +24,7 @@ TEST(GeometryModels, BinRowsStoreTheirGeometryAndAnswerFailure) {
     HELIOK49G helio;
     EXPECT_EQ(helio.SetChipBinMode(nullptr, 2, 2), 0xFFFFFFFFu);
     EXPECT_EQ(std::vector<uint32_t>({helio.camx, helio.camy, helio.camxbin}), std::vector<uint32_t>({1792, 1287, 2}));
-    EXPECT_EQ(effective(helio), std::vector<uint32_t>({0, 0, 1792, 1287})) << "the region: the row's whole image";
+    EXPECT_EQ(effective(helio), std::vector<uint32_t>({24, 17, 1668, 1248}));
     ZRVK84G k84;
     EXPECT_EQ(k84.SetChipBinMode(nullptr, 1, 2), 0xFFFFFFFFu);
     EXPECT_EQ(std::vector<uint32_t>({k84.camx, k84.camy, k84.psize}), std::vector<uint32_t>({848, 640, 1024}));

@@ -175,7 +175,7 @@ TEST_P(FocusStrips, SkipsAndFrame) {
     EXPECT_EQ(p.height, 200u);
     Region e{9, 9, 0, 0};
     ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
-    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, row.top, shape->width, 200}));
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 0, shape->width, 200}));
     Region o{};
     ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
     EXPECT_EQ(std::vector<uint32_t>({o.x, o.y, o.xsize, o.ysize}),

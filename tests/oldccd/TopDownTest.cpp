@@ -154,10 +154,10 @@ TEST_F(TopDownStrips, SixteenTakesTheShutterCamerasOrderAndStrip) {
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     EXPECT_EQ(camera->block().skipTop, 2374);
     EXPECT_EQ(camera->block().word20, 0);
-    // The strip delivered: its lines from the sensor's line 2374 on.
+    // The strip's own light-sensitive columns, in its pixels.
     Region e{};
     ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
-    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 2374, 3584, 200}));
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({40, 0, 3336, 200}));
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_SHUTTER), ZORVEX_ERROR);
 }
 
