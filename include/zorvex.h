@@ -153,6 +153,9 @@ ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* star
                                            uint32_t* sizex, uint32_t* sizey);
 ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                           uint32_t* sizex, uint32_t* sizey);
+/* A focus strip in place of the region until the next bin mode or region;
+ * ZORVEX_ERROR, changing nothing, on the cameras that read only their whole
+ * picture (ZRVK27, ZRVK47AD). */
 ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y);
 ZORVEX_API uint32_t SetZORVEXInterCamSerialParam(zorvex_handle* handle, uint32_t option);
 ZORVEX_API uint32_t ZORVEXInterCamSerialTX(zorvex_handle* handle, char* buffer, uint32_t length);

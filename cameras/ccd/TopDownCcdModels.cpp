@@ -1,5 +1,7 @@
 #include "cameras/ccd/TopDownCcdModels.h"
 
+#include <algorithm>
+
 #include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/ZRVK16S.h"
 #include "core/Log.h"
@@ -73,6 +75,13 @@ const oldccd::Model K77 = [] {
 }();
 
 constexpr uint32_t K77_WIDTH = 4096, K77_HEIGHT = 2720, LARGEST_BLOCK_FACTOR = 255;
+
+// The generic row's area of 2650 lines from (15, 12), 20 columns wide, as
+// far as it lies on the binned image it describes.
+oldccd::Area genericEffectiveArea(uint32_t width, uint32_t height) {
+    const uint32_t x = std::min<uint32_t>(15, width), y = std::min<uint32_t>(12, height);
+    return {x, y, std::min<uint32_t>(20, width - x), std::min<uint32_t>(2650, height - y)};
+}
 
 const oldccd::Model K16T = [] {
     oldccd::Model m = oldccd::ModelOf("ZRVK16T", {
@@ -201,7 +210,7 @@ void ZRVK77::ApplyGenericRow() {
     roixstart = roiystart = 0;
     roixsize = camx;
     roiysize = camy;
-    StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, {15, 12, 20, 2650}, {2, 3, 7, lines}});
+    StoreRowAreas({1, 1, 0, 0, 0, 0, camx, camy, genericEffectiveArea(camx, lines), {2, 3, 7, lines}});
 }
 
 ZRVK16T::ZRVK16T() : TopDownCcd(K16T) {

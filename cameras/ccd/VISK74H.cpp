@@ -112,7 +112,8 @@ uint32_t VISK74H::GetControlMinMaxStepValue(uint32_t controlId, double* min, dou
     switch (controlId) {
         case CONTROL_GAIN: ccd::SetRange(min, max, step, 0, DIGITAL_GAIN_LAST, 1); return 0;
         case CONTROL_EXPOSETIME: ccd::SetRange(min, max, step, 1, V74H_LONGEST_EXPOSURE_US, 1); return 0;
-        case CONTROL_SPEED: ccd::SetRange(min, max, step, 0, 1, 1); return 0;
+        // The fast read serves 8-bit output only, which the camera does not offer.
+        case CONTROL_SPEED: ccd::SetRange(min, max, step, 0, 0, 1); return 0;
         default: return ccd::FAILED;
     }
 }

@@ -136,6 +136,8 @@ uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
     }
 }
 
+// The temperature, the drive and the wheel's slot count are readings: no
+// range, as SetZORVEXParam sets none of them.
 uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_GAIN:
@@ -150,16 +152,14 @@ uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
         case CONTROL_SPEED:
             ccd::SetRange(min, max, step, 0, 1, 1);
             return 0;
-        case CONTROL_COOLTEMP:
+        case CONTROL_BITSMODE:
+            ccd::SetRange(min, max, step, 8, 16, 8);
+            return 0;
         case CONTROL_COOLER:
             ccd::SetRange(min, max, step, -50, 50, 0.5);
             return 0;
-        case CONTROL_COOLPWM:
         case CONTROL_COOLPWMSET:
             ccd::SetRange(min, max, step, 0, 255, 1);
-            return 0;
-        case CONTROL_CFWSLOTSNUM:
-            ccd::SetRange(min, max, step, 0, 9, 1);
             return 0;
         default:
             return ccd::FAILED;
@@ -198,36 +198,26 @@ void ZRVABASE::ReadDefectColumnList(void* handle) {
 
 // ---- Bin modes ----
 
+// 3 x 3 is the 2 x 2 row resized: a change to or from it is a change of
+// bin mode like any other, so the region and the delivered size follow it.
 uint32_t ZRVABASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     ZLOG("ZORVEX|%s|SetChipBinMode|SetChipBinMode %d %d", model.name, xbin, ybin);
     uint32_t x = xbin, y = ybin;
-    const bool asked3x3 = xbin == 3 && ybin == 3;
-    if (model.compareRawRequest) {
-        isbin3x3 = false;
-        if (xbin == lastcamxbin && ybin == lastcamybin) {
-            ZLOG("ZORVEX|%s|SetChipBinMode|Binning mode seems not change.  lastcamxbin:%d wbin:%d", model.name,
-                 lastcamxbin, xbin);
-            return 0;
-        }
-    }
-    isbin3x3 = asked3x3;
-    if (asked3x3) x = y = 2;
-    if (isbin3x3 && model.no3x3) {
+    bool threeByThree = xbin == 3 && ybin == 3;
+    if (threeByThree) x = y = 2;
+    if (threeByThree && model.no3x3) {
         // The strip region never sets the size a 3 x 3 resize needs.
         ZLOG("ZORVEX|%s|SetChipBinMode|3x3 runs as 2x2", model.name);
-        isbin3x3 = false;
+        threeByThree = false;
     }
-    if (isbin3x3 && (wantedWidth <= 0 || wantedHeight <= 0)) {
-        wantedWidth = static_cast<int32_t>(roixsize * 2 / 3);
-        wantedHeight = static_cast<int32_t>(roiysize * 2 / 3);
-    }
-    if (!model.compareRawRequest && x == lastcamxbin && y == lastcamybin && forcebinupdate != 1) {
+    if (x == lastcamxbin && y == lastcamybin && threeByThree == isbin3x3 && forcebinupdate != 1) {
         if (!model.quietUnchanged) {
             ZLOG("ZORVEX|%s|SetChipBinMode|Binning mode seems not change.  lastcamxbin:%d wbin:%d", model.name,
                  lastcamxbin, x);
         }
         return 0;
     }
+    isbin3x3 = threeByThree;
     ccdreg.FrameModeFlag = 1;
     flagquit = 1;
     forcebinupdate = 0;
@@ -248,6 +238,7 @@ uint32_t ZRVABASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
         wantedWidth = static_cast<int32_t>(roixsize * 2 / 3);
         wantedHeight = static_cast<int32_t>(roiysize * 2 / 3);
     }
+    ReportSensorArea();
     lastcamxbin = x;
     lastcamybin = y;
     return 0;
@@ -267,8 +258,6 @@ void ZRVABASE::ApplyBinRow(const CcdBinRow& row, uint32_t bin) {
     chipoutputsizey = row.lines;
     binwidth = row.lineSize;
     binheight = row.lines;
-    onlyStartX = row.effective.x, onlyStartY = row.effective.y;
-    onlySizeX = row.effective.w, onlySizeY = row.effective.h;
     overScanStartX = row.overscan.x, overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w, overScanSizeY = row.overscan.h;
     roixstart = roiystart = 0;
@@ -276,7 +265,31 @@ void ZRVABASE::ApplyBinRow(const CcdBinRow& row, uint32_t bin) {
     // Lines a mode reads past the binned image are not delivered: the frame
     // is the image GetZORVEXChipInfo reports.
     roiysize = std::min<uint32_t>(row.lines, ccdimageh / bin);
+    // As far as it lies on that image (ZRVK38A's 4 x 4 row gives 780 lines
+    // of its 774).
+    const CcdArea& e = row.effective;
+    const uint32_t ex = std::min(e.x, roixsize), ey = std::min(e.y, roiysize);
+    sensorArea_ = {ex, ey, std::min(e.w, roixsize - ex), std::min(e.h, roiysize - ey)};
     psize = PATCH;
+}
+
+// The effective area is in pixels of the image delivered: the 3 x 3 image
+// is the 2 x 2 one at two thirds, so the part of it that shows only the
+// light-sensitive pixels.
+void ZRVABASE::ReportSensorArea() {
+    const CcdArea& a = sensorArea_;
+    if (!isbin3x3) {
+        onlyStartX = a.x, onlyStartY = a.y, onlySizeX = a.w, onlySizeY = a.h;
+        return;
+    }
+    // From the first pixel at or after the area's start to the last before its end.
+    const auto first = [](uint32_t v) { return static_cast<uint32_t>((2 * uint64_t(v) + 2) / 3); };
+    const auto size = [&first](uint32_t v, uint32_t w) {
+        const auto end = static_cast<uint32_t>(2 * (uint64_t(v) + w) / 3);
+        return end > first(v) ? end - first(v) : 0;
+    };
+    onlyStartX = first(a.x), onlyStartY = first(a.y);
+    onlySizeX = size(a.x, a.w), onlySizeY = size(a.y, a.h);
 }
 
 // ---- Regions ----
@@ -326,15 +339,10 @@ uint32_t ZRVABASE::BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32
     chipoutputsizex = ccdimagew / xbin;
     roixsize = static_cast<uint32_t>(w);
     roiysize = static_cast<uint32_t>(hgt);
-    if (ignoreoverscan == 0) {
-        roixstart = static_cast<uint32_t>(x0);
-        roiystart = EXTRA_LINES / ybin;
-        chipoutputsizey = static_cast<uint32_t>(hgt) + EXTRA_LINES;
-    } else {
-        roixstart = static_cast<uint32_t>(x0) + onlyStartX;
-        roiystart = onlyStartY + EXTRA_LINES / ybin;
-        chipoutputsizey = std::min<uint32_t>(onlyStartY + static_cast<uint32_t>(hgt) + EXTRA_LINES, 0xFFFF);
-    }
+    const uint32_t shiftY = ignoreoverscan == 0 ? 0 : sensorArea_.y;
+    roixstart = static_cast<uint32_t>(x0) + (ignoreoverscan == 0 ? 0 : sensorArea_.x);
+    roiystart = shiftY + EXTRA_LINES / ybin;
+    chipoutputsizey = std::min<uint32_t>(shiftY + static_cast<uint32_t>(hgt) + EXTRA_LINES, 0xFFFF);
     ccdreg.VericalSize = static_cast<uint16_t>(chipoutputsizey);
     ClampRegionToOutput();
     return 0;
@@ -355,10 +363,14 @@ void ZRVABASE::ClampRegionToOutput() {
     }
 }
 
-// A strip of the bin row's lines, read without extra lines.
+// A strip of the bin row's lines, read without extra lines. Its lines count
+// from the image's top, as its columns do (CAM_IGNOREOVERSCANAREA moves both
+// to the area without the overscan where the region fits there), so the
+// region holds the sensor lines it names.
 uint32_t ZRVABASE::StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     const uint32_t width = std::min<uint32_t>(static_cast<uint32_t>(binwidth), chipoutputsizex);
-    if (uint64_t(x) + xsize > width || uint64_t(y) + ysize > uint64_t(binheight)) {
+    const uint32_t height = static_cast<uint32_t>(binheight);
+    if (uint64_t(x) + xsize > width || uint64_t(y) + ysize > height) {
         ZLOG("ZORVEX|%s|SetChipResolution|x + xsize > camx || y + ysize > camy x=%d xsize=%d y=%d ysize=%d camx=%d "
              "camy=%d",
              model.name, x, xsize, y, ysize, camx, camy);
@@ -366,14 +378,15 @@ uint32_t ZRVABASE::StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint3
     }
     if (x == 0 && xsize == ccdimagew && ysize == ZRVA_FOCUS_LINES && camxbin == 1 && camybin == 1) forcebinupdate = 1;
     flagquit = 1;
-    uint32_t x0 = x;
-    if (ignoreoverscan != 0 && uint64_t(x) + onlyStartX + xsize <= width) x0 = x + onlyStartX;
+    uint32_t x0 = x, top = y;
+    if (ignoreoverscan != 0 && uint64_t(x) + sensorArea_.x + xsize <= width) x0 = x + sensorArea_.x;
+    if (ignoreoverscan != 0 && uint64_t(y) + sensorArea_.y + ysize <= height) top = y + sensorArea_.y;
     ccdreg.VericalSize = static_cast<uint16_t>(ysize);
     chipoutputsizey = camy = ysize;
-    ccdreg.SKIP_TOP = static_cast<uint16_t>((onlyStartY + y) * camxbin);
-    ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(static_cast<uint32_t>(binheight) - ysize - y);
+    ccdreg.SKIP_TOP = static_cast<uint16_t>(top * camxbin);
+    ccdreg.SKIP_BOTTOM = static_cast<uint16_t>(height - ysize - top);
     ZLOG("ZORVEX|%s|SetChipResolution|SetChipResolution Chip Output Resolution x=%d y=%d xsize=%d ysize=%d",
-         model.name, x0, y, xsize, ysize);
+         model.name, x0, top, xsize, ysize);
     camx = xsize;
     roixstart = x0;
     roiystart = 0;
@@ -401,16 +414,19 @@ uint32_t ZRVABASE::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
     ccdreg.SKIP_BOTTOM = bottom;
     ccdreg.HBIN = ccdreg.VBIN = 1;
     camxbin = camybin = 1;
-    camx = onlySizeX = FOCUS_LINE;
+    camx = FOCUS_LINE;
     ccdreg.LineSize = FOCUS_LINE;
-    camy = onlySizeY = ZRVA_FOCUS_LINES;
+    camy = ZRVA_FOCUS_LINES;
     ccdreg.VericalSize = ZRVA_FOCUS_LINES;
     ccdreg.FrameModeFlag = 0;
     ccdreg.Speed = 1;
     ccdreg.Const30 = 25;
     ccdreg.SkipPixels = 0;
     ccdreg.Bytes25To29[0] = 0;
+    sensorArea_ = {0, 0, FOCUS_LINE, ZRVA_FOCUS_LINES};
     onlyStartX = onlyStartY = 0;
+    onlySizeX = FOCUS_LINE;
+    onlySizeY = ZRVA_FOCUS_LINES;
     overScanStartX = 4984, overScanStartY = 8, overScanSizeX = 80, overScanSizeY = 80;
     psize = PATCH;
     flagquit = 1;

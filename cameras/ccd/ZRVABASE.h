@@ -40,7 +40,6 @@ struct CcdModel {
     bool numericCfw;
     CcdBinRow bin11, bin22, bin44;
     // The variants of the bin-mode setter and the region and focus rules.
-    bool compareRawRequest = false;  // compares (3, 3) before turning it into 2 x 2
     bool quietUnchanged = false;     // no log line for an unchanged mode
     bool logOtherBin = false;        // "BIN=other" for the 4 x 4 row
     bool has3x3Overscan = false;
@@ -116,6 +115,8 @@ public:
 
 private:
     void ApplyBinRow(const CcdBinRow& row, uint32_t bin);
+    // The bin mode's light-sensitive area as GetZORVEXEffectiveArea gives it.
+    void ReportSensorArea();
     uint32_t BaseResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     uint32_t StripResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     void ClampRegionToOutput();
@@ -128,4 +129,8 @@ private:
     void RequestResync(void* handle);
 
     uint32_t exposureRecord = 0xFFFFFFFFu;
+    // The bin row's area without the overscan, in pixels of the frame the
+    // region is cut from (2 x 2 in 3 x 3): where CAM_IGNOREOVERSCANAREA moves
+    // regions to (the focus window's starts at the strip's corner).
+    CcdArea sensorArea_{};
 };

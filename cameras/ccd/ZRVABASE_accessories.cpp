@@ -45,12 +45,13 @@ uint32_t ZRVABASE::SetChipCoolPWM(void* handle, double pwm) {
 // The target counts as sent once the camera took it; automatic mode forgets
 // the last manual drive, so the same drive later is sent again.
 uint32_t ZRVABASE::AutoTempControl(void* handle, double target) {
+    // Kept during a readout too: the next call sends it.
+    if (std::isfinite(target)) targetTEMP = target;
     if (isreadingout == 1) {
         ZLOG("ZORVEX|%s|AutoTempControl|On Readout. Ignaore the temperature control", model.name);
         return 0;
     }
     uint32_t r = 0;
-    if (std::isfinite(target)) targetTEMP = target;
     if (std::isfinite(target) && target != lasttargetTEMP) {
         const double mv = degreeToMV(target);
         const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(mv / olderccd::MV_PER_COUNT));

@@ -70,22 +70,26 @@ uint32_t ByteRegisterCcd::SetChipResolution(void*, uint32_t x, uint32_t y, uint3
              ysize, pictureWidth, pictureHeight);
         return ccd::FAILED;
     }
+    SetRegion(x, y, xsize, ysize);
+    return 0;
+}
+
+// The whole picture is light-sensitive: the effective area is all of it,
+// in the pixels the frames have (the joined halves, binned).
+void ByteRegisterCcd::SetPicture(uint32_t width, uint32_t height) {
+    pictureWidth = width;
+    pictureHeight = height;
+    onlyStartX = onlyStartY = 0;
+    onlySizeX = width;
+    onlySizeY = height;
+    SetRegion(0, 0, width, height);
+}
+
+void ByteRegisterCcd::SetRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     roixstart = x;
     roiystart = y;
     roixsize = xsize;
     roiysize = ysize;
-    return 0;
-}
-
-void ByteRegisterCcd::SetPicture(uint32_t width, uint32_t height) {
-    pictureWidth = width;
-    pictureHeight = height;
-    if (roixsize == 0 || roiysize == 0 || uint64_t(roixstart) + roixsize > width ||
-        uint64_t(roiystart) + roiysize > height) {
-        roixstart = roiystart = 0;
-        roixsize = width;
-        roiysize = height;
-    }
 }
 
 bool ByteRegisterCcd::CutRegion(const uint8_t* from, uint32_t width, uint32_t height, uint8_t* to) const {
@@ -93,14 +97,28 @@ bool ByteRegisterCcd::CutRegion(const uint8_t* from, uint32_t width, uint32_t he
 }
 
 uint32_t ByteRegisterCcd::SetFocusSetting(void*, uint32_t, uint32_t) {
-    camxbin = camybin = 1;
-    camx = 3584;
-    camy = 200;
-    psize = 7168;
-    onlyStartX = onlyStartY = 0;
-    onlySizeX = 3584;
-    onlySizeY = 200;
-    overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
+    ZLOG("ZORVEX|ByteRegisterCcd|SetFocusSetting|no focus strip: the camera reads its whole picture");
+    return ccd::FAILED;
+}
+
+void ByteRegisterCcd::ExposureStarted() {
+    startedBin_ = camxbin;
+    startedPsize_ = psize;
+    startedPackets_ = totalp;
+}
+
+uint32_t ByteRegisterCcd::ReadStartedFrame(void* handle) {
+    const bool started = startedBin_ != 0;
+    const uint32_t size = started ? startedPsize_ : psize, packets = started ? startedPackets_ : totalp;
+    if (!BuffersHold(uint64_t(size) * packets, 0)) return ccd::FAILED;
+    const uint32_t r = readUSB2B(handle, rawarray, size, packets, &readp);
+    if (r != 0) return r;
+    if (started && startedBin_ != camxbin) {
+        ZLOG("ZORVEX|ByteRegisterCcd|GetSingleFrame|frame exposed at bin %u dropped: bin %u is in force", startedBin_,
+             camxbin);
+        flagquit = 1;
+        return ccd::FAILED;
+    }
     return 0;
 }
 
@@ -152,9 +170,9 @@ uint16_t ByteRegisterCcd::ExposureMs(double microseconds, const char* name) {
     return static_cast<uint16_t>(us / 1000);
 }
 
-bool ByteRegisterCcd::BuffersHold(uint64_t output) const {
+bool ByteRegisterCcd::BuffersHold(uint64_t read, uint64_t output) const {
     const uint64_t memory = const_cast<ByteRegisterCcd*>(this)->GetChipMemoryLength();
-    return rawarray != nullptr && roiarray != nullptr && uint64_t(psize) * totalp <= memory && output <= memory;
+    return rawarray != nullptr && roiarray != nullptr && read <= memory && output <= memory;
 }
 
 // ---- ZRVK27 ----
@@ -175,8 +193,10 @@ uint32_t ZRVK27::SetChipBitsMode(void*, uint32_t bits) { return ccd::OnlyDepth(b
 
 // The camera reads its whole picture in each bin mode (GetZORVEXEffectiveArea
 // gives it); no part of it is cut.
-uint32_t ZRVK27::SetChipResolution(void*, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
-    if (x == 0 && y == 0 && xsize == pictureWidth && ysize == pictureHeight) return 0;
+uint32_t ZRVK27::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+    if (x == 0 && y == 0 && xsize == pictureWidth && ysize == pictureHeight) {
+        return ByteRegisterCcd::SetChipResolution(handle, x, y, xsize, ysize);
+    }
     ZLOG("ZORVEX|ZRVK27|SetChipResolution|region %u %u %u %u refused: the camera delivers its whole %u x %u picture",
          x, y, xsize, ysize, pictureWidth, pictureHeight);
     return ccd::FAILED;
@@ -202,18 +222,11 @@ uint32_t ZRVK27::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
     WriteWideRegister(handle, 28, 0);
     WriteWideRegister(handle, 30, 1024);
     camxbin = camybin = one ? 1 : 4;
-    camx = onlySizeX = 4960;
-    camy = onlySizeY = one ? 3328 : 560;
-    onlyStartX = onlyStartY = 0;
+    camx = 4960;
+    camy = one ? 3328 : 560;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     psize = one ? 27648 : 2776576;
     totalp = one ? 597 : 1;
-    SetPicture(camx, camy);
-    return 0;
-}
-
-uint32_t ZRVK27::SetFocusSetting(void* handle, uint32_t x, uint32_t y) {
-    ByteRegisterCcd::SetFocusSetting(handle, x, y);
     SetPicture(camx, camy);
     return 0;
 }
@@ -227,6 +240,7 @@ uint32_t ZRVK27::BeginSingleExposure(void* handle) {
     if (camxbin == 1 && camybin == 1) WriteRegister(handle, 0, 0);
     if (camxbin == 4 && camybin == 4) WriteRegister(handle, 0, 1);
     beginVideo(handle);
+    ExposureStarted();
     return 0;
 }
 
@@ -246,8 +260,8 @@ uint32_t ZRVK27::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height,
     ccd::Put(channels, camchannels);
     const uint64_t samples = uint64_t(camx) * camy;
     const uint64_t read = uint64_t(psize) * totalp;
-    if (data == nullptr || read > samples || !BuffersHold(samples * 2)) return ccd::FAILED;
-    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+    if (data == nullptr || read > samples || !BuffersHold(read, samples * 2)) return ccd::FAILED;
+    const uint32_t r = ReadStartedFrame(handle);
     if (r != 0) {
         ZLOG("ZORVEX|ZRVK27|GetSingleFrame|read usb failed");
         return r;
@@ -298,13 +312,12 @@ uint32_t ZRVK47AD::SetChipExposeTime(void* handle, double microseconds) {
 uint32_t ZRVK47AD::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const bool one = xbin == 1 && ybin == 1;
     camxbin = camybin = one ? 1 : 4;
-    onlyStartX = onlyStartY = 0;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     chipoutputbits = 8;
     totalp = 1;
     splitColumn = 2489;
-    chipoutputsizex = onlySizeX = 5120;
-    chipoutputsizey = onlySizeY = one ? 3328 : 832;
+    chipoutputsizex = 5120;
+    chipoutputsizey = one ? 3328 : 832;
     psize = one ? 17034240 : 4258816;
     gapWidth = one ? 141 : 144;
     SetPicture((chipoutputsizex - gapWidth) / camxbin, chipoutputsizey);
@@ -324,6 +337,7 @@ uint32_t ZRVK47AD::BeginSingleExposure(void* handle) {
     if (camxbin == 4 && camybin == 4) WriteRegister(handle, 1, 4);
     beginVideo(handle);
     WriteRegister(handle, 0, 1);
+    ExposureStarted();
     return 0;
 }
 
@@ -366,8 +380,8 @@ uint32_t ZRVK47AD::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
     const uint64_t read = uint64_t(psize) * totalp;
     uint32_t r = ccd::FAILED;
     if (data != nullptr && chipoutputsizex <= ROW && read <= frame && gapWidth < chipoutputsizex &&
-        BuffersHold(frame)) {
-        r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+        BuffersHold(read, frame)) {
+        r = ReadStartedFrame(handle);
     }
     if (r == 0) {
         std::memset(rawarray + read, 0, frame - read);

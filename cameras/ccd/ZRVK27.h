@@ -4,7 +4,7 @@
 // bits, its whole picture of each bin mode; ZRVK47AD reads each row from
 // both ends at once, so the host unfolds the row, removes the dead columns
 // between the halves and bins in software. Both read their whole frame;
-// ZRVK47AD's region is cut from it on the host.
+// ZRVK47AD's region is cut from it on the host. Neither reads a focus strip.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ public:
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     // A region on the picture of the current bin mode, cut on the host.
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
+    // The camera reads its whole picture only: refused, nothing changes.
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
@@ -36,17 +37,29 @@ protected:
     // The camera counts 16 bits of milliseconds: longer exposures are
     // clamped (with a log line) rather than wrapped.
     uint16_t ExposureMs(double microseconds, const char* name);
-    // Whether the frame of psize x totalp bytes and `output` bytes fit.
-    bool BuffersHold(uint64_t output) const;
-    // The picture a bin mode delivers; the region is kept where it still
-    // lies on it, else it becomes the whole picture.
+    // Whether a frame of `read` bytes and `output` bytes fit the buffers.
+    bool BuffersHold(uint64_t read, uint64_t output) const;
+    // The picture a bin mode delivers, whole, and its effective area: a
+    // region set for another bin mode does not describe this one's frames.
     void SetPicture(uint32_t width, uint32_t height);
+    // The region cut from the picture.
+    void SetRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     // The region of the 8-bit picture `width` x `height` in `from` into `to`
     // (the caller's buffer, or the camera's other one); false when the
     // region no longer lies on the picture.
     bool CutRegion(const uint8_t* from, uint32_t width, uint32_t height, uint8_t* to) const;
+    // The exposure's packets, in the bin mode it was started in: a frame
+    // of another bin mode than the one in force is read (so that it does
+    // not stay in the pipe) and dropped, and the read fails at once.
+    uint32_t ReadStartedFrame(void* handle);
+    // Records the bin mode the camera reads the next frame in.
+    void ExposureStarted();
 
     uint32_t pictureWidth = 0, pictureHeight = 0;
+
+private:
+    uint32_t startedBin_ = 0;  // 0: no exposure started
+    uint32_t startedPsize_ = 0, startedPackets_ = 0;
 };
 
 class ZRVK27 : public ByteRegisterCcd {
@@ -62,7 +75,6 @@ public:
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
-    uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
 };

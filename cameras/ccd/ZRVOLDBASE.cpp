@@ -13,6 +13,9 @@ namespace {
 constexpr double FULL_DRIVE = 255;
 constexpr uint32_t CFW_PAUSE_MS = 20;
 constexpr double OLDBASE_LONGEST_EXPOSURE_US = 3.6e9;
+// The targets the host's regulation tells apart: the thermistor conversion
+// holds any other to the nearer end.
+constexpr double HOST_COOLER_COLDEST = -50, HOST_COOLER_WARMEST = 50, HOST_COOLER_STEP = 0.5;
 
 // The low byte of a setting's whole part; values beyond 32 bits keep their
 // low byte as if they had wrapped there.
@@ -187,8 +190,20 @@ uint32_t ZRVOLDBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, 
         case CONTROL_EXPOSETIME: setRange(min, max, step, 1000, OLDBASE_LONGEST_EXPOSURE_US, 1000); return 0;
         case CONTROL_SPEED: setRange(min, max, step, 0, 1, 1); return 0;
         case CONTROL_COOLPWMSET: setRange(min, max, step, 0, 255, 1); return 0;
-        default: return ccd::FAILED;
+        default: break;
     }
+    if (IsChipHasFunction(controlId) != 0) return ccd::FAILED;
+    if (controlId == CONTROL_COOLER) {
+        setRange(min, max, step, HOST_COOLER_COLDEST, HOST_COOLER_WARMEST, HOST_COOLER_STEP);
+        return 0;
+    }
+    if (controlId == CONTROL_BITSMODE) {
+        // The depths the model offers, 8 and 16 or one of them.
+        const bool eight = IsChipHasFunction(CAM_BITS8) == 0, sixteen = IsChipHasFunction(CAM_BITS16) == 0;
+        setRange(min, max, step, eight ? 8 : 16, sixteen ? 16 : 8, 8);
+        return 0;
+    }
+    return ccd::FAILED;
 }
 
 // ---- Cooler: regulated on the host by the caller's repeated calls ----
@@ -223,9 +238,10 @@ double ZRVOLDBASE::GetChipCoolTemp(void* handle) {
     return currentTEMP;
 }
 
+// Before any manual drive was sent (lastPWM -100) the cooler is off.
 double ZRVOLDBASE::GetChipCoolPWM(void*) {
     if (isreadingout == 1) return currentPWM;
-    if (isautotemp == 0) currentPWM = lastPWM;
+    if (isautotemp == 0) currentPWM = std::max(lastPWM, 0.0);
     return currentPWM;
 }
 

@@ -1,6 +1,7 @@
 // The byte-register CCD cameras through the C API: register writes as the
 // camera decodes them, single frames in 1 x 1 and 4 x 4 (ZRVK27 widened to
-// 16 bits; ZRVK47AD unfolded, joined across its dead columns and binned).
+// 16 bits; ZRVK47AD unfolded, joined across its dead columns and binned),
+// and bin-mode changes that reach the next frame.
 #include <algorithm>
 
 #include "cameras/ccd/ZRVK27.h"
@@ -138,9 +139,18 @@ TEST_F(ByteRegister, K27WholePictureAtSixteenBitsOnly) {
     EXPECT_EQ(p.bpp, 16u);
 }
 
+// Regions are cut from the picture of the joined halves; the effective area
+// stays that whole picture (every pixel of it is light-sensitive), in the
+// pixels the frames have: 4979 columns, 1244 at 4 x 4.
 TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
+    const auto expectArea = [this](uint32_t width, uint32_t height) {
+        Region a{9, 9, 0, 0};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &a.x, &a.y, &a.xsize, &a.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({0, 0, width, height}));
+    };
     ASSERT_EQ(SetZORVEXResolution(h, 4942, 3305, 37, 23), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectArea(4979, 3328));
     for (const Region& r : {Region{0, 0, 99999, 99999}, Region{0, 0, 4980, 3328}, Region{4943, 0, 37, 23},
                             Region{0, 3306, 37, 23}, Region{0, 0xFFFFFFF0u, 8, 0x20}}) {
         EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), ZORVEX_ERROR) << r.x << ", " << r.y;
@@ -160,6 +170,7 @@ TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     EXPECT_EQ(p.height, 832u);
     EXPECT_EQ(SetZORVEXResolution(h, 1208, 0, 37, 23), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXResolution(h, 1207, 5, 37, 23), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectArea(1244, 832));
     ASSERT_EQ(expose(&p), 0u);
     ASSERT_EQ(p.width, 37u);
     frameOf(p, [](uint32_t i, uint32_t j, uint32_t n) -> uint32_t {
@@ -187,5 +198,95 @@ TEST(ByteRegisterRows, UnfoldOfCountingBytes) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), std::vector<uint8_t>({1, 3, 5}));
     EXPECT_EQ(std::vector<uint8_t>(out.end() - 3, out.end()), std::vector<uint8_t>({4, 2, 0}));
 }
+
+// Each camera's pictures: the whole one of a bin mode, and the pattern its
+// 1 x 1 frame n shows (the bytes the read does not cover are 0).
+struct ByteRegisterRow {
+    const char* name;
+    uint32_t type;
+    uint32_t width, height;              // the 1 x 1 picture
+    uint32_t binnedWidth, binnedHeight;  // the 4 x 4 one
+};
+
+void PrintTo(const ByteRegisterRow& r, std::ostream* os) { *os << r.name; }
+
+const ByteRegisterRow BYTE_REGISTER_ROWS[] = {
+    {"K27LargeSensor", K27, 4960, 3328, 4960, 560},
+    {"K47ADLargeSensor", K47AD, 4979, 3328, 1244, 832},
+};
+
+class ByteRegisterBins : public ByteRegister, public ::testing::WithParamInterface<ByteRegisterRow> {
+protected:
+    const ByteRegisterRow& row() const { return GetParam(); }
+
+    Region area() const {
+        Region a{};
+        EXPECT_EQ(GetZORVEXEffectiveArea(h, &a.x, &a.y, &a.xsize, &a.ysize), 0u);
+        return a;
+    }
+
+    // The effective area reads the whole picture of the bin mode, and the
+    // next frame is that picture (at 1 x 1, made after every earlier one).
+    void expectWholePicture(uint32_t bin) {
+        SCOPED_TRACE(testing::Message() << "bin " << bin);
+        const uint32_t w = bin == 1 ? row().width : row().binnedWidth, hgt = bin == 1 ? row().height : row().binnedHeight;
+        const Region a = area();
+        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({0, 0, w, hgt}));
+        const uint32_t before = cam->framesMade();
+        Picture p;
+        ASSERT_EQ(expose(&p), 0u);
+        ASSERT_EQ(p.width, w);
+        ASSERT_EQ(p.height, hgt);
+        if (bin != 1) return;
+        const bool widened = row().type == K27;
+        const uint64_t covered = uint64_t(w) * hgt - 1024;
+        const int64_t n = frameOf(p, [&](uint32_t i, uint32_t j, uint32_t f) -> uint32_t {
+            if (!widened) return j == hgt - 1 ? 0 : test::pixel8(i, j, f);
+            return uint64_t(j) * w + i >= covered ? 0 : uint32_t(test::pixel8(i, j, f)) << 8;
+        });
+        EXPECT_GE(n, int64_t(before)) << "a frame made before the exposure";
+    }
+};
+
+// Bin 4 then bin 1: the frames are the whole 1 x 1 picture again, whether
+// or not the program sets the whole image as the region; a focus strip the
+// cameras cannot read is refused and changes nothing.
+TEST_P(ByteRegisterBins, OneByOneAfterFourByFour) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type));
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(4));
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
+
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, row().width, row().height), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
+
+    EXPECT_EQ(SetZORVEXFocusSetting(h, 0, 400), ZORVEX_ERROR);
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
+}
+
+// Exposed at 4 x 4 and read after a change to 1 x 1: the frame the camera
+// sends is of the old bin mode, so the read fails at once rather than
+// deliver it or wait for another; the next exposure is read as set.
+TEST_P(ByteRegisterBins, FrameOfTheOldBinModeIsNotDelivered) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 600000), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    platform::clock::setScale(20);
+    const double asked = platform::clock::nowMs();
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    EXPECT_LT(platform::clock::nowMs() - asked, 300000.0) << "the read waited for its limit";
+    platform::clock::setScale(1);
+    ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ByteRegisterBins, ::testing::ValuesIn(BYTE_REGISTER_ROWS),
+                         [](const ::testing::TestParamInfo<ByteRegisterRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -89,7 +89,9 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
 // Exposures past the camera's 16 bits of milliseconds are refused, leaving
 // its longest, 65.5 s, in effect; the frame is that exposure's: the read ends
 // after it, and before another one would have passed. (The guide camera
-// starts its exposure when the read begins: twice that.)
+// starts its exposure when the read begins: twice that, the first wait
+// being the library's, which ends once less than one percent of the
+// exposure remains: the remaining count is in whole percent.)
 struct ClampedRow {
     const char* name;  // rows that open a large sensor say "LargeSensor"
     uint32_t type;
@@ -129,7 +131,8 @@ TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     ASSERT_EQ(read, 0u);
     EXPECT_EQ(sentMs(), 65535u);
     const double exposure = 65535.0 * GetParam().exposures;
-    EXPECT_GE(took, exposure);
+    const double waitedShort = GetParam().exposures > 1 ? 65535.0 / 100 : 0;
+    EXPECT_GE(took, exposure - waitedShort);
     EXPECT_LT(took, exposure + 65535.0) << "the read waited past the exposure sent";
 }
 

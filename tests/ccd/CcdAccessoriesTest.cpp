@@ -144,4 +144,31 @@ TEST_F(CcdAccessories, DisplaySwitchesAndRendersTextFrames) {
     EXPECT_EQ(word(frames[2], 0), 0u) << "black behind four lines";
 }
 
+// What SetZORVEXParam takes on each model has its range, and the rest none:
+// the depths 8 and 16 (a step of 8); the wheel's slot count, the
+// temperature and the cooler's drive are readings only.
+class CcdControls : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {};
+
+TEST_P(CcdControls, RangesOfWhatIsSetAndReadingsWithout) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(GetParam().type));
+    double min = 7, max = 7, step = 7;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_BITSMODE, &min, &max, &step), 0u);
+    EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({8, 16, 8}));
+    for (double bits : {8.0, 16.0}) {
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_BITSMODE, bits), 0u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), bits);
+    }
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_BITSMODE, 12), ZORVEX_ERROR);
+    for (uint32_t reading : {CONTROL_CFWSLOTSNUM, CONTROL_COOLTEMP, CONTROL_COOLPWM}) {
+        SCOPED_TRACE(reading);
+        EXPECT_EQ(IsZORVEXControlAvailable(h, reading), 0u);
+        EXPECT_EQ(GetZORVEXParamMinMaxStep(h, reading, &min, &max, &step), ZORVEX_ERROR);
+        EXPECT_EQ(SetZORVEXParam(h, reading, 0), ZORVEX_ERROR);
+    }
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), GetParam().slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CcdControls, ::testing::ValuesIn(MODELS),
+                         [](const ::testing::TestParamInfo<CcdModelRow>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The streamed CCD models' bin rows: what the camera reads and what the
-// host delivers in each bin mode, with the areas the mode reports.
+// host delivers in each bin mode, with the areas the mode reports (the
+// effective one in pixels of the delivered image).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ const CcdBinTableRow CCD_BIN_TABLE[] = {
     {"ZRVK71A", 900, 4, 1792, 644, 896, {10, 0, 838, 632}, {876, 8, 10, 632}},
     {"ZRVK38A", 930, 1, 3140, 3096, 3140, {48, 0, 3056, 3056}, {26, 100, 10, 2900}},
     {"ZRVK38A", 930, 2, 1570, 1548, 1570, {27, 10, 1528, 1528}, {16, 10, 6, 1400}},
-    {"ZRVK38A", 930, 4, 1570, 774, 785, {14, 16, 764, 764}, {9, 20, 2, 740}},
+    // Its area's 764 lines from line 16 would end past the 774 lines: as far as they lie on them.
+    {"ZRVK38A", 930, 4, 1570, 774, 785, {14, 16, 764, 758}, {9, 20, 2, 740}},
     {"ZRVK52A", 901, 1, 5120, 3696, 5120, {72, 16, 4520, 3616}, {4656, 40, 30, 3616}},
     {"ZRVK52A", 901, 2, 2560, 1848, 2560, {40, 8, 2260, 1808}, {2336, 20, 15, 1808}},
     {"ZRVK52A", 901, 4, 2560, 924, 1280, {20, 4, 1130, 904}, {1166, 10, 8, 904}},
@@ -47,5 +49,13 @@ const CcdBinTableRow CCD_BIN_TABLE[] = {
     {"ZRVK85A", 906, 2, 2096, 2048, 2096, {26, 0, 2048, 2048}, {18, 0, 6, 2048}},
     {"ZRVK85A", 906, 4, 2096, 1024, 1048, {13, 0, 1024, 1024}, {9, 0, 3, 1024}},
 };
+
+// The row of a model's bin mode; null where the table has none.
+inline const CcdBinTableRow* binRow(uint32_t type, uint32_t bin) {
+    for (const CcdBinTableRow& row : CCD_BIN_TABLE) {
+        if (row.type == type && row.bin == bin) return &row;
+    }
+    return nullptr;
+}
 
 }  // namespace ccdtest

@@ -72,9 +72,10 @@ TEST_F(CcdExposure, CancelExposingDeliversTheFrameNow) {
     EXPECT_TRUE(test::waitFor([&] { return ccdcam->framesMade() == 1 && !ccdcam->exposing(); }, 10000));
 }
 
-// While a frame is read the cooler is left alone; an abort closes the
-// partial frame, ends the read and lets cooler commands through again, and
-// the next exposure delivers a whole frame.
+// While a frame is read the cooler is left alone (a target is kept for the
+// next call); an abort closes the partial frame, ends the read and lets
+// cooler commands through again, and the next exposure delivers a whole
+// frame.
 TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOutThreaded) {
     ASSERT_NO_FATAL_FAILURE(openCcd(K59));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 5120, 3332}));
@@ -90,6 +91,8 @@ TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOutThreaded) {
     ASSERT_TRUE(test::waitFor([&] { return record().qcam.load()->isreadingout.load() == 1; }, test::CAMERA_PATIENCE_MS));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 100), 0u);
     EXPECT_FALSE(sent({0x01, 100, 0x81})) << "the cooler is left alone during a read-out";
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -5), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -5.0) << "a target taken during a read-out reads back";
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     reader.join();
     EXPECT_NE(result.load(), 0u);

@@ -2,9 +2,11 @@
 // frames in each bin mode and depth, with a region, with the overscan
 // option and in 3 x 3, checked pixel by pixel against the frame the
 // simulated camera derived from the register block it decoded.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/ccd/CcdBinTable.h"
 #include "tests/ccd/CcdFixture.h"
 
 namespace {
@@ -69,13 +71,19 @@ TEST_P(CcdModels, SingleFramesOfEveryBinMode) {
     ASSERT_NO_FATAL_FAILURE(frame(8, 4, {w / 4 - 37, hgt / 4 - 23, 37, 23}));
 }
 
-// The region starts at the effective area's origin, below the dropped lines.
+// The region starts at the bin row's area without the overscan, which the
+// effective area reports, below the dropped lines.
 TEST_P(CcdModels, IgnoringTheOverscanShiftsTheRegion) {
     ASSERT_NO_FATAL_FAILURE(openCcd(row().type));
+    const CcdBinTableRow* bin11 = binRow(row().type, 1);
+    ASSERT_NE(bin11, nullptr);
+    const uint32_t ex = bin11->effective.x, ey = bin11->effective.y;
     ASSERT_EQ(SetZORVEXParam(h, CAM_IGNOREOVERSCANAREA, 1), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {7, 5, 33, 21}));
-    uint32_t ex = 0, ey = 0, ew = 0, eh = 0;
-    ASSERT_EQ(GetZORVEXEffectiveArea(h, &ex, &ey, &ew, &eh), 0u);
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+              std::vector<uint32_t>({ex, ey, bin11->effective.xsize, bin11->effective.ysize}));
     Picture p;
     ASSERT_EQ(expose(&p), 0u);
     ASSERT_EQ(p.width, 33u);
@@ -127,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CcdModels, ::testing::ValuesIn(MODELS),
 // The camera whose bin modes read more lines than its image has (2750 of
 // 2720 at 1 x 1): after an init and each bin mode, with no region call, the
 // single frame is the binned image GetZORVEXChipInfo reports, its first
-// readout lines, and the effective area lies on it; the whole image set as
-// a region delivers the same size.
+// readout lines, on which the effective area (the bin row's) lies; the
+// whole image set as a region delivers the same size.
 class TallReadout : public CcdFixture {};
 
 TEST_F(TallReadout, PlainFrameIsTheReportedImage) {
@@ -149,8 +157,12 @@ TEST_F(TallReadout, PlainFrameIsTheReportedImage) {
         ASSERT_EQ(p.width, w / bin);
         ASSERT_EQ(p.height, hgt / bin);
         expectReadout(p, 16, bin, 0, 0);
+        const CcdBinTableRow* b = binRow(ZRVK91A, bin);
+        ASSERT_NE(b, nullptr);
         Region e{};
         ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+                  std::vector<uint32_t>({b->effective.x, b->effective.y, b->effective.xsize, b->effective.ysize}));
         EXPECT_LE(e.x + e.xsize, p.width);
         EXPECT_LE(e.y + e.ysize, p.height);
     }
@@ -159,6 +171,34 @@ TEST_F(TallReadout, PlainFrameIsTheReportedImage) {
     ASSERT_EQ(expose(&p), 0u);
     EXPECT_EQ(p.width, w / 4);
     EXPECT_EQ(p.height, hgt / 4);
+}
+
+// 3 x 3 is the 2 x 2 readout resized, set like any bin mode: after a 3 x 3
+// region, 2 x 2 and its whole image, 3 x 3 again delivers its whole image
+// (not the earlier region's size), with the 2 x 2 row's effective area
+// (24, 0, 1676, 1264) on it at two thirds: columns 16..1132, rows 0..841.
+class ThreeByThreeAgain : public CcdFixture {};
+
+TEST_F(ThreeByThreeAgain, DeliversTheWholeImageAfterTwoByTwo) {
+    constexpr uint32_t ZRVK71A = 900, WIDTH = 3584, HEIGHT = 2576;
+    ASSERT_NO_FATAL_FAILURE(openCcd(ZRVK71A));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 3, {0, 0, 100, 100}));
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, 100u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {0, 0, WIDTH / 2, HEIGHT / 2}));
+    ASSERT_EQ(expose(&p), 0u);
+    ASSERT_EQ(p.width, WIDTH / 2);
+    ASSERT_EQ(SetZORVEXBinMode(h, 3, 3), 0u);
+    // Two thirds of the 2 x 2 frame, rounded down.
+    const uint32_t w = WIDTH / 2 * 2 / 3, hgt = HEIGHT / 2 * 2 / 3;
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({16, 0, 1117, 842}));
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(p.width, w);
+    EXPECT_EQ(p.height, hgt);
+    EXPECT_EQ(ccdcam->block().hbin, 2) << "read as 2 x 2";
 }
 
 }  // namespace

@@ -77,31 +77,33 @@ TEST(CcdBinRows, RequestsOutsideOneAndTwoReadTheFourByFourRow) {
     EXPECT_EQ(cam->flagquit.load(), 0) << "an unchanged request is not applied again";
 }
 
-// The first model compares the raw request: 2x2 -> 3x3 applies the row
-// again; 3x3 -> 2x2 is unchanged but leaves 3x3.
-TEST(CcdBinRows, ThreeByThreeVariants) {
-    auto dx = makeModel("DXK40");
-    ASSERT_EQ(dx->SetChipBinMode(nullptr, 2, 2), 0u);
-    dx->flagquit = 0;
-    ASSERT_EQ(dx->SetChipBinMode(nullptr, 3, 3), 0u);
-    EXPECT_TRUE(dx->isbin3x3);
-    EXPECT_EQ(dx->flagquit.load(), 1);
-    dx->flagquit = 0;
-    ASSERT_EQ(dx->SetChipBinMode(nullptr, 2, 2), 0u);
-    EXPECT_FALSE(dx->isbin3x3);
-    EXPECT_EQ(dx->flagquit.load(), 0);
+// A change between 2 x 2 and 3 x 3 applies the 2 x 2 row again (the region
+// and the delivered size follow it), on every model; ZRVK38A's overscan
+// area is that of the mode in force. One model runs 3 x 3 as 2 x 2.
+TEST(CcdBinRows, ThreeByThreeIsABinModeOfItsOwn) {
+    for (const char* name : {"DXK40", "ZRVK59"}) {
+        SCOPED_TRACE(name);
+        auto cam = makeModel(name);
+        ASSERT_EQ(cam->SetChipBinMode(nullptr, 2, 2), 0u);
+        for (uint32_t bin : {3u, 2u}) {
+            cam->flagquit = 0;
+            ASSERT_EQ(cam->SetChipBinMode(nullptr, bin, bin), 0u);
+            EXPECT_EQ(cam->isbin3x3, bin == 3);
+            EXPECT_EQ(cam->flagquit.load(), 1) << "bin " << bin;
+        }
+        cam->flagquit = 0;
+        ASSERT_EQ(cam->SetChipBinMode(nullptr, 2, 2), 0u);
+        EXPECT_EQ(cam->flagquit.load(), 0) << "an unchanged request is not applied again";
+    }
 
     auto k38 = makeModel("ZRVK38A");
-    ASSERT_EQ(k38->SetChipBinMode(nullptr, 3, 3), 0u);
     uint32_t o[4] = {};
+    ASSERT_EQ(k38->SetChipBinMode(nullptr, 3, 3), 0u);
     k38->GetOverScanArea(&o[0], &o[1], &o[2], &o[3]);
     EXPECT_EQ(std::vector<uint32_t>(o, o + 4), std::vector<uint32_t>({11, 10, 5, 900}));
-    k38->flagquit = 0;
     ASSERT_EQ(k38->SetChipBinMode(nullptr, 2, 2), 0u);
-    EXPECT_FALSE(k38->isbin3x3);
-    EXPECT_EQ(k38->flagquit.load(), 0) << "only the 3x3 flag changes";
     k38->GetOverScanArea(&o[0], &o[1], &o[2], &o[3]);
-    EXPECT_EQ(o[0], 11u) << "the area of the mode the row was applied in";
+    EXPECT_EQ(std::vector<uint32_t>(o, o + 4), std::vector<uint32_t>({16, 10, 6, 1400}));
 
     auto k31 = makeModel("ZRVK31");
     ASSERT_EQ(k31->SetChipBinMode(nullptr, 3, 3), 0u);
@@ -125,7 +127,8 @@ TEST(CcdRegions, BinnedChecksAndSkips) {
         {"ZRVK59", 4, 1270, 0, 11, 10, false, 0, 0},
         {"ZRVK59", 4, 0, 0xFFFFFFF0u, 8, 0x20, false, 0, 0},
         {"ZRVK57A", 2, 0, 10, 8, 20, true, 10, 1090},  // binned rows
-        {"ZRVK31", 1, 0, 5, 16, 100, true, (35 + 5), 3332 - 105},
+        {"ZRVK31", 1, 0, 5, 16, 100, true, 5, 3332 - 105},  // lines from the image's top
+        {"ZRVK31", 1, 0, 3232, 16, 100, true, 3232, 0},       // down to its last line
         {"ZRVK31", 2, 0, 1600, 16, 67, false, 0, 0},
     };
     for (const RegionCase& c : cases) {

@@ -55,10 +55,12 @@ TEST_F(OldCcdAccessories, LongExposureHostRegulationReachesTheTarget) {
     EXPECT_GT(GetZORVEXParam(h, CONTROL_COOLPWM), 50);
 }
 
-// A manual drive outside 0..255 is refused; one inside is sent only when it
-// changes; after automatic regulation the first manual drive always goes out.
+// The drive reads 0 (off) until one is sent. A manual drive outside 0..255
+// is refused; one inside is sent only when it changes; after automatic
+// regulation the first manual drive always goes out.
 TEST_F(OldCcdAccessories, ManualDriveInItsRangeAndNotRepeated) {
     ASSERT_NO_FATAL_FAILURE(openModel(897));
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLPWM), 0.0);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 300), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);

@@ -95,6 +95,10 @@ TEST_F(CmosGuideOnOldBase, RegionsCutFromTheWideRaster) {
         ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
         ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+        // Every pixel of the region is light-sensitive: the effective area is all of it.
+        Region e{9, 9, 0, 0};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 0, r.xsize, r.ysize}));
         device->log().clear();
         Picture p;
         ASSERT_EQ(shoot(&p), 0u);

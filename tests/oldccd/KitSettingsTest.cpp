@@ -173,10 +173,9 @@ TEST_P(FocusStrips, SkipsAndFrame) {
     EXPECT_EQ(b.lineSize, shape->width);
     EXPECT_EQ(p.width, shape->width);
     EXPECT_EQ(p.height, 200u);
-    uint32_t x = 9, y = 9, w = 0, hh = 0;
-    ASSERT_EQ(GetZORVEXEffectiveArea(h, &x, &y, &w, &hh), 0u);
-    EXPECT_EQ(x, 0u);
-    EXPECT_EQ(hh, 200u);
+    Region e{9, 9, 0, 0};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 0, shape->width, 200}));
     Region o{};
     ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
     EXPECT_EQ(std::vector<uint32_t>({o.x, o.y, o.xsize, o.ysize}),

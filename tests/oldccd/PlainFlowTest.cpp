@@ -1,7 +1,9 @@
 // The older CCD cameras as an imaging program drives them: the plain flow
 // (open, init, a 1 ms exposure, expose, read) delivers the whole image, a
-// bin change leaves the region on the new image, reads end at their limit or
-// soon after a cancel, and no answer claims a frame that was not written.
+// bin change leaves the region on the new image (the effective area is the
+// new bin row's light-sensitive area before the frame), reads end at their
+// limit or soon after a cancel, and no answer claims a frame that was not
+// written.
 #include <algorithm>
 
 #include "tests/oldccd/OldCcdFixture.h"
@@ -15,6 +17,7 @@ struct PlainRow {
     uint32_t type;
     uint32_t width, height;  // the whole image
     int32_t skip;            // samples ahead of the image, where the picture is checked; -1: not checked
+    Region effective;        // the 1x1 row's (none where the model's rows have none)
 };
 
 void PrintTo(const PlainRow& r, std::ostream* os) { *os << r.name; }
@@ -26,6 +29,10 @@ TEST_P(PlainFlow, DeliversTheWholeImage) {
     const PlainRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(openModel(row.type));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+              std::vector<uint32_t>({row.effective.x, row.effective.y, row.effective.xsize, row.effective.ysize}));
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.width);
@@ -38,14 +45,20 @@ TEST_P(PlainFlow, DeliversTheWholeImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PlainFlow,
-                         testing::Values(PlainRow{"K12", 895, 2048, 1500, 0}, PlainRow{"K21", 896, 2856, 2240, 0},
-                                         PlainRow{"K55", 897, 3584, 2728, 1045}, PlainRow{"K16S", 892, 3584, 2574, 0},
-                                         PlainRow{"K15L", 891, 3328, 2030, -1}, PlainRow{"K24", 893, 2816, 3940, -1},
-                                         PlainRow{"K64", 613, 3328, 4640, -1}, PlainRow{"V73P", 220, 1436, 1050, 0},
-                                         PlainRow{"K15PRO", 453, 3328, 2030, -1}, PlainRow{"K15", 400, 3328, 2030, -1},
-                                         PlainRow{"K77", 894, 4096, 2720, 0}, PlainRow{"K13", 898, 3108, 3086, 0},
-                                         PlainRow{"K16T", 905, 3584, 2574, 0}, PlainRow{"K50", 60, 800, 596, -1},
-                                         PlainRow{"K73PRO", 221, 1440, 1050, -1}),
+                         testing::Values(PlainRow{"K12", 895, 2048, 1500, 0, {50, 18, 1940, 1460}},
+                                         PlainRow{"K21", 896, 2856, 2240, 0, {50, 19, 2758, 2208}},
+                                         PlainRow{"K55", 897, 3584, 2728, 1045, {50, 25, 3388, 2702}},
+                                         PlainRow{"K16S", 892, 3584, 2574, 0, {34, 28, 3364, 2542}},
+                                         PlainRow{"K15L", 891, 3328, 2030, -1, {60, 4, 3040, 2024}},
+                                         PlainRow{"K24", 893, 2816, 3940, -1, {36, 28, 2616, 3900}},
+                                         PlainRow{"K64", 613, 3328, 4640, -1, {54, 8, 3072, 4608}},
+                                         PlainRow{"V73P", 220, 1436, 1050, 0, {10, 10, 1280, 1024}},
+                                         PlainRow{"K15PRO", 453, 3328, 2030, -1, {28, 12, 3040, 2016}},
+                                         PlainRow{"K15", 400, 3328, 2030, -1, {28, 12, 3040, 2016}},
+                                         PlainRow{"K77", 894, 4096, 2720, 0, {34, 17, 4032, 2688}},
+                                         PlainRow{"K13", 898, 3108, 3086, 0, {44, 22, 3056, 3056}},
+                                         PlainRow{"K16T", 905, 3584, 2574, 0, {40, 40, 3336, 2496}},
+                                         PlainRow{"K50", 60, 800, 596, -1, {}}, PlainRow{"K73PRO", 221, 1440, 1050, -1, {}}),
                          [](const testing::TestParamInfo<PlainRow>& i) { return std::string(i.param.name); });
 
 struct BinChangeRow {
@@ -54,6 +67,7 @@ struct BinChangeRow {
     uint32_t width, height;  // at bin 1
     uint32_t bin;
     uint32_t binnedWidth, binnedHeight;
+    Region effective;  // the binned row's
 };
 
 void PrintTo(const BinChangeRow& r, std::ostream* os) { *os << r.name; }
@@ -68,6 +82,10 @@ TEST_P(RegionAfterBinChange, IsTheBinnedImage) {
     ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, row.width - 64, row.height - 64, 64, 64), 0u);
     ASSERT_EQ(SetZORVEXBinMode(h, row.bin, row.bin), 0u);
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+              std::vector<uint32_t>({row.effective.x, row.effective.y, row.effective.xsize, row.effective.ysize}));
     Picture p;
     ASSERT_EQ(takeSingle(&p), 0u);
     EXPECT_EQ(p.width, row.binnedWidth);
@@ -76,11 +94,15 @@ TEST_P(RegionAfterBinChange, IsTheBinnedImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, RegionAfterBinChange,
-    testing::Values(BinChangeRow{"K12", 895, 2048, 1500, 4, 512, 375}, BinChangeRow{"K21", 896, 2856, 2240, 4, 768, 560},
-                    BinChangeRow{"K55", 897, 3584, 2728, 4, 896, 682}, BinChangeRow{"K15L", 891, 3328, 2030, 4, 832, 508},
-                    BinChangeRow{"K24", 893, 2816, 3940, 4, 704, 985}, BinChangeRow{"K64", 613, 3328, 4640, 4, 832, 1160},
-                    BinChangeRow{"K16S", 892, 3584, 2574, 4, 896, 644},
-                    BinChangeRow{"V73P", 220, 1436, 1050, 4, 359, 262}, BinChangeRow{"K50", 60, 800, 596, 2, 400, 298}),
+    testing::Values(BinChangeRow{"K12", 895, 2048, 1500, 4, 512, 375, {14, 6, 480, 360}},
+                    BinChangeRow{"K21", 896, 2856, 2240, 4, 768, 560, {14, 5, 690, 552}},
+                    BinChangeRow{"K55", 897, 3584, 2728, 4, 896, 682, {14, 7, 848, 675}},
+                    BinChangeRow{"K15L", 891, 3328, 2030, 4, 832, 508, {17, 1, 760, 506}},
+                    BinChangeRow{"K24", 893, 2816, 3940, 4, 704, 985, {9, 4, 654, 975}},
+                    BinChangeRow{"K64", 613, 3328, 4640, 4, 832, 1160, {13, 6, 768, 1152}},
+                    BinChangeRow{"K16S", 892, 3584, 2574, 4, 896, 644, {16, 7, 842, 636}},
+                    BinChangeRow{"V73P", 220, 1436, 1050, 4, 359, 262, {10, 10, 320, 240}},
+                    BinChangeRow{"K50", 60, 800, 596, 2, 400, 298, {}}),
     [](const testing::TestParamInfo<BinChangeRow>& i) { return std::string(i.param.name); });
 
 class ReadsThatEnd : public OldCcdFixture, public testing::WithParamInterface<bool> {

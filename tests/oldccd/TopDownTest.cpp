@@ -154,10 +154,10 @@ TEST_F(TopDownStrips, SixteenTakesTheShutterCamerasOrderAndStrip) {
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     EXPECT_EQ(camera->block().skipTop, 2374);
     EXPECT_EQ(camera->block().word20, 0);
-    uint32_t x = 0, y = 0, w = 0, hh = 0;
-    ASSERT_EQ(GetZORVEXEffectiveArea(h, &x, &y, &w, &hh), 0u);
-    EXPECT_EQ(x, 40u);
-    EXPECT_EQ(w, 3336u);
+    // The strip's own light-sensitive columns, in its pixels.
+    Region e{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({40, 0, 3336, 200}));
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_SHUTTER), ZORVEX_ERROR);
 }
 

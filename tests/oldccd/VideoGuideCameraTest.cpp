@@ -82,13 +82,17 @@ TEST_F(VideoGuideOnOldBase, ExposureSplitAndGainCommands) {
 }
 
 // The block carries the raw width, the pad words and the sensor mode; a
-// single frame is the region of the picture window.
+// single frame is the region of the picture window, whose every pixel is
+// light-sensitive (the effective area, whatever the region).
 TEST_F(VideoGuideOnOldBase, SingleFramesCutTheWindowThenTheRegion) {
     ASSERT_NO_FATAL_FAILURE(openV74H());
     for (const Region& r : {Region{0, 0, 640, 480}, Region{603, 457, 37, 23}, Region{7, 5, 33, 21}}) {
         SCOPED_TRACE(testing::Message() << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize);
         device->log().clear();
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+        Region e{};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}), std::vector<uint32_t>({0, 0, 640, 480}));
         const auto blocks = controls(REGISTER_BLOCK);
         ASSERT_EQ(blocks.size(), 1u);
         Bytes expected(64, 0);

@@ -140,6 +140,16 @@ protected:
         ASSERT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
     }
 
+    // GetZORVEXEffectiveArea and GetZORVEXOverScanArea read these areas.
+    void expectAreas(const Region& effective, const Region& overscan) {
+        Region e{}, o{};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        ASSERT_EQ(GetZORVEXOverScanArea(h, &o.x, &o.y, &o.xsize, &o.ysize), 0u);
+        const auto values = [](const Region& a) { return std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}); };
+        EXPECT_EQ(values(e), values(effective)) << "effective area";
+        EXPECT_EQ(values(o), values(overscan)) << "overscan area";
+    }
+
     // One GetZORVEXSingleFrame into a buffer of GetZORVEXMemLength bytes.
     // The library's default limit is platform time: on a sped-up clock the
     // read gets it stretched by the speed, so that a starved process does not

@@ -66,6 +66,11 @@ TEST_F(Visk14e, RegionsTakeMultiplesOfFourAndChooseTheOutput) {
         EXPECT_EQ(std::vector<uint32_t>({camera.roixstart, camera.roiystart, camera.roixsize, camera.roiysize}),
                   std::vector<uint32_t>({r.held.x, r.held.y, r.held.xsize, r.held.ysize}));
         EXPECT_EQ(camera.chipoutputsizex, r.outputWidth);
+        // Every pixel of the region held is light-sensitive: the effective area is all of it.
+        test::Region e{9, 9, 0, 0};
+        ASSERT_EQ(GetZORVEXEffectiveArea(h, &e.x, &e.y, &e.xsize, &e.ysize), 0u);
+        EXPECT_EQ(std::vector<uint32_t>({e.x, e.y, e.xsize, e.ysize}),
+                  std::vector<uint32_t>({0, 0, r.held.xsize, r.held.ysize}));
     }
     EXPECT_EQ(bulk(), (std::vector<uint8_t>{0, 4, 10, 0xC9, 0x03, 0x49, 3, 64, 64, 64, 64}));
     EXPECT_EQ(SetZORVEXResolution(h, 1277, 0, 4, 4), ZORVEX_ERROR);  // 1280 + 4
