@@ -301,7 +301,14 @@ ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing
  * the first InitZORVEXResource scans at once and a hot-plug thread then
  * reports WinUSB cameras arriving and leaving through the callback.
  *
- * A camera pulled out: its calls fail (or deliver no frame) from then on.
+ * A camera pulled out is lost from when the library notices, which the
+ * capture calls do: ExpZORVEXSingleFrame and BeginZORVEXLive at once (they
+ * answer ZORVEX_ERROR), a GetZORVEXSingleFrame waiting for its frame within
+ * about a second of the library's clock (it answers ZORVEX_ERROR), and the
+ * next GetZORVEXLiveFrame; no frame call delivers a frame after the pull,
+ * not even one sent before it. A lost camera's calls answer as the lost
+ * camera's answer of each function says (ZORVEX_ERROR for most), and
+ * StopZORVEXLive (0), the cancels and CloseZORVEX still end what runs.
  * Close it with CloseZORVEX; once it is plugged in again, ScanZORVEX finds
  * it anew (in auto-detect mode the hot-plug thread brings back an older
  * model on its own WinUSB driver by itself within a few seconds), under the
