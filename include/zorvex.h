@@ -147,6 +147,10 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
  * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
+/* The region the next frame delivers in the stream mode in force: its start
+ * and size in pixels of the binned image, the size the frame calls report.
+ * After a bin change with no new region, the region the bin change left in
+ * force (see SetZORVEXResolution), in binned pixels. */
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                            uint32_t* sizex, uint32_t* sizey);
 ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
@@ -420,7 +424,21 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * two the camera offers; CONTROL_OUTPUTBITS, offered by every camera, reads
  * how many bits of each sample of that frame carry data, at the top of the
  * sample, the bits below them 0 (12 for a 12-bit converter in 16-bit
- * samples; 8 in a 16-bit frame widened from 8-bit samples). */
+ * samples; 8 in a 16-bit frame widened from 8-bit samples).
+ * These take no value through SetZORVEXParam and have no range: the
+ * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
+ * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by
+ * CONTROL_CFWORDER or SendOrder2ZORVEXCFW), CONTROL_DDRBUFFERCAP,
+ * CONTROL_DDRLIMIT, CONTROL_OUTPUTBITS, CONTROL_VALUE56, CAM_HUMIDITY and
+ * CAM_PRESSURE (GetZORVEXParam reads them); what other exports drive:
+ * CONTROL_ST4PORT (ControlZORVEXGuide), CAM_SHUTTER (ControlZORVEXShutter),
+ * CAM_TRIGERFUNCTION (SetZORVEXTrigerFunction), CAM_FINETONE
+ * (SetZORVEXFineTone), CAM_BIN1X1MODE..CAM_BIN4X4MODE (SetZORVEXBinMode),
+ * CAM_BITS8 and CAM_BITS16 (SetZORVEXBitsMode), CAM_SINGLEFRAME
+ * (ExpZORVEXSingleFrame) and CAM_LIVEFRAME (BeginZORVEXLive); and the
+ * availability flags CAM_BAYERTYPE, CAM_ISCOLOR, CAM_FEATURE31 and
+ * CAM_FEATURE60. CONTROL_VCAM, offered by the CyUSB cameras only, takes 1
+ * (on) and 0 (off). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -512,13 +530,17 @@ ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
 ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId);
 /* ZORVEX_ERROR, changing nothing, for a control the camera does not offer,
- * a value outside the range GetZORVEXParamMinMaxStep reports, NaN or an
- * infinity, and a depth the camera does not offer (SetZORVEXBitsMode). */
+ * a control that takes no value here (see CONTROL_ID), a value outside the
+ * range GetZORVEXParamMinMaxStep reports, NaN or an infinity, and a depth
+ * the camera does not offer (SetZORVEXBitsMode). */
 ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value);
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
 ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
-/* Null pointers are skipped. */
+/* The values SetZORVEXParam takes: 0 with all three numbers written (min
+ * <= max), or ZORVEX_ERROR, writing nothing, for a control without a range:
+ * one the camera gives none for, and every control that takes no value
+ * through SetZORVEXParam. Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image

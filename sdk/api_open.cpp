@@ -6,6 +6,7 @@
 #include "sdk/ExportGuard.h"
 #include "sdk/Capture.h"
 #include "sdk/LostCamera.h"
+#include "sdk/OfferedValues.h"
 #include "core/Log.h"
 #include "sdk/Workers.h"
 #include "sdk/ZRVBASE.h"
@@ -79,7 +80,7 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
     for (uint32_t j = 0; j < CONTROL_PROBE_COUNT; ++j) {
         if (d.controlavailable[j] != 1) continue;
         ControlRange& range = d.controlrange[j];
-        camera.GetControlMinMaxStepValue(j, &range.min, &range.max, &range.step);
+        ReportedRange(camera, j, &range.min, &range.max, &range.step);
     }
     camera.IsColor = d.controlavailable[CAM_ISCOLOR];
 }
