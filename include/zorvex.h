@@ -147,10 +147,14 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
  * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
-/* The region the next frame delivers in the stream mode in force: its start
- * and size in pixels of the binned image, the size the frame calls report.
- * After a bin change with no new region, the region the bin change left in
- * force (see SetZORVEXResolution), in binned pixels. */
+/* The light-sensitive part of what the camera delivers in the stream mode in
+ * force: start and size in pixels of the binned image. On a camera whose
+ * readout carries margins (overscan columns, dark rows: most CCD cameras and
+ * the large cooled ones; GetZORVEXOverScanArea gives the overscan) it is the
+ * image without them, fixed by the bin mode whatever the region. On every
+ * other camera it is the region delivered, of the size the frame calls
+ * report; after a bin change with no new region, the region the bin change
+ * left in force (see SetZORVEXResolution). */
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                            uint32_t* sizex, uint32_t* sizey);
 ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
