@@ -53,6 +53,7 @@ void ResetDeviceRecord(uint32_t index) {
     d.asyncrequest = 0;
     d.waitstart = 0;
     d.lastpoll = 0;
+    d.lostlook = 0;
     d.readerstart = 0;
     std::memset(d.controlavailable, 0, sizeof d.controlavailable);
     for (ControlRange& r : d.controlrange) r = ControlRange{};

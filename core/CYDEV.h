@@ -53,6 +53,7 @@ struct CYDEV {
     std::atomic<double> waitstart{0};       // tick at which the single-frame read loop started
     std::atomic<double> readerstart{0};     // start tick of the stream reader's I/O thread
     std::atomic<double> lastpoll{0};        // tick of the latest single-frame read attempt
+    std::atomic<double> lostlook{0};        // platform ms of the last look whether the device is gone
     std::atomic<uint8_t> isexposing{0};
     std::atomic<uint8_t> vcamready{0};  // read by the live path on the record's worker
     AtomicPtr<UsbStreamReader> asyncio;

@@ -149,6 +149,14 @@ ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint
  * single frames so, whatever depth is set). */
 ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, double* chiph, uint32_t* imagew,
                                       uint32_t* imageh, double* pixelw, double* pixelh, uint32_t* bpp);
+/* The light-sensitive part of what the camera delivers in the stream mode in
+ * force: start and size in pixels of the binned image. On a camera whose
+ * readout carries margins (overscan columns, dark rows: most CCD cameras and
+ * the large cooled ones; GetZORVEXOverScanArea gives the overscan) it is the
+ * image without them, fixed by the bin mode whatever the region. On every
+ * other camera it is the region delivered, of the size the frame calls
+ * report; after a bin change with no new region, the region the bin change
+ * left in force (see SetZORVEXResolution). */
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                            uint32_t* sizex, uint32_t* sizey);
 ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
@@ -306,7 +314,14 @@ ZORVEX_API uint32_t VirtualCamGet_IsPlaying(zorvex_handle* handle, bool* playing
  * the first InitZORVEXResource scans at once and a hot-plug thread then
  * reports WinUSB cameras arriving and leaving through the callback.
  *
- * A camera pulled out: its calls fail (or deliver no frame) from then on.
+ * A camera pulled out is lost from when the library notices, which the
+ * capture calls do: ExpZORVEXSingleFrame and BeginZORVEXLive at once (they
+ * answer ZORVEX_ERROR), a GetZORVEXSingleFrame waiting for its frame within
+ * about a second of the library's clock (it answers ZORVEX_ERROR), and the
+ * next GetZORVEXLiveFrame; no frame call delivers a frame after the pull,
+ * not even one sent before it. A lost camera's calls answer as the lost
+ * camera's answer of each function says (ZORVEX_ERROR for most), and
+ * StopZORVEXLive (0), the cancels and CloseZORVEX still end what runs.
  * Close it with CloseZORVEX; once it is plugged in again, ScanZORVEX finds
  * it anew (in auto-detect mode the hot-plug thread brings back an older
  * model on its own WinUSB driver by itself within a few seconds), under the
@@ -424,7 +439,21 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * are read at speed 0 and 16-bit frames of types 3002, 3003 and 3008-3013
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
- * of each is that one value. */
+ * of each is that one value.
+ * These take no value through SetZORVEXParam and have no range: the
+ * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
+ * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by
+ * CONTROL_CFWORDER or SendOrder2ZORVEXCFW), CONTROL_DDRBUFFERCAP,
+ * CONTROL_DDRLIMIT, CONTROL_OUTPUTBITS, CONTROL_VALUE56, CAM_HUMIDITY and
+ * CAM_PRESSURE (GetZORVEXParam reads them); what other exports drive:
+ * CONTROL_ST4PORT (ControlZORVEXGuide), CAM_SHUTTER (ControlZORVEXShutter),
+ * CAM_TRIGERFUNCTION (SetZORVEXTrigerFunction), CAM_FINETONE
+ * (SetZORVEXFineTone), CAM_BIN1X1MODE..CAM_BIN4X4MODE (SetZORVEXBinMode),
+ * CAM_BITS8 and CAM_BITS16 (SetZORVEXBitsMode), CAM_SINGLEFRAME
+ * (ExpZORVEXSingleFrame) and CAM_LIVEFRAME (BeginZORVEXLive); and the
+ * availability flags CAM_BAYERTYPE, CAM_ISCOLOR, CAM_FEATURE31 and
+ * CAM_FEATURE60. CONTROL_VCAM, offered by the CyUSB cameras only, takes 1
+ * (on) and 0 (off). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -516,13 +545,17 @@ ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
 ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId);
 /* ZORVEX_ERROR, changing nothing, for a control the camera does not offer,
- * a value outside the range GetZORVEXParamMinMaxStep reports, NaN or an
- * infinity, and a depth the camera does not offer (SetZORVEXBitsMode). */
+ * a control that takes no value here (see CONTROL_ID), a value outside the
+ * range GetZORVEXParamMinMaxStep reports, NaN or an infinity, and a depth
+ * the camera does not offer (SetZORVEXBitsMode). */
 ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value);
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
 ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
-/* Null pointers are skipped. */
+/* The values SetZORVEXParam takes: 0 with all three numbers written (min
+ * <= max), or ZORVEX_ERROR, writing nothing, for a control without a range:
+ * one the camera gives none for, and every control that takes no value
+ * through SetZORVEXParam. Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image

@@ -1,5 +1,7 @@
 // Auto-detect mode: every two seconds the hot-plug thread looks for the older
 // WinUSB models, adds the ones that arrived and releases the ones that left.
+#include <mutex>
+
 #include "platform/Clock.h"
 #include "platform/win32.h"
 #include "sdk/CameraUse.h"
@@ -98,7 +100,9 @@ void waitForReads(const CYDEV& d) {
     }
 }
 
-// Ends what the caller had running on the camera, then closes it.
+// Ends what the caller had running on the camera, then closes it. The
+// stop and the close hold the stream lock, as the caller's own stop and
+// close of the lost camera, which may run beside them, do.
 void stopCamera(uint32_t index, void* handle) {
     CYDEV& d = cydev[index];
     const CameraUse use(index, handle);
@@ -110,16 +114,20 @@ void stopCamera(uint32_t index, void* handle) {
         d.isexposing = 0;
     } else if (d.streammode.load() == 2) {
         d.asyncrequest = 0;
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         if (d.isopen.load() != 0) {
             camera->StopLiveExposure(handle);
             d.isexposing = 0;
         }
     }
     Sleep(CLOSE_PAUSE_MS);
-    if (d.isopen.load() != 0) {
-        camera->DisConnectCamera(handle);
-        d.isopen = 0;
-        d.isexposing = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        if (d.isopen.load() != 0) {
+            camera->DisConnectCamera(handle);
+            d.isopen = 0;
+            d.isexposing = 0;
+        }
     }
     Sleep(CLOSE_PAUSE_MS);
 }

@@ -1,6 +1,8 @@
 #include "sdk/OfferedValues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
@@ -11,17 +13,38 @@ struct Range {
     double min, max, step;
 };
 
-// False when the camera answers no range, or answers one without writing
-// numbers (the outputs start as NaN).
+// The controls SetZORVEXParam routes to a setter.
+constexpr uint32_t SETTABLE[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST,       CONTROL_WBRED,          CONTROL_WBBLUE,
+                                 CONTROL_WBGREEN,    CONTROL_GAMMA,          CONTROL_GAIN,           CONTROL_OFFSET,
+                                 CONTROL_EXPOSETIME, CONTROL_SPEED,          CONTROL_BITSMODE,       CONTROL_USBTRAFFIC,
+                                 CONTROL_DEROWNOISE, CONTROL_COOLPWMSET,     CONTROL_CFWORDER,       CONTROL_COOLER,
+                                 CAM_GPSON,          CAM_IGNOREOVERSCANAREA, CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,
+                                 CONTROL_FOCUSCANDY, CONTROL_AMPV,           CONTROL_VCAM,           CONTROL_VIEWMODE,
+                                 CONTROL_DDR,        CONTROL_LPMODE,         CONTROL_GUIDEMODE};
+
 bool reportedRange(ZRVBASE& camera, uint32_t controlId, Range& r) {
-    r = {NAN, NAN, NAN};
-    if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
-    return r.min <= r.max;
+    return ReportedRange(camera, controlId, &r.min, &r.max, &r.step);
 }
 
 bool available(ZRVBASE& camera, uint32_t controlId) { return camera.IsChipHasFunction(controlId) == 0; }
 
 }  // namespace
+
+bool ControlTakesValues(uint32_t controlId) {
+    return std::find(std::begin(SETTABLE), std::end(SETTABLE), controlId) != std::end(SETTABLE);
+}
+
+// The camera writes into NaNs: a number it leaves unwritten shows.
+bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step) {
+    if (!ControlTakesValues(controlId)) return false;
+    Range r = {NAN, NAN, NAN};
+    if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
+    if (std::isnan(r.step) || !(r.min <= r.max)) return false;
+    *min = r.min;
+    *max = r.max;
+    *step = r.step;
+    return true;
+}
 
 bool InsideReportedRange(ZRVBASE& camera, uint32_t controlId, double value) {
     Range r;

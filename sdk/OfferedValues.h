@@ -9,6 +9,15 @@
 
 class ZRVBASE;
 
+// Whether SetZORVEXParam sets the control (on a camera that offers it);
+// every other id takes no value through it.
+bool ControlTakesValues(uint32_t controlId);
+
+// The range GetZORVEXParamMinMaxStep reports: the camera's, for a control
+// SetZORVEXParam sets, when the camera answers it with all three numbers
+// written and min <= max. False otherwise, the outputs untouched.
+bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step);
+
 // True when the camera reports no range for the control, or the value lies
 // inside the one it reports (asked at the time of the set: some ranges
 // follow the stream mode).

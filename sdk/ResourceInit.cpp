@@ -5,10 +5,10 @@
 
 #include "platform/win32.h"
 #include "core/Log.h"
+#include "sdk/LostCamera.h"
 #include "sdk/Resource.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/PCIE.h"
-#include "transport/cyapi/CCyUSBDevice.h"
 
 namespace zresource {
 std::atomic<uint8_t> autodetect{0};
@@ -106,17 +106,11 @@ void RecountCameras() {
 }
 
 bool RecordDeviceGone(const CYDEV& d) {
-    const ZRVBASE* camera = d.qcam.load();
-    void* handle = d.handle.load();
-    if (camera == nullptr) return false;
-    if (d.bustype.load() == ZORVEX_USBTYPE_CYUSB) return handle == nullptr || static_cast<CCyUSBDevice*>(handle)->Gone();
-    if (d.bustype.load() != ZORVEX_USBTYPE_WINUSB) return false;
+    const uint8_t bus = d.bustype.load();
+    if (d.qcam.load() == nullptr || (bus != ZORVEX_USBTYPE_CYUSB && bus != ZORVEX_USBTYPE_WINUSB)) return false;
     // A query the device refuses for another reason (a pipe it lacks, say)
     // leaves it where it is.
-    UCHAR value = 0;
-    ULONG length = sizeof value;
-    if (WinUsb_GetPipePolicy(handle, camera->bulkinep, AUTO_CLEAR_STALL, &length, &value)) return false;
-    const DWORD error = GetLastError();
+    const DWORD error = DeviceQueryError(d);
     return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE;
 }
 

@@ -87,10 +87,12 @@ double ZRVBASE::GetVcamOnoff() {
     return on;
 }
 
-// Anything but exactly 1.0 switches the output off and answers failure.
+// 1 switches the output on, 0 off; any other value is refused and changes
+// nothing.
 uint32_t ZRVBASE::SetVcamOnoff(void*, double value) {
+    if (value != 0.0 && value != 1.0) return ZORVEX_ERROR;
     vcamonoff = value == 1.0 ? 1 : 0;
-    return vcamonoff == 1 ? 0 : ZORVEX_ERROR;
+    return 0;
 }
 
 uint32_t ZRVBASE::SetLPMode(void*, double value) {
@@ -121,7 +123,9 @@ double ZRVBASE::GetOutputBits() {
     return std::min(depth, sent);
 }
 
+// The virtual camera takes the frames of CyUSB cameras only.
 uint32_t ZRVBASE::IsControlOffered(uint32_t controlId) {
+    if (controlId == CONTROL_VCAM && usbtype != ZORVEX_USBTYPE_CYUSB) return ZORVEX_ERROR;
     return controlId == CONTROL_OUTPUTBITS ? 0 : IsChipHasFunction(controlId);
 }
 double ZRVBASE::GetValue56() { return value56; }

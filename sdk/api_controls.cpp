@@ -205,6 +205,10 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d value %f refused", controlId, value);
             return ZORVEX_ERROR;
         }
+        if (!ControlTakesValues(controlId)) {
+            ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d takes no value here, refused", controlId);
+            return ZORVEX_ERROR;
+        }
         CYDEV& d = cydev[index];
         // A camera control the camera does not have reaches no camera.
         if (!hostControl(controlId) && d.qcam->IsChipHasFunction(controlId) == ZORVEX_ERROR) {
@@ -232,13 +236,15 @@ extern "C" ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t cont
     });
 }
 
-// The camera writes into local copies of the caller's values, so a null
+// The range goes into local copies of the caller's values, so a null
 // pointer is never written or read; the log shows what the caller receives.
+// A control without a range leaves them as they were.
 extern "C" ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min,
                                                         double* max, double* step) {
     double values[3] = {valueAt(min), valueAt(max), valueAt(step)};
     const uint32_t result = standardGuard(handle, [&](uint32_t index) {
-        return cydev[index].qcam->GetControlMinMaxStepValue(controlId, &values[0], &values[1], &values[2]);
+        return ReportedRange(*cydev[index].qcam.load(), controlId, &values[0], &values[1], &values[2]) ? 0u
+                                                                                                       : ZORVEX_ERROR;
     });
     double* out[3] = {min, max, step};
     for (int k = 0; k < 3; ++k) {

@@ -6,6 +6,7 @@
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
+#include "sdk/LostCamera.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -13,14 +14,19 @@
 
 uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp, uint32_t* ch,
                        uint8_t* data) {
+    CYDEV& d = guard.record();
+    if (CameraLostByNow(d, "GetZORVEXLiveFrame")) return ZORVEX_ERROR;
     uint32_t result;
     {
-        const std::lock_guard<std::recursive_mutex> hold(guard.record().streamlock);
+        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         const FrameSize size = ClearFrameSize(w, h);
         result = CheckFrameSize(size, guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
     }
+    // A camera pulled out delivers nothing from then on, not even a frame
+    // that was queued.
+    if (result == 0 && CameraLost(d, "GetZORVEXLiveFrame")) return ZORVEX_ERROR;
     if (result == 0) {
-        ++guard.record().livecount;
+        ++d.livecount;
         ClearChangeFlags(guard.camera());
         VirtualCamPlayLiveFrame(ZORVEX_handle2index(handle), data, *w, *h, *bpp, *ch);
     }
@@ -39,6 +45,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|index=%d", found < MAXDEVICE ? static_cast<int>(found) : -1);
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
@@ -61,9 +68,12 @@ extern "C" ZORVEX_API uint32_t GetZORVEXLiveFrame(zorvex_handle* handle, uint32_
     });
 }
 
+// A lost camera answers 0, and its stream stops all the same: its threads
+// end here rather than at the close.
 extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
-    return exportGuard<uint32_t>(handle, 0u, answer(0u), notChecked<uint32_t>(), [&](uint32_t index) {
+    return exportGuard<uint32_t>(handle, 0u, notChecked<uint32_t>(), notChecked<uint32_t>(), [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        const bool lost = d.status.load() == CAMERA_LOSE;
         // The asynchronous stream ends first: once its worker is out of its
         // read and event, the stop event is the stream's last.
         EndAsyncReads(d, REQUEST_LIVE, "StopZORVEXLive");
@@ -78,6 +88,7 @@ extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
             }
         }
         if (stopped) FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVE_STOPPED, nullptr);
+        if (lost) result = 0;
         ZLOG("ZORVEX|ZORVEX|StopZORVEXLive|return value=%d", result);
         return result;
     });

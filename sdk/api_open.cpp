@@ -5,15 +5,14 @@
 #include "sdk/CameraUse.h"
 #include "sdk/ExportGuard.h"
 #include "sdk/Capture.h"
+#include "sdk/LostCamera.h"
+#include "sdk/OfferedValues.h"
 #include "core/Log.h"
 #include "sdk/Workers.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
-#include "transport/PCIE.h"
 #include "transport/QUSB.h"
 #include "transport/cyapi/CCyUSBDevice.h"
-#include "transport/cyapi/CyDriverCall.h"
-#include "transport/cyapi/CyRequestHeader.h"
 #include "zorvex.h"
 
 namespace {
@@ -81,31 +80,9 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
     for (uint32_t j = 0; j < CONTROL_PROBE_COUNT; ++j) {
         if (d.controlavailable[j] != 1) continue;
         ControlRange& range = d.controlrange[j];
-        camera.GetControlMinMaxStepValue(j, &range.min, &range.max, &range.step);
+        ReportedRange(camera, j, &range.min, &range.max, &range.step);
     }
     camera.IsColor = d.controlavailable[CAM_ISCOLOR];
-}
-
-// Whether the camera a scan found is still on its bus, by a query that
-// leaves the camera alone. Only the bus's answer that the device is gone
-// counts: a query that fails otherwise is no removal.
-bool stillConnected(const CYDEV& d, const ZRVBASE& camera) {
-    void* handle = d.handle.load();
-    if (camera.usbtype == ZORVEX_USBTYPE_PCIE) {
-        auto* pcie = static_cast<ZRVPCIEHANDLE*>(handle);
-        return !PcieCameraUsable(pcie) || !fpga_gone(pcie->card->fpga);
-    }
-    bool answered = true;
-    if (camera.usbtype == ZORVEX_USBTYPE_CYUSB) {
-        uint32_t version = 0;
-        answered = CyDriverCall(static_cast<CCyUSBDevice*>(handle)->driverHandle, CYIOCTL_DRIVER_VERSION, &version,
-                                sizeof version, &version, sizeof version);
-    } else if (camera.usbtype == ZORVEX_USBTYPE_WINUSB) {
-        UCHAR value = 0;
-        ULONG length = sizeof value;
-        answered = WinUsb_GetPipePolicy(handle, camera.bulkinep, AUTO_CLEAR_STALL, &length, &value) != FALSE;
-    }
-    return answered || GetLastError() != ERROR_DEVICE_NOT_CONNECTED;
 }
 
 // Connects the record's camera and fills the record; null when the camera
@@ -126,7 +103,9 @@ void* openRecord(CYDEV& d) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|the stream of the last opening still runs");
         return nullptr;
     }
-    if (!stillConnected(d, *camera)) {
+    // Only the bus's answer that the device is gone counts: a query that
+    // fails otherwise is no removal.
+    if (DeviceQueryError(d) == ERROR_DEVICE_NOT_CONNECTED) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|the camera is no longer connected");
         return nullptr;
     }

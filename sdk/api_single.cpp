@@ -9,6 +9,7 @@
 #include "sdk/Capture.h"
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
+#include "sdk/LostCamera.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"
@@ -79,7 +80,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         d.lastpoll = static_cast<double>(timeGetTime());
         // A record being released or closed counts as lost: release and
         // close wait for this read.
-        if (d.status.load() == CAMERA_LOSE || d.isopen.load() == 0 ||
+        if (CameraLostByNow(d, "GetZORVEXSingleFrame") || d.isopen.load() == 0 ||
             CameraRetiring(static_cast<uint32_t>(&d - cydev))) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|CameraStatus:CAMERA_LOSE|ERROR");
             result = ZORVEX_ERROR;
@@ -95,6 +96,12 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         // The camera claimed a frame it did not deliver: asking again
         // would only wait for the time limit.
         if (answered == 0 && result != 0) return false;
+        // A camera pulled out delivers nothing from then on, not even a
+        // frame that was on its way.
+        if (result == 0 && CameraLost(d, "GetZORVEXSingleFrame")) {
+            result = ZORVEX_ERROR;
+            return false;
+        }
         if (result == 0) return true;
         if (!lost.moved && d.lostruns.load() != lost.seen) {
             lost.moved = true;
@@ -129,6 +136,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|In LOOP: flagquit is true,break");
             break;
         }
+        if (CameraLostByNow(d, "GetZORVEXSingleFrame")) break;  // the first attempt fails at once
         Sleep(EXPOSURE_POLL_MS);
     }
     d.waitstart = static_cast<double>(timeGetTime() + exposureRestMs(camera));  // wraps like the tick
@@ -174,6 +182,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | START");
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        if (CameraLost(d, "ExpZORVEXSingleFrame")) {
+            d.qcam->exposurerefused = 1;
+            return ZORVEX_ERROR;
+        }
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {

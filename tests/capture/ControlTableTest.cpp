@@ -215,17 +215,26 @@ TEST_F(Controls, WhiteBalanceOnlyForColourCamerasAndFocusSwitch) {
     EXPECT_EQ(cam.focuscandyon.load(), 0);
 }
 
+// The switch is offered and taken on CyUSB cameras only; there it takes 1
+// (on) and 0 (off), and any other value is refused and changes nothing.
 TEST_F(Controls, VirtualCameraSwitchOnlyOnCyUsb) {
     ScriptCamera& cam = camera();
+    cam.availability = {{CONTROL_VCAM, 0}};
     for (uint8_t bus : {ZORVEX_USBTYPE_WINUSB, ZORVEX_USBTYPE_PCIE}) {
         cam.usbtype = bus;
+        EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_VCAM), ERR);
         EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 1.0), ERR);
         EXPECT_EQ(cam.vcamonoff.load(), 0);
     }
     cam.usbtype = ZORVEX_USBTYPE_CYUSB;
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_VCAM), 0u);
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 1.0), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_VCAM), 1.0);
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 2.0), ERR) << "only exactly 1.0 is on";
+    for (double refused : {2.0, 0.5, -1.0}) {
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, refused), ERR) << refused;
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_VCAM), 1.0) << refused;
+    }
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 0.0), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_VCAM), 0.0);
 }
 

@@ -85,7 +85,8 @@ TEST_F(LiveFrameThreaded, GuardsAndBadArguments) {
 }
 
 // Stop clears the asynchronous request whatever the open flag; a closed
-// camera is not called and nothing is reported; a lost one is not touched.
+// camera is not called and nothing is reported; a lost one is stopped all
+// the same (its stream's threads end) and answers 0 whatever the camera says.
 TEST_F(LiveFrameThreaded, StopByState) {
     record().isopen = 0;
     record().isexposing = 1;
@@ -99,12 +100,12 @@ TEST_F(LiveFrameThreaded, StopByState) {
     record().isopen = 1;
     record().status = CAMERA_LOSE;
     record().asyncrequest = ZORVEX_EVENT_LIVEFRAME;
+    camera().results["StopLiveExposure"] = 12;
     EXPECT_EQ(StopZORVEXLive(h), 0u);
-    EXPECT_EQ(record().asyncrequest.load(), ZORVEX_EVENT_LIVEFRAME);
-    EXPECT_TRUE(camera().calls().empty());
+    EXPECT_EQ(record().asyncrequest.load(), 0);
+    EXPECT_EQ(camera().calls(), std::vector<std::string>{"StopLiveExposure"});
 
     record().status = CAMERA_ONLINE;
-    camera().results["StopLiveExposure"] = 12;
     EXPECT_EQ(StopZORVEXLive(h), 12u);
 }
 

@@ -80,6 +80,15 @@ inline zorvex_handle* plugScanAndOpen(uint32_t type, const std::string& serial,
     return h;
 }
 
+// A row of a table over camera types: the name its cases carry ("LargeSensor"
+// in those that open a large sensor) and the type code.
+struct NamedType {
+    const char* name;
+    uint32_t type;
+};
+inline void PrintTo(const NamedType& row, std::ostream* os) { *os << row.name; }
+inline std::string namedTypeName(const ::testing::TestParamInfo<NamedType>& info) { return info.param.name; }
+
 class CameraApiFixture : public ::testing::Test {
 protected:
     // The clock runs at the real rate, so that a simulated sensor keeps its

@@ -98,7 +98,7 @@ TEST_F(LiveFeed, GreyFramesArePlayedUpsideDownAsThreeEqualChannels) {
     EXPECT_EQ(component.journal->created, 1) << "made on first use only";
 
     // Switched off, the frames go to the caller only.
-    EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 0.0), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_VCAM, 0.0), 0u);
     calls().clear();
     ASSERT_NO_FATAL_FAILURE(readLive());
     EXPECT_TRUE(deliveredTopRowFirst());

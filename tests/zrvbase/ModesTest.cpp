@@ -116,11 +116,16 @@ TEST(HeldSettings, SwitchesAndTheirAnswers) {
     auto cam = std::make_unique<ZRVBASE>();
     test::LogCapture log;
 
-    // Only exactly 1.0 switches the virtual camera on; off reports failure.
-    const std::pair<double, uint32_t> vcam[] = {{1.0, 0}, {0.0, ZORVEX_ERROR}, {1.0, 0}, {0.5, ZORVEX_ERROR}};
-    for (const auto& [value, result] : vcam) {
-        EXPECT_EQ(cam->SetVcamOnoff(nullptr, value), result) << value;
-        EXPECT_EQ(cam->vcamonoff, result == 0 ? 1 : 0);
+    // 1 switches the virtual camera on and 0 off; any other value is refused
+    // and leaves the switch as it was.
+    const struct {
+        double value;
+        uint32_t result;
+        uint8_t on;
+    } vcam[] = {{1.0, 0, 1}, {0.5, ZORVEX_ERROR, 1}, {0.0, 0, 0}, {2.0, ZORVEX_ERROR, 0}, {1.0, 0, 1}};
+    for (const auto& row : vcam) {
+        EXPECT_EQ(cam->SetVcamOnoff(nullptr, row.value), row.result) << row.value;
+        EXPECT_EQ(cam->vcamonoff, row.on) << row.value;
     }
 
     cam->bayerpattern = 0;

@@ -218,13 +218,6 @@ bool CCyUSBDevice::query(DWORD code, void* buffer, DWORD size) {
     return false;
 }
 
-bool CCyUSBDevice::Gone() {
-    if (!IsOpen()) return true;
-    uint8_t address = 0;
-    if (query(CYIOCTL_DEVICE_ADDRESS, &address, sizeof address)) return false;
-    return lastError == ERROR_DEVICE_NOT_CONNECTED || lastError == ERROR_INVALID_HANDLE;
-}
-
 void CCyUSBDevice::readDriverInfo() {
     uint8_t address = 0;
     usbAddress = query(CYIOCTL_DEVICE_ADDRESS, &address, sizeof address) ? address : 0;

@@ -38,10 +38,6 @@ public:
     // Never throws: a failing close is logged and answered false.
     bool Close();
     bool IsOpen() const { return driverHandle != INVALID_HANDLE_VALUE; }
-    // Whether the device behind the handle has left the bus: the driver
-    // answers a query with "not connected", or there is no handle. Any other
-    // failure leaves it where it is.
-    bool Gone();
     bool ResetDevice();
     // Address 0 answers the control endpoint; null when absent.
     CCyUSBEndPoint* FindEndPoint(uint8_t address);
