@@ -844,7 +844,7 @@ protected:
     // nothing and does not wait for its time limit.
     void expectNoFrameAtOnce(bool live) {
         uint8_t* buffer = frameBuffer();
-        const size_t length = GetZORVEXMemLength(h);
+        const size_t length = frameBufferSize();
         std::fill(buffer, buffer + length, uint8_t{0xA5});
         uint32_t w = 7, ht = 7, bpp = 7, ch = 7;
         const uint32_t asked = timeGetTime();
