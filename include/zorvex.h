@@ -50,7 +50,8 @@
  * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
  * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
  * SetZORVEXStreamMode (up to about 0.5 s); the filter
- * wheel calls (about 0.1 s); the older cameras' cooler steps
+ * wheel calls (about 0.1 s; an order to a CCD camera's wheel until the
+ * wheel stands at its slot, up to 15 s); the older cameras' cooler steps
  * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
  * cancels and ReleaseZORVEXResource (until the camera's threads and reads
  * have ended).
@@ -133,7 +134,11 @@ ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
  * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
  * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
-/* `status` receives 1 byte: the wheel position character. */
+/* `status` receives 1 byte: the wheel position character. On the CCD
+ * cameras an order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER)
+ * names a slot by that character, '0' the first; GetZORVEXParamMinMaxStep
+ * of CONTROL_CFWORDER gives them, and another is refused with nothing sent.
+ * The order is answered once the wheel stands at its slot. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);

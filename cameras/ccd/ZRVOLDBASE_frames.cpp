@@ -38,13 +38,15 @@ const oldccd::BinModeGeometry& ZRVOLDBASE::RowFor(uint32_t xbin, uint32_t ybin) 
     return rows.back();
 }
 
+// A row that gives no light-sensitive area has its whole image read as one.
 void ZRVOLDBASE::StoreRowAreas(const oldccd::BinModeGeometry& row) {
     camx = row.camx;
     camy = row.camy;
-    onlyStartX = row.effective.x;
-    onlyStartY = row.effective.y;
-    onlySizeX = row.effective.w;
-    onlySizeY = row.effective.h;
+    const bool given = row.effective.w != 0 && row.effective.h != 0;
+    onlyStartX = given ? row.effective.x : 0;
+    onlyStartY = given ? row.effective.y : 0;
+    onlySizeX = given ? row.effective.w : row.camx;
+    onlySizeY = given ? row.effective.h : row.camy;
     overScanStartX = row.overscan.x;
     overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w;
