@@ -45,8 +45,10 @@ void ZRVOLDBASE::StoreRowAreas(const oldccd::BinModeGeometry& row) {
     const bool given = row.effective.w != 0 && row.effective.h != 0;
     onlyStartX = given ? row.effective.x : 0;
     onlyStartY = given ? row.effective.y : 0;
-    onlySizeX = given ? row.effective.w : row.camx;
-    onlySizeY = given ? row.effective.h : row.camy;
+    // A row whose area reaches past its image (ZRVK16S's 2 x 2 by a line)
+    // reports the part on the image.
+    onlySizeX = given ? std::min(row.effective.w, row.camx - std::min(row.effective.x, row.camx)) : row.camx;
+    onlySizeY = given ? std::min(row.effective.h, row.camy - std::min(row.effective.y, row.camy)) : row.camy;
     overScanStartX = row.overscan.x;
     overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w;

@@ -3,7 +3,8 @@
 // and the overscan area are the row's from the bin change on, whatever
 // region is then set in it. Where a model's rows give no light-sensitive
 // area (the small interlaced camera, ZRVK73PRO) it is the row's whole image;
-// a plain init reports the 1 x 1 row's.
+// a plain init reports the 1 x 1 row's. ZRVK16S's 2 x 2 area reaches a line
+// past its 1287-line image: the part on the image is reported.
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ const AreaRow AREA_ROWS[] = {
     {893, 1, {36, 28, 2616, 3900}, {2700, 100, 30, 3800}}, {893, 2, {18, 7, 1308, 1950}, {1350, 50, 15, 1880}},
     {893, 4, {9, 4, 654, 975}, {670, 25, 7, 960}}, {613, 1, {54, 8, 3072, 4608}, {3220, 30, 100, 4560}},
     {613, 2, {27, 10, 1536, 2304}, {1610, 15, 50, 2250}}, {613, 4, {13, 6, 768, 1152}, {804, 7, 20, 1120}},
-    {892, 1, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}}, {892, 2, {22, 14, 1682, 1274}, {1750, 15, 20, 1200}},
+    {892, 1, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}}, {892, 2, {22, 14, 1682, 1273}, {1750, 15, 20, 1200}},
     {892, 3, {18, 10, 1120, 846}, {1170, 15, 10, 800}}, {892, 4, {16, 7, 842, 636}, {876, 7, 5, 600}},
     {453, 1, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}}, {453, 2, {17, 6, 1520, 1008}, {1590, 15, 50, 925}},
     {453, 4, {17, 2, 760, 504}, {790, 7, 25, 480}}, {400, 1, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}},
