@@ -110,6 +110,11 @@ protected:
     void ClearLastGeometry();
     // Stops the stream and forgets the geometry: stop, cancel.
     uint32_t StopStream(void* handle);
+    // An exposure or a live start in the other stream mode: the stream
+    // stops and the mode switches as SetZORVEXStreamMode would, keeping the
+    // image, the region and the depth set, so the readings describe the
+    // frames that now come.
+    void EnterStreamMode(void* handle, uint8_t mode);
 
 private:
     // What a frame of the stream depends on: exposure, gain, offset and white

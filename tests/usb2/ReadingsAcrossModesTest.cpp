@@ -65,21 +65,19 @@ protected:
     }
 
     // The readings, then the next frame of the mode: both the depth given.
-    void expectDepth(uint8_t mode, const Depth& d) {
+    // Where the start switches the mode (`startSwitches`) the readings are
+    // taken once it has begun.
+    void expectDepth(uint8_t mode, const Depth& d, bool startSwitches = false) {
         SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
-        uint32_t bpp = 0;
-        ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &bpp), 0u);
-        EXPECT_EQ(bpp, d.bpp) << "GetZORVEXChipInfo";
-        if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) == 0) {
-            EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.bpp) << "CONTROL_BITSMODE";
-        }
-        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), d.significant) << "CONTROL_OUTPUTBITS";
+        if (!startSwitches) expectReadings(d);
         Picture p;
         if (mode == ZORVEX_STREAM_SINGLE) {
             ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            if (startSwitches) expectReadings(d);
             ASSERT_EQ(readSingle(&p), 0u);
         } else {
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
+            if (startSwitches) expectReadings(d);
             const uint32_t read = readLive(&p);
             EXPECT_EQ(StopZORVEXLive(h), 0u);
             ASSERT_EQ(read, 0u);
@@ -88,6 +86,16 @@ protected:
         EXPECT_GE(frameShown(p, d.samples, 1, GetParam().model.originX + DEPTH_REGION.x, GetParam().model.originY + DEPTH_REGION.y),
                   0)
             << "the frame's samples are not " << d.bpp << " bits with " << d.significant << " significant";
+    }
+
+    void expectReadings(const Depth& d) {
+        uint32_t bpp = 0;
+        ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &bpp), 0u);
+        EXPECT_EQ(bpp, d.bpp) << "GetZORVEXChipInfo";
+        if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) == 0) {
+            EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.bpp) << "CONTROL_BITSMODE";
+        }
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), d.significant) << "CONTROL_OUTPUTBITS";
     }
 
     void switchTo(uint8_t mode) { ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u); }
@@ -121,6 +129,30 @@ TEST_P(Usb2DepthAcrossModes, EachModeItsOwnDepthUntilOneIsSet) {
     ASSERT_EQ(InitZORVEX(h), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, DEPTH_REGION.x, DEPTH_REGION.y, DEPTH_REGION.xsize, DEPTH_REGION.ysize), 0u);
     ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, EIGHT));
+}
+
+// An exposure in live mode and a live start in single-frame mode switch the
+// mode as SetZORVEXStreamMode would: the readings taken once the start has
+// begun, and the frame, are those of the mode switched to, with the depth
+// set holding through each switch.
+TEST_P(Usb2DepthAcrossModes, StartsInTheOtherModeSwitchToIt) {
+    const DepthRow& r = GetParam();
+    constexpr bool SWITCHES = true;
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, r.live, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, r.live, SWITCHES));
+    if (!r.offers16) return;
+
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, TWELVE, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single16, SWITCHES));
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, EIGHT, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, EIGHT, SWITCHES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Usb2DepthAcrossModes, testing::ValuesIn(DEPTH_ROWS),
