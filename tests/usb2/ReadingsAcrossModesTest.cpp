@@ -167,11 +167,18 @@ protected:
                   std::vector<uint32_t>({expected.x, expected.y, expected.xsize, expected.ysize}));
     }
 
-    // The next single frame: the area's size, binned from its start.
-    void expectFrameOf(const Region& area, uint32_t bin) {
-        ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    // The next frame of the mode: the area's size, binned from its start.
+    void expectFrameOf(const Region& area, uint32_t bin, uint8_t mode) {
         Picture p;
-        ASSERT_EQ(readSingle(&p), 0u);
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(readSingle(&p), 0u);
+        } else {
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+            const uint32_t read = readLive(&p);
+            EXPECT_EQ(StopZORVEXLive(h), 0u);
+            ASSERT_EQ(read, 0u);
+        }
         ASSERT_EQ(p.width, area.xsize);
         ASSERT_EQ(p.height, area.ysize);
         EXPECT_GE(anyFrameShown(p, bin, GetParam().model.originX + area.x * bin, GetParam().model.originY + area.y * bin), 0)
@@ -179,24 +186,27 @@ protected:
     }
 };
 
-// A region, then bin 2 with no new region: the area is the same part of the
-// image in binned pixels, frames show it, and a depth set then keeps it;
-// bin 1 again gives the region back. The whole image at bin 2 takes a
-// depth as well.
+// In either stream mode, a region, then bin 2 with no new region: the area
+// is the same part of the image in binned pixels, frames show it, and a
+// depth set then keeps it; bin 1 again gives the region back. The whole
+// image at bin 2 takes a depth as well.
 TEST_P(Usb2EffectiveArea, RegionInForceAfterABinChange) {
-    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
     const Region region{100, 80, 320, 240}, binned{50, 40, 160, 120};
-    ASSERT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(region));
-    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(binned));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2));
-    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(binned));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2));
-    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(region));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(region, 1));
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+        ASSERT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(region));
+        ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(binned));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2, mode));
+        ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(binned));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2, mode));
+        ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(region));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(region, 1, mode));
+    }
 
     uint32_t width = 0, height = 0;
     ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, &width, &height, nullptr, nullptr, nullptr), 0u);
