@@ -124,7 +124,8 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
  * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
  * target (-100, below every camera's range, until a target is set), of
- * CONTROL_COOLPWM the cooler's power, 0..255. */
+ * CONTROL_COOLPWM the cooler's power, 0..255. CONTROL_COOLPWMSET, a power
+ * the cooler is driven at instead of a target, has no reading. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
 /* A pulse of `duration` milliseconds on one line of the guide (ST4) port,
  * on a camera that offers CONTROL_ST4PORT: direction 0 = X minus, 1 = Y

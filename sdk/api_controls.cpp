@@ -154,6 +154,7 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     case CONTROL_SPEED: return camera.GetChipSpeed(handle);
     case CONTROL_BITSMODE: return camera.GetChipBitsMode(handle);
     case CONTROL_USBTRAFFIC: return camera.GetChipUSBTraffic(handle);
+    case CONTROL_DEROWNOISE: return camera.rownoiseon;
     case CONTROL_COOLTEMP: return camera.GetChipCoolTemp(handle);
     case CONTROL_COOLPWM: return camera.GetChipCoolPWM(handle);
     case CONTROL_CFWORDER: return cfwStatus(camera, handle);
