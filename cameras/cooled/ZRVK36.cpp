@@ -165,6 +165,8 @@ uint16_t ZRVK36::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK36::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK36|GetDDRBufferValue|GetDDRBufferValue");
+double ZRVK36::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK36"); }
+
+double ZRVK36::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK36", [&] { return readDDRNum(handle); });
 }

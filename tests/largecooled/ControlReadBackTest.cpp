@@ -2,8 +2,8 @@
 // stream mode after an init in it: every control it offers that
 // SetZORVEXParam sets takes the minimum and the maximum of the range it
 // reports in that mode and reads them back as set; the GPS header switch
-// reads back as set; the frame-memory switch takes both ends and reaches
-// the camera. The speed of live video, set while single frames run, reads
+// reads back as set; the frame-memory switch takes both ends and reads
+// each back as set. The speed of live video, set while single frames run, reads
 // back as kept after a switch to live video, which sends it.
 #include <vector>
 
@@ -13,8 +13,7 @@ namespace largecooled {
 namespace {
 
 // The controls whose reading is the value set. The cooler's power setting
-// and the frame memory's switch have other readings (the power in use, the
-// memory's level).
+// has another reading (the power in use).
 const uint32_t READ_BACK[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRED,      CONTROL_WBBLUE,
                               CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,       CONTROL_OFFSET,
                               CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE,   CONTROL_USBTRAFFIC,
@@ -73,8 +72,9 @@ protected:
         Range ddr;
         if (offered(CONTROL_DDR)) {
             ASSERT_TRUE(range(CONTROL_DDR, &ddr)) << "the frame memory's switch is offered without a range";
-            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.min), 0u);
-            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.max), 0u);
+            expectReadBack(CONTROL_DDR, ddr.min);
+            expectReadBack(CONTROL_DDR, ddr.max);
+            expectReadBack(CONTROL_DDR, ddr.min);
         }
     }
 };
