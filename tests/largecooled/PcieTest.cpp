@@ -259,4 +259,21 @@ TEST_F(CooledPcieWaitLargeSensor, LostCardIsReportedOnceAndPolledLessOften) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
+// Each live start resets the card, which cancels the receives pending on
+// it: a control exchange that a start meets still gets its reply, so every
+// cooler target set while live video starts and stops is taken and reads
+// back as set.
+TEST_F(CooledPcieWaitLargeSensor, CoolerTargetsTakenWhileLiveStartsThreaded) {
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(K93PRO_PCIE, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 96, 64}));
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(testing::Message() << "start " << i);
+        const double target = i % 2 == 0 ? -50 : 50;
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLER, target), 0u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), target);
+        ASSERT_EQ(StopZORVEXLive(h), 0u);
+    }
+}
+
 }  // namespace
