@@ -276,4 +276,35 @@ TEST_F(CooledPcieWaitLargeSensor, CoolerTargetsTakenWhileLiveStartsThreaded) {
     }
 }
 
+// The filter wheel on the camera's port behind the card: where the camera
+// offers it, the slot count reads as the wheel reports it (the plug-in
+// offers that many positions) and an order reaches its slot; the 4096 x 4118
+// camera offers no wheel.
+struct PcieWheelRow {
+    const char* name;
+    PcieModel camera;
+    bool wheel;
+};
+
+class CooledPcieWheelLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieWheelRow> {};
+
+TEST_P(CooledPcieWheelLargeSensor, SlotCountAndOrdersReachTheWheel) {
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(GetParam().camera, ZORVEX_STREAM_SINGLE));
+    platform::clock::setScale(20);  // the wheel steps 400 ms a slot
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_CFWSLOTSNUM) == 0, GetParam().wheel);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_CFWORDER) == 0, GetParam().wheel);
+    if (!GetParam().wheel) return;
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), 7.0);  // the simulated wheel's slots
+    char order[] = {'3'};
+    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    char status = 0;
+    EXPECT_TRUE(test::waitFor([&] { return GetZORVEXCFWStatus(h, &status) == 0 && status == '3'; }, 10000))
+        << "status " << int(status);
+}
+
+const PcieWheelRow PCIE_WHEEL_ROWS[] = {
+    {"K42C", K42C_PCIE, true}, {"TaloC", TALOC_PCIE, true}, {"K93PRO", K93PRO_PCIE, false}};
+INSTANTIATE_TEST_SUITE_P(Models, CooledPcieWheelLargeSensor, ::testing::ValuesIn(PCIE_WHEEL_ROWS),
+                         [](const ::testing::TestParamInfo<PcieWheelRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
