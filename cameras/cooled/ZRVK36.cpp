@@ -34,7 +34,7 @@ const ControlTable& K36Controls() {
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
                              {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
-                             {CONTROL_COOLER, -50, 50, 0.5}},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK36|IsChipHasFunction|IsChipHasFunction",
                             "ZORVEX|ZRVK36|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     }();

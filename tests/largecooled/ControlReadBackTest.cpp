@@ -3,7 +3,8 @@
 // SetZORVEXParam sets takes the minimum and the maximum of the range it
 // reports in that mode and reads them back as set; the GPS header switch
 // reads back as set; the frame-memory switch takes both ends and reads
-// each back as set. The speed of live video, set while single frames run, reads
+// each back as set; the cooler's power, where offered, has a range whose
+// ends it takes. The speed of live video, set while single frames run, reads
 // back as kept after a switch to live video, which sends it.
 #include <vector>
 
@@ -68,6 +69,12 @@ protected:
         if (offered(CAM_GPSON)) {
             expectReadBack(CAM_GPSON, 1);
             expectReadBack(CAM_GPSON, 0);
+        }
+        Range pwm;
+        if (offered(CONTROL_COOLPWMSET)) {
+            ASSERT_TRUE(range(CONTROL_COOLPWMSET, &pwm)) << "the cooler's power is offered without a range";
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, pwm.min), 0u);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, pwm.max), 0u);
         }
         Range ddr;
         if (offered(CONTROL_DDR)) {
