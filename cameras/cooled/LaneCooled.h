@@ -6,14 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/usb3/ControlTable.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 namespace cooled {

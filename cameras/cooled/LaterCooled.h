@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/LaterModel.h"
 #include "cameras/usb3/Usb3SharedOps.h"
