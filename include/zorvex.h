@@ -446,6 +446,9 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
  * of each is that one value.
+ * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
+ * reads the DDR fill level: the last one a frame read took and, on the large
+ * cooled cameras in live video, the level now.
  * These take no value through SetZORVEXParam and have no range: the
  * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
  * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by

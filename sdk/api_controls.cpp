@@ -172,7 +172,7 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     case CONTROL_DDR: return camera.GetDDRBufferValue(handle);
     case CONTROL_LPMODE: return camera.GetLPMode();
     case CONTROL_GUIDEMODE: return camera.Getzrvg2GuidePortOnoff();
-    case CONTROL_DDRBUFFERCAP: return camera.GeDDRBufferCap();
+    case CONTROL_DDRBUFFERCAP: return camera.GetDDRLevel(handle);
     case CONTROL_DDRLIMIT: return camera.GetApproxDDRTarget(handle);
     case CONTROL_OUTPUTBITS: return camera.GetOutputBits();
     case CONTROL_VALUE56: return camera.GetValue56();

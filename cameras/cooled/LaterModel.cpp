@@ -103,7 +103,7 @@ uint32_t LaterResetParameters(ZRVBASE& c, void* handle) {
     c.SetChipGain(handle, c.camgain);
     c.SetChipOffset(handle, c.camoffset);
     c.SetChipUSBTraffic(handle, c.usbtraffic);
-    return c.SetDDR(handle, c.streammode != 0 ? c.camddr : 1.0);
+    return SendDDR(c, handle, c.streammode != 0 ? c.camddr : 1.0);
 }
 
 uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, const Margins& g) {

@@ -276,9 +276,13 @@ uint32_t ZRVK35::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer
 
 uint16_t ZRVK35::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK35"); }
 
+double ZRVK35::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK35"); }
+
 // The 3-byte level, most significant byte first (not the 4-byte TALO word).
-double ZRVK35::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK35|GetDDRBufferValue|GetDDRBufferValue");
+double ZRVK35::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK35", [&] { return readDDRNum(handle); });
 }
 
-uint32_t ZRVK35::SetDDR(void* handle, double on) { return cooled::SendDDRSwitch(*this, handle, on); }
+uint32_t ZRVK35::SetDDR(void* handle, double on) {
+    return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return cooled::SendDDRSwitch(*this, handle, on); });
+}

@@ -8,6 +8,7 @@
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledGain.h"
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
@@ -413,14 +414,18 @@ uint32_t ZRVK65::GetSingleFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t
 
 uint16_t ZRVK65::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK65"); }
 
-double ZRVK65::GetDDRBufferValue(void* handle) {
-    const uint32_t level =
-        streammode == 1 ? cooled::ReadDDRLevel(*this, handle, cooled::DDRLevelRead::Bytes512) : 0;
-    ZLOG("ZORVEX|ZRVK65|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+double ZRVK65::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK65"); }
+
+double ZRVK65::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK65",
+                                  [&] { return cooled::ReadDDRLevel(*this, handle, cooled::DDRLevelRead::Bytes512); });
 }
 
 uint32_t ZRVK65::SetDDR(void* handle, double on) {
+    return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return SendDDR(handle, on); });
+}
+
+uint32_t ZRVK65::SendDDR(void* handle, double on) {
     ZLOG("ZORVEX|ZRVK65|SetDDR| START");
     if (cooled::DDRStaysOn(*this, on == 1.0, "ZRVK65")) return 0;
     if (on == 1.0) {

@@ -248,10 +248,10 @@ TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
 }
 
 // CONTROL_DDR (0..1): exactly 1 switches the DDR with 255 then 17, anything
-// else with 0; a value past the range is refused and sends nothing; the
-// camera's DDR flag is not stored. Read back, it is the DDR
-// level in bytes, 512 a count of the camera's little-endian answer, in live
-// mode; in single-frame mode 0 without asking the camera.
+// else with 0; a value past the range is refused and sends nothing; it reads
+// back as set. The DDR level (CONTROL_DDRBUFFERCAP) is in bytes, 512 a count
+// of the camera's little-endian answer, in live mode; in single-frame mode
+// the last one read, without asking the camera.
 TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
     const auto switches = [this] {
@@ -273,17 +273,20 @@ TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     }
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, 2), ZORVEX_ERROR);
     EXPECT_TRUE(switches().empty());
-    EXPECT_EQ(record().qcam.load()->camddr, 0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 
     sim::Usb3Camera::DdrFaults faults;
     faults.levelFixed = 0x12345;
     simcam->setDdrFaults(faults);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0x12345 * 512.0);
+    device->log().clear();
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
     EXPECT_FALSE(controls(0xBC).empty());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     device->log().clear();
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
     EXPECT_TRUE(controls(0xBC).empty());
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 }
 
 // The single-frame set-up primes the camera: DDR switched, FPGA 1 := 64,
