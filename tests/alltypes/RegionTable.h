@@ -126,7 +126,7 @@ TypeRow liveImageAtInit(TypeRow r) {
 }
 
 // Single frames read the whole readout, margins included; 8-bit pictures are
-// made on the host. The effective area is the region delivered.
+// made on the host. The effective area is the readout without its margins.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                   uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
@@ -134,6 +134,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     // sensor's own rate, which a loaded (or sanitized) host keeps up with.
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
+    r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
