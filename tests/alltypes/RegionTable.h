@@ -126,7 +126,7 @@ TypeRow liveImageAtInit(TypeRow r) {
 }
 
 // Single frames read the whole readout, margins included; 8-bit pictures are
-// made on the host. The effective area is the region delivered.
+// made on the host. The effective area is the readout without its margins.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                   uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
@@ -134,6 +134,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     // sensor's own rate, which a loaded (or sanitized) host keeps up with.
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
+    r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
@@ -364,21 +365,24 @@ Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t
     return {left - l.x / bin, top - l.y / bin, right - left, bottom - top};
 }
 
-// The 6088 x 4052 camera's live image is its 6024 x 4024 effective area at
-// (56, 28): live frames show the region's part there, single frames the
-// region.
-Region k67Delivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 6088, 4052, {56, 28, 6024, 4024});
-}
-TypeRow k67Row() {
-    // Single shots run the clock only 4x fast: the first after a region
-    // change waits for warm-up frames in the DDR within a platform-time
-    // deadline, which a loaded machine building 50 MB frames misses at 20x.
-    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6024, 4024,
-              56, 28, 20};
-    r.delivered = k67Delivered;
+// The mirrored-sensor cameras' live image is their effective area: live
+// frames show the region's part there, single frames the region. Single
+// shots run the clock only 4x fast: the first after a region change waits
+// for warm-up frames in the DDR within a platform-time deadline, which a
+// loaded machine building 50 MB frames misses at 20x.
+TypeRow mirroredRow(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                    const Region& live, Region (*delivered)(uint32_t, const Region&, bool)) {
+    TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, live.xsize, live.ysize,
+              live.x, live.y, 20};
+    r.delivered = delivered;
     return r;
 }
+// The 6088 x 4052 camera's live image: 6024 x 4024 at (56, 28).
+constexpr Region K67_LIVE{56, 28, 6024, 4024};
+Region k67Delivered(uint32_t bin, const Region& r, bool live) { return partOnLive(bin, r, live, 6088, 4052, K67_LIVE); }
+// The 5040 x 3346 camera's live image: 4952 x 3288 at (4, 58).
+constexpr Region K29_LIVE{4, 58, 4952, 3288};
+Region k29Delivered(uint32_t bin, const Region& r, bool live) { return partOnLive(bin, r, live, 5040, 3346, K29_LIVE); }
 
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -411,8 +415,8 @@ const TypeRow TYPES[] = {
     // Single frames read the whole sensor; live mode reads its effective area.
     liveImageAtInit(
         {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82}),
-    k67Row(),
-    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
+    mirroredRow("K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, K67_LIVE, k67Delivered),
+    mirroredRow("K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, K29_LIVE, k29Delivered),
     {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
      0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
     {"K97CLargeSensor", 4045, "ZRVK97C-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,

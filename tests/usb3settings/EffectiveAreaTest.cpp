@@ -1,11 +1,24 @@
 // Every USB3 camera through the C API: GetZORVEXEffectiveArea is the region
 // delivered, in pixels of the binned image, also after a bin change with no
-// new region, where the frames show the region the change left in force.
+// new region, where the frames show the region the change left in force;
+// on the full-frame cameras it is their fixed light-sensitive area (the
+// readout without its margins), binned, whatever the region.
 #include <string>
 
 #include "tests/usb3settings/Usb3Rows.h"
 
 namespace {
+
+// The effective area read now at `bin`: the row's fixed area binned where
+// the camera has one, else `delivered` (in binned pixels).
+void expectAreaOf(zorvex_handle* h, const TypeRow& row, uint32_t bin, const Region& delivered) {
+    const Region& e = row.effective;
+    const Region expected = e.xsize != 0 ? Region{e.x / bin, e.y / bin, e.xsize / bin, e.ysize / bin} : delivered;
+    Region a{};
+    EXPECT_EQ(GetZORVEXEffectiveArea(h, &a.x, &a.y, &a.xsize, &a.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
+              std::vector<uint32_t>({expected.x, expected.y, expected.xsize, expected.ysize}));
+}
 
 class EffectiveAreaIsTheRegionDelivered : public RegionTable {
 protected:
@@ -13,9 +26,7 @@ protected:
     // sensor from its origin at this binning.
     void expectAreaDelivered(const char* step, uint32_t bin, const Region& expected) {
         SCOPED_TRACE(step);
-        const Region a = effectiveArea();
-        EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
-                  std::vector<uint32_t>({expected.x, expected.y, expected.xsize, expected.ysize}));
+        expectAreaOf(h, row(), bin, expected);
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
         const Region shown = picture(bin, expected, true);
@@ -41,25 +52,30 @@ TEST_P(EffectiveAreaIsTheRegionDelivered, AfterARegionAndAfterABinChange) {
 INSTANTIATE_TEST_SUITE_P(Usb3, EffectiveAreaIsTheRegionDelivered, ::testing::ValuesIn(usb3Rows(USB3_FRAME_TYPES)),
                          usb3RowName);
 
-// The plain flow: an init leaves the whole image, which a bin change halves.
+// The plain flow: an init leaves the whole image, which a bin change halves
+// at once; where the image is small enough the next single frame is that
+// half.
 class EffectiveAreaAfterInit : public RegionTable {};
 
 TEST_P(EffectiveAreaAfterInit, WholeImageThenItsBinnedHalf) {
     ASSERT_NO_FATAL_FAILURE(open());
     const Region whole{0, 0, row().width, row().height};
-    Region a = effectiveArea();
-    EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
-              std::vector<uint32_t>({0, 0, whole.xsize, whole.ysize}));
+    {
+        SCOPED_TRACE("after the init");
+        expectAreaOf(h, row(), 1, whole);
+    }
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-    a = effectiveArea();
-    EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}),
-              std::vector<uint32_t>({0, 0, whole.xsize / 2, whole.ysize / 2}));
+    {
+        SCOPED_TRACE("bin 2");
+        expectAreaOf(h, row(), 2, {0, 0, whole.xsize / 2, whole.ysize / 2});
+    }
+    if (uint64_t(whole.xsize) * whole.ysize > (3u << 20)) return;
     Picture p;
     ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
     EXPECT_EQ(p.width, whole.xsize / 2);
     EXPECT_EQ(p.height, whole.ysize / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Usb3, EffectiveAreaAfterInit, ::testing::ValuesIn(usb3Rows({4001})), usb3RowName);
+INSTANTIATE_TEST_SUITE_P(Usb3, EffectiveAreaAfterInit, ::testing::ValuesIn(usb3Rows(USB3_FRAME_TYPES)), usb3RowName);
 
 }  // namespace
