@@ -336,9 +336,7 @@ void Usb2Camera::run() {
         if (unit && generation == generation_) {
             noteExposure(n, frameStartMs, periodMs);
             endpoint->pushUnit(std::move(unit), 0, runLength);
-            if (sinceStart_ <= kFramesRemembered) {
-                sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
-            }
+            sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
         }
         // A late clock does not send a burst to catch up.
         startMs = std::max(startMs, nowMs() - periodMs);
