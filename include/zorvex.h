@@ -587,8 +587,9 @@ ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t con
  * in force takes the whole image instead). A program learns the live image
  * before live video starts from an init in live mode:
  * SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), InitZORVEX(h), and
- * GetZORVEXChipInfo reports the live image, in whose pixels regions are then
- * given in both stream modes. */
+ * GetZORVEXChipInfo reports the live image, in whose pixels regions (and
+ * GetZORVEXEffectiveArea, the part of the light-sensitive area there) are
+ * then given in both stream modes. */
 ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
                                         uint32_t ysize);
 /* Bytes of the largest frame the camera delivers: a buffer of this size

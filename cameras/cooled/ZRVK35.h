@@ -42,6 +42,8 @@ public:
     cooled::Window LiveImage() const;
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
+    // The effective and overscan areas of the bins in force.
+    void SetAreas();
 
     uint32_t InitChipRegs(void* handle) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;

@@ -101,10 +101,7 @@ ZRVK65::ZRVK65() {
 
 void ZRVK65::SetAreas() {
     const uint32_t xb = std::max<uint32_t>(camxbin, 1), yb = std::max<uint32_t>(camybin, 1);
-    onlyStartX = IMAGE_X / xb;
-    onlyStartY = IMAGE_Y / yb;
-    onlySizeX = IMAGE_W / xb;
-    onlySizeY = IMAGE_H / yb;
+    cooled::TakeEffectiveArea(*this, {IMAGE_X / xb, IMAGE_Y / yb, IMAGE_W / xb, IMAGE_H / yb});
     overScanStartX = IMAGE_X / xb;
     overScanStartY = OVERSCAN_Y / xb;
     overScanSizeX = IMAGE_W / xb;
@@ -126,9 +123,9 @@ uint32_t ZRVK65::InitChipRegs(void* handle) {
     chipoutputsizex = OUTPUT_W;
     cambits = live ? 8 : 16;
     ZLOG("ZORVEX|ZRVK65|InitChipRegs|only startx,starty,sizex,sizey %d %d %d %d", IMAGE_X, IMAGE_Y, IMAGE_W, IMAGE_H);
-    SetAreas();
     ccdpixelw = ccdpixelh = PIXEL_UM;
     cooled::TakeInitImage(*this, LiveImage(), OUTPUT_W, OUTPUT_H);
+    SetAreas();
     camx = ccdimagew;
     camy = ccdimageh;
     const uint32_t bits = SetChipBitsMode(handle, cambits);

@@ -71,6 +71,10 @@ struct TypeRow {
     bool singleOnly = false;
     // The effective area the camera's bin-mode table gives (null: as above).
     Region (*effectiveAt)(uint32_t bin) = nullptr;
+    // After an init in live mode, where the live image is smaller: the
+    // light-sensitive area's part on it, from its corner (null: as after a
+    // plain init).
+    Region (*liveAreaAt)(uint32_t bin) = nullptr;
     // The effective area is the model's own in each bin mode (its family's
     // tests check it): not compared here.
     bool ownAreas = false;
@@ -242,6 +246,15 @@ Region k48Area(uint32_t bin) { return {0, 0, 1624 / bin, 1136 / bin}; }
 Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
 Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
 Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
+// On the live images at (4, 60) and (0, 14), and (8, 12) for the 2496-column camera.
+Region k82cLiveArea(uint32_t bin) { return bin == 1 ? Region{0, 0, 6072, 4040} : Region{0, 0, 3036, 2020}; }
+Region k99LiveArea(uint32_t bin) { return bin == 1 ? Region{0, 46, 3008, 2952} : Region{0, 23, 1504, 1481}; }
+Region k35LiveArea(uint32_t bin) { return {0, 0, 2456 / bin, 2068 / bin}; }
+
+TypeRow withLiveArea(TypeRow r, Region (*liveAreaAt)(uint32_t)) {
+    r.liveAreaAt = liveAreaAt;
+    return r;
+}
 
 // The cooled cameras that always send their whole output (2112 x 2048, or
 // 4096 columns in lanes): the region is cut on the host, so sensor pixel
@@ -333,6 +346,7 @@ TypeRow k35Row() {
     TypeRow r{"K35LargeSensor", 4057, "ZRVK35-", 2496, 2080, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
               2456, 2068, 8, 12};
     r.effective = {8, 12, 2456, 2068};
+    r.liveAreaAt = k35LiveArea;
     r.initOnStreamMode = true;
     return r;
 }
@@ -491,9 +505,9 @@ const TypeRow TYPES[] = {
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
     laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
     laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
-    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
-    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    withLiveArea(laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea), k82cLiveArea),
+    withLiveArea(laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
+    withLiveArea(laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
     k36Row(),
     k93Row("K93LargeSensor", 4056, "ZRVK93-"),
     k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),
@@ -558,6 +572,9 @@ protected:
     const TypeRow& row() const { return GetParam(); }
 
     // Open, with the shortest line so that full frames come quickly.
+    // The last init was in live mode.
+    bool initLive = false;
+
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
@@ -576,6 +593,7 @@ protected:
         if (!row().initOnStreamMode) return;
         platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
+        initLive = mode == ZORVEX_STREAM_LIVE;
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, row().exposureUs), 0u);
         if (keep != nullptr) {
@@ -591,6 +609,12 @@ protected:
 
     void expectArea(const Region& r, uint32_t bin) const {
         const Region a = effectiveArea();
+        if (initLive && row().liveAreaAt != nullptr) {
+            const Region t = row().liveAreaAt(bin);
+            EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}))
+                << "after an init in live mode";
+            return;
+        }
         if (row().effectiveAt != nullptr) {
             const Region t = row().effectiveAt(bin);
             EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}));
@@ -802,6 +826,7 @@ protected:
         const uint32_t init = InitZORVEX(h);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(init, 0u);
+        initLive = mode == ZORVEX_STREAM_LIVE;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     }
 

@@ -3,7 +3,10 @@
 // after a bin change with no new region, and a frame read leaves it. A
 // camera with a light-sensitive area of its own (its readout's margins left
 // out, or its bin modes' rows) gives that area, binned; the others the
-// region delivered.
+// region delivered. After an init in live mode, a camera whose live image
+// is smaller than its single frames gives the area's part on the live
+// image, counted from its corner as regions are: a region the camera takes,
+// whose live frames show those sensor pixels.
 #include <vector>
 
 #include "CooledTypes.h"
@@ -33,6 +36,28 @@ Region ownArea(uint32_t type, uint32_t bin, bool* found) {
     }
 }
 
+// After an init in live mode, at bins 1 and 2, of the types whose live
+// image is smaller than their single frames: the light-sensitive area above
+// less the live image's corner on the single-frame image, cut to the live
+// image (ZRVK65 (48, 28) 4164 x 2796, ZRVK35 (8, 12) 2456 x 2068, ZRVK82C
+// (4, 60) 6072 x 4040, the 3008-column twins (0, 14) 3008 x 3008).
+struct LiveArea {
+    uint32_t type;
+    Region bin1, bin2;
+};
+constexpr LiveArea LIVE_AREAS[] = {
+    {4054, {0, 0, 4152, 2796}, {0, 0, 2076, 1398}},     {4057, {0, 0, 2456, 2068}, {0, 0, 1228, 1034}},
+    {4070, {0, 0, 6072, 4040}, {0, 0, 3036, 2020}},     {4078, {0, 46, 3008, 2952}, {0, 23, 1504, 1481}},
+    {4079, {0, 46, 3008, 2952}, {0, 23, 1504, 1481}},
+};
+
+const LiveArea* liveArea(uint32_t type) {
+    for (const LiveArea& a : LIVE_AREAS) {
+        if (a.type == type) return &a;
+    }
+    return nullptr;
+}
+
 class EffectiveAreaLargeSensor : public CooledTypeCapture {
 protected:
     std::vector<uint32_t> area() {
@@ -46,6 +71,17 @@ protected:
         const Region m = ownArea(row().type, bin, &own);
         if (own) return {m.x, m.y, m.xsize, m.ysize};
         return {r.x, r.y, r.xsize, r.ysize};
+    }
+    // The same after an init in live mode.
+    std::vector<uint32_t> expectedLive(uint32_t bin, const Region& r) {
+        const LiveArea* live = liveArea(row().type);
+        if (live == nullptr || row().pcieProduct != 0) return expected(bin, r);
+        const Region& a = bin == 1 ? live->bin1 : live->bin2;
+        return {a.x, a.y, a.xsize, a.ysize};
+    }
+    // The area is taken as the region in force.
+    void expectTaken(const std::vector<uint32_t>& a) {
+        EXPECT_EQ(SetZORVEXResolution(h, a[0], a[1], a[2], a[3]), 0u) << "the area as the region";
     }
 };
 
@@ -65,6 +101,46 @@ TEST_P(EffectiveAreaLargeSensor, BinnedAtOnceAfterABinChangeAndAfterAFrame) {
     ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     const std::vector<uint32_t> a = area();
     EXPECT_EQ(a, expected(1, {a[0], a[1], a[2], a[3]})) << "bin 1 again";
+    EXPECT_LE(a[0] + a[2], image.width);
+    EXPECT_LE(a[1] + a[3], image.height);
+}
+
+// After an init in live mode, at every bin and through the switch a single
+// exposure makes, the area lies on the live image; a live frame of it shows
+// the sensor pixels the table places there.
+TEST_P(EffectiveAreaLargeSensor, LiveInitGivesItOnTheLiveImage) {
+    ASSERT_NO_FATAL_FAILURE(openType(ZORVEX_STREAM_LIVE));
+    const Size image = row().liveImage;
+    std::vector<uint32_t> a = area();
+    EXPECT_EQ(a, expectedLive(1, {0, 0, image.width, image.height})) << "after the init";
+    expectTaken(a);
+    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+    a = area();
+    EXPECT_EQ(a, expectedLive(2, {0, 0, image.width / 2, image.height / 2})) << "bin 2, no new region";
+    expectTaken(a);
+    const Region whole{a[0], a[1], a[2], a[3]};
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    if (liveArea(row().type) != nullptr && row().pcieProduct == 0) {
+        Picture p;
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        const uint32_t read = readLive(&p);
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
+        ASSERT_EQ(read, 0u);
+        ASSERT_EQ(p.width, whole.xsize);
+        ASSERT_EQ(p.height, whole.ysize);
+        // Some cameras end their stream's frame with a marker or clear the sensor's edge.
+        const uint32_t lastRow = whole.ysize - 1, edge = whole.xsize - 4;
+        const auto marked = [lastRow, edge](uint32_t i, uint32_t j) { return j == lastRow || i >= edge; };
+        EXPECT_GE(frameShown(p, 2, whole, true, true, marked), 0) << "no frame of the camera matches the picture";
+    }
+    const Region small{8, 6, 64, 32};
+    ASSERT_EQ(SetZORVEXResolution(h, small.x, small.y, small.xsize, small.ysize), 0u);
+    Picture p;
+    ASSERT_EQ(exposeAndRead(&p), 0u);
+    EXPECT_EQ(area(), expectedLive(2, small)) << "after a single frame";
+    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+    a = area();
+    EXPECT_EQ(a, expectedLive(1, {a[0], a[1], a[2], a[3]})) << "bin 1 again";
     EXPECT_LE(a[0] + a[2], image.width);
     EXPECT_LE(a[1] + a[3], image.height);
 }
