@@ -112,6 +112,9 @@ struct TypeRow {
     bool wholePictureOnly = false;
     // The effective area is the region `delivered` gives, not the one asked.
     bool areaDelivered = false;
+    // After an init in live mode the fixed effective area is given on the
+    // live image: its part there, from the live image's origin.
+    bool areaOnLiveImage = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -135,6 +138,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
     r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
+    r.areaOnLiveImage = true;
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
@@ -576,11 +580,24 @@ protected:
         if (!row().initOnStreamMode) return;
         platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
+        liveInit_ = mode == ZORVEX_STREAM_LIVE;
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, row().exposureUs), 0u);
         if (keep != nullptr) {
             ASSERT_EQ(SetZORVEXResolution(h, keep->x, keep->y, keep->xsize, keep->ysize), 0u);
         }
+    }
+
+    // The fixed effective area at 1x1 on the image of the last init.
+    Region fixedArea() const {
+        const Region& e = row().effective;
+        if (!liveInit_ || !row().areaOnLiveImage) return e;
+        const TypeRow& t = row();
+        const uint32_t x0 = std::max(e.x, t.liveX), y0 = std::max(e.y, t.liveY);
+        const uint32_t x1 = std::min(e.x + e.xsize, t.liveX + t.liveWidth);
+        const uint32_t y1 = std::min(e.y + e.ysize, t.liveY + t.liveHeight);
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0 - t.liveX, y0 - t.liveY, x1 - x0, y1 - y0};
     }
 
     Region effectiveArea() const {
@@ -597,7 +614,7 @@ protected:
             return;
         }
         if (row().ownAreas) return;
-        const Region& e = row().effective;
+        const Region e = fixedArea();
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
         const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
@@ -802,6 +819,7 @@ protected:
         const uint32_t init = InitZORVEX(h);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(init, 0u);
+        liveInit_ = mode == ZORVEX_STREAM_LIVE;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     }
 
@@ -931,6 +949,9 @@ protected:
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, onLiveImage(bin, r), framesRead() && row().wholeLiveImage));
     }
+
+    // The last init was in live mode (openCamera's is not).
+    bool liveInit_ = false;
 };
 
 }  // namespace
