@@ -204,15 +204,16 @@ uint32_t ZRVG3FULLFRAMEBASE::InitFPGAAndCMOS(void* handle) {
 }
 
 // The single-frame overscan and the effective area (the readout without its
-// margins, whatever the region) at the factors in force.
+// margins, whatever the region) at the factors in force, on the last init's
+// image: after a live init that image is the effective area itself.
 void ZRVG3FULLFRAMEBASE::SetAreas() {
     const uint32_t xb = camxbin != 0 ? camxbin : 1, yb = camybin != 0 ? camybin : 1;
     overScanStartX = profile_.overscan[0] / xb;
     overScanStartY = profile_.overscan[1] / yb;
     overScanSizeX = profile_.overscan[2] / xb;
     overScanSizeY = profile_.overscan[3] / yb;
-    onlyStartX = leftmargin / xb;
-    onlyStartY = topmargin / yb;
+    onlyStartX = initstreammode == 1 ? 0 : leftmargin / xb;
+    onlyStartY = initstreammode == 1 ? 0 : topmargin / yb;
     onlySizeX = (profile_.readoutCols - rightmargin - leftmargin) / xb;
     onlySizeY = (profile_.readoutRows - bottommargin - topmargin) / yb;
 }

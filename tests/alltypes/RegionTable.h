@@ -116,6 +116,9 @@ struct TypeRow {
     bool wholePictureOnly = false;
     // The effective area is the region `delivered` gives, not the one asked.
     bool areaDelivered = false;
+    // After an init in live mode the fixed effective area is given on the
+    // live image: its part there, from the live image's origin.
+    bool areaOnLiveImage = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -139,6 +142,7 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
     r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
+    r.areaOnLiveImage = true;
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
@@ -601,6 +605,18 @@ protected:
         }
     }
 
+    // The fixed effective area at 1x1 on the image of the last init.
+    Region fixedArea() const {
+        const Region& e = row().effective;
+        if (!initLive || !row().areaOnLiveImage) return e;
+        const TypeRow& t = row();
+        const uint32_t x0 = std::max(e.x, t.liveX), y0 = std::max(e.y, t.liveY);
+        const uint32_t x1 = std::min(e.x + e.xsize, t.liveX + t.liveWidth);
+        const uint32_t y1 = std::min(e.y + e.ysize, t.liveY + t.liveHeight);
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0 - t.liveX, y0 - t.liveY, x1 - x0, y1 - y0};
+    }
+
     Region effectiveArea() const {
         Region r{};
         EXPECT_EQ(GetZORVEXEffectiveArea(h, &r.x, &r.y, &r.xsize, &r.ysize), 0u);
@@ -621,7 +637,7 @@ protected:
             return;
         }
         if (row().ownAreas) return;
-        const Region& e = row().effective;
+        const Region e = fixedArea();
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
         const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
