@@ -24,4 +24,16 @@ uint32_t SetChipCoolPWM(ZRVBASE& camera, void* handle, double pwm, bool holdWhil
 // read fails. Answers the read's result.
 uint32_t GetCFWStatus(ZRVBASE& camera, void* handle, char* status);
 
+// The orders a wheel of `slots` slots takes: the characters its status
+// reads back, '0' for the first slot. The range SetZORVEXParam reports for
+// CONTROL_CFWORDER is theirs.
+bool WheelTakes(char order, uint32_t slots);
+void WheelOrderRange(uint32_t slots, double* min, double* max, double* step);
+
+// Polls the wheel's status until it reads `order`, so that an order answered
+// 0 reads back as taken: 0 once the wheel stands at that slot; 0xFFFFFFFF
+// when a status read fails (a lost camera) or the wheel is not there within
+// the longest move, on the library clock.
+uint32_t AwaitWheel(ZRVBASE& camera, void* handle, char order);
+
 }  // namespace olderccd

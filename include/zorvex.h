@@ -50,7 +50,8 @@
  * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
  * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
  * SetZORVEXStreamMode (up to about 0.5 s); the filter
- * wheel calls (about 0.1 s); the older cameras' cooler steps
+ * wheel calls (about 0.1 s; an order to a CCD camera's wheel until the
+ * wheel stands at its slot, up to 15 s); the older cameras' cooler steps
  * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
  * cancels and ReleaseZORVEXResource (until the camera's threads and reads
  * have ended).
@@ -123,7 +124,8 @@ ZORVEX_API uint32_t DownloadFX3FirmWare(uint16_t vendorId, uint16_t productId, c
  * CONTROL_COOLER, and of CAM_SENSORTEMP on one that offers that control;
  * other cameras have no reading. GetZORVEXParam of CONTROL_COOLER is the
  * target (-100, below every camera's range, until a target is set), of
- * CONTROL_COOLPWM the cooler's power, 0..255. */
+ * CONTROL_COOLPWM the cooler's power, 0..255. CONTROL_COOLPWMSET, a power
+ * the cooler is driven at instead of a target, has no reading. */
 ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
 /* A pulse of `duration` milliseconds on one line of the guide (ST4) port,
  * on a camera that offers CONTROL_ST4PORT: direction 0 = X minus, 1 = Y
@@ -133,7 +135,11 @@ ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
  * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
  * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
-/* `status` receives 1 byte: the wheel position character. */
+/* `status` receives 1 byte: the wheel position character. On the CCD
+ * cameras an order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER)
+ * names a slot by that character, '0' the first; GetZORVEXParamMinMaxStep
+ * of CONTROL_CFWORDER gives them, and another is refused with nothing sent.
+ * The order is answered once the wheel stands at its slot. */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
@@ -440,6 +446,9 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
  * of each is that one value.
+ * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
+ * reads the DDR fill level: the last one a frame read took and, on the large
+ * cooled cameras in live video, the level now.
  * These take no value through SetZORVEXParam and have no range: the
  * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
  * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by
@@ -578,8 +587,9 @@ ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t con
  * in force takes the whole image instead). A program learns the live image
  * before live video starts from an init in live mode:
  * SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), InitZORVEX(h), and
- * GetZORVEXChipInfo reports the live image, in whose pixels regions are then
- * given in both stream modes. */
+ * GetZORVEXChipInfo reports the live image, in whose pixels regions (and
+ * GetZORVEXEffectiveArea, the part of the light-sensitive area there) are
+ * then given in both stream modes. */
 ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32_t x, uint32_t y, uint32_t xsize,
                                         uint32_t ysize);
 /* Bytes of the largest frame the camera delivers: a buffer of this size

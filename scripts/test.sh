@@ -6,7 +6,8 @@
 #                               benchmarks in build-release/, compiled only (the suite runs
 #                               in the sanitizer build and in the clang build)
 #   scripts/test.sh --clang     Release build with clang in build-clang/, the whole suite but
-#                               the all-types table's region cases
+#                               the all-types table's region cases and its suites' large-sensor
+#                               rows
 #   scripts/test.sh --tsan      thread sanitizer in build-tsan/, the tests of the threaded
 #                               paths only: those named *Threaded* (ctest label "threaded")
 #   scripts/test.sh --fuzz [S]  fuzz targets (clang) in build-fuzz/: every seed of the corpora,
@@ -64,11 +65,13 @@ cd "$dir"
 # its suite took 243 s so, 302 s with four).
 slots=3
 [ "$1" = --clang ] && slots=6
-# The clang build leaves out the all-types table's region cases, which the
-# sanitizer build runs in full: on two cores they were three fifths of the
-# clang suite's time, whole frames of every camera once more.
+# The clang build leaves out the all-types table's region cases and the
+# large-sensor rows of the suites over every type (Types/...LargeSensor),
+# which the sanitizer build runs in full: they were a third of the clang
+# suite's time, whole frames of the largest cameras once more, whose fresh
+# pages cost the kernel as much optimised as not.
 if [ "$1" = --clang ]; then
-  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 -E '^Types/RegionTable[.]'
+  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 -E '^Types/(RegionTable[.]|.*LargeSensor)'
 else
   ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
 fi

@@ -244,6 +244,9 @@ public:
     // After the fixed slots: one zeroed image buffer for AllocImageBuffers
     // (released with free), null when the memory is not there.
     virtual uint8_t* NewImageBuffer(uint32_t size);
+    // The reading of CONTROL_DDRBUFFERCAP: the DDR fill level, by default the
+    // last one a reader stored (GeDDRBufferCap).
+    virtual double GetDDRLevel(void* handle);
 
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();

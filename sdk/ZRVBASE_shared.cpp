@@ -111,6 +111,8 @@ uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) {
     return buffer;
 }
 
+double ZRVBASE::GetDDRLevel(void*) { return GeDDRBufferCap(); }
+
 uint32_t ZRVBASE::AllocImageBuffers() {
     uint32_t result = 0;
     for (uint8_t** buffer : {&rawarray, &roiarray}) {

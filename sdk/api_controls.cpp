@@ -154,6 +154,7 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     case CONTROL_SPEED: return camera.GetChipSpeed(handle);
     case CONTROL_BITSMODE: return camera.GetChipBitsMode(handle);
     case CONTROL_USBTRAFFIC: return camera.GetChipUSBTraffic(handle);
+    case CONTROL_DEROWNOISE: return camera.rownoiseon;
     case CONTROL_COOLTEMP: return camera.GetChipCoolTemp(handle);
     case CONTROL_COOLPWM: return camera.GetChipCoolPWM(handle);
     case CONTROL_CFWORDER: return cfwStatus(camera, handle);
@@ -171,7 +172,7 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     case CONTROL_DDR: return camera.GetDDRBufferValue(handle);
     case CONTROL_LPMODE: return camera.GetLPMode();
     case CONTROL_GUIDEMODE: return camera.Getzrvg2GuidePortOnoff();
-    case CONTROL_DDRBUFFERCAP: return camera.GeDDRBufferCap();
+    case CONTROL_DDRBUFFERCAP: return camera.GetDDRLevel(handle);
     case CONTROL_DDRLIMIT: return camera.GetApproxDDRTarget(handle);
     case CONTROL_OUTPUTBITS: return camera.GetOutputBits();
     case CONTROL_VALUE56: return camera.GetValue56();

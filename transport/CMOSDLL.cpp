@@ -238,7 +238,8 @@ void usbStream(uint32_t index) {
             ZLOG("ZORVEXRD|CMOSDLL|IoThread|l = %d", length);
             if (length > 0) QCamImageParsing(index, data, length);
             QUsbResumeRawDataRead(reader);
-        } else if (!QUsbStreamFailing(reader)) {
+        } else if (d.Live.load() == 1 && !QUsbStreamFailing(reader)) {
+            // A wait the stop aborted is no failure of the stream.
             ZLOG("ZORVEXRD|CMOSDLL|IoThread|QUsbWaitForData RETURN ERROR!");
         }
     }

@@ -42,7 +42,9 @@ public:
     ZRVPCIEDEVICE* card = nullptr;
     PCIEFrameFifo* fifo = nullptr;  // owned: the destructor deletes it
     uint8_t regs[16] = {};
-    std::mutex mutex;  // serialises VendCommand exchanges
+    // Serialises the exchanges with the camera (a request and its reply) and
+    // the card's resets, which cancel every pending receive.
+    std::mutex mutex;
     int32_t seq = 0;
     uint8_t regs1[16] = {};
     // Guards regs and regs1 while a packet is built from them: the register
@@ -69,6 +71,8 @@ uint32_t GetCameraVIDPID(ZRVPCIEHANDLE* camera, uint16_t* vendorId, uint16_t* pr
 uint32_t GetCamID(ZRVPCIEHANDLE* camera, uint8_t* id16);
 void InitCameraRegisters(ZRVPCIEHANDLE* camera);
 void WriteCameraRegister1Sequence(ZRVPCIEHANDLE* camera);
+// Resets the card between two exchanges, never during one.
+void ResetCard(ZRVPCIEHANDLE* camera);
 // The 48-byte command that asks the camera for the next image block.
 int32_t SendStartCommand(ZRVPCIEHANDLE* camera, uint64_t timeoutMs);
 

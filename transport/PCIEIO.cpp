@@ -149,7 +149,7 @@ void PCIEThread(void* handle) {
     ZRVPCIEHANDLE* camera = CameraOf(handle);
     std::unique_ptr<uint8_t[]> block(PcieCameraUsable(camera) ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
     if (block) {
-        camera->card->Reset();
+        ResetCard(camera);
         SendStartCommand(camera, d.pcieSendTimeout.load());
         while (WaitForDdrLevel(handle, d)) {
             const int32_t words = camera->card->Recv(camera->data_ch, block.get(), PCIE_BLOCK_WORDS,
@@ -222,7 +222,7 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
     const uint64_t sendTimeout = uint64_t{d.pcieSendTimeout.load()} * SINGLE_SEND_FACTOR;
     const uint64_t recvTimeout = uint64_t{d.pcieRecvTimeout.load()} * SINGLE_RECV_FACTOR;
 
-    camera->card->Reset();
+    ResetCard(camera);
     Sleep(SINGLE_RESET_PAUSE_MS);
     SendStartCommand(camera, sendTimeout);
     ZLOG("ZORVEX|PCIEIO|InitSyncQCamSingle|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");

@@ -117,6 +117,7 @@ uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered) {
     PutHeader(request, 0, 2, 0x00005555);
     PutWord(request + 12, 0x55EEAACC);
     uint8_t reply[READ_REPLY] = {};
+    std::lock_guard<std::mutex> lock(camera->mutex);
     camera->card->Send(0, request, sizeof request / 4, 0, 1, REGISTER_TIMEOUT_MS);
     const int32_t words = camera->card->Recv(0, reply, sizeof reply / 4, REGISTER_TIMEOUT_MS);
     if (answered != nullptr) *answered = words == static_cast<int32_t>(sizeof reply / 4);
@@ -212,6 +213,11 @@ void WriteCameraRegister1Sequence(ZRVPCIEHANDLE* camera) {
     static constexpr uint8_t kPairs[][2] = {{10, 1}, {10, 0}, {11, 0}, {11, 1}, {12, 1},
                                             {12, 0}, {13, 0}, {14, 2}, {14, 0}};
     for (const auto& pair : kPairs) WriteCameraRegister1(camera, pair[0], pair[1]);
+}
+
+void ResetCard(ZRVPCIEHANDLE* camera) {
+    std::lock_guard<std::mutex> lock(camera->mutex);
+    camera->card->Reset();
 }
 
 int32_t SendStartCommand(ZRVPCIEHANDLE* camera, uint64_t timeoutMs) {

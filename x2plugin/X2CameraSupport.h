@@ -1,6 +1,7 @@
 // Helpers shared by the X2Camera sources.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,15 @@ inline bool mayRotate(const char* id) {
 // product id, reads above 9999) names its slots '1'..'N'; the wheels of the
 // CCD and USB2 cameras (below 4000, and the 9000s) '0'..'N-1'.
 inline char wheelFirstSlot(uint16_t type) { return type < 4000 || (type >= 9000 && type < 10000) ? '0' : '1'; }
+
+// The camera refuses a value outside the range it reports and keeps the one
+// it had (a long exposure of its own after a link, no regulation at all for a
+// cooler): a value the host asks beyond either end goes out as that end.
+inline double withinReportedRange(const SdkApi& api, zorvex_handle* handle, uint32_t control, double value) {
+    double low = 0.0, high = 0.0, step = 0.0;
+    if (api.GetZORVEXParamMinMaxStep(handle, control, &low, &high, &step) != 0 || !(low < high)) return value;
+    return std::clamp(value, low, high);
+}
 
 // A control value from the library as an int, held inside the int range
 // (the library answers 4294967295.0 for a control it does not have).

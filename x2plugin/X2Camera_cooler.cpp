@@ -33,7 +33,7 @@ int X2Camera::CCRegulateTemp(bool on, double setPoint) {
     zorvex_handle* handle = m_CamHandle.load();
     if (on) {
         m_Regulating = true;
-        m_Api.ControlZORVEXTemp(handle, setPoint);
+        m_Api.ControlZORVEXTemp(handle, withinReportedRange(m_Api, handle, CONTROL_COOLER, setPoint));
         m_SetPoint = setPoint;
     } else {
         m_Api.SetZORVEXParam(handle, CONTROL_COOLPWMSET, 0.0);  // manual drive at 0
@@ -51,7 +51,7 @@ int X2Camera::CCQueryTemperature(double& temperature, double& power, char*, int,
     enabled = m_Regulating;
     if (!m_Regulating) return 0;
     zorvex_handle* handle = m_CamHandle.load();
-    m_Api.SetZORVEXParam(handle, CONTROL_COOLER, m_SetPoint);
+    m_Api.SetZORVEXParam(handle, CONTROL_COOLER, withinReportedRange(m_Api, handle, CONTROL_COOLER, m_SetPoint));
     temperature = m_Api.GetZORVEXParam(handle, CONTROL_COOLTEMP);
     power = m_Api.GetZORVEXParam(handle, CONTROL_COOLPWM) / PWM_PER_PERCENT;
     setPoint = m_Api.GetZORVEXParam(handle, CONTROL_COOLER);

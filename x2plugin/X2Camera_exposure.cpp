@@ -19,18 +19,6 @@ constexpr int SPEED_HIGHER_QUALITY = 0;
 constexpr int SPEED_FASTER_DOWNLOAD = 1;
 constexpr double MICROSECONDS = 1000000.0;
 
-// The camera refuses an exposure outside its range and keeps the one it had
-// (a long one of its own, after a link): an exposure the host asks beyond
-// either end, such as 0 s, goes out as that end.
-double exposureWithinRange(const SdkApi& api, zorvex_handle* handle, double seconds) {
-    const double microseconds = seconds * MICROSECONDS;
-    double low = 0.0, high = 0.0, step = 0.0;
-    if (api.GetZORVEXParamMinMaxStep(handle, CONTROL_EXPOSETIME, &low, &high, &step) != 0 || !(low < high)) {
-        return microseconds;
-    }
-    return std::clamp(microseconds, low, high);
-}
-
 }  // namespace
 
 int X2Camera::CCGetChipSize(int, int, int xBin, int, bool, int& width, int& height) {
@@ -129,7 +117,9 @@ int X2Camera::startExposure(double seconds, int pictureType) {
     zorvex_handle* handle = m_CamHandle.load();
     if (seconds != m_ExposureSeconds) {  // NaN on either side counts as a change
         m_ExposureSeconds = seconds;
-        m_Api.SetZORVEXParam(handle, CONTROL_EXPOSETIME, exposureWithinRange(m_Api, handle, seconds));
+        const double microseconds = seconds * MICROSECONDS;
+        m_Api.SetZORVEXParam(handle, CONTROL_EXPOSETIME,
+                             withinReportedRange(m_Api, handle, CONTROL_EXPOSETIME, microseconds));
     }
     if (m_Gain != m_LastGain) {
         m_LastGain = m_Gain;

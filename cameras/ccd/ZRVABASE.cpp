@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cameras/OlderCcdBodies.h"
 #include "cameras/ccd/CcdAnswers.h"
 #include "core/Log.h"
 
@@ -137,7 +138,7 @@ uint32_t ZRVABASE::IsChipHasFunction(uint32_t controlId) {
 }
 
 // The temperature, the drive and the wheel's slot count are readings: no
-// range, as SetZORVEXParam sets none of them.
+// range, as SetZORVEXParam sets none of them. The wheel takes its slots.
 uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_GAIN:
@@ -160,6 +161,9 @@ uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
             return 0;
         case CONTROL_COOLPWMSET:
             ccd::SetRange(min, max, step, 0, 255, 1);
+            return 0;
+        case CONTROL_CFWORDER:
+            olderccd::WheelOrderRange(model.cfwSlots, min, max, step);
             return 0;
         default:
             return ccd::FAILED;

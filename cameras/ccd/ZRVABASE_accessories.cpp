@@ -2,7 +2,6 @@
 // trigger, serial port, display and the 64-byte status block.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "cameras/OlderCcdBodies.h"
@@ -100,34 +99,37 @@ uint32_t ZRVABASE::GetCameraStatus(void* handle, uint8_t* status) {
     return r;
 }
 
+// An order names one of the wheel's slots by the character its status reads
+// back; any other is refused with nothing sent. The answer comes once the
+// wheel stands there.
 uint32_t ZRVABASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    if (order == nullptr) return ccd::FAILED;
+    if (order == nullptr || !olderccd::WheelTakes(order[0], model.cfwSlots)) {
+        ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
+        return ccd::FAILED;
+    }
     if (model.numericCfw) return SendNumericOrder(handle, order, length);
     ZLOG("ZORVEX|%s|SendOrder2CFW|SendOrder2CFW order=%c", model.name, order[0]);
     cfwlastorder = cfworder;
     cfworder = order[0];
-    uint32_t r = ccd::FAILED;
-    if (order[0] < '0' || order[0] > '8') {
+    uint8_t byte = static_cast<uint8_t>(order[0]);
+    const uint32_t r = vendTXD(handle, ccd::VREQ_CFW_ORDER_ASCII, &byte, 1);
+    if (r != 0) {
         ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
-    } else {
-        uint8_t byte = static_cast<uint8_t>(order[0]);
-        r = vendTXD(handle, ccd::VREQ_CFW_ORDER_ASCII, &byte, 1);
-        if (r != 0) ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
+        return r;
     }
     Sleep(100);
-    return r;
+    return olderccd::AwaitWheel(*this, handle, order[0]);
 }
 
 uint32_t ZRVABASE::SendNumericOrder(void* handle, char* order, uint32_t length) {
     cfwlastorder = cfworder;
     cfworder = order[0];
     if (length != 1) return ccd::FAILED;
-    const char text[2] = {order[0], 0};
-    uint8_t byte = static_cast<uint8_t>(std::atoi(text));
+    uint8_t byte = static_cast<uint8_t>(order[0] - '0');
     const uint32_t r = vendTXD(handle, ccd::VREQ_CFW_ORDER, &byte, 1);
     if (r != 0) return r;
     Sleep(20);
-    return 0;
+    return olderccd::AwaitWheel(*this, handle, order[0]);
 }
 
 uint32_t ZRVABASE::GetCFWStatus(void* handle, char* status) { return olderccd::GetCFWStatus(*this, handle, status); }

@@ -15,7 +15,8 @@ constexpr uint32_t ROW = 5120;
 constexpr double LONGEST_US = 65535000.0;
 constexpr uint8_t STOP_READ = 0xFF;
 
-// The depths each camera delivers are offered with the other controls.
+// The depths each camera delivers are offered with the other controls. No
+// wheel order is: neither camera has a way to drive a wheel.
 uint32_t offered(uint32_t controlId, bool extra) {
     switch (controlId) {
         case CONTROL_GAIN:
@@ -24,7 +25,6 @@ uint32_t offered(uint32_t controlId, bool extra) {
         case CAM_BIN4X4MODE:
         case CAM_SINGLEFRAME:
             return 0;
-        case CONTROL_CFWORDER:
         case CAM_FINETONE:
         case CAM_BITS8:
             return extra ? 0 : ccd::FAILED;

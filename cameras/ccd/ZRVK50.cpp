@@ -33,8 +33,13 @@ ZRVK50::ZRVK50() : WithBaseAccessories<ZRVOLDBASE>(K50) {
 }
 
 // The base camera's first set-up, which programs the region (and with it
-// the block) itself.
-uint32_t ZRVK50::InitChipRegs(void* handle) { return ZRVBASE::InitChipRegs(handle); }
+// the block) itself and starts at the mode's depth; a depth the program set
+// holds through the init.
+uint32_t ZRVK50::InitChipRegs(void* handle) {
+    const uint32_t r = ZRVBASE::InitChipRegs(handle);
+    const uint32_t set = programbits.load();
+    return r == 0 && set != 0 ? SetChipBitsMode(handle, set) : r;
+}
 
 // Only its two rows; any other pair changes nothing.
 uint32_t ZRVK50::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {

@@ -141,32 +141,34 @@ uint32_t ZRVOLDBASE::SetTrigerFunction(void* handle, uint8_t on) {
 
 // ---- Filter wheel ----
 
+// An order names one of the wheel's slots by the character its status reads
+// back; any other is refused with nothing sent. The answer comes once the
+// wheel stands there.
 uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
-    if (order == nullptr) return ccd::FAILED;
+    if (order == nullptr || !olderccd::WheelTakes(order[0], olderccd::CFW_SLOTS)) return ccd::FAILED;
     if (model_.prefixedCfwOrder) return SendPrefixedOrder(handle, order, length);
     cfwlastorder = cfworder;
     cfworder = order[0];
     if (length != 1) return ccd::FAILED;
-    // One character: its decimal value, 0 for anything but a digit.
-    uint8_t slot = order[0] >= '0' && order[0] <= '9' ? static_cast<uint8_t>(order[0] - '0') : 0;
+    // One character: its decimal value.
+    uint8_t slot = static_cast<uint8_t>(order[0] - '0');
     ZLOG("ZORVEX|%s|SendOrder2CFW|Send VendRequest 0XC1|buf[0] %d", model_.name, slot);
     const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, &slot, 1);
     if (r != 0) return r;
     Sleep(CFW_PAUSE_MS);
-    return 0;
+    return olderccd::AwaitWheel(*this, handle, order[0]);
 }
 
 // Two bytes, the prefix and the slot number; the order is recorded only once
-// the camera took it, and nothing waits for the wheel.
+// the camera took it.
 uint32_t ZRVOLDBASE::SendPrefixedOrder(void* handle, char* order, uint32_t length) {
     if (length != 1) return ccd::FAILED;
-    uint8_t data[2] = {oldccd::CFW_ORDER_PREFIX,
-                       static_cast<uint8_t>(order[0] >= '0' && order[0] <= '9' ? order[0] - '0' : 0)};
+    uint8_t data[2] = {oldccd::CFW_ORDER_PREFIX, static_cast<uint8_t>(order[0] - '0')};
     const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, data, sizeof data);
     if (r == ccd::FAILED) return r;
     cfwlastorder = cfworder;
     cfworder = order[0];
-    return r;
+    return r != 0 ? r : olderccd::AwaitWheel(*this, handle, order[0]);
 }
 
 uint32_t ZRVOLDBASE::GetCFWStatus(void* handle, char* status) { return olderccd::GetCFWStatus(*this, handle, status); }
@@ -195,6 +197,10 @@ uint32_t ZRVOLDBASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, 
     if (IsChipHasFunction(controlId) != 0) return ccd::FAILED;
     if (controlId == CONTROL_COOLER) {
         setRange(min, max, step, HOST_COOLER_COLDEST, HOST_COOLER_WARMEST, HOST_COOLER_STEP);
+        return 0;
+    }
+    if (controlId == CONTROL_CFWORDER) {
+        olderccd::WheelOrderRange(GetCFWSlotsNum(nullptr), min, max, step);
         return 0;
     }
     if (controlId == CONTROL_BITSMODE) {

@@ -38,13 +38,17 @@ const oldccd::BinModeGeometry& ZRVOLDBASE::RowFor(uint32_t xbin, uint32_t ybin) 
     return rows.back();
 }
 
+// A row that gives no light-sensitive area has its whole image read as one.
 void ZRVOLDBASE::StoreRowAreas(const oldccd::BinModeGeometry& row) {
     camx = row.camx;
     camy = row.camy;
-    onlyStartX = row.effective.x;
-    onlyStartY = row.effective.y;
-    onlySizeX = row.effective.w;
-    onlySizeY = row.effective.h;
+    const bool given = row.effective.w != 0 && row.effective.h != 0;
+    onlyStartX = given ? row.effective.x : 0;
+    onlyStartY = given ? row.effective.y : 0;
+    // A row whose area reaches past its image (ZRVK16S's 2 x 2 by a line)
+    // reports the part on the image.
+    onlySizeX = given ? std::min(row.effective.w, row.camx - std::min(row.effective.x, row.camx)) : row.camx;
+    onlySizeY = given ? std::min(row.effective.h, row.camy - std::min(row.effective.y, row.camy)) : row.camy;
     overScanStartX = row.overscan.x;
     overScanStartY = row.overscan.y;
     overScanSizeX = row.overscan.w;

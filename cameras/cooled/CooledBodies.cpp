@@ -106,6 +106,7 @@ void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const cha
     const ZRVG3COOLBASE::Image image = c.image;
     const uint32_t chipw = c.ccdimagew, chiph = c.ccdimageh;
     const double mmw = c.ccdchipw, mmh = c.ccdchiph;
+    const uint32_t area[4] = {c.onlyStartX, c.onlyStartY, c.onlySizeX, c.onlySizeY};
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t x = c.unbinningx / bx, y = c.unbinningy / by, w = c.camx, h = c.camy;
     // The mode change itself is the family base's (the record follows, so
@@ -120,6 +121,11 @@ void ReinitForStreamMode(ZRVG3COOLBASE& c, void* handle, uint8_t mode, const cha
     c.ccdimageh = chiph;
     c.ccdchipw = mmw;
     c.ccdchiph = mmh;
+    // The set-up counted the effective area on its own mode's image.
+    c.onlyStartX = area[0];
+    c.onlyStartY = area[1];
+    c.onlySizeX = area[2];
+    c.onlySizeY = area[3];
     if (w > 0 && h > 0 && c.SetChipResolution(handle, x, y, w, h) != 0) {
         // No pixel of the region on the new mode's image: its whole image.
         c.SetChipResolution(handle, 0, 0, chipw / bx, chiph / by);
@@ -243,11 +249,31 @@ Window OnSingleImage(const ZRVG3COOLBASE& c, uint32_t x, uint32_t y, uint32_t xs
 
 void TakeInitImage(ZRVG3COOLBASE& c, const Window& live, uint32_t w, uint32_t h) {
     const bool onLive = c.streammode == 1;
-    c.image = onLive ? ZRVG3COOLBASE::Image{live.x, live.y} : ZRVG3COOLBASE::Image{};
+    c.image = onLive ? ZRVG3COOLBASE::Image{live.x, live.y, true} : ZRVG3COOLBASE::Image{};
     c.ccdimagew = onLive ? live.xsize : w;
     c.ccdimageh = onLive ? live.ysize : h;
     c.ccdchipw = c.ccdimagew * c.ccdpixelw / MICRONS_PER_MM;
     c.ccdchiph = c.ccdimageh * c.ccdpixelh / MICRONS_PER_MM;
+}
+
+void TakeEffectiveArea(ZRVG3COOLBASE& c, const Window& area) {
+    Window shown = area;
+    if (c.image.live) {
+        // Counted from the live image's corner, as regions are, and cut to it.
+        const uint64_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+        const uint64_t ox = c.image.x / bx, oy = c.image.y / by;
+        const uint64_t left = std::max<uint64_t>(area.x, ox), top = std::max<uint64_t>(area.y, oy);
+        const uint64_t right = std::min<uint64_t>(uint64_t(area.x) + area.xsize, ox + c.ccdimagew / bx);
+        const uint64_t bottom = std::min<uint64_t>(uint64_t(area.y) + area.ysize, oy + c.ccdimageh / by);
+        shown = right <= left || bottom <= top
+                    ? Window{0, 0, 0, 0}
+                    : Window{static_cast<uint32_t>(left - ox), static_cast<uint32_t>(top - oy),
+                             static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top)};
+    }
+    c.onlyStartX = shown.x;
+    c.onlyStartY = shown.y;
+    c.onlySizeX = shown.xsize;
+    c.onlySizeY = shown.ysize;
 }
 
 bool WindowOnImage(const ZRVBASE& c, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {

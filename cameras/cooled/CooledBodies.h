@@ -66,6 +66,10 @@ Window OnSingleImage(const ZRVG3COOLBASE& camera, uint32_t x, uint32_t y, uint32
 // after an init in live mode, else the w x h single-frame image; the chip's
 // size in millimetres follows.
 void TakeInitImage(ZRVG3COOLBASE& camera, const Window& live, uint32_t w, uint32_t h);
+// The light-sensitive area, in binned pixels of the single-frame image, as
+// the effective area: after an init in live mode its part on the live image,
+// counted from that image's corner as regions are.
+void TakeEffectiveArea(ZRVG3COOLBASE& camera, const Window& area);
 // What an init leaves: the whole image at the bins in force (1 on a new
 // camera) in the stream mode just set up (recorded), at the depth the
 // program set or else the mode's own, so that an exposure with no window

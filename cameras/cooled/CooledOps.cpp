@@ -245,10 +245,21 @@ uint16_t ReportDDR(const ZRVBASE& c, const char* name) {
     return c.camddr;
 }
 
-double DDRBufferLevel(ZRVG3BASE& c, void* handle, const char* name) {
-    const uint32_t level = c.streammode == 1 ? c.readDDRNumTalo(handle) : 0;
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, level);
-    return level;
+double ReportDDRSwitch(const ZRVBASE& c, const char* name) {
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, c.camddr);
+    return c.camddr;
+}
+
+uint32_t TakeDDRSwitch(ZRVBASE& c, bool on, const std::function<uint32_t()>& send) {
+    c.camddr = on ? 1 : 0;
+    return send();
+}
+
+double ReportDDRLevel(ZRVBASE& c, const char* name, const std::function<uint32_t()>& level) {
+    if (c.streammode == 1) c.ddrbuffercap = level();
+    const uint32_t value = c.ddrbuffercap;
+    ZLOG("ZORVEX|%s|GetDDRLevel|DDR level %d", name, value);
+    return value;
 }
 
 uint32_t ReadHumidity(ZRVBASE& camera, void* handle, uint8_t present, double* value, const char* name) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "cameras/cooled/CooledProfile.h"
 
@@ -80,7 +81,15 @@ uint32_t ReadPressure(ZRVBASE& camera, void* handle, uint8_t present, double* va
 uint8_t SensorReported(ZRVBASE& camera, void* handle, uint16_t item);
 // The DDR switch in force (camddr), logged.
 uint16_t ReportDDR(const ZRVBASE& camera, const char* name);
-// The DDR level (read in live mode only; 0 otherwise), logged.
-double DDRBufferLevel(ZRVG3BASE& camera, void* handle, const char* name);
+// The reading of CONTROL_DDR: the DDR switch as the program set it, logged.
+double ReportDDRSwitch(const ZRVBASE& camera, const char* name);
+// Stores the switch the program set (on as the class sends it), then `send`
+// sends it: the classes' SetDDR. Their set-ups send the switch without it,
+// so that the reading stays the program's.
+uint32_t TakeDDRSwitch(ZRVBASE& camera, bool on, const std::function<uint32_t()>& send);
+// The reading of CONTROL_DDRBUFFERCAP: in live video the DDR level `level`
+// reads now, kept in ddrbuffercap; otherwise the last level a single frame's
+// read stored, without asking the camera. Logged.
+double ReportDDRLevel(ZRVBASE& camera, const char* name, const std::function<uint32_t()>& level);
 
 }  // namespace cooled

@@ -6,14 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/usb3/ControlTable.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 namespace cooled {
@@ -53,9 +51,9 @@ public:
         return cooled::TakeStreamMode(*this, handle, mode, name());
     }
     uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
-    double GetDDRBufferValue(void* handle) override {
-        const std::string line = std::string("ZORVEX|") + name() + "|GetDDRBufferValue|GetDDRBufferValue";
-        return largesensor::LiveDDRLevel(*this, handle, line.c_str());
+    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, name()); }
+    double GetDDRLevel(void* handle) override {
+        return cooled::ReportDDRLevel(*this, name(), [&] { return this->readDDRNum(handle); });
     }
 
 private:
@@ -131,7 +129,9 @@ public:
     void UpdateParameters(void* handle) override {
         cooled::RestartOnNewGeometry(*this, handle, &this->lastlivex, &this->lastlivey, &this->lastlivebits, true);
     }
-    uint32_t SetDDR(void* handle, double on) override { return cooled::SendDDRSwitch(*this, handle, on); }
+    uint32_t SetDDR(void* handle, double on) override {
+        return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return cooled::SendDDRSwitch(*this, handle, on); });
+    }
     // Any sensor number: the register gets the value's low byte.
     uint32_t SetWriteCMOS(void* handle, uint8_t, uint16_t reg, uint16_t value) override {
         this->WriteCMOSRegB8(handle, reg, static_cast<uint8_t>(value));

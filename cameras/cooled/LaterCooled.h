@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/LaterModel.h"
 #include "cameras/usb3/Usb3SharedOps.h"
@@ -126,7 +127,10 @@ public:
                             uint8_t* data) override {
         return cooled::GetSingleFrame(self(), handle, width, height, bpp, channels, data);
     }
-    uint32_t SetDDR(void* handle, double on) override { return SendDDR(*this, handle, on); }
+    uint32_t SetDDR(void* handle, double on) override {
+        return TakeDDRSwitch(*this, on != 0, [&] { return SendDDR(*this, handle, on); });
+    }
+    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, Profile().name); }
     // Buffers for the whole output, whichever image the init left.
     uint32_t GetChipMemoryLength() override {
         return MemoryLengthFor(Camera::Model().window.width, Camera::Model().window.height);

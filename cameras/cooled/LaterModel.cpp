@@ -103,7 +103,7 @@ uint32_t LaterResetParameters(ZRVBASE& c, void* handle) {
     c.SetChipGain(handle, c.camgain);
     c.SetChipOffset(handle, c.camoffset);
     c.SetChipUSBTraffic(handle, c.usbtraffic);
-    return c.SetDDR(handle, c.streammode != 0 ? c.camddr : 1.0);
+    return SendDDR(c, handle, c.streammode != 0 ? c.camddr : 1.0);
 }
 
 uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, const Margins& g) {
@@ -116,6 +116,7 @@ uint32_t LaterInitChipRegs(ZRVG3COOLBASE& c, void* handle, const LaterModel& m, 
         // the margins): regions are given in it until the next init,
         // whatever the stream mode meanwhile.
         TakeInitImage(c, LaterLiveImage(m, g), w.width - g.rightskip, w.height);
+        LaterBinAreas(c, m, g);
         c.camx = c.ccdimagew;
         c.camy = c.ccdimageh;
         if (!m.quiet) {
@@ -232,17 +233,16 @@ Window LaterLiveImage(const LaterModel& m, const Margins& g) {
             w.height - g.bottomskip - g.bottom - g.top};
 }
 
-void LaterBinAreas(ZRVBASE& c, const LaterModel& m, const Margins& g) {
+void LaterBinAreas(ZRVG3COOLBASE& c, const LaterModel& m, const Margins& g) {
     const LaterWindow& w = m.window;
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t base = w.areaHeightBase != 0 ? w.areaHeightBase : w.height - g.bottomskip - g.bottom;
-    c.onlyStartX = g.left / bx;
-    c.onlyStartY = w.areaTop / by;
-    c.onlySizeX = (w.width - g.rightskip - g.right - g.left) / bx;
-    c.onlySizeY = (base - w.areaTop / by) / by;
+    const Window area{g.left / bx, w.areaTop / by, (w.width - g.rightskip - g.right - g.left) / bx,
+                      (base - w.areaTop / by) / by};
+    TakeEffectiveArea(c, area);
     c.overScanStartX = c.overScanStartY = 0;
     c.overScanSizeX = OVERSCAN_WIDTH / bx;
-    c.overScanSizeY = c.onlySizeY;
+    c.overScanSizeY = area.ysize;
 }
 
 uint32_t LaterSetSpeed(ZRVBASE& c, void* handle, uint32_t speed) {

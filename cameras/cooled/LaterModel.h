@@ -92,7 +92,7 @@ uint32_t LaterSetResolution(ZRVG3COOLBASE& camera, void* handle, const LaterMode
 // corner overscan-free single frames count from).
 Window LaterLiveImage(const LaterModel& m, const Margins& g);
 // The effective and overscan areas for the bins in force.
-void LaterBinAreas(ZRVBASE& camera, const LaterModel& m, const Margins& g);
+void LaterBinAreas(ZRVG3COOLBASE& camera, const LaterModel& m, const Margins& g);
 // The speed of live video, stored in either mode and sent in live mode;
 // single-frame mode runs at 0, which is sent.
 uint32_t LaterSetSpeed(ZRVBASE& camera, void* handle, uint32_t speed);

@@ -69,7 +69,3 @@ uint32_t ZRVK23C::EnableImageOSD(void*, uint32_t on) {
     return 0;
 }
 
-uint32_t ZRVK23C::SetDDR(void* handle, double on) {
-    camddr = static_cast<uint16_t>(usb3shared::Truncate(on));
-    return cooled::SendDDR(*this, handle, on);
-}

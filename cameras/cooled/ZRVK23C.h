@@ -30,5 +30,4 @@ public:
     uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
     uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
     uint32_t EnableImageOSD(void* handle, uint32_t on) override;
-    uint32_t SetDDR(void* handle, double on) override;
 };

@@ -169,7 +169,7 @@ uint32_t ZRVK32PRO::ResetParameters(void* handle) {
     SetChipGain(handle, camgain);
     SetChipOffset(handle, camoffset);
     SetChipUSBTraffic(handle, usbtraffic);
-    SetDDR(handle, streammode != 0 ? camddr : 1.0);
+    cooled::SendDDRSwitch(*this, handle, streammode != 0 ? camddr : 1.0);
     ZLOG("ZORVEX|ZRVK32PRO|ResetParameters|ResetParameters END");
     return 0;
 }
@@ -338,5 +338,7 @@ uint32_t ZRVK32PRO::GetZORVEXReadMode(void*, uint32_t* mode) {
     return 0;
 }
 
-uint32_t ZRVK32PRO::SetDDR(void* handle, double on) { return cooled::SendDDRSwitch(*this, handle, on); }
+uint32_t ZRVK32PRO::SetDDR(void* handle, double on) {
+    return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return cooled::SendDDRSwitch(*this, handle, on); });
+}
 

@@ -88,6 +88,7 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
     // The image of the mode: regions are given in it until the next init,
     // whatever the stream mode meanwhile.
     cooled::TakeInitImage(*this, LiveImage(), K35_WIDTH, K35_HEIGHT);
+    SetAreas();
     LowLevelA0(handle, live ? 0 : 1, 0, 0, 0);
     // The other mode reads the window otherwise.
     lastx = lasty = lastxsize = lastysize = lastcambits = 0;
@@ -152,16 +153,18 @@ uint32_t ZRVK35::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     // Any pair other than 2 x 2 is taken as 1 x 1.
     const uint32_t bin = two ? 2 : 1;
     camxbin = camybin = bin;
+    SetAreas();
+    return 0;
+}
+
+void ZRVK35::SetAreas() {
+    const uint32_t bin = std::max<uint32_t>(camxbin, 1);
     const uint32_t w = K35_WIDTH - rightmargin - leftmargin, h = K35_HEIGHT - bottommargin - topmargin;
-    onlyStartX = leftmargin / bin;
-    onlyStartY = topmargin / bin;
-    onlySizeX = w / bin;
-    onlySizeY = h / bin;
+    cooled::TakeEffectiveArea(*this, {leftmargin / bin, topmargin / bin, w / bin, h / bin});
     overScanStartX = leftmargin / bin;
     overScanStartY = 2 / bin;
     overScanSizeX = w / bin;
     overScanSizeY = (topmargin - 2) / bin;
-    return 0;
 }
 
 cooled::Window ZRVK35::LiveImage() const {
@@ -276,9 +279,13 @@ uint32_t ZRVK35::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer
 
 uint16_t ZRVK35::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK35"); }
 
+double ZRVK35::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK35"); }
+
 // The 3-byte level, most significant byte first (not the 4-byte TALO word).
-double ZRVK35::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK35|GetDDRBufferValue|GetDDRBufferValue");
+double ZRVK35::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK35", [&] { return readDDRNum(handle); });
 }
 
-uint32_t ZRVK35::SetDDR(void* handle, double on) { return cooled::SendDDRSwitch(*this, handle, on); }
+uint32_t ZRVK35::SetDDR(void* handle, double on) {
+    return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return cooled::SendDDRSwitch(*this, handle, on); });
+}

@@ -42,6 +42,8 @@ public:
     cooled::Window LiveImage() const;
     void PixelReAlignment(uint32_t x, uint32_t y, uint32_t bits);
     uint32_t ReadSingleRaw(void* handle, uint32_t x, uint32_t y, uint32_t bits);
+    // The effective and overscan areas of the bins in force.
+    void SetAreas();
 
     uint32_t InitChipRegs(void* handle) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
@@ -67,5 +69,6 @@ public:
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
     uint16_t GetDDR(void* handle) override;
     double GetDDRBufferValue(void* handle) override;
+    double GetDDRLevel(void* handle) override;
     uint32_t SetDDR(void* handle, double on) override;
 };

@@ -2,6 +2,7 @@
 
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
@@ -34,7 +35,7 @@ const ControlTable& K36Controls() {
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1},
                              {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
-                             {CONTROL_COOLER, -50, 50, 0.5}},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK36|IsChipHasFunction|IsChipHasFunction",
                             "ZORVEX|ZRVK36|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     }();
@@ -165,6 +166,8 @@ uint16_t ZRVK36::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK36::GetDDRBufferValue(void* handle) {
-    return largesensor::LiveDDRLevel(*this, handle, "ZORVEX|ZRVK36|GetDDRBufferValue|GetDDRBufferValue");
+double ZRVK36::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK36"); }
+
+double ZRVK36::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK36", [&] { return readDDRNum(handle); });
 }

@@ -43,4 +43,5 @@ public:
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
     uint16_t GetDDR(void* handle) override;
     double GetDDRBufferValue(void* handle) override;
+    double GetDDRLevel(void* handle) override;
 };

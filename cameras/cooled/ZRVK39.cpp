@@ -57,7 +57,7 @@ const ControlTable& ZRVK39::Controls() {
                              {CONTROL_GAMMA, 0, 2, 0.1}, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
                              {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 4, 1},
                              {CONTROL_BITSMODE, 8, 16, 8}, {CONTROL_DDR, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
-                             {CONTROL_COOLER, -50, 50, 0.5}},
+                             {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_COOLER, -50, 50, 0.5}},
                             {}, "ZORVEX|ZRVK39|IsChipHasFunction|IsChipHasFunction",
                             "ZORVEX|ZRVK39|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     }();

@@ -112,5 +112,5 @@ uint32_t ZRVK42BASE::SetDDR(void* handle, double on) {
         ZLOG("ZORVEX|ZRVK42BASE|SetDDR|CONTROL_DDR not offered: refused");
         return cooled::FAILED;
     }
-    return cooled::SendDDR(*this, handle, on);
+    return cooled::TakeDDRSwitch(*this, on != 0, [&] { return cooled::SendDDR(*this, handle, on); });
 }

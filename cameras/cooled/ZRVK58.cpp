@@ -188,8 +188,8 @@ uint32_t ZRVK58::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, u
 
 uint16_t ZRVK58::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58"); }
 
-double ZRVK58::GetDDRBufferValue(void* handle) {
-    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
-    ZLOG("ZORVEX|ZRVK58|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+double ZRVK58::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK58"); }
+
+double ZRVK58::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK58", [&] { return readDDRNum(handle); });
 }

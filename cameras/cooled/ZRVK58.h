@@ -44,4 +44,5 @@ public:
                           uint8_t* data) override;
     uint16_t GetDDR(void* handle) override;
     double GetDDRBufferValue(void* handle) override;
+    double GetDDRLevel(void* handle) override;
 };

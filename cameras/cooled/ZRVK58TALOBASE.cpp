@@ -50,7 +50,7 @@ uint32_t ZRVK58TALOBASE::ResetParameters(void* handle) {
     SetChipGain(handle, camgain);
     SetChipOffset(handle, camoffset);
     SetChipUSBTraffic(handle, usbtraffic);
-    return SetDDR(handle, streammode != 0 ? camddr : 1.0);
+    return cooled::SendDDR(*this, handle, streammode != 0 ? camddr : 1.0);
 }
 
 uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
@@ -80,11 +80,10 @@ uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
 
 uint16_t ZRVK58TALOBASE::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58TALOBASE"); }
 
-double ZRVK58TALOBASE::GetDDRBufferValue(void* handle) {
-    return cooled::DDRBufferLevel(*this, handle, "ZRVK58TALOBASE");
+double ZRVK58TALOBASE::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK58TALOBASE", [&] { return readDDRNumTalo(handle); });
 }
 
 uint32_t ZRVK58TALOBASE::SetDDR(void* handle, double on) {
-    camddr = on != 0 ? 1 : 0;
-    return cooled::SendDDR(*this, handle, on);
+    return cooled::TakeDDRSwitch(*this, on != 0, [&] { return cooled::SendDDR(*this, handle, on); });
 }

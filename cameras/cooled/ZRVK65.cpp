@@ -8,6 +8,7 @@
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
 #include "cameras/cooled/CooledGain.h"
+#include "cameras/cooled/CooledOps.h"
 #include "cameras/cooled/CooledRules.h"
 #include "cameras/cooled/CooledShape.h"
 #include "cameras/cooled/InlineDDRReader.h"
@@ -100,10 +101,7 @@ ZRVK65::ZRVK65() {
 
 void ZRVK65::SetAreas() {
     const uint32_t xb = std::max<uint32_t>(camxbin, 1), yb = std::max<uint32_t>(camybin, 1);
-    onlyStartX = IMAGE_X / xb;
-    onlyStartY = IMAGE_Y / yb;
-    onlySizeX = IMAGE_W / xb;
-    onlySizeY = IMAGE_H / yb;
+    cooled::TakeEffectiveArea(*this, {IMAGE_X / xb, IMAGE_Y / yb, IMAGE_W / xb, IMAGE_H / yb});
     overScanStartX = IMAGE_X / xb;
     overScanStartY = OVERSCAN_Y / xb;
     overScanSizeX = IMAGE_W / xb;
@@ -125,9 +123,9 @@ uint32_t ZRVK65::InitChipRegs(void* handle) {
     chipoutputsizex = OUTPUT_W;
     cambits = live ? 8 : 16;
     ZLOG("ZORVEX|ZRVK65|InitChipRegs|only startx,starty,sizex,sizey %d %d %d %d", IMAGE_X, IMAGE_Y, IMAGE_W, IMAGE_H);
-    SetAreas();
     ccdpixelw = ccdpixelh = PIXEL_UM;
     cooled::TakeInitImage(*this, LiveImage(), OUTPUT_W, OUTPUT_H);
+    SetAreas();
     camx = ccdimagew;
     camy = ccdimageh;
     const uint32_t bits = SetChipBitsMode(handle, cambits);
@@ -413,14 +411,18 @@ uint32_t ZRVK65::GetSingleFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t
 
 uint16_t ZRVK65::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK65"); }
 
-double ZRVK65::GetDDRBufferValue(void* handle) {
-    const uint32_t level =
-        streammode == 1 ? cooled::ReadDDRLevel(*this, handle, cooled::DDRLevelRead::Bytes512) : 0;
-    ZLOG("ZORVEX|ZRVK65|GetDDRBufferValue|GetDDRBufferValue %d", level);
-    return level;
+double ZRVK65::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK65"); }
+
+double ZRVK65::GetDDRLevel(void* handle) {
+    return cooled::ReportDDRLevel(*this, "ZRVK65",
+                                  [&] { return cooled::ReadDDRLevel(*this, handle, cooled::DDRLevelRead::Bytes512); });
 }
 
 uint32_t ZRVK65::SetDDR(void* handle, double on) {
+    return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return SendDDR(handle, on); });
+}
+
+uint32_t ZRVK65::SendDDR(void* handle, double on) {
     ZLOG("ZORVEX|ZRVK65|SetDDR| START");
     if (cooled::DDRStaysOn(*this, on == 1.0, "ZRVK65")) return 0;
     if (on == 1.0) {

@@ -45,12 +45,16 @@ public:
                             uint8_t* data) override;
     uint16_t GetDDR(void* handle) override;
     double GetDDRBufferValue(void* handle) override;
+    double GetDDRLevel(void* handle) override;
     uint32_t SetDDR(void* handle, double on) override;
 
 private:
     // Where the live image lies on the single-frame image.
     cooled::Window LiveImage() const;
     uint32_t SendGainBlock(void* handle);
+    // Block A9: 255 then 17 for exactly 1, else 0 (a switch-off in
+    // single-frame mode is not sent).
+    uint32_t SendDDR(void* handle, double on);
     void SetAreas();
 };
 

@@ -57,14 +57,15 @@ inline bool rangeOfEveryModel(uint32_t controlId, double* min, double* max, doub
     }
 }
 
-// The ranges of the models that offer the control: the depth, 8 or 16, and
-// the guide-mode switch; false for another control.
+// The ranges of the models that offer the control: the depth, 8 or 16, the
+// guide-mode switch and the row-noise filter's; false for another control.
 inline bool rangeWhereOffered(uint32_t controlId, double* min, double* max, double* step) {
     switch (controlId) {
         case CONTROL_BITSMODE:
             setRange(min, max, step, 8, 16, 8);
             return true;
         case CONTROL_GUIDEMODE:
+        case CONTROL_DEROWNOISE:
             setRange(min, max, step, 0, 1, 1);
             return true;
         default:

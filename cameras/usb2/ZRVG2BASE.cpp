@@ -336,6 +336,8 @@ void ZRVG2BASE::ClearLastGeometry() { lastx = lasty = lastxsize = lastysize = la
 uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|BeginSingleExposure");
+    const uint32_t switched = EnterStreamMode(handle, 0);
+    if (switched != 0) return switched;
     if (flagquit == 0 && islive == 1) {
         FollowSettings(handle);
         ZLOG("ZORVEX|ZRVG2BASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
@@ -347,10 +349,24 @@ uint32_t ZRVG2BASE::BeginSingleExposure(void* handle) {
 }
 
 uint32_t ZRVG2BASE::BeginLiveExposure(void* handle) {
-    flagquit = 0;
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG2BASE|BeginLiveExposure|BeginLiveExposure");
+    const uint32_t switched = EnterStreamMode(handle, 1);
+    if (switched != 0) return switched;
+    flagquit = 0;
     return StartStream(handle, true);
+}
+
+// The record follows, so that an unplug ends what now runs.
+uint32_t ZRVG2BASE::EnterStreamMode(void* handle, uint8_t mode) {
+    if (streammode == mode) return 0;
+    ZLOG("ZORVEX|%s|EnterStreamMode|stream mode %d taken for this %s", LogName(), mode,
+         mode != 0 ? "live video" : "single frame");
+    StopStream(handle);
+    const uint32_t result = SetStreamMode(handle, mode);
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD) cydev[index].streammode = mode != 0 ? 2 : 1;
+    return result;
 }
 
 uint32_t ZRVG2BASE::StopStream(void* handle) {

@@ -110,6 +110,12 @@ protected:
     void ClearLastGeometry();
     // Stops the stream and forgets the geometry: stop, cancel.
     uint32_t StopStream(void* handle);
+    // An exposure or a live start in the other stream mode: the stream
+    // stops and the mode switches as SetZORVEXStreamMode would, keeping the
+    // image, the region and the depth set, so the readings describe the
+    // frames that now come. Answers the switch's failure, which the start
+    // then answers.
+    uint32_t EnterStreamMode(void* handle, uint8_t mode);
 
 private:
     // What a frame of the stream depends on: exposure, gain, offset and white

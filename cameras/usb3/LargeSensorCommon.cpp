@@ -116,12 +116,6 @@ uint32_t ApplySettings(ZRVBASE& camera, void* handle, const char* name, const st
     return 0;
 }
 
-double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine) {
-    const uint32_t level = camera.streammode != 0 ? camera.readDDRNum(handle) : 0;
-    ZLOG("%s %d", logLine, level);
-    return level;
-}
-
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs) {
     const uint32_t timeout = camera.singleframetimeout.load();
     return exposureUs / 1000 + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);

@@ -57,10 +57,6 @@ struct WarmUpLogs {
 };
 bool AwaitWarmUpFrame(ZRVG3BASE& camera, void* handle, double exposureUs, const WarmUpLogs& logs);
 
-// The DDR level while streaming, 0 in single-frame mode without a request;
-// logged as `logLine` and the level.
-double LiveDDRLevel(ZRVG3BASE& camera, void* handle, const char* logLine);
-
 // Milliseconds a DDR wait may take for an exposure of `exposureUs`.
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs);
 // Milliseconds the DDR wait of a single-frame read may take from now: the

@@ -32,3 +32,8 @@ constexpr uint32_t LONG_EXPOSURE_MIN_SLEEPFRAMES = 2;
 // when the shutter line falls below the class's lower bound or beyond vmax.
 LargeSensorExposure ComputeLargeSensorExposure(double microseconds, uint32_t vmax, uint32_t hmax, double pllratio,
                                                int32_t lowerBound);
+
+// The frame length (lines, at least vmax) at which `frames` whole frame
+// periods last `microseconds`: whole periods of the shortest frame fall
+// short of a long exposure by up to one period.
+uint32_t LongExposureVmax(double microseconds, uint32_t frames, uint32_t vmax, uint32_t hmax, double pllratio);

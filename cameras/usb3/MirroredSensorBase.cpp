@@ -125,6 +125,19 @@ void MirroredSensorBase::KeepAcceptedRegion(uint32_t x, uint32_t y, uint32_t xsi
     largesensor::KeepRegion(*this, x, y, xsize, ysize);
 }
 
+liveimage::Rect MirroredSensorBase::ReadPart(const liveimage::Rect& region, const liveimage::Rect& liveImage) const {
+    if (streammode == 0 || OnLiveImage()) return region;
+    liveimage::Rect part = liveimage::PartOn(region, liveImage, camxbin, camybin);
+    if (part.empty()) {
+        ZLOG("ZORVEX|%s|SetChipResolution|region off the %d x %d live image refused", layout_.name, liveImage.width,
+             liveImage.height);
+        return part;
+    }
+    part.x -= liveImage.x;
+    part.y -= liveImage.y;
+    return part;
+}
+
 // The mode takes effect at once: the region in force is programmed for the
 // new mode's window (the two modes cut at different places), or the widest
 // image of that mode where it does not fit.

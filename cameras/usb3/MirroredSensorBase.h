@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 class MirroredSensorBase : public ZRVG3COOLBASE {
@@ -100,6 +101,15 @@ protected:
     // The end of an accepted region: the frame size, its logs, the region
     // kept in force.
     void KeepAcceptedRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // Regions are given on the live image (after a live init, or with the
+    // overscan left out), in either stream mode.
+    bool OnLiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
+    // The unbinned part of `region` (on the image of the last init) that the
+    // mode in force reads: live after an init for single frames, the whole
+    // bins of it on `liveImage` (where the single-frame image shows it),
+    // counted from the live image's corner; else the region. Empty, logged,
+    // when no bin of it lies there.
+    liveimage::Rect ReadPart(const liveimage::Rect& region, const liveimage::Rect& liveImage) const;
 
     const Layout& layout() const { return layout_; }
 

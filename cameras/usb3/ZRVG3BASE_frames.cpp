@@ -119,6 +119,7 @@ void ZRVG3BASE::StopStreamReader(void* handle) {
 
 uint32_t ZRVG3BASE::BeginLiveExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure| START");
+    SwitchStreamMode(handle, 1, SharedLogName());
     flagquit = 0;
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG3BASE|BeginLiveExposure|BeginLiveExposure");

@@ -236,13 +236,8 @@ double ZRVG3COOLBASE::ReportDDRSwitch(const char* name) const {
 void ZRVG3COOLBASE::EnterStreamMode(void* handle, uint8_t mode, const char* name) {
     const uint8_t wanted = mode != 0 ? 1 : 0;
     if (streammode == wanted) return;
-    ZLOG("ZORVEX|%s|EnterStreamMode|stream mode %d taken for this %s", name, wanted,
-         wanted != 0 ? "live video" : "single frame");
     if (wanted == 0) StopStreamReader(handle);
-    SetStreamMode(handle, wanted);
-    // The record follows, so that an unplug ends what now runs.
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index != NO_RECORD) cydev[index].streammode = wanted != 0 ? 2 : 1;
+    SwitchStreamMode(handle, wanted, name);
 }
 
 bool ZRVG3COOLBASE::PulseNewFrame(void* handle) {

@@ -42,6 +42,7 @@ public:
     // live mode (until the next init, whatever the stream mode meanwhile).
     struct Image {
         uint32_t x = 0, y = 0;
+        bool live = false;  // the live image, left by an init in live mode
     };
     Image image;
 

@@ -1,5 +1,6 @@
 // The frame-window registers, the exposure arithmetic and the mirrored
 // sensor writes of the large-sensor bases below ZRVG3COOLBASE.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,14 @@ LargeSensorExposure ComputeLargeSensorExposure(double t, uint32_t vmax, uint32_t
     e.sleepframes = lowBitsOfTruncated(t / (double(vmax * hmax) * pllratio));
     e.isLong = e.shr < lowerBound || e.shr > static_cast<int32_t>(vmax);
     return e;
+}
+
+uint32_t LongExposureVmax(double microseconds, uint32_t frames, uint32_t vmax, uint32_t hmax, double pllratio) {
+    const double line = double(hmax) * pllratio;
+    if (frames == 0 || !(line > 0) || !(microseconds > 0)) return vmax;
+    // Whole periods of the shortest frame cover at least half the exposure.
+    const double lines = std::min(microseconds / (double(frames) * line), 2.0 * vmax);
+    return lines > vmax ? static_cast<uint32_t>(std::lround(lines)) : vmax;
 }
 
 uint32_t ZRVG3COOLBASE::SetFPGAFrameSize(void* handle, uint32_t rowLength, uint32_t rows) {

@@ -76,6 +76,7 @@ void ZRVG3DDRCOOLBASE::WriteLiveFrameTiming(void* handle, bool all41To44) {
 }
 
 uint32_t ZRVG3DDRCOOLBASE::BeginLiveExposure(void* handle) {
+    SwitchStreamMode(handle, 1, "ZRVG3DDRCOOLBASE");
     flagquit = 0;
     WriteFrameSize(handle);
     skipframes = 0;
@@ -89,6 +90,7 @@ uint32_t ZRVG3DDRCOOLBASE::BeginLiveExposure(void* handle) {
 
 uint32_t ZRVG3DDRCOOLBASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|BeginSingleExposure");
+    SwitchStreamMode(handle, 0, "ZRVG3DDRCOOLBASE");
     isexposureupdate = 1;
     uint32_t result = 0;
     if (flagquit != 0) {

@@ -203,13 +203,19 @@ uint32_t ZRVG3FULLFRAMEBASE::InitFPGAAndCMOS(void* handle) {
     return StartFPGARun(handle);
 }
 
-// The single-frame overscan at the factors in force.
+// The single-frame overscan and the effective area (the readout without its
+// margins, whatever the region) at the factors in force, on the last init's
+// image: after a live init that image is the effective area itself.
 void ZRVG3FULLFRAMEBASE::SetAreas() {
     const uint32_t xb = camxbin != 0 ? camxbin : 1, yb = camybin != 0 ? camybin : 1;
     overScanStartX = profile_.overscan[0] / xb;
     overScanStartY = profile_.overscan[1] / yb;
     overScanSizeX = profile_.overscan[2] / xb;
     overScanSizeY = profile_.overscan[3] / yb;
+    onlyStartX = initstreammode == 1 ? 0 : leftmargin / xb;
+    onlyStartY = initstreammode == 1 ? 0 : topmargin / yb;
+    onlySizeX = (profile_.readoutCols - rightmargin - leftmargin) / xb;
+    onlySizeY = (profile_.readoutRows - bottommargin - topmargin) / yb;
 }
 
 void ZRVG3FULLFRAMEBASE::SetGeometry() {
@@ -224,8 +230,8 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
         ccdimageh = profile_.readoutRows;
         ccdchipw = profile_.singleChipW;
         ccdchiph = profile_.singleChipH;
-        SetAreas();
     }
+    SetAreas();
     camx = ccdimagew;
     camy = ccdimageh;
 }
@@ -448,7 +454,6 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipBitsMode(void* handle, uint32_t bits) {
 uint32_t ZRVG3FULLFRAMEBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     const char* name = profile_.logName;
     ZLOG("ZORVEX|%s|SetChipBinMode|SetChipBinMode BIN%d%d", name, xbin, ybin);
-    const uint32_t oldxbin = camxbin, oldybin = camybin;
     uint32_t answer = 0;
     if (xbin == ybin && xbin >= 1 && xbin <= 4) {
         answer = IsChipHasFunction(CAM_BIN1X1MODE + xbin - 1);
@@ -466,7 +471,6 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin)
         }
     }
     SetAreas();
-    ScaleRegionToBin(oldxbin, oldybin);
     return answer;
 }
 

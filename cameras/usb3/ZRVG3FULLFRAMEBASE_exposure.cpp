@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "cameras/usb3/FpgaRegisters.h"
-#include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/LargeSensorTiming.h"
 #include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3FULLFRAMEBASE.h"
@@ -107,7 +106,6 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipResolution(void* handle, uint32_t x, uint32_
     unbinningxsize = static_cast<uint32_t>(uxs);
     unbinningy = static_cast<uint32_t>(uy);
     unbinningysize = static_cast<uint32_t>(uys);
-    largesensor::KeepRegion(*this, x, y, xsize, ysize);
     camx = unbinningxsize / camxbin;
     camy = unbinningysize / camybin;
     chipoutputx = chipoutputy = 0;

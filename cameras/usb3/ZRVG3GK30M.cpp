@@ -59,7 +59,9 @@ const ControlTable& gk30mControls() {
          {CONTROL_SPEED, 0.0, 1.0, 1.0},
          {CONTROL_BITSMODE, 8.0, 16.0, 8.0},
          {CONTROL_USBTRAFFIC, 0.0, 255.0, 1.0},
-         {CONTROL_COOLER, -50.0, 50.0, 0.5}},
+         {CONTROL_COOLER, -50.0, 50.0, 0.5},
+         // The cooler takes a fixed power as the other cooled cameras do.
+         {CONTROL_COOLPWMSET, 0.0, 255.0, 1.0}},
         {}, "ZORVEX|ZRVG3GK30M|IsChipHasFunction|IsChipHasFunction",
         "ZORVEX|ZRVG3GK30M|GetControlMinMaxStepValue|GetControlMinMaxStepValue");
     return table;

@@ -162,6 +162,11 @@ void ZRVG3K29BASE::ResetParameters() {
 uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
     ZLOG("ZORVEX|ZRVG3K29BASE|InitChipRegs|InitChipRegs");
     ResetParameters();
+    // The image of this mode stays through later mode changes.
+    initstreammode = streammode != 0 ? 1 : 0;
+    // The region of the last init's image is gone: the depth setter below
+    // programs none, and the init sets the whole new image.
+    largesensor::KeepRegion(*this, 0, 0, 0, 0);
     if (usbtype == ZORVEX_USBTYPE_CYUSB && handle != nullptr) static_cast<CCyUSBDevice*>(handle)->ResetDevice();
     if (streammode == 0) {
         ccdimagew = FULL_WIDTH - overscanmargin;

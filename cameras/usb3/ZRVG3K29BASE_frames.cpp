@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint8_t SENSOR_MODE_RUN = 0, SENSOR_MODE_SINGLE = 4;
 constexpr int32_t LIVE_SHR_LOWER_BOUND = 2, SINGLE_SHR_LOWER_BOUND = 1;
-constexpr uint32_t K29_OUTPUT_WIDTH = 5056;
+constexpr uint32_t K29_OUTPUT_WIDTH = 5056, K29_OUTPUT_ROWS = 3358;
 constexpr uint32_t K29_ROW_UNITS = 632;  // 5056 samples x 2 bytes / 16
 constexpr uint32_t LIVE_ROWS_OVER_REGION = 70;
 constexpr uint32_t EFFECTIVE_ROWS_OVER_REGION = 120;
@@ -123,7 +123,7 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
          t, pllratio, vmax, hmax, shr);
 }
 
-uint32_t ZRVG3K29BASE::LeadColumns() const { return streammode != 0 || ignoreoverscan != 0 ? leftmargin : 0; }
+uint32_t ZRVG3K29BASE::LeadColumns() const { return streammode != 0 || OnLiveImage() ? leftmargin : 0; }
 
 uint32_t ZRVG3K29BASE::WholeImageWidth() const { return std::min(ccdimagew, K29_OUTPUT_WIDTH - LeadColumns()); }
 
@@ -131,43 +131,52 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|camxbin=%d camybin=%d", camxbin, camybin);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K29BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
+    // Live, the stream shows the live image (the effective area); a region
+    // of the single-frame image there is its part on it.
     const bool live = streammode != 0;
-    const bool effectiveOnly = live || ignoreoverscan != 0;
-    const uint32_t startX = x * camxbin + LeadColumns();
-    if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, xsize * camxbin, K29_OUTPUT_WIDTH)) return ZORVEX_ERROR;
+    const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
+    const liveimage::Rect liveImage{leftmargin, topmargin, K29_OUTPUT_WIDTH - leftmargin - rightmargin - overscanmargin,
+                                    K29_OUTPUT_ROWS - topmargin - bottommargin};
+    const liveimage::Rect part = ReadPart(region, liveImage);
+    if (part.empty()) return ZORVEX_ERROR;
+    const uint32_t startX = part.x + LeadColumns();
+    if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, part.width, K29_OUTPUT_WIDTH)) return ZORVEX_ERROR;
     camy = ysize;
     camx = xsize;
     chipoutputsizex = K29_OUTPUT_WIDTH;
-    unbinningxsize = roixsize = xsize * camxbin;
-    unbinningysize = roiysize = ysize * camybin;
-    unbinningx = x * camxbin;
-    unbinningy = y * camybin;
+    unbinningxsize = region.width;
+    unbinningysize = region.height;
+    unbinningx = region.x;
+    unbinningy = region.y;
+    roixsize = part.width;
+    roiysize = part.height;
     chipoutputx = chipoutputy = 0;
     roixstart = startX;
-    roiystart = effectiveOnly ? topmargin + singletopmargin : singletopmargin;
+    roiystart = live || OnLiveImage() ? topmargin + singletopmargin : singletopmargin;
+    const uint32_t cropStart = part.y;
     if (live) {
-        chipoutputsizey = unbinningysize + LIVE_ROWS_OVER_REGION;
+        chipoutputsizey = roiysize + LIVE_ROWS_OVER_REGION;
         vmax_ref = vmax = chipoutputsizey + K29_LIVE_VMAX_OVER_ROWS;
         StopFPGARun(handle);
         WriteSensor(handle, SENSOR_STANDBY, 2);
         SetFPGAFrameSize(handle, K29_ROW_UNITS, chipoutputsizey);
-        SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+        SetCMOSCrop(handle, cropStart, chipoutputsizey);
         SetFPGAVMAX(handle, vmax);
     } else {
-        chipoutputsizey = unbinningysize + (ignoreoverscan != 0 ? EFFECTIVE_ROWS_OVER_REGION : singleextrarows);
+        chipoutputsizey = roiysize + (OnLiveImage() ? EFFECTIVE_ROWS_OVER_REGION : singleextrarows);
         if (chipoutputsizey < K29_FEWEST_ROWS_KEPT) chipoutputsizey = K29_FEWEST_ROWS;
         StopFPGARun(handle);
         WriteSensor(handle, SENSOR_STANDBY, 2);
         SetFPGAFrameSize(handle, K29_ROW_UNITS, chipoutputsizey);
         vmax_ref = vmax = chipoutputsizey + K29_SINGLE_VMAX_OVER_ROWS;
         SetFPGAVMAX(handle, vmax);
-        SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+        SetCMOSCrop(handle, cropStart, chipoutputsizey);
     }
     SetFPGARegs50And51(handle, static_cast<uint16_t>(vmax_ref - 12));
     SetFPGARegs52And53(handle, 58);
     StartFPGARun(handle);
     SetChipExposeTime_Internal(handle, camtime);
-    SetCMOSCrop(handle, unbinningy, chipoutputsizey);
+    SetCMOSCrop(handle, cropStart, chipoutputsizey);
     KeepAcceptedRegion(x, y, xsize, ysize);
     if (live && isasylive == 1) {
         StopAsyQCamLive(handle);

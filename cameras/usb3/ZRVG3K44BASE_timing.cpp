@@ -1,4 +1,5 @@
 // ZRVG3K44BASE: exposure timing, the region, and the live and single starts.
+#include <algorithm>
 #include <cstdint>
 
 #include "cameras/usb3/FpgaRegisters.h"
@@ -171,6 +172,12 @@ uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
     const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_SHR_MIN);
     shr = e.shr;
     sleepframes = static_cast<uint16_t>(e.sleepframes);
+    if (e.isLong) {
+        // The whole sensor's frame is long: stretched, the frame periods the
+        // FPGA counts last the exposure.
+        const uint32_t frames = std::max<uint32_t>(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+        vmax = LongExposureVmax(camtime, frames, vmax_ref, hmax, pllratio);
+    }
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   MID1");
     if (shr != lastshr || sleepframes != lastsleepframes) {
         lastshr = shr;

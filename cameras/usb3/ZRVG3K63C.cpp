@@ -33,8 +33,9 @@ const ControlTable& k63Controls() {
             {CONTROL_OFFSET, 0, 511, 1},
             {CONTROL_EXPOSETIME, 1, 3.6e9, 1},
             {CONTROL_SPEED, 0, 2, 1},
-            {CONTROL_BITSMODE, 8, 12, 2},
-            {CONTROL_USBTRAFFIC, 0, 255, 1},
+            // No range for the depth and the USB traffic: no value of them
+            // is taken (the depth setter answers the failing re-send of the
+            // settings, the traffic has no setter).
         },
         {}, "ZORVEX|ZRVG3K63C|IsChipHasFunction|IsChipHasFunction",
         "ZORVEX|ZRVG3K63C|GetControlMinMaxStepValue|GetControlMinMaxStepValue");

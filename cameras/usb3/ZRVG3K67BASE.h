@@ -45,9 +45,6 @@ public:
 private:
     // Output columns before the image's first in the mode in force.
     uint32_t LeadColumns() const;
-    // Regions are given on the live image (after a live init, or with the
-    // overscan left out).
-    bool OnLiveImage() const;
     // One warm-up exposure after a region change; false when its frame did
     // not reach the DDR in time.
     bool WarmUp(void* handle, double microseconds);

@@ -4,7 +4,6 @@
 
 #include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/LargeSensorCommon.h"
-#include "cameras/usb3/LiveImagePart.h"
 #include "cameras/usb3/ZRVG3K67BASE.h"
 #include "core/Log.h"
 #include "platform/win32.h"
@@ -82,8 +81,6 @@ uint32_t ZRVG3K67BASE::LeadColumns() const {
     return streammode != 0 ? leftmargin - 2 : OnLiveImage() ? leftmargin : 0;
 }
 
-bool ZRVG3K67BASE::OnLiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
-
 // Live frames show the part of any region of the image that lies on the
 // live image; a single region must fit the frame after its lead columns.
 uint32_t ZRVG3K67BASE::WholeImageWidth() const {
@@ -103,17 +100,8 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
     const liveimage::Rect liveImage{leftmargin, topmargin, K67_OUTPUT_WIDTH - leftmargin - rightmargin,
                                     K67_IMAGE_ROWS - topmargin - bottommargin};
-    liveimage::Rect part = region;
-    if (live && !OnLiveImage()) {
-        part = liveimage::PartOn(region, liveImage, camxbin, camybin);
-        if (part.empty()) {
-            ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|region off the %d x %d live image refused", liveImage.width,
-                 liveImage.height);
-            return ZORVEX_ERROR;
-        }
-        part.x -= liveImage.x;
-        part.y -= liveImage.y;
-    }
+    const liveimage::Rect part = ReadPart(region, liveImage);
+    if (part.empty()) return ZORVEX_ERROR;
     const uint32_t startX = part.x + LeadColumns();
     if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, part.width, K67_OUTPUT_WIDTH)) {
         return ZORVEX_ERROR;

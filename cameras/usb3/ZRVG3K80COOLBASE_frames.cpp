@@ -24,6 +24,7 @@ constexpr int32_t K80COOL_DDR_KP2 = 1;
 }  // namespace
 
 uint32_t ZRVG3K80COOLBASE::BeginLiveExposure(void* handle) {
+    SwitchStreamMode(handle, 1, "ZRVG3K80COOLBASE");
     flagquit = 0;
     SetFPGARegs31To33(handle, RUN_FRAME_SIZE);
     skipframes = 1;
@@ -49,6 +50,10 @@ uint32_t ZRVG3K80COOLBASE::BeginLiveExposure(void* handle) {
 
 uint32_t ZRVG3K80COOLBASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3K80COOLBASE|BeginSingleExposure|BeginSingleExposure");
+    // The mode setter presets a single-frame exposure of its own; the
+    // exposure the program set is the one this shot takes.
+    const double exposure = camtime;
+    if (SwitchStreamMode(handle, 0, "ZRVG3K80COOLBASE")) SetChipExposeTime(handle, exposure);
     if (cambits == 16) {
         for (uint16_t reg = 18; reg <= 21; ++reg) WriteFPGAReg(handle, reg, WIDE_GAIN);
     }

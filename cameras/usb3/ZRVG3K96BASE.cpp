@@ -114,6 +114,7 @@ uint32_t ZRVG3K96BASE::SetChipBitsMode(void*, uint32_t bits) {
 uint32_t ZRVG3K96BASE::BeginLiveExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|ZRVG3K96BASE|BeginLiveExposure|BeginLiveExposure");
+    SwitchStreamMode(handle, 1, "ZRVG3K96BASE");
     UpdateParameters(handle);
     EmptyAsyQCamQueue(handle);
     return 0;
@@ -145,6 +146,7 @@ uint32_t ZRVG3K96BASE::CancelExposingAndReadout(void* handle) {
 // raised) and takes the next.
 uint32_t ZRVG3K96BASE::BeginSingleExposure(void* handle) {
     ZLOG("ZORVEX|ZRVG3K96BASE|BeginSingleExposure|ZRVG3BASE BeginSingleExposure");
+    SwitchStreamMode(handle, 0, "ZRVG3K96BASE");
     EmptyAsyQCamQueue(handle);
     flagquit = 0;
     UpdateParameters(handle);

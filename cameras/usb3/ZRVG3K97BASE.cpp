@@ -48,6 +48,8 @@ const std::vector<ControlTable::Range>& ranges() {
         {CONTROL_GAIN, 0.0, 54.0, 1.0},       {CONTROL_OFFSET, 0.0, 255.0, 1.0},
         {CONTROL_EXPOSETIME, 1.0, 3600000000.0, 1.0}, {CONTROL_BITSMODE, 8.0, 16.0, 8.0},
         {CONTROL_USBTRAFFIC, 0.0, 60.0, 1.0}, {CONTROL_COOLER, -50.0, 50.0, 0.5},
+        // The cooler takes a fixed power as the other cooled cameras do.
+        {CONTROL_COOLPWMSET, 0.0, 255.0, 1.0},
         {CONTROL_AMPV, 0.0, 2.0, 1.0},        {CONTROL_CFWSLOTSNUM, 0.0, 9.0, 1.0},
         {CONTROL_DDR, 0.0, 1.0, 1.0},
     };

@@ -105,6 +105,7 @@ void ZRVG3SENSORBASE::AfterSensorRestart(void*) {}
 uint32_t ZRVG3SENSORBASE::BeginSingleExposure(void* handle) {
     const char* name = profile_.name;
     ZLOG("ZORVEX|%s|BeginSingleExposure|START", name);
+    SwitchStreamMode(handle, 0, name);
     EmptyAsyQCamQueue(handle);
     if (flagquit == 1) {
         ZLOG("ZORVEX|%s|BeginSingleExposure|Single Capture Begin with Initial/Re-Initial asyn read thread", name);

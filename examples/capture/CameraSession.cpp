@@ -227,19 +227,22 @@ bool CameraSession::setUp(const Options& o, std::string& error) {
     return true;
 }
 
-// The whole image at bin n is the image divided by n, but a camera that
-// reads a bin mode in a shape of its own takes only the picture it reports
-// after the bin (ZRVK27 reads 4960 x 560 at 4 x 4).
+// The whole image at bin n is the image divided by n, margins included. A
+// camera that reads a bin mode in a shape of its own refuses that and takes
+// only the picture it reports after the bin (ZRVK27 reads 4960 x 560 at
+// 4 x 4). The reported area does not come first: where the picture carries
+// margins it is the light-sensitive part alone.
 bool CameraSession::setWholeImage() {
     Region& r = *settings.region;
-    uint32_t x = 0, y = 0, width = 0, height = 0;
-    if (GetZORVEXEffectiveArea(handle, &x, &y, &width, &height) == 0 && width > 0 && height > 0 &&
-        SetZORVEXResolution(handle, x, y, width, height) == 0) {
-        r = Region{x, y, width, height};
-        return true;
-    }
     r = Region{0, 0, imageWidth / settings.bin, imageHeight / settings.bin};
-    return SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) == 0;
+    if (SetZORVEXResolution(handle, r.x, r.y, r.width, r.height) == 0) return true;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    if (GetZORVEXEffectiveArea(handle, &x, &y, &width, &height) != 0 || width == 0 || height == 0 ||
+        SetZORVEXResolution(handle, x, y, width, height) != 0) {
+        return false;
+    }
+    r = Region{x, y, width, height};
+    return true;
 }
 
 bool CameraSession::applySettings(std::string& error) {

@@ -1,17 +1,30 @@
-// Where a simulated camera tells an outside test when each frame it sends
-// began its exposure: with ZORVEX_SIM_FRAME_TIMES=PATH every streamed frame
-// appends "N MS" to PATH, N the frame number its pixels carry
-// (bus/PixelCode.h) and MS the wall-clock start of its exposure in
+// The record of the frames a simulated camera sends: which frame (the number
+// its pixels carry, bus/PixelCode.h) began its exposure when, and how long
+// the exposure lasted, both on the platform clock. A test in the same
+// process reads it (frameTime); with ZORVEX_SIM_FRAME_TIMES=PATH each frame
+// also appends "N MS" to PATH for an outside test, MS the wall-clock start in
 // milliseconds since the epoch (the platform clock's start mapped back to
 // real time, so that a sped-up clock compares with the host's own clock).
+// A frame is recorded before it leaves the camera, so a program that has
+// read it finds its record.
 #pragma once
 
 #include <cstdint>
 
 namespace sim {
 
+struct FrameTime {
+    uint32_t frame = 0;
+    double startMs = 0;   // platform clock
+    double lengthMs = 0;  // platform milliseconds
+};
+
 // Records that frame `n` began its exposure at `startMs` of the platform
-// clock; nothing without ZORVEX_SIM_FRAME_TIMES.
-void noteExposureStart(uint32_t n, double startMs);
+// clock and was exposed for `lengthMs`.
+void noteExposure(uint32_t n, double startMs, double lengthMs);
+
+// The newest record of frame `n` (a camera whose counter restarts numbers
+// its frames again): false when none of the last few thousand frames is `n`.
+bool frameTime(uint32_t n, FrameTime* out);
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "sim/bus/FunctionClock.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/ccd/BigEndian.h"
 
 namespace sim {
@@ -114,6 +115,7 @@ void VitaCamera::run() {
         if (!streaming_ || !wanted_) continue;
         wanted_ = false;
         const uint32_t n = ++sent_;
+        noteExposure(n, endMs - exposure, exposure);
         const uint32_t width = lineWidth_, pad = padWords_ * 2u;
         lock.unlock();
         pushFrame(width, pad, n);

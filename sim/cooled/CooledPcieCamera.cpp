@@ -11,6 +11,8 @@
 #include "sim/bus/PcieFrame.h"
 #include "sim/bus/SimBus.h"
 #include "sim/camera/CameraCooler.h"
+#include "sim/camera/CameraFilterWheel.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/camera/GpsHeader.h"
 #include "sim/cooled/CooledCamera.h"
 #include "sim/cooled/CooledLanes.h"
@@ -26,6 +28,7 @@ constexpr uint8_t kCommand = 0xD1, kFpgaWrite = 0xB9;
 constexpr uint16_t kRegRun = 35, kRegGps = 142;
 constexpr size_t kCounterBytes = 4, kGpsHeaderBytes = 512;
 constexpr double kShortestFrameMs = 1;
+constexpr uint32_t kWheelSlots = 7;
 // Live frames wait in the DDR until this much is held: the host reads a
 // block once more than one waits.
 constexpr uint64_t kLiveDdrHeld = 2 * uint64_t{kPcieBlockBytes};
@@ -43,6 +46,7 @@ public:
         const double now = platform::clock::nowMs();
         if (v.request == usb3wire::kCoolerMode) cooler_.setMode(v.data.data(), uint32_t(v.data.size()), now);
         if (v.request == usb3wire::kCoolerTarget) cooler_.setTarget(v.data.data(), uint32_t(v.data.size()), now);
+        if (v.request == usb3wire::kWheelOrder) wheel_.order(v.data.data(), uint32_t(v.data.size()), now);
         if (v.request == kFpgaWrite) {
             const uint8_t before = record_.fpga[v.index];
             record_.fpga[v.index] = static_cast<uint8_t>(v.value);
@@ -69,10 +73,16 @@ public:
         }
     }
 
-    // The cooler's reading; the camera's fixed answers for the rest.
+    // The cooler's reading and the wheel's reply (none while it moves); the
+    // camera's fixed answers for the rest.
     std::vector<uint8_t> vendorIn(const PcieVendorPacket& v) {
-        if (v.request != usb3wire::kCoolerRead) return {};
         std::lock_guard<std::mutex> lock(mutex_);
+        if (v.request == usb3wire::kWheelReply) {
+            std::vector<uint8_t> reply(std::max<size_t>(v.length, 1), 0);
+            if (!wheel_.reply(reply.data(), uint32_t(reply.size()), platform::clock::nowMs())) return {};
+            return reply;
+        }
+        if (v.request != usb3wire::kCoolerRead) return {};
         std::vector<uint8_t> reply(4, 0);
         cooler_.read(reply.data(), uint32_t(reply.size()), platform::clock::nowMs());
         return reply;
@@ -166,6 +176,7 @@ private:
                              std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
+        noteExposure(n, startMs, endMs - startMs);
         return camera_->injectBlocks(stream);
     }
 
@@ -179,6 +190,8 @@ private:
     double shotDueMs_ = 0;
     double nextLiveMs_ = 0;
     CameraCooler cooler_;
+    // The wheel on the camera's port, as on the USB models.
+    CameraFilterWheel wheel_{true, kWheelSlots};
 };
 
 std::mutex registryMutex;

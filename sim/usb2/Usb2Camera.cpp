@@ -334,11 +334,9 @@ void Usb2Camera::run() {
         }
         lock.lock();
         if (unit && generation == generation_) {
+            noteExposure(n, frameStartMs, periodMs);
             endpoint->pushUnit(std::move(unit), 0, runLength);
-            noteExposureStart(n, frameStartMs);
-            if (sinceStart_ <= kFramesRemembered) {
-                sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
-            }
+            sent_[n % kFramesRemembered] = {n, {frameStartMs, periodMs, settingsBefore, sinceStart_}, true};
         }
         // A late clock does not send a burst to catch up.
         startMs = std::max(startMs, nowMs() - periodMs);

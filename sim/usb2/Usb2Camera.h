@@ -96,10 +96,11 @@ public:
         uint32_t settingsBefore = 0;
         uint32_t afterStart = 0;
     };
-    // False when frame n is not among the first kFramesRemembered sent after
-    // a start request.
+    // False when frame n is not among the frames sent since the last start
+    // request, of which the last kFramesRemembered are kept (a loaded host
+    // lets a fast clock run many frames past before it reads).
     bool frameRecord(uint32_t n, FrameRecord* record) const;
-    static constexpr uint32_t kFramesRemembered = 16;
+    static constexpr uint32_t kFramesRemembered = 1024;
     uint32_t longExposureMs() const;
     bool sixteenBit() const;
     void setTemperature(int8_t degrees);
@@ -141,7 +142,7 @@ private:
     uint32_t generation_ = 0;  // restarts so far
     uint32_t settings_ = 0;      // settings requests taken
     uint32_t sinceStart_ = 0;    // frames begun since the last start request
-    // The first frames sent after the last start request, frame n at
+    // The frames sent since the last start request, frame n at
     // n % kFramesRemembered.
     struct SentFrame {
         uint32_t n = 0;

@@ -96,7 +96,7 @@ std::shared_ptr<const Usb3Family> k67Family() {
 
 std::shared_ptr<const Usb3Family> k29Family() {
     static const auto family = std::make_shared<const MirroredSensorFamily>(
-        MirroredSensor{5056, 8, 0.02, 1 / 33.33, 0.02, {4, 70}, {0, 12}});
+        MirroredSensor{5056, 8, 0.02, 1 / 33.33, 0.02, {4, 70, 4, 58}, {0, 12}});
     return family;
 }
 

@@ -23,9 +23,10 @@ namespace sim {
 // row); the stream shows the sensor's effective area, from frame column 54,
 // row 104 with sensor pixel (56, crop start row + 28).
 std::shared_ptr<const Usb3Family> k67Family();
-// Crop start row at sensor 8/9; clock 2 -> 0.02 us, 3 -> 1/33.33 us. The
-// image starts at frame column 4, row 70 while streaming and at column 0,
-// row 12 in a single shot.
+// Crop start row at sensor 8/9; clock 2 -> 0.02 us, 3 -> 1/33.33 us. A
+// single shot's image starts at frame column 0, row 12 with sensor pixel
+// (0, crop start row); the stream shows the sensor's effective area, from
+// frame column 4, row 70 with sensor pixel (4, crop start row + 58).
 std::shared_ptr<const Usb3Family> k29Family();
 
 // The cooled colour camera of type 4048 or 4051 with its filter wheel; null

@@ -101,6 +101,7 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
         uint8_t* record = ddr->data() + at;
         const size_t head = writeRecord(record, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
         stampHead(layout, n + i, record + head, frameBytes(layout), startMs, endMs, false);
+        noteExposure(n + i, startMs, endMs - startMs);
         at += i == 0 ? first : next;
     }
     pushIfCurrent(endpoint, std::move(ddr), generation);
@@ -192,7 +193,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     }
     stampHead(layout, n, frame, room, startMs, endMs, true);
     std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
-    noteExposureStart(n, startMs);
+    noteExposure(n, startMs, endMs - startMs);
     pushIfCurrent(endpoint, std::move(run), generation);
 }
 

@@ -36,12 +36,11 @@ const LimitsFamily LIMITS_FAMILIES[] = {
 const uint32_t SETTABLE[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRED,      CONTROL_WBBLUE,
                              CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,       CONTROL_OFFSET,
                              CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE,   CONTROL_USBTRAFFIC,
-                             CONTROL_COOLPWMSET, CONTROL_COOLER,   CONTROL_AMPV,       CONTROL_LPMODE};
+                             CONTROL_COOLPWMSET, CONTROL_COOLER,   CONTROL_AMPV,       CONTROL_LPMODE,
+                             CONTROL_CFWORDER};
 
-// Controls whose reading is the setting. The power setting has none; the
-// speed reads the one in force, 0 in single-frame mode on several cameras
-// whatever was asked.
-bool readable(uint32_t control) { return control != CONTROL_COOLPWMSET && control != CONTROL_SPEED; }
+// Controls whose reading is the setting. The power setting has none.
+bool readable(uint32_t control) { return control != CONTROL_COOLPWMSET; }
 
 struct ReportedRange {
     double min, max, step;

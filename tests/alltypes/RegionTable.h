@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cooled/CooledPcieCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -70,6 +71,10 @@ struct TypeRow {
     bool singleOnly = false;
     // The effective area the camera's bin-mode table gives (null: as above).
     Region (*effectiveAt)(uint32_t bin) = nullptr;
+    // After an init in live mode, where the live image is smaller: the
+    // light-sensitive area's part on it, from its corner (null: as after a
+    // plain init).
+    Region (*liveAreaAt)(uint32_t bin) = nullptr;
     // The effective area is the model's own in each bin mode (its family's
     // tests check it): not compared here.
     bool ownAreas = false;
@@ -111,6 +116,9 @@ struct TypeRow {
     bool wholePictureOnly = false;
     // The effective area is the region `delivered` gives, not the one asked.
     bool areaDelivered = false;
+    // After an init in live mode the fixed effective area is given on the
+    // live image: its part there, from the live image's origin.
+    bool areaOnLiveImage = false;
 };
 
 void PrintTo(const TypeRow& r, std::ostream* os) { *os << r.type; }
@@ -125,7 +133,7 @@ TypeRow liveImageAtInit(TypeRow r) {
 }
 
 // Single frames read the whole readout, margins included; 8-bit pictures are
-// made on the host. The effective area is the region delivered.
+// made on the host. The effective area is the readout without its margins.
 TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
                   uint32_t effectiveCols, uint32_t effectiveRows, bool singleFrames) {
     constexpr uint32_t LEFT = 4, TOP = 48;
@@ -133,6 +141,8 @@ TypeRow fullFrame(const char* name, uint32_t type, const char* prefix, uint32_t 
     // sensor's own rate, which a loaded (or sanitized) host keeps up with.
     TypeRow r{name, type, prefix, cols, rows, {1, 2}, {8, 16}, 14, Frames::Sensor, 20, effectiveCols, effectiveRows,
               LEFT, TOP, 1};
+    r.effective = {LEFT, TOP, effectiveCols, effectiveRows};
+    r.areaOnLiveImage = true;
     r.leadCols = LEFT;
     r.leadRows = TOP;
     r.hostEight = true;
@@ -240,6 +250,15 @@ Region k48Area(uint32_t bin) { return {0, 0, 1624 / bin, 1136 / bin}; }
 Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
 Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
 Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
+// On the live images at (4, 60) and (0, 14), and (8, 12) for the 2496-column camera.
+Region k82cLiveArea(uint32_t bin) { return bin == 1 ? Region{0, 0, 6072, 4040} : Region{0, 0, 3036, 2020}; }
+Region k99LiveArea(uint32_t bin) { return bin == 1 ? Region{0, 46, 3008, 2952} : Region{0, 23, 1504, 1481}; }
+Region k35LiveArea(uint32_t bin) { return {0, 0, 2456 / bin, 2068 / bin}; }
+
+TypeRow withLiveArea(TypeRow r, Region (*liveAreaAt)(uint32_t)) {
+    r.liveAreaAt = liveAreaAt;
+    return r;
+}
 
 // The cooled cameras that always send their whole output (2112 x 2048, or
 // 4096 columns in lanes): the region is cut on the host, so sensor pixel
@@ -331,6 +350,7 @@ TypeRow k35Row() {
     TypeRow r{"K35LargeSensor", 4057, "ZRVK35-", 2496, 2080, BINS_12, DEPTHS_8_16, 16, Frames::Sensor, DDR_SCALE,
               2456, 2068, 8, 12};
     r.effective = {8, 12, 2456, 2068};
+    r.liveAreaAt = k35LiveArea;
     r.initOnStreamMode = true;
     return r;
 }
@@ -363,21 +383,24 @@ Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t
     return {left - l.x / bin, top - l.y / bin, right - left, bottom - top};
 }
 
-// The 6088 x 4052 camera's live image is its 6024 x 4024 effective area at
-// (56, 28): live frames show the region's part there, single frames the
-// region.
-Region k67Delivered(uint32_t bin, const Region& r, bool live) {
-    return partOnLive(bin, r, live, 6088, 4052, {56, 28, 6024, 4024});
-}
-TypeRow k67Row() {
-    // Single shots run the clock only 4x fast: the first after a region
-    // change waits for warm-up frames in the DDR within a platform-time
-    // deadline, which a loaded machine building 50 MB frames misses at 20x.
-    TypeRow r{"K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 6024, 4024,
-              56, 28, 20};
-    r.delivered = k67Delivered;
+// The mirrored-sensor cameras' live image is their effective area: live
+// frames show the region's part there, single frames the region. Single
+// shots run the clock only 4x fast: the first after a region change waits
+// for warm-up frames in the DDR within a platform-time deadline, which a
+// loaded machine building 50 MB frames misses at 20x.
+TypeRow mirroredRow(const char* name, uint32_t type, const char* prefix, uint32_t cols, uint32_t rows,
+                    const Region& live, Region (*delivered)(uint32_t, const Region&, bool)) {
+    TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, live.xsize, live.ysize,
+              live.x, live.y, 20};
+    r.delivered = delivered;
     return r;
 }
+// The 6088 x 4052 camera's live image: 6024 x 4024 at (56, 28).
+constexpr Region K67_LIVE{56, 28, 6024, 4024};
+Region k67Delivered(uint32_t bin, const Region& r, bool live) { return partOnLive(bin, r, live, 6088, 4052, K67_LIVE); }
+// The 5040 x 3346 camera's live image: 4952 x 3288 at (4, 58).
+constexpr Region K29_LIVE{4, 58, 4952, 3288};
+Region k29Delivered(uint32_t bin, const Region& r, bool live) { return partOnLive(bin, r, live, 5040, 3346, K29_LIVE); }
 
 const TypeRow TYPES[] = {
     {"K28M", 4001, "ZRVG3K28M-", 1920, 1200, BINS_12, DEPTHS_8_16, 12, Frames::Sensor},
@@ -410,8 +433,8 @@ const TypeRow TYPES[] = {
     // Single frames read the whole sensor; live mode reads its effective area.
     liveImageAtInit(
         {"K44CLargeSensor", 4041, "ZRVK44C-", 4968, 3378, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, 1, 4936, 3286, 4, 82}),
-    k67Row(),
-    {"K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, 0, 0, 0, 0, 20},
+    mirroredRow("K67CLargeSensor", 4048, "ZRVK67C-", 6088, 4052, K67_LIVE, k67Delivered),
+    mirroredRow("K29CLargeSensor", 4051, "ZRVK29C-", 5040, 3346, K29_LIVE, k29Delivered),
     {"K97MLargeSensor", 4044, "ZRVK97M-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
      0, 0, 1, 0, 0, false, false, k97LiveFirstRow, k97LiveMarker},
     {"K97CLargeSensor", 4045, "ZRVK97C-", 5544, 3684, BINS_12, DEPTHS_8_16, 12, Frames::Sensor, DDR_SCALE, 0, 0,
@@ -478,12 +501,17 @@ const TypeRow TYPES[] = {
     largeCooled("K42MLargeSensor", 4063, "ZRVK42M-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, false),
     largeCooled("K58MTaloLargeSensor", 4066, "ZRVK58M-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, false),
     largeCooled("K58CTaloLargeSensor", 4067, "ZRVK58C-", 14304, 10748, {58, 92, 14246, 10656}, taloFirstRow, true),
+    // The same cameras behind a PCIe card: the frames of their USB models.
+    largeCooled("K42CPcieLargeSensor", 1712899587, "ZRVK42CPCIE-", 9600, 6422, {24, 0, 9576, 6388}, k42FirstRow, true),
+    largeCooled("K58CTaloPcieLargeSensor", 1712899092, "ZRVK58CTALO-", 14304, 10748, {58, 92, 14246, 10656},
+                taloFirstRow, false),
+    k93Row("K93PROPcieLargeSensor", 1712865347, "ZRVK93PPCIE-"),
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
     laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
     laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
-    laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea),
-    laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
-    laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area),
+    withLiveArea(laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea), k82cLiveArea),
+    withLiveArea(laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
+    withLiveArea(laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
     k36Row(),
     k93Row("K93LargeSensor", 4056, "ZRVK93-"),
     k93Row("K93PROLargeSensor", 4073, "ZRVK93PRO-"),
@@ -504,7 +532,7 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool li
     // The cameras in lanes: the counter over the first arrival samples, which
     // the lanes put at columns 512 j; their library puts its bytes back at
     // the start.
-    if (type == 4056 || type == 4073 || type == 4055) {
+    if (type == 4056 || type == 4073 || type == 4055 || type == 1712865347) {
         const uint32_t counted = bits == 8 ? 4 : 2;
         return y == 0 && (x < counted || (x % 512 == 0 && x / 512 < counted));
     }
@@ -537,11 +565,20 @@ bool carriesMarker(uint32_t type, uint32_t bits, uint32_t x, uint32_t y, bool li
     return x % 256 == 255 && x < (bits == 8 ? 1024u : 512u);
 }
 
+// What the camera says of its next frame.
+struct Readings {
+    uint32_t width = 0, height = 0, bpp = 0;  // GetZORVEXChipInfo's image and depth
+    double bitsMode = 0, outputBits = 0;
+};
+
 class RegionTable : public SensorCapture, public ::testing::WithParamInterface<TypeRow> {
 protected:
     const TypeRow& row() const { return GetParam(); }
 
     // Open, with the shortest line so that full frames come quickly.
+    // The last init was in live mode.
+    bool initLive = false;
+
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
         SetZORVEXParam(h, CONTROL_USBTRAFFIC, 0);
@@ -560,11 +597,24 @@ protected:
         if (!row().initOnStreamMode) return;
         platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
+        initLive = mode == ZORVEX_STREAM_LIVE;
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, row().exposureUs), 0u);
         if (keep != nullptr) {
             ASSERT_EQ(SetZORVEXResolution(h, keep->x, keep->y, keep->xsize, keep->ysize), 0u);
         }
+    }
+
+    // The fixed effective area at 1x1 on the image of the last init.
+    Region fixedArea() const {
+        const Region& e = row().effective;
+        if (!initLive || !row().areaOnLiveImage) return e;
+        const TypeRow& t = row();
+        const uint32_t x0 = std::max(e.x, t.liveX), y0 = std::max(e.y, t.liveY);
+        const uint32_t x1 = std::min(e.x + e.xsize, t.liveX + t.liveWidth);
+        const uint32_t y1 = std::min(e.y + e.ysize, t.liveY + t.liveHeight);
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0 - t.liveX, y0 - t.liveY, x1 - x0, y1 - y0};
     }
 
     Region effectiveArea() const {
@@ -575,13 +625,19 @@ protected:
 
     void expectArea(const Region& r, uint32_t bin) const {
         const Region a = effectiveArea();
+        if (initLive && row().liveAreaAt != nullptr) {
+            const Region t = row().liveAreaAt(bin);
+            EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}))
+                << "after an init in live mode";
+            return;
+        }
         if (row().effectiveAt != nullptr) {
             const Region t = row().effectiveAt(bin);
             EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({t.x, t.y, t.xsize, t.ysize}));
             return;
         }
         if (row().ownAreas) return;
-        const Region& e = row().effective;
+        const Region e = fixedArea();
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
         const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
@@ -691,7 +747,6 @@ protected:
     // of the single-frame image, `rows` binned rows high.
     int64_t frameShownFrom(const Picture& p, uint32_t bits, uint32_t bin, uint32_t x, uint32_t y, uint32_t rows,
                            bool live) {
-        if (simcam == nullptr && usb2cam == nullptr) return -1;
         significantBits = row().significant;
         const uint32_t type = row().type;
         const auto liveMarker = live ? row().liveMarker : nullptr;
@@ -706,8 +761,16 @@ protected:
         uint32_t y0 = y + (live ? row().liveY : 0) + row().originY;
         if (live && row().liveFirstRow != nullptr) y0 = row().liveFirstRow(y, rows * bin);
         if (row().firstRow != nullptr) y0 = row().firstRow(y, live);
-        const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
-        return test::frameOf(p, made, rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live), marked);
+        return test::frameOf(p, framesMade(), rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live),
+                             marked);
+    }
+
+    // Frames the simulated camera has made (behind a PCIe card: since its
+    // counter last restarted); 0 for a camera whose frames are not read here.
+    uint32_t framesMade() const {
+        if (simcam != nullptr) return simcam->framesMade();
+        if (usb2cam != nullptr) return usb2cam->framesMade();
+        return device != nullptr ? sim::cooledPcieRecord(*device).framesMade : 0;
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
@@ -755,24 +818,62 @@ protected:
         ASSERT_NO_FATAL_FAILURE(liveFramesShow(bits, bin, picture(bin, r, true), true));
     }
 
-    // Live frames of region `shown` of the live image come, of its size;
-    // `checked`: one shows its pixels. A frame the camera sent before the new
-    // window reached it has the new one's length on the wire when the rows
-    // round to the same count and the columns are cut on the host, so it is
-    // delivered: at most the two the library queues, the two the camera
-    // holds unread and one in transfer come before those of the new window.
+    // The next live frame is of region `shown` of the live image, of its
+    // size; `checked`: it shows its pixels. A change answered with success
+    // lets no frame of the old settings through, however many the camera and
+    // the library held.
     void liveFramesShow(uint32_t bits, uint32_t bin, const Region& shown, bool checked) {
-        constexpr int FRAMES_IN_FLIGHT = 5;
-        for (int earlier = 0;; ++earlier) {
-            Picture p;
-            ASSERT_EQ(readLive(&p), 0u);
-            ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
-            if (!checked || frameShown(p, bits, bin, shown, true) >= 0) return;
-            ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << NO_MATCH;
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
+        if (checked) {
+            EXPECT_GE(frameShown(p, bits, bin, shown, true), 0) << NO_MATCH;
         }
     }
 
     bool framesRead() const { return row().frames == Frames::Sensor; }
+
+    bool offered(uint32_t control) const { return IsZORVEXControlAvailable(h, control) == 0; }
+
+    // Into the stream mode and initialised there, with a 1 ms exposure.
+    void initIn(uint8_t mode) {
+        ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        platform::clock::setScale(50);
+        const uint32_t init = InitZORVEX(h);
+        platform::clock::setScale(row().clockScale);
+        ASSERT_EQ(init, 0u);
+        initLive = mode == ZORVEX_STREAM_LIVE;
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    }
+
+    Readings readings() const {
+        Readings r;
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        EXPECT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &r.width, &r.height, &pixelw, &pixelh, &r.bpp), 0u);
+        r.bitsMode = GetZORVEXParam(h, CONTROL_BITSMODE);
+        r.outputBits = GetZORVEXParam(h, CONTROL_OUTPUTBITS);
+        return r;
+    }
+
+    // One single frame on the row's clock for single shots; `during`, when
+    // given, receives the readings once the exposure has begun.
+    void singleFrame(Picture* p, Readings* during = nullptr) {
+        platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
+        const uint32_t begins = exposeSingle();
+        EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+        if (during != nullptr) *during = readings();
+        const uint32_t read = readSingle(p);
+        platform::clock::setScale(row().clockScale);
+        ASSERT_EQ(read, 0u);
+    }
+
+    // Live video started and its first frame; `during`, when given, receives
+    // the readings once it has started. Live video runs on.
+    void liveFrame(Picture* p, Readings* during = nullptr) {
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        if (during != nullptr) *during = readings();
+        ASSERT_EQ(readLive(p), 0u);
+    }
 
     // The generic camera sends the frames it is set to (a device of its kind
     // comes programmed): region r times the bin, at the depth.
@@ -788,7 +889,7 @@ protected:
     // nothing and does not wait for its time limit.
     void expectNoFrameAtOnce(bool live) {
         uint8_t* buffer = frameBuffer();
-        const size_t length = GetZORVEXMemLength(h);
+        const size_t length = frameBufferSize();
         std::fill(buffer, buffer + length, uint8_t{0xA5});
         uint32_t w = 7, ht = 7, bpp = 7, ch = 7;
         const uint32_t asked = timeGetTime();

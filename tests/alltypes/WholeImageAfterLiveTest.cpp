@@ -45,9 +45,6 @@ const Camera CAMERAS[] = {
 
 constexpr uint32_t FOCUS = 256;
 constexpr uint32_t BITS = 16;
-// Frames of the region's size the camera may have sent before a new window
-// reached it (as the all-types table allows).
-constexpr int FRAMES_IN_FLIGHT = 5;
 
 class WholeImageAfterLive : public sensorcapture::SensorCapture, public ::testing::WithParamInterface<Camera> {
 protected:
@@ -84,18 +81,18 @@ protected:
         return test::frameOf(p, simcam->framesMade(), rule) >= 0;
     }
 
-    // Live frames until one shows region r (binned) at its size.
+    // The next live frame shows region r (binned) at its size: none of the
+    // settings before is delivered after a change.
     void expectLive(uint32_t bin, const Region& r, bool pixels) {
         SCOPED_TRACE(testing::Message() << "live " << r.x << ", " << r.y << ", " << r.xsize << " x " << r.ysize);
         platform::clock::setScale(row().liveScale);
-        for (int earlier = 0;; ++earlier) {
-            Picture p;
-            ASSERT_EQ(readLive(&p), 0u);
-            ASSERT_EQ(p.width, r.xsize);
-            ASSERT_EQ(p.height, r.ysize);
-            ASSERT_EQ(p.bpp, BITS);
-            if (!pixels || shows(p, bin, r, true)) return;
-            ASSERT_LT(earlier, FRAMES_IN_FLIGHT) << "no frame of the camera matches the picture";
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u);
+        ASSERT_EQ(p.width, r.xsize);
+        ASSERT_EQ(p.height, r.ysize);
+        ASSERT_EQ(p.bpp, BITS);
+        if (pixels) {
+            EXPECT_TRUE(shows(p, bin, r, true)) << "no frame of the camera matches the picture";
         }
     }
 

@@ -36,7 +36,7 @@ TEST_F(Controls, RoutesEveryIdForSetAndGet) {
         {10, "", ERR, 10.5},  // 1.7 bits is no depth
         {11, "", ERR, UNSUPPORTED},
         {12, "SetChipUSBTraffic 1", 1, 12.5},
-        {13, "DeChipRowNoise 1", 1, UNSUPPORTED},
+        {13, "DeChipRowNoise 1", 1, 0.0},  // reads the object's switch, which the recording camera leaves off
         {14, "", ERR, 14.5},
         {15, "", ERR, 15.5},
         {16, "SetChipCoolPWM 1.7", 1, UNSUPPORTED},

@@ -180,9 +180,13 @@ TEST_F(ByteRegister, K47adRegionsOnTheJoinedPicture) {
     });
 }
 
+// The fine tone and the cancels are the camera's own; a wheel order is not
+// offered, as the camera has no way to drive a wheel.
 TEST_F(ByteRegister, K47adFineToneAndCancelPair) {
     ASSERT_NO_FATAL_FAILURE(openCamera(K47AD));
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_FINETONE), 0u);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_CFWORDER), ZORVEX_ERROR);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '0'), ZORVEX_ERROR);
     ASSERT_EQ(SetZORVEXFineTone(h, 9, 3, 2, 1), 0u);
     EXPECT_EQ(cam->fineTone(), std::vector<uint8_t>({0x0F, 0x00, 0x00, 0x10, 0x83}));
     ASSERT_EQ(CancelZORVEXExposing(h), 0u);

@@ -66,8 +66,11 @@ TEST_F(CcdAccessories, CharacterWheelOrders) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '5'), 0u);
     EXPECT_EQ(lastControl(0xD0), std::vector<uint8_t>{'5'});
     ASSERT_NO_FATAL_FAILURE(expectWheelAt('5'));
-    char nine[] = "9";
-    EXPECT_EQ(SendOrder2ZORVEXCFW(h, nine, 1), ZORVEX_ERROR);
+    // Past its seven slots ('7' the eighth) is no order: refused, nothing sent.
+    for (const char* past : {"7", "9"}) {
+        char order[] = {past[0], 0};
+        EXPECT_EQ(SendOrder2ZORVEXCFW(h, order, 1), ZORVEX_ERROR) << past;
+    }
     EXPECT_EQ(controls(0xD0).size(), 1u);
 }
 
@@ -145,8 +148,9 @@ TEST_F(CcdAccessories, DisplaySwitchesAndRendersTextFrames) {
 }
 
 // What SetZORVEXParam takes on each model has its range, and the rest none:
-// the depths 8 and 16 (a step of 8); the wheel's slot count, the
-// temperature and the cooler's drive are readings only.
+// the depths 8 and 16 (a step of 8); the wheel's orders, the characters its
+// status reads back ('0' the first slot), one per slot; the wheel's slot
+// count, the temperature and the cooler's drive are readings only.
 class CcdControls : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {};
 
 TEST_P(CcdControls, RangesOfWhatIsSetAndReadingsWithout) {
@@ -166,6 +170,21 @@ TEST_P(CcdControls, RangesOfWhatIsSetAndReadingsWithout) {
         EXPECT_EQ(SetZORVEXParam(h, reading, 0), ZORVEX_ERROR);
     }
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), GetParam().slots);
+
+    const double last = '0' + GetParam().slots - 1;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_CFWORDER, &min, &max, &step), 0u);
+    EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({'0', last, 1}));
+    // An order answered 0 has the wheel standing at its slot.
+    platform::clock::setScale(20);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, last), 0u);
+    EXPECT_FALSE(ccdcam->wheelMoving());
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWORDER), last);
+    const size_t orders = controls(0xC1).size() + controls(0xD0).size();
+    for (double past : {last + 1, -20.0, 255.0}) {
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, past), ZORVEX_ERROR) << past;
+    }
+    EXPECT_EQ(controls(0xC1).size() + controls(0xD0).size(), orders) << "no order sent";
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWORDER), last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CcdControls, ::testing::ValuesIn(MODELS),

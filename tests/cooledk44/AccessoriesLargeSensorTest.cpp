@@ -22,9 +22,10 @@ TEST_F(K44AccessoriesLargeSensor, FilterWheelMove) {
     expectWheelMovesTo('5', false);
 }
 
-// 1 s in single mode is 6 frames of 3500 lines x 720 counts at 1/16.67 us:
-// the FPGA counts them (56/57, long flag 54, amplifier off 8 = 1) and the
-// frame comes out of the DDR after them.
+// 1 s in single mode is 6 frames of 3500 lines x 720 counts at 1/16.67 us
+// stretched to 3859 lines, so that they last the second: the FPGA counts
+// them (56/57, long flag 54, amplifier off 8 = 1) and the frame comes out
+// of the DDR after them.
 TEST_F(K44AccessoriesLargeSensor, LongSingleExposureInFramePeriods) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 2, {300, 200, 40, 30}));
@@ -38,9 +39,11 @@ TEST_F(K44AccessoriesLargeSensor, LongSingleExposureInFramePeriods) {
     EXPECT_EQ(lastFpga(56), 0);
     EXPECT_EQ(lastFpga(57), 6);
     EXPECT_EQ(lastFpga(38), 7);
+    EXPECT_EQ(lastFpga(24), 0x0F);
+    EXPECT_EQ(lastFpga(25), 0x13);
     test::Picture p;
     ASSERT_EQ(readSingle(&p), 0u);
-    EXPECT_GE(platform::clock::nowMs() - start, 6 * 3500 * 720 / 16.67 / 1000);
+    EXPECT_GE(platform::clock::nowMs() - start, 1000);
     ASSERT_EQ(p.width, 40u);
     expectSensor(p, 2, 600, 400);
 }

@@ -98,9 +98,11 @@ TEST_F(K44RegistersLargeSensor, LiveExposureShortAndLong) {
     }
 }
 
-// Single mode, traffic 0: frames of 3500 lines at 1/16.67 us. The frame
-// counts go to 37/38 at the start; an unchanged exposure sends only the
-// run, clock, HMAX, VMAX and pulse sequence.
+// Single mode, traffic 0: frames of 3500 lines at 1/16.67 us; a long
+// exposure's whole frame periods (6 for 1 s) stretch to 3859 lines, so that
+// they last the exposure. The frame counts go to 37/38 at the start; an
+// unchanged exposure sends only the run, clock, HMAX, VMAX and pulse
+// sequence.
 TEST_F(K44RegistersLargeSensor, SingleExposureStartsAndTheUnchangedSecondStart) {
     ASSERT_NO_FATAL_FAILURE(openIn(ZORVEX_STREAM_SINGLE));
     EXPECT_EQ(camera().vmax_ref, 3500u);
@@ -109,8 +111,9 @@ TEST_F(K44RegistersLargeSensor, SingleExposureStartsAndTheUnchangedSecondStart) 
         int32_t shr;
         uint16_t frameCount;  // 37/38
         int longFlag;
+        uint8_t vmaxHigh, vmaxLow;
     };
-    for (const Row& r : {Row{10000, 3268, 2, 0}, Row{1000000, 1, 7, 1}}) {
+    for (const Row& r : {Row{10000, 3268, 2, 0, 0x0D, 0xAC}, Row{1000000, 1, 7, 1, 0x0F, 0x13}}) {
         SCOPED_TRACE(r.us);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.us), 0u);
         device->log().clear();
@@ -126,8 +129,8 @@ TEST_F(K44RegistersLargeSensor, SingleExposureStartsAndTheUnchangedSecondStart) 
         device->log().clear();
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         EXPECT_TRUE(sensorWrites().empty());
-        const Writes again = {{11, 3},  {35, 1}, {35, 0}, {26, 0}, {27, 0}, {28, 0x02}, {29, 0xD0}, {22, 0},
-                              {23, 0},  {24, 0x0D}, {25, 0xAC}, {1, 1}, {1, 0}, {35, 1}};
+        const Writes again = {{11, 3}, {35, 1}, {35, 0}, {26, 0}, {27, 0}, {28, 0x02}, {29, 0xD0}, {22, 0},
+                              {23, 0}, {24, r.vmaxHigh}, {25, r.vmaxLow}, {1, 1}, {1, 0}, {35, 1}};
         EXPECT_EQ(fpgaWrites(), again);
         EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     }

@@ -95,23 +95,41 @@ TEST(FullFrameRules, LiveRegionFromAnOddRow) {
     EXPECT_EQ(cam.roixstart, 14u);
 }
 
-// The overscan at the factors in force; the effective area is the region
-// delivered, the whole readout the init set, in binned pixels.
-TEST(FullFrameRules, SingleModeAreasFollowTheBinning) {
-    ZRVK45C cam;
-    initIn(cam, 0);
-    ASSERT_EQ(cam.SetChipBinMode(nullptr, 2, 2), 0u);
-    uint32_t o[4], e[4];
-    cam.GetOverScanArea(&o[0], &o[1], &o[2], &o[3]);
-    cam.GetEffectiveArea(&e[0], &e[1], &e[2], &e[3]);
-    EXPECT_EQ(std::vector<uint32_t>(o, o + 4), std::vector<uint32_t>({174, 3, 1500, 10}));
-    EXPECT_EQ(std::vector<uint32_t>(e, e + 4), std::vector<uint32_t>({0, 0, 3700, 2478}));
+// The overscan and the effective area (the readout without its margins,
+// whatever the region) at the factors in force, after an init in either
+// mode: on the single image it starts past the margins; the live image is
+// that area itself, so there it is the whole image.
+TEST(FullFrameRules, AreasFollowTheBinning) {
+    struct Case {
+        uint8_t mode;
+        std::vector<uint32_t> atBin1, atBin2;
+    };
+    const Case cases[] = {{0, {4, 48, 7380, 4908}, {2, 24, 3690, 2454}}, {1, {0, 0, 7380, 4908}, {0, 0, 3690, 2454}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode == 0 ? "single-frame init" : "live init");
+        ZRVK45C cam;
+        initIn(cam, c.mode);
+        uint32_t e[4];
+        cam.GetEffectiveArea(&e[0], &e[1], &e[2], &e[3]);
+        EXPECT_EQ(std::vector<uint32_t>(e, e + 4), c.atBin1);
+        ASSERT_EQ(cam.SetChipBinMode(nullptr, 2, 2), 0u);
+        uint32_t o[4];
+        cam.GetOverScanArea(&o[0], &o[1], &o[2], &o[3]);
+        cam.GetEffectiveArea(&e[0], &e[1], &e[2], &e[3]);
+        EXPECT_EQ(std::vector<uint32_t>(o, o + 4), std::vector<uint32_t>({174, 3, 1500, 10}));
+        EXPECT_EQ(std::vector<uint32_t>(e, e + 4), c.atBin2);
+        // The area read is a region the image takes.
+        EXPECT_EQ(cam.SetChipResolution(nullptr, e[0], e[1], e[2], e[3]), 0u);
+        ASSERT_EQ(cam.SetChipResolution(nullptr, 100, 60, 64, 48), 0u);
+        cam.GetEffectiveArea(&e[0], &e[1], &e[2], &e[3]);
+        EXPECT_EQ(std::vector<uint32_t>(e, e + 4), c.atBin2);
 
-    EXPECT_EQ(cam.SetChipBinMode(nullptr, 3, 3), ZORVEX_ERROR);
-    EXPECT_EQ(cam.camxbin, 2u);
-    EXPECT_EQ(cam.SetChipBinMode(nullptr, 5, 7), 0u);
-    EXPECT_EQ(cam.camxbin, 1u);
-    EXPECT_EQ(cam.camybin, 1u);
+        EXPECT_EQ(cam.SetChipBinMode(nullptr, 3, 3), ZORVEX_ERROR);
+        EXPECT_EQ(cam.camxbin, 2u);
+        EXPECT_EQ(cam.SetChipBinMode(nullptr, 5, 7), 0u);
+        EXPECT_EQ(cam.camxbin, 1u);
+        EXPECT_EQ(cam.camybin, 1u);
+    }
 }
 
 // A refused region changes nothing, the unbinned region included.

@@ -335,20 +335,32 @@ TEST(DemoRun, AFrameThatMissesItsLimitSaysSo) {
     }
 }
 
-// A camera that reads a bin mode in a shape of its own (ZRVK27 at 4 x 4:
-// 4960 x 560) gives that whole picture when no region is asked for.
+// Without a region the demo takes the whole picture of the bin mode asked
+// for, in the shape each bin mode reads: a camera that reads a bin mode in a
+// shape of its own (ZRVK27 at 4 x 4: 4960 x 560) gives that whole picture,
+// and a CCD camera whose picture carries margins gives them too (ZRVK12 at
+// 2 x 2: 1024 x 750, of which 970 wide are light-sensitive).
 TEST(DemoRun, WholeImageInTheBinModesOwnShape) {
-    const std::string dir = scratchDirectory();
-    ASSERT_FALSE(dir.empty());
-    const DemoRun run = runDemo({"--bin", "4", "-e", "0.01", "--output", dir + "/frame.fits"},
-                                {{"ZORVEX_SIM", simulated(361)}, {"ZORVEX_TIME_SCALE", "20"}});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("read out: 4960 x 560"), std::string::npos) << run.out;
-    const FitsImage f = readFits(dir + "/frame.fits");
-    EXPECT_EQ(f.width, 4960);
-    EXPECT_EQ(f.height, 560);
-    for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
-    rmdir(dir.c_str());
+    const struct {
+        uint32_t type;
+        const char* bin;
+        long width, height;
+    } rows[] = {{361, "4", 4960, 560}, {895, "2", 1024, 750}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const std::string dir = scratchDirectory();
+        ASSERT_FALSE(dir.empty());
+        const DemoRun run = runDemo({"--bin", row.bin, "-e", "0.01", "--live", "0", "--output", dir + "/frame.fits"},
+                                    {{"ZORVEX_SIM", simulated(row.type)}, {"ZORVEX_TIME_SCALE", "20"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::string size = std::to_string(row.width) + " x " + std::to_string(row.height);
+        EXPECT_NE(run.out.find("read out: " + size), std::string::npos) << run.out;
+        const FitsImage f = readFits(dir + "/frame.fits");
+        EXPECT_EQ(f.width, row.width);
+        EXPECT_EQ(f.height, row.height);
+        for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
+        rmdir(dir.c_str());
+    }
 }
 
 // The 4212 x 2850 cooled colour camera takes 8 bits for its single frames

@@ -74,7 +74,7 @@ TEST_P(MirroredLargeSensor, SingleFramesFromTheDDR) {
 
 // A region change that keeps the frame's size (at least 300 rows) moves the
 // sensor's crop: no frame of the old rows is delivered after it. The
-// regions lie on the live image (the K67's live frames show only that).
+// regions lie on the live image (live frames show only that).
 TEST_P(MirroredLargeSensor, LiveFramesFollowRegionDepthAndBinning) {
     ASSERT_NO_FATAL_FAILURE(openFast());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);

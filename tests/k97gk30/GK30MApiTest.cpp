@@ -176,14 +176,23 @@ TEST_F(GK30MLargeSensor, BinnedRegionsPastTheImageAreRefused) {
     EXPECT_EQ(std::vector<uint32_t>({a.x, a.y, a.xsize, a.ysize}), std::vector<uint32_t>({0, 0, 1024, 1024}));
 }
 
-// The cooler read-outs are offered but have no range.
-TEST_F(GK30MLargeSensor, CoolerReadOutsHaveNoRange) {
+// The cooler read-outs are offered but have no range; the fixed power the
+// cooler takes has its range, whose ends are taken.
+TEST_F(GK30MLargeSensor, OnlyTheCoolerPowerHasARange) {
     ASSERT_NO_FATAL_FAILURE(openGK30M());
-    for (uint32_t control : {CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_COOLPWMSET}) {
+    for (uint32_t control : {CONTROL_COOLTEMP, CONTROL_COOLPWM}) {
         EXPECT_EQ(IsZORVEXControlAvailable(h, control), 0u);
         double min = -7, max = -7, step = -7;
         EXPECT_EQ(GetZORVEXParamMinMaxStep(h, control, &min, &max, &step), ZORVEX_ERROR);
         EXPECT_EQ(min, -7);
+    }
+    {
+        EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_COOLPWMSET), 0u);
+        double min = -7, max = -7, step = -7;
+        ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_COOLPWMSET, &min, &max, &step), 0u);
+        EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({0, 255, 1}));
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 255), 0u);
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, 0), 0u);
     }
     double min = 0, max = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_OFFSET, &min, &max, &step), 0u);

@@ -2,8 +2,9 @@
 // stream mode after an init in it: every control it offers that
 // SetZORVEXParam sets takes the minimum and the maximum of the range it
 // reports in that mode and reads them back as set; the GPS header switch
-// reads back as set; the frame-memory switch takes both ends and reaches
-// the camera. The speed of live video, set while single frames run, reads
+// reads back as set; the frame-memory switch takes both ends and reads
+// each back as set; the cooler's power, where offered, has a range whose
+// ends it takes. The speed of live video, set while single frames run, reads
 // back as kept after a switch to live video, which sends it.
 #include <vector>
 
@@ -13,8 +14,7 @@ namespace largecooled {
 namespace {
 
 // The controls whose reading is the value set. The cooler's power setting
-// and the frame memory's switch have other readings (the power in use, the
-// memory's level).
+// has another reading (the power in use).
 const uint32_t READ_BACK[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRED,      CONTROL_WBBLUE,
                               CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,       CONTROL_OFFSET,
                               CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE,   CONTROL_USBTRAFFIC,
@@ -70,11 +70,18 @@ protected:
             expectReadBack(CAM_GPSON, 1);
             expectReadBack(CAM_GPSON, 0);
         }
+        Range pwm;
+        if (offered(CONTROL_COOLPWMSET)) {
+            ASSERT_TRUE(range(CONTROL_COOLPWMSET, &pwm)) << "the cooler's power is offered without a range";
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, pwm.min), 0u);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLPWMSET, pwm.max), 0u);
+        }
         Range ddr;
         if (offered(CONTROL_DDR)) {
             ASSERT_TRUE(range(CONTROL_DDR, &ddr)) << "the frame memory's switch is offered without a range";
-            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.min), 0u);
-            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.max), 0u);
+            expectReadBack(CONTROL_DDR, ddr.min);
+            expectReadBack(CONTROL_DDR, ddr.max);
+            expectReadBack(CONTROL_DDR, ddr.min);
         }
     }
 };

@@ -43,7 +43,7 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
     const LimitRow brightness{CONTROL_BRIGHTNESS, -1, 1, 0.1}, gamma{CONTROL_GAMMA, 0, 2, 0.1},
         bits{CONTROL_BITSMODE, 8, 16, 8}, cooler{CONTROL_COOLER, -50, 50, 0.5},
         hour{CONTROL_EXPOSETIME, 1, 3.6e9, 1}, traffic{CONTROL_USBTRAFFIC, 0, 255, 1}, pwm{CONTROL_COOLPWM, 0, 255, 1},
-        temperature{CONTROL_COOLTEMP, -50, 50, 0.5}, ddr{CONTROL_DDR, 0, 1, 1};
+        power{CONTROL_COOLPWMSET, 0, 255, 1}, temperature{CONTROL_COOLTEMP, -50, 50, 0.5}, ddr{CONTROL_DDR, 0, 1, 1};
     const std::vector<uint32_t> k93Offered = {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 60, 62};
     const std::vector<LimitRow> k93Limits = {brightness, gamma, bits, cooler, ddr, hour, pwm, temperature,
                                              {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_GAIN, 0, 279, 1},
@@ -82,8 +82,8 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 58},
          ZORVEX_ERROR,
          {brightness, gamma, bits, cooler, ddr, hour, traffic, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
-          {CONTROL_SPEED, 0, 3, 1}},
-         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_COOLPWMSET, 11}},
+          {CONTROL_SPEED, 0, 3, 1}, power},
+         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
         {"ZRVK93", makeCamera<ZRVK93>, k93Offered, ZORVEX_ERROR, with(k93Limits, {CONTROL_SPEED, 0, 4, 1}), {11, 13, 17}},
         {"ZRVK93PRO",
          makeCamera<ZRVK93PRO>,
@@ -96,8 +96,8 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62},
          ZORVEX_ERROR,
          {brightness, gamma, bits, cooler, ddr, hour, traffic, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
-          {CONTROL_SPEED, 0, 4, 1}},
-         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_COOLPWMSET, 11}},
+          {CONTROL_SPEED, 0, 4, 1}, power},
+         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
         {"ZRVK65",
          makeCamera<ZRVK65>,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 59},

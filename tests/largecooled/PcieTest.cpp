@@ -259,4 +259,52 @@ TEST_F(CooledPcieWaitLargeSensor, LostCardIsReportedOnceAndPolledLessOften) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
+// Each live start resets the card, which cancels the receives pending on
+// it: a control exchange that a start meets still gets its reply, so every
+// cooler target set while live video starts and stops is taken and reads
+// back as set.
+TEST_F(CooledPcieWaitLargeSensor, CoolerTargetsTakenWhileLiveStartsThreaded) {
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(K93PRO_PCIE, ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {0, 0, 96, 64}));
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(testing::Message() << "start " << i);
+        const double target = i % 2 == 0 ? -50 : 50;
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLER, target), 0u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), target);
+        ASSERT_EQ(StopZORVEXLive(h), 0u);
+    }
+}
+
+// The filter wheel on the camera's port behind the card: where the camera
+// offers it, the slot count reads as the wheel reports it (the plug-in
+// offers that many positions) and an order reaches its slot; the 4096 x 4118
+// camera offers no wheel.
+struct PcieWheelRow {
+    const char* name;
+    PcieModel camera;
+    bool wheel;
+};
+
+class CooledPcieWheelLargeSensor : public LargeCooled, public ::testing::WithParamInterface<PcieWheelRow> {};
+
+TEST_P(CooledPcieWheelLargeSensor, SlotCountAndOrdersReachTheWheel) {
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(GetParam().camera, ZORVEX_STREAM_SINGLE));
+    platform::clock::setScale(20);  // the wheel steps 400 ms a slot
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_CFWSLOTSNUM) == 0, GetParam().wheel);
+    EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_CFWORDER) == 0, GetParam().wheel);
+    if (!GetParam().wheel) return;
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), 7.0);  // the simulated wheel's slots
+    char order[] = {'3'};
+    ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    char status = 0;
+    EXPECT_TRUE(test::waitFor([&] { return GetZORVEXCFWStatus(h, &status) == 0 && status == '3'; }, 10000))
+        << "status " << int(status);
+}
+
+const PcieWheelRow PCIE_WHEEL_ROWS[] = {
+    {"K42C", K42C_PCIE, true}, {"TaloC", TALOC_PCIE, true}, {"K93PRO", K93PRO_PCIE, false}};
+INSTANTIATE_TEST_SUITE_P(Models, CooledPcieWheelLargeSensor, ::testing::ValuesIn(PCIE_WHEEL_ROWS),
+                         [](const ::testing::TestParamInfo<PcieWheelRow>& info) { return std::string(info.param.name); });
+
 }  // namespace

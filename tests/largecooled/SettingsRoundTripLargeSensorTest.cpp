@@ -29,7 +29,7 @@ void PrintTo(const DDRRow& r, std::ostream* os) { *os << r.type; }
 
 class DDRWriteBackLargeSensor : public RoundTripLargeSensor, public testing::WithParamInterface<DDRRow> {};
 
-// CONTROL_DDR written back as read (the level, 0 in single-frame mode): the
+// CONTROL_DDR written back as read (the switch as set): the
 // single frames go on; a camera that does not offer the control refuses it.
 TEST_P(DDRWriteBackLargeSensor, SingleFramesGoOn) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(GetParam().type, "0123"));

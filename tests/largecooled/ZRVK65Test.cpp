@@ -219,11 +219,12 @@ TEST_F(ZRVK65LargeSensor, StartResendsTheSettings) {
 
 // GetZORVEXChipInfo's image (and chip size) is the init's: the plain single
 // frame's after a plain init (open, init, expose), the 4164 x 2796 live
-// image after an init in live mode; GetZORVEXEffectiveArea the image on the
-// single frame.
+// image after an init in live mode; GetZORVEXEffectiveArea the image on
+// that image: (36, 28) on the single frame, and on the live image, which
+// starts 48 columns and 28 rows into the single frame, its part there.
 TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(K65.type, "0123"));
-    const auto expectGeometry = [this](uint32_t width, uint32_t height) {
+    const auto expectGeometry = [this](uint32_t width, uint32_t height, const std::vector<uint32_t>& area) {
         double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
         uint32_t w = 0, hgt = 0, bpp = 0;
         ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &w, &hgt, &pixelw, &pixelh, &bpp), 0u);
@@ -232,26 +233,27 @@ TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
         EXPECT_NEAR(chiph, height * 4.63e-3, 1e-9);
         uint32_t a[4] = {};
         ASSERT_EQ(GetZORVEXEffectiveArea(h, &a[0], &a[1], &a[2], &a[3]), 0u);
-        EXPECT_EQ(std::vector<uint32_t>(a, a + 4), std::vector<uint32_t>({36, 28, 4164, 2796}));
+        EXPECT_EQ(std::vector<uint32_t>(a, a + 4), area);
     };
+    const std::vector<uint32_t> onSingle{36, 28, 4164, 2796}, onLive{0, 0, 4152, 2796};
     ASSERT_EQ(InitZORVEX(h), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height, onSingle));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
     Picture p;
     ASSERT_EQ(exposeAndRead(&p), 0u);
     EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({K65.width, K65.height}));
-    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height, onSingle));
     ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_LIVE));
-    ASSERT_NO_FATAL_FAILURE(expectGeometry(4164, 2796));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(4164, 2796, onLive));
     ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
-    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height));
+    ASSERT_NO_FATAL_FAILURE(expectGeometry(K65.width, K65.height, onSingle));
 }
 
 // CONTROL_DDR (0..1): exactly 1 switches the DDR with 255 then 17, anything
-// else with 0; a value past the range is refused and sends nothing; the
-// camera's DDR flag is not stored. Read back, it is the DDR
-// level in bytes, 512 a count of the camera's little-endian answer, in live
-// mode; in single-frame mode 0 without asking the camera.
+// else with 0; a value past the range is refused and sends nothing; it reads
+// back as set. The DDR level (CONTROL_DDRBUFFERCAP) is in bytes, 512 a count
+// of the camera's little-endian answer, in live mode; in single-frame mode
+// the last one read, without asking the camera.
 TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
     const auto switches = [this] {
@@ -273,17 +275,20 @@ TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     }
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, 2), ZORVEX_ERROR);
     EXPECT_TRUE(switches().empty());
-    EXPECT_EQ(record().qcam.load()->camddr, 0);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 
     sim::Usb3Camera::DdrFaults faults;
     faults.levelFixed = 0x12345;
     simcam->setDdrFaults(faults);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0x12345 * 512.0);
+    device->log().clear();
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
     EXPECT_FALSE(controls(0xBC).empty());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     device->log().clear();
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
     EXPECT_TRUE(controls(0xBC).empty());
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 }
 
 // The single-frame set-up primes the camera: DDR switched, FPGA 1 := 64,

@@ -1,7 +1,10 @@
 // The areas of the older CCD models in each bin row, in pixels of the binned
 // image: the effective area (the light-sensitive part, without the overscan)
 // and the overscan area are the row's from the bin change on, whatever
-// region is then set in it.
+// region is then set in it. Where a model's rows give no light-sensitive
+// area (the small interlaced camera, ZRVK73PRO) it is the row's whole image;
+// a plain init reports the 1 x 1 row's. ZRVK16S's 2 x 2 area reaches a line
+// past its 1287-line image: the part on the image is reported.
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
@@ -23,7 +26,7 @@ const AreaRow AREA_ROWS[] = {
     {893, 1, {36, 28, 2616, 3900}, {2700, 100, 30, 3800}}, {893, 2, {18, 7, 1308, 1950}, {1350, 50, 15, 1880}},
     {893, 4, {9, 4, 654, 975}, {670, 25, 7, 960}}, {613, 1, {54, 8, 3072, 4608}, {3220, 30, 100, 4560}},
     {613, 2, {27, 10, 1536, 2304}, {1610, 15, 50, 2250}}, {613, 4, {13, 6, 768, 1152}, {804, 7, 20, 1120}},
-    {892, 1, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}}, {892, 2, {22, 14, 1682, 1274}, {1750, 15, 20, 1200}},
+    {892, 1, {34, 28, 3364, 2542}, {3486, 30, 30, 2450}}, {892, 2, {22, 14, 1682, 1273}, {1750, 15, 20, 1200}},
     {892, 3, {18, 10, 1120, 846}, {1170, 15, 10, 800}}, {892, 4, {16, 7, 842, 636}, {876, 7, 5, 600}},
     {453, 1, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}}, {453, 2, {17, 6, 1520, 1008}, {1590, 15, 50, 925}},
     {453, 4, {17, 2, 760, 504}, {790, 7, 25, 480}}, {400, 1, {28, 12, 3040, 2016}, {3160, 30, 100, 1950}},
@@ -32,8 +35,9 @@ const AreaRow AREA_ROWS[] = {
     {894, 3, {18, 6, 1344, 896}, {1364, 2, 15, 850}}, {894, 4, {15, 5, 1008, 672}, {2, 3, 7, 650}},
     {220, 2, {10, 10, 640, 480}, {10, 19, 10, 440}}, {220, 4, {10, 10, 320, 240}, {10, 19, 10, 200}},
     {70, 1, {50, 12, 2048, 2048}, {8, 30, 20, 1950}}, {70, 2, {30, 6, 1024, 1024}, {8, 15, 10, 925}},
-    {70, 4, {15, 4, 512, 512}, {4, 8, 8, 480}}, {221, 1, {0, 0, 0, 0}, {1424, 30, 10, 1000}},
-    {221, 2, {0, 0, 0, 0}, {716, 15, 2, 500}}, {221, 4, {0, 0, 0, 0}, {0, 7, 8, 240}},
+    {70, 4, {15, 4, 512, 512}, {4, 8, 8, 480}}, {221, 1, {0, 0, 1440, 1050}, {1424, 30, 10, 1000}},
+    {221, 2, {0, 0, 720, 525}, {716, 15, 2, 500}}, {221, 4, {0, 0, 360, 263}, {0, 7, 8, 240}},
+    {60, 1, {0, 0, 800, 596}, {0, 0, 0, 0}}, {60, 2, {0, 0, 400, 298}, {0, 0, 0, 0}},
     {898, 1, {44, 22, 3056, 3056}, {14, 30, 5, 3050}}, {898, 2, {27, 11, 1528, 1528}, {5, 15, 2, 1500}},
     {898, 3, {20, 3, 1018, 1018}, {15, 7, 3, 950}}, {898, 4, {19, 4, 764, 764}, {13, 5, 2, 750}},
     {16, 1, {44, 8, 4100, 4120}, {26, 30, 10, 4000}}, {16, 2, {28, 4, 2044, 2060}, {16, 15, 7, 2000}},
@@ -53,6 +57,12 @@ TEST_P(BinRowAreas, EachBinRowReportsItsOwnFromTheBinChangeOn) {
         if (r.type == GetParam()) last = &r;
     }
     ASSERT_NE(last, nullptr);
+    for (const AreaRow& r : AREA_ROWS) {
+        if (r.type == GetParam() && r.bin == 1) {
+            SCOPED_TRACE("a plain init");
+            ASSERT_NO_FATAL_FAILURE(expectAreas(r.effective, r.overscan));
+        }
+    }
     ASSERT_EQ(SetZORVEXBinMode(h, last->bin, last->bin), 0u);
     for (const AreaRow& r : AREA_ROWS) {
         if (r.type != GetParam()) continue;
@@ -66,7 +76,7 @@ TEST_P(BinRowAreas, EachBinRowReportsItsOwnFromTheBinChangeOn) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BinRowAreas,
                          testing::Values(895u, 896u, 897u, 891u, 893u, 613u, 892u, 453u, 400u, 894u, 220u, 70u,
-                                         221u, 898u, 16u, 905u));
+                                         221u, 898u, 16u, 905u, 60u));
 
 // ZRVK77 bins other pairs on the sensor with a generic row: its
 // light-sensitive area of 2650 lines from (15, 12), 20 columns wide, as far

@@ -17,7 +17,7 @@ struct PlainRow {
     uint32_t type;
     uint32_t width, height;  // the whole image
     int32_t skip;            // samples ahead of the image, where the picture is checked; -1: not checked
-    Region effective;        // the 1x1 row's (none where the model's rows have none)
+    Region effective;        // the 1x1 row's (the whole image where the model's rows give none)
 };
 
 void PrintTo(const PlainRow& r, std::ostream* os) { *os << r.name; }
@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Models, PlainFlow,
                                          PlainRow{"K77", 894, 4096, 2720, 0, {34, 17, 4032, 2688}},
                                          PlainRow{"K13", 898, 3108, 3086, 0, {44, 22, 3056, 3056}},
                                          PlainRow{"K16T", 905, 3584, 2574, 0, {40, 40, 3336, 2496}},
-                                         PlainRow{"K50", 60, 800, 596, -1, {}}, PlainRow{"K73PRO", 221, 1440, 1050, -1, {}}),
+                                         PlainRow{"K50", 60, 800, 596, -1, {0, 0, 800, 596}},
+                                         PlainRow{"K73PRO", 221, 1440, 1050, -1, {0, 0, 1440, 1050}}),
                          [](const testing::TestParamInfo<PlainRow>& i) { return std::string(i.param.name); });
 
 struct BinChangeRow {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BinChangeRow{"K64", 613, 3328, 4640, 4, 832, 1160, {13, 6, 768, 1152}},
                     BinChangeRow{"K16S", 892, 3584, 2574, 4, 896, 644, {16, 7, 842, 636}},
                     BinChangeRow{"V73P", 220, 1436, 1050, 4, 359, 262, {10, 10, 320, 240}},
-                    BinChangeRow{"K50", 60, 800, 596, 2, 400, 298, {}}),
+                    BinChangeRow{"K50", 60, 800, 596, 2, 400, 298, {0, 0, 400, 298}}),
     [](const testing::TestParamInfo<BinChangeRow>& i) { return std::string(i.param.name); });
 
 class ReadsThatEnd : public OldCcdFixture, public testing::WithParamInterface<bool> {

@@ -40,11 +40,19 @@ TEST_F(K63CCapture, OpensAndReportsItsControls) {
         uint32_t control;
         double min, max, step;
     };
-    for (const Limits& l : {Limits{CONTROL_GAIN, 0, 100, 1}, Limits{CONTROL_EXPOSETIME, 1, 3.6e9, 1},
-                            Limits{CONTROL_BITSMODE, 8, 12, 2}, Limits{CONTROL_USBTRAFFIC, 0, 255, 1}}) {
+    for (const Limits& l : {Limits{CONTROL_GAIN, 0, 100, 1}, Limits{CONTROL_EXPOSETIME, 1, 3.6e9, 1}}) {
         double min = 7, max = 7, step = 7;
         EXPECT_EQ(GetZORVEXParamMinMaxStep(h, l.control, &min, &max, &step), 0u);
         EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({l.min, l.max, l.step})) << l.control;
+    }
+    // The depth and the USB traffic take no value: no range, and each end of
+    // the range they had is refused.
+    for (uint32_t control : {CONTROL_BITSMODE, CONTROL_USBTRAFFIC}) {
+        double min = 7, max = 7, step = 7;
+        EXPECT_EQ(GetZORVEXParamMinMaxStep(h, control, &min, &max, &step), ZORVEX_ERROR) << control;
+        for (double value : {control == CONTROL_BITSMODE ? 8.0 : 0.0, control == CONTROL_BITSMODE ? 12.0 : 255.0}) {
+            EXPECT_EQ(SetZORVEXParam(h, control, value), ZORVEX_ERROR) << control << " " << value;
+        }
     }
 
     // The exposure setter accepts and keeps 20000 us.
@@ -79,17 +87,13 @@ TEST_F(K63CCapture, RegionsAndDepths) {
         EXPECT_EQ(model().chipoutputsizey, r.outY);
     }
 
-    // 12 selects 16-bit samples; the stored settings sent again stop at the
-    // traffic step, which the answer says. 16 is no depth of the camera's
-    // range (8 to 12): refused, it leaves the depth as it was.
-    struct Depth {
-        uint32_t bits, cambits;
-        uint8_t flag;
-    };
-    for (const Depth& d : {Depth{12, 16, 1}, Depth{16, 16, 1}}) {
-        EXPECT_EQ(SetZORVEXBitsMode(h, d.bits), ZORVEX_ERROR) << d.bits;
-        EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.cambits) << d.bits;
-        EXPECT_EQ(simcam->registers().depthFlag, d.flag) << d.bits;
+    // No depth is taken (the stored settings sent again would stop at the
+    // traffic step): refused, each leaves the depth and the camera's depth
+    // flag as they were.
+    for (uint32_t bits : {12u, 16u}) {
+        EXPECT_EQ(SetZORVEXBitsMode(h, bits), ZORVEX_ERROR) << bits;
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), 8.0) << bits;
+        EXPECT_EQ(simcam->registers().depthFlag, 0) << bits;
     }
 }
 

@@ -255,9 +255,10 @@ protected:
     // The buffer frames are read into: the camera's memory length, made
     // (and zeroed) once per camera rather than for every frame, which for a
     // large sensor is hundreds of MiB.
+    // A lost camera answers ZORVEX_ERROR for its length: the buffer stays.
     uint8_t* frameBuffer() {
         const uint32_t length = GetZORVEXMemLength(h);
-        if (readBufferSize_ < length) {
+        if (readBufferSize_ < length && length != ZORVEX_ERROR) {
             // Zeroed pages from the allocator: a large sensor's memory length
             // is hundreds of MiB, of which a read writes only the picture.
             readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
@@ -266,6 +267,8 @@ protected:
         }
         return readBuffer_.get();
     }
+
+    size_t frameBufferSize() const { return readBufferSize_; }
 
     // The delivered picture's bytes into `p` (none when the read failed).
     void keepPicture(Picture* p, uint32_t result) const {

@@ -16,7 +16,7 @@ using namespace usb2test;
 const uint32_t READ_BACK[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRED,    CONTROL_WBBLUE,
                               CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,     CONTROL_OFFSET,
                               CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE, CONTROL_USBTRAFFIC,
-                              CONTROL_COOLER,     CONTROL_GUIDEMODE};
+                              CONTROL_DEROWNOISE, CONTROL_COOLER,   CONTROL_GUIDEMODE};
 
 class Usb2ControlReadBack : public Usb2Fixture, public testing::WithParamInterface<ModelOrigin> {};
 

@@ -65,21 +65,19 @@ protected:
     }
 
     // The readings, then the next frame of the mode: both the depth given.
-    void expectDepth(uint8_t mode, const Depth& d) {
+    // Where the start switches the mode (`startSwitches`) the readings are
+    // taken once it has begun.
+    void expectDepth(uint8_t mode, const Depth& d, bool startSwitches = false) {
         SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
-        uint32_t bpp = 0;
-        ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &bpp), 0u);
-        EXPECT_EQ(bpp, d.bpp) << "GetZORVEXChipInfo";
-        if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) == 0) {
-            EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.bpp) << "CONTROL_BITSMODE";
-        }
-        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), d.significant) << "CONTROL_OUTPUTBITS";
+        if (!startSwitches) expectReadings(d);
         Picture p;
         if (mode == ZORVEX_STREAM_SINGLE) {
             ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            if (startSwitches) expectReadings(d);
             ASSERT_EQ(readSingle(&p), 0u);
         } else {
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
+            if (startSwitches) expectReadings(d);
             const uint32_t read = readLive(&p);
             EXPECT_EQ(StopZORVEXLive(h), 0u);
             ASSERT_EQ(read, 0u);
@@ -88,6 +86,16 @@ protected:
         EXPECT_GE(frameShown(p, d.samples, 1, GetParam().model.originX + DEPTH_REGION.x, GetParam().model.originY + DEPTH_REGION.y),
                   0)
             << "the frame's samples are not " << d.bpp << " bits with " << d.significant << " significant";
+    }
+
+    void expectReadings(const Depth& d) {
+        uint32_t bpp = 0;
+        ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &bpp), 0u);
+        EXPECT_EQ(bpp, d.bpp) << "GetZORVEXChipInfo";
+        if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) == 0) {
+            EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), d.bpp) << "CONTROL_BITSMODE";
+        }
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), d.significant) << "CONTROL_OUTPUTBITS";
     }
 
     void switchTo(uint8_t mode) { ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u); }
@@ -123,6 +131,30 @@ TEST_P(Usb2DepthAcrossModes, EachModeItsOwnDepthUntilOneIsSet) {
     ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, EIGHT));
 }
 
+// An exposure in live mode and a live start in single-frame mode switch the
+// mode as SetZORVEXStreamMode would: the readings taken once the start has
+// begun, and the frame, are those of the mode switched to, with the depth
+// set holding through each switch.
+TEST_P(Usb2DepthAcrossModes, StartsInTheOtherModeSwitchToIt) {
+    const DepthRow& r = GetParam();
+    constexpr bool SWITCHES = true;
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, r.live, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_LIVE));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, r.live, SWITCHES));
+    if (!r.offers16) return;
+
+    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, TWELVE, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, r.single16, SWITCHES));
+    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_LIVE, EIGHT, SWITCHES));
+    ASSERT_NO_FATAL_FAILURE(expectDepth(ZORVEX_STREAM_SINGLE, EIGHT, SWITCHES));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Usb2DepthAcrossModes, testing::ValuesIn(DEPTH_ROWS),
                          [](const testing::TestParamInfo<DepthRow>& info) { return std::to_string(info.param.model.type); });
 
@@ -135,11 +167,18 @@ protected:
                   std::vector<uint32_t>({expected.x, expected.y, expected.xsize, expected.ysize}));
     }
 
-    // The next single frame: the area's size, binned from its start.
-    void expectFrameOf(const Region& area, uint32_t bin) {
-        ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    // The next frame of the mode: the area's size, binned from its start.
+    void expectFrameOf(const Region& area, uint32_t bin, uint8_t mode) {
         Picture p;
-        ASSERT_EQ(readSingle(&p), 0u);
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(readSingle(&p), 0u);
+        } else {
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+            const uint32_t read = readLive(&p);
+            EXPECT_EQ(StopZORVEXLive(h), 0u);
+            ASSERT_EQ(read, 0u);
+        }
         ASSERT_EQ(p.width, area.xsize);
         ASSERT_EQ(p.height, area.ysize);
         EXPECT_GE(anyFrameShown(p, bin, GetParam().model.originX + area.x * bin, GetParam().model.originY + area.y * bin), 0)
@@ -147,24 +186,27 @@ protected:
     }
 };
 
-// A region, then bin 2 with no new region: the area is the same part of the
-// image in binned pixels, frames show it, and a depth set then keeps it;
-// bin 1 again gives the region back. The whole image at bin 2 takes a
-// depth as well.
+// In either stream mode, a region, then bin 2 with no new region: the area
+// is the same part of the image in binned pixels, frames show it, and a
+// depth set then keeps it; bin 1 again gives the region back. The whole
+// image at bin 2 takes a depth as well.
 TEST_P(Usb2EffectiveArea, RegionInForceAfterABinChange) {
-    ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));
     const Region region{100, 80, 320, 240}, binned{50, 40, 160, 120};
-    ASSERT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(region));
-    ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(binned));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2));
-    ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(binned));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2));
-    ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectArea(region));
-    ASSERT_NO_FATAL_FAILURE(expectFrameOf(region, 1));
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
+        ASSERT_NO_FATAL_FAILURE(initIn(mode));
+        ASSERT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(region));
+        ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(binned));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2, mode));
+        ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(binned));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(binned, 2, mode));
+        ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectArea(region));
+        ASSERT_NO_FATAL_FAILURE(expectFrameOf(region, 1, mode));
+    }
 
     uint32_t width = 0, height = 0;
     ASSERT_EQ(GetZORVEXChipInfo(h, nullptr, nullptr, &width, &height, nullptr, nullptr, nullptr), 0u);

@@ -68,6 +68,12 @@ public:
 
 protected:
 
+    // The frames the camera had begun when the picture was read, where a
+    // test noted it (0: not noted): 8-bit samples repeat every 256 frames,
+    // and on a loaded host a fast clock runs that many past before the
+    // frame is looked up, so the search starts at the read.
+    uint32_t madeAtRead = 0;
+
     // The number of the camera's frame the one-channel picture shows, binned
     // bin x bin from sensor pixel (x0, y0) on, its samples as said; -1 when
     // none of the frames made so far is it.
@@ -82,7 +88,7 @@ protected:
                 };
                 break;
         }
-        return test::frameOf(p, usb2cam->framesMade(), rule);
+        return test::frameOf(p, madeAtRead != 0 ? madeAtRead : usb2cam->framesMade(), rule);
     }
 
     // The frame the picture shows, whatever its samples carry (-1: none).

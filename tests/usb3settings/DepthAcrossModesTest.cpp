@@ -1,7 +1,9 @@
 // Every USB3 camera through the C API: the depth across changes of stream
-// mode. Until the program sets a depth, each mode gives the depth a plain
-// init in that mode gives; a depth the program set holds through every mode
-// change and init. Before each frame the readings (GetZORVEXChipInfo's bpp,
+// mode, by SetZORVEXStreamMode and by the switch an exposure or a live start
+// in the other mode makes. Until the program sets a depth, each mode gives
+// the depth a plain init in that mode gives; a depth the program set holds
+// through every mode change and init. Before each frame (after its start,
+// where the start switches) the readings (GetZORVEXChipInfo's bpp,
 // CONTROL_BITSMODE, CONTROL_OUTPUTBITS) describe that frame.
 #include <string>
 
@@ -27,26 +29,36 @@ class DepthAcrossModes : public RegionTable {
 protected:
     const Region r_{200, 160, 64, 48};
 
-    // The readings agree with `bits` and with the next frame of the mode in
-    // force, whose pixels are checked where the table's rule for that mode
+    // When the readings are taken: before the frame's start, in the mode in
+    // force, or after it, where the start switches the mode.
+    enum class Readings { BeforeStart, AfterStart };
+
+    // The readings agree with `bits` and with the next frame of `live`'s
+    // mode, whose pixels are checked where the table's rule for that mode
     // holds: the region is given in the image it describes.
-    void expectFrameOf(const char* step, bool live, uint32_t bits) {
+    void expectFrameOf(const char* step, bool live, uint32_t bits, Readings when = Readings::BeforeStart) {
         SCOPED_TRACE(step);
-        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
-        uint32_t width = 0, height = 0, bpp = 0;
-        ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &width, &height, &pixelw, &pixelh, &bpp), 0u);
-        EXPECT_EQ(bpp, bits);
-        EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), double(bits));
-        const uint32_t significant =
-            bits == 8 ? 8 : live && row().liveSignificant != 0 ? row().liveSignificant : row().significant;
-        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), double(significant));
+        if (when == Readings::BeforeStart) {
+            ASSERT_NO_FATAL_FAILURE(expectReadings(live, bits));
+        }
         Picture p;
         if (live) {
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
+            if (when == Readings::AfterStart) {
+                EXPECT_NO_FATAL_FAILURE(expectReadings(live, bits));
+            }
             ASSERT_EQ(readLive(&p), 0u);
             ASSERT_EQ(StopZORVEXLive(h), 0u);
         } else {
-            ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
+            platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
+            const uint32_t begins = exposeSingle();
+            EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+            if (when == Readings::AfterStart) {
+                EXPECT_NO_FATAL_FAILURE(expectReadings(live, bits));
+            }
+            const uint32_t read = readSingle(&p);
+            platform::clock::setScale(row().clockScale);
+            ASSERT_EQ(read, 0u);
         }
         EXPECT_EQ(p.bpp, bits);
         const bool tableImage =
@@ -56,6 +68,17 @@ protected:
             ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
             EXPECT_GE(frameShown(p, bits, 1, shown, live), 0) << NO_MATCH;
         }
+    }
+
+    void expectReadings(bool live, uint32_t bits) {
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        uint32_t width = 0, height = 0, bpp = 0;
+        ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &width, &height, &pixelw, &pixelh, &bpp), 0u);
+        EXPECT_EQ(bpp, bits);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), double(bits));
+        const uint32_t significant =
+            bits == 8 ? 8 : live && row().liveSignificant != 0 ? row().liveSignificant : row().significant;
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_OUTPUTBITS), double(significant));
     }
 
     // SetZORVEXStreamMode, and InitZORVEX after it when `init`; the region
@@ -83,15 +106,24 @@ TEST_P(DepthAcrossModes, EachModeItsOwnUntilTheProgramSetsOne) {
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("live mode again", true, depths.live));
     ASSERT_NO_FATAL_FAILURE(switchTo(ZORVEX_STREAM_SINGLE, true));
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("init in single-frame mode", false, depths.single));
+    // The starts in the other mode switch it, as the mode setter would.
+    ASSERT_NO_FATAL_FAILURE(expectFrameOf("the switch a live start makes", true, depths.live, Readings::AfterStart));
+    ASSERT_NO_FATAL_FAILURE(
+        expectFrameOf("the switch an exposure makes", false, depths.single, Readings::AfterStart));
 
     // A depth the program set: the other one of the mode in force.
     const uint32_t set = depths.single == 8 ? 16 : 8;
     ASSERT_EQ(SetZORVEXBitsMode(h, set), 0u);
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("depth set", false, set));
+    ASSERT_NO_FATAL_FAILURE(expectFrameOf("the switch a live start makes with the depth set", true, set,
+                                          Readings::AfterStart));
+    ASSERT_NO_FATAL_FAILURE(switchTo(ZORVEX_STREAM_SINGLE, false));
     ASSERT_NO_FATAL_FAILURE(switchTo(ZORVEX_STREAM_LIVE, false));
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("live mode with the depth set", true, set));
     ASSERT_NO_FATAL_FAILURE(switchTo(ZORVEX_STREAM_LIVE, true));
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("init in live mode with the depth set", true, set));
+    ASSERT_NO_FATAL_FAILURE(expectFrameOf("the switch an exposure makes with the depth set", false, set,
+                                          Readings::AfterStart));
     ASSERT_NO_FATAL_FAILURE(switchTo(ZORVEX_STREAM_SINGLE, true));
     ASSERT_NO_FATAL_FAILURE(expectFrameOf("init in single-frame mode with the depth set", false, set));
 }

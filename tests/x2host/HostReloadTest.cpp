@@ -9,14 +9,7 @@ namespace {
 
 using namespace x2host;
 
-struct ReloadRow {
-    const char* name;
-    HostCamera camera;  // only what the dialog needs: the cameras plugged, the model chosen
-};
-
-void PrintTo(const ReloadRow& r, std::ostream* os) { *os << r.name; }
-
-const ReloadRow RELOAD_ROWS[] = {
+const CameraRow RELOAD_ROWS[] = {
     {"Usb3", {"4005:0A05,4001:0A01", "ZRVK28C-", 0, 0, 0, nullptr}},
     {"Usb2", {"3002:0A32,4001:0A01", "ZRVG2L-M-", 0, 0, 0, nullptr}},
     {"StreamedCcd", {"890:0A89,4001:0A01", "DXK40-M-", 0, 0, 0, nullptr}},
@@ -26,10 +19,8 @@ const ReloadRow RELOAD_ROWS[] = {
     {"LiveGuideCamera", {"1001,4001:0A01", "VISK74H-M-", 0, 0, 0, nullptr}},
 };
 
-class HostUnload : public HostSession, public ::testing::WithParamInterface<ReloadRow> {
+class HostUnload : public HostSessionPerCamera {
 protected:
-    const HostCamera& hostCamera() const override { return GetParam().camera; }
-
     // Link, one exposure read into the host's buffer, then another one the
     // host leaves running when it deletes the camera object and unloads the
     // plug-in (the user quits). A thread left running in the unmapped code,
@@ -56,7 +47,6 @@ TEST_P(HostUnload, UnloadAndLoadAgain) {
     ASSERT_NO_FATAL_FAILURE(sessionThenUnload());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, HostUnload, ::testing::ValuesIn(RELOAD_ROWS),
-                         [](const ::testing::TestParamInfo<ReloadRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cameras, HostUnload, ::testing::ValuesIn(RELOAD_ROWS), rowName);
 
 }  // namespace

@@ -298,4 +298,20 @@ protected:
     std::string chosenId;
 };
 
+// A row of a table of cameras the host chooses, named for the case.
+struct CameraRow {
+    const char* name;
+    HostCamera camera;  // only what the dialog needs: the cameras plugged, the model chosen
+};
+
+inline void PrintTo(const CameraRow& r, std::ostream* os) { *os << r.name; }
+
+inline std::string rowName(const ::testing::TestParamInfo<CameraRow>& info) { return info.param.name; }
+
+// A session on the camera of each row.
+class HostSessionPerCamera : public HostSession, public ::testing::WithParamInterface<CameraRow> {
+protected:
+    const HostCamera& hostCamera() const override { return GetParam().camera; }
+};
+
 }  // namespace x2host

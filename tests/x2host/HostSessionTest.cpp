@@ -5,7 +5,9 @@
 // colour camera is the host's camera of most cases; a 9600 x 6422 cooled
 // colour camera, a 2112 x 2048 one (whose single frames come out of its DDR
 // through the inline reader) and a 6104 x 4120 one take a sub-frame,
-// regulate and are aborted while the readout waits on the camera's DDR.
+// regulate and are aborted while the readout waits on the camera's DDR. Two
+// CCD cameras regulate toward their cooler range's end when the host's
+// set-point lies beyond it.
 #include "tests/x2host/HostSession.h"
 
 namespace {
@@ -130,6 +132,40 @@ TEST_F(HostSession, AnotherSlotsDialogLeavesTheLinkedCameraWorking) {
     guider.reset();
     destroy();
 }
+
+// CCD cameras whose cooler takes targets of -50..50 C and refuses any other:
+// the older one regulated on the host, one step per query, and a streamed
+// one regulating on its own. The host's set-point beyond either end
+// regulates toward that end.
+const CameraRow COOLER_ROWS[] = {
+    {"OlderCcd", {"895,4001:0A01", "ZRVK12-M-", 0, 0, 0, nullptr}},
+    {"StreamedCcd", {"890:0A89,4001:0A01", "DXK40-M-", 0, 0, 0, nullptr}},
+};
+
+class HostCcdCooler : public HostSessionPerCamera {};
+
+TEST_P(HostCcdCooler, SetPointBeyondTheRangeRegulatesTowardItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(createAndLink());
+    double ambient = 100, temperature = 100, power = -1, reported = 0;
+    bool enabled = false;
+    ASSERT_EQ(camera->CCRegulateTemp(true, 100), 0);
+    ASSERT_EQ(camera->CCQueryTemperature(ambient, power, nullptr, 0, enabled, reported), 0);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(reported, 50.0);
+
+    ASSERT_EQ(camera->CCRegulateTemp(true, -100), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, reported);
+        return temperature < ambient - 3;
+    })) << "still at " << temperature << " from " << ambient;
+    EXPECT_EQ(reported, -50.0);
+    EXPECT_GT(power, 0.0);
+    EXPECT_EQ(camera->CCRegulateTemp(false, 0), 0);
+    EXPECT_EQ(camera->CCDisconnect(true), 0);
+    destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, HostCcdCooler, ::testing::ValuesIn(COOLER_ROWS), rowName);
 
 struct LargeSensorRow {
     const char* name;

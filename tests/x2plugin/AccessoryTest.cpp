@@ -144,11 +144,11 @@ TEST_F(Accessory, RegulationRunsOneStepPerQuery) {
     EXPECT_TRUE(sdk.calls().empty());
 
     EXPECT_EQ(camera->CCRegulateTemp(true, -5.0), 0);
-    EXPECT_EQ(sdk.calls(), std::vector<std::string>{"ControlZORVEXTemp -5"});
+    EXPECT_EQ(sdk.calls(), (std::vector<std::string>{"GetZORVEXParamMinMaxStep 18", "ControlZORVEXTemp -5"}));
     sdk.clearCalls();
     EXPECT_EQ(camera->CCQueryTemperature(temperature, power, text, sizeof text, enabled, setPoint), 0);
-    EXPECT_EQ(sdk.calls(), (std::vector<std::string>{"SetZORVEXParam 18 -5", "GetZORVEXParam 14", "GetZORVEXParam 15",
-                                                     "GetZORVEXParam 18"}));
+    EXPECT_EQ(sdk.calls(), (std::vector<std::string>{"GetZORVEXParamMinMaxStep 18", "SetZORVEXParam 18 -5",
+                                                     "GetZORVEXParam 14", "GetZORVEXParam 15", "GetZORVEXParam 18"}));
     EXPECT_TRUE(enabled);
     EXPECT_EQ(temperature, 3.5);
     EXPECT_DOUBLE_EQ(power, 50.0);
@@ -164,6 +164,35 @@ TEST_F(Accessory, RegulationRunsOneStepPerQuery) {
     double recommended = 0;
     EXPECT_EQ(camera->CCGetRecommendedSetpoint(recommended), 0);
     EXPECT_EQ(recommended, -10.0);
+}
+
+// The camera refuses a target outside the range it reports and keeps no
+// regulation at all: the set-point beyond either end goes out as that end,
+// at the start and at every query's step.
+TEST_F(Accessory, SetPointBeyondTheCoolerRangeGoesOutAsItsEnd) {
+    FakeCamera fake = fullCamera();
+    fake.ranges[CONTROL_COOLER] = {-50, 50, 0.5};
+    link(fake);
+    const struct {
+        double asked;
+        const char* started;
+        const char* stepped;
+    } rows[] = {
+        {-100, "ControlZORVEXTemp -50", "SetZORVEXParam 18 -50"},
+        {-12.5, "ControlZORVEXTemp -12.5", "SetZORVEXParam 18 -12.5"},
+        {100, "ControlZORVEXTemp 50", "SetZORVEXParam 18 50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked);
+        sdk.clearCalls();
+        EXPECT_EQ(camera->CCRegulateTemp(true, row.asked), 0);
+        EXPECT_EQ(sdk.count(row.started), 1u);
+        double temperature = 0, power = 0, setPoint = 0;
+        bool enabled = false;
+        EXPECT_EQ(camera->CCQueryTemperature(temperature, power, nullptr, 0, enabled, setPoint), 0);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(sdk.count(row.stepped), 1u);
+    }
 }
 
 TEST_F(Accessory, TemperatureNeedsALinkedCameraWithACooler) {

@@ -1,0 +1,58 @@
+// Every type through the C API: each control a camera offers with a range
+// takes the range's ends in the stream mode in force, single and live, and
+// reads each back as set (to its step) unless it has no reading; a range
+// answered is written; where CONTROL_BITSMODE is offered, every depth the
+// camera offers is taken through it as through SetZORVEXBitsMode.
+#include <cmath>
+#include <string>
+
+#include "tests/alltypes/RegionTable.h"
+
+namespace {
+
+// Past the last control id.
+constexpr uint32_t CONTROL_IDS = 64;
+
+void expectRangeEndsTaken(zorvex_handle* h) {
+    for (uint32_t control = 0; control < CONTROL_IDS; ++control) {
+        if (control == CAM_BAYERTYPE || IsZORVEXControlAvailable(h, control) != 0) continue;
+        SCOPED_TRACE(testing::Message() << "control " << control);
+        double min = NAN, max = NAN, step = NAN;
+        if (GetZORVEXParamMinMaxStep(h, control, &min, &max, &step) != 0) continue;
+        if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step)) {
+            ADD_FAILURE() << "the range answered is not written";
+            continue;
+        }
+        EXPECT_LE(min, max);
+        for (double value : {min, max}) {
+            EXPECT_EQ(SetZORVEXParam(h, control, value), 0u) << value;
+            // The depth reads the next frame's, which some cameras widen.
+            if (control == CONTROL_BITSMODE) continue;
+            const double read = GetZORVEXParam(h, control);
+            if (read == ZORVEX_PARAM_UNSUPPORTED) continue;  // no reading
+            EXPECT_LE(std::fabs(read - value), step / 2 + 1e-9 * std::fabs(value)) << value << " reads " << read;
+        }
+    }
+    if (IsZORVEXControlAvailable(h, CONTROL_BITSMODE) != 0) return;
+    for (uint32_t bits : {8u, 16u}) {
+        if (IsZORVEXControlAvailable(h, bits == 8 ? CAM_BITS8 : CAM_BITS16) != 0) continue;
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_BITSMODE, bits), 0u) << bits << " bits, offered";
+    }
+}
+
+TEST_P(RegionTable, OfferedControlsTakeTheirRangeEnds) {
+    if (row().noFrameSource) GTEST_SKIP() << "no frames: its settings reach nothing";
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
+    // Setters of the cooled cameras pause for their commands; no frame is read.
+    platform::clock::setScale(20);
+    {
+        SCOPED_TRACE("single mode");
+        ASSERT_NO_FATAL_FAILURE(expectRangeEndsTaken(h));
+    }
+    if (!offered(CAM_LIVEFRAME)) return;
+    SCOPED_TRACE("live mode");
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectRangeEndsTaken(h));
+}
+
+}  // namespace
