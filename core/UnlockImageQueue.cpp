@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/HugePages.h"
 #include "core/Log.h"
 
 namespace {
@@ -37,7 +36,6 @@ bool UnlockImageQueue::Initialize(uint32_t size) {
         return false;
     }
     ZLOG("ZORVEX|unlockimagequeue|m_pBuffer created success ");
-    platform::adviseHugePages(storage, rounded);
     m_pBuffer = storage;
     m_nsize = rounded;
     Reset();

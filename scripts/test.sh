@@ -25,11 +25,7 @@ case "$1" in
   --release)
     dir=build-release; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_TESTS=OFF -DZORVEX_BENCH=ON" ;;
   --clang)
-    dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang
-    # glibc's malloc asks for transparent huge pages: a large sensor's frames
-    # are hundreds of MiB, and faulting them in page by page was much of a
-    # case's time (a session on the 6 Mpx CCD took 1.8 s so, 3.2 s without).
-    export GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ;;
+    dir=build-clang; opts="-DCMAKE_BUILD_TYPE=Release -DZORVEX_BENCH=OFF"; compilers=clang ;;
   --tsan)
     dir=build-tsan; opts="-DZORVEX_TSAN=ON -DZORVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
     threaded=yes

@@ -247,6 +247,9 @@ public:
     // The reading of CONTROL_DDRBUFFERCAP: the DDR fill level, by default the
     // last one a reader stored (GeDDRBufferCap).
     virtual double GetDDRLevel(void* handle);
+    // The area GetEffectiveArea answers, in binned pixels: by default the
+    // region in force.
+    virtual void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const;
 
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();

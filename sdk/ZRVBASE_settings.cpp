@@ -162,13 +162,22 @@ uint32_t ZRVBASE::GetChipInfo(double* chipw, double* chiph, uint32_t* imagew, ui
     return 0;
 }
 
+void ZRVBASE::EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const {
+    x = onlyStartX;
+    y = onlyStartY;
+    sizex = onlySizeX;
+    sizey = onlySizeY;
+}
+
 uint32_t ZRVBASE::GetEffectiveArea(uint32_t* startx, uint32_t* starty, uint32_t* sizex, uint32_t* sizey) {
-    put(startx, onlyStartX);
-    put(starty, onlyStartY);
-    put(sizex, onlySizeX);
-    put(sizey, onlySizeY);
-    ZLOG("ZORVEX|ZRVBASE|GetEffectiveArea|GetEffectiveArea onlyStartX=%d onlyStartY=%d onlySizeX=%d onlySizeY=%d",
-         onlyStartX, onlyStartY, onlySizeX, onlySizeY);
+    uint32_t x = 0, y = 0, w = 0, hgt = 0;
+    EffectiveArea(x, y, w, hgt);
+    put(startx, x);
+    put(starty, y);
+    put(sizex, w);
+    put(sizey, hgt);
+    ZLOG("ZORVEX|ZRVBASE|GetEffectiveArea|GetEffectiveArea onlyStartX=%d onlyStartY=%d onlySizeX=%d onlySizeY=%d", x,
+         y, w, hgt);
     return 0;
 }
 

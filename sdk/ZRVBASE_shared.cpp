@@ -7,7 +7,6 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/HugePages.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
@@ -106,9 +105,7 @@ uint32_t ZRVBASE::MemoryLengthFor(uint32_t w, uint32_t h) const {
 // Zeroed pages from the allocator, untouched until written: a large sensor's
 // buffers are hundreds of MiB, of which a frame writes only its own bytes.
 uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) {
-    auto* buffer = static_cast<uint8_t*>(std::calloc(size, 1));
-    platform::adviseHugePages(buffer, size);
-    return buffer;
+    return static_cast<uint8_t*>(std::calloc(size, 1));
 }
 
 double ZRVBASE::GetDDRLevel(void*) { return GeDDRBufferCap(); }

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/Clock.h"
-#include "platform/HugePages.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "transport/PCIE.h"
@@ -183,7 +182,6 @@ bool ensureRawData(CYDEV& d, uint64_t needed) {
              static_cast<unsigned long long>(size));
         return false;
     }
-    platform::adviseHugePages(buffer, size);
     delete[] d.rawData;
     d.rawData = buffer;
     d.rawDataCapacity = size;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/HugePages.h"
 
 PCIEFrameFifo::PCIEFrameFifo() = default;
 
@@ -23,7 +22,6 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
         size = 0;
         return false;
     }
-    platform::adviseHugePages(buffer, whole);
     size = whole;
     readPos = writePos = buffer;
     end = buffer + size;

@@ -125,17 +125,36 @@ void MirroredSensorBase::KeepAcceptedRegion(uint32_t x, uint32_t y, uint32_t xsi
     largesensor::KeepRegion(*this, x, y, xsize, ysize);
 }
 
-liveimage::Rect MirroredSensorBase::ReadPart(const liveimage::Rect& region, const liveimage::Rect& liveImage) const {
-    if (streammode == 0 || OnLiveImage()) return region;
-    liveimage::Rect part = liveimage::PartOn(region, liveImage, camxbin, camybin);
-    if (part.empty()) {
-        ZLOG("ZORVEX|%s|SetChipResolution|region off the %d x %d live image refused", layout_.name, liveImage.width,
-             liveImage.height);
-        return part;
-    }
-    part.x -= liveImage.x;
-    part.y -= liveImage.y;
+liveimage::Rect MirroredSensorBase::PartOnLiveImage(const liveimage::Rect& region) const {
+    const liveimage::Rect live = LiveImage();
+    liveimage::Rect part = liveimage::PartOn(region, live, camxbin, camybin);
+    if (part.empty()) return {};
+    part.x -= live.x;
+    part.y -= live.y;
     return part;
+}
+
+liveimage::Rect MirroredSensorBase::ReadPart(const liveimage::Rect& region) const {
+    if (!ReadsLivePart()) return region;
+    const liveimage::Rect part = PartOnLiveImage(region);
+    if (part.empty()) {
+        const liveimage::Rect live = LiveImage();
+        ZLOG("ZORVEX|%s|SetChipResolution|region off the %d x %d live image refused", layout_.name, live.width,
+             live.height);
+    }
+    return part;
+}
+
+// The region in force stays as given (a mode change programs it again); the
+// part live frames deliver is worked out when the area is read.
+void MirroredSensorBase::EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const {
+    ZRVG3COOLBASE::EffectiveArea(x, y, sizex, sizey);
+    if (!ReadsLivePart() || camxbin == 0 || camybin == 0) return;
+    const liveimage::Rect part = PartOnLiveImage({x * camxbin, y * camybin, sizex * camxbin, sizey * camybin});
+    x = part.x / camxbin;
+    y = part.y / camybin;
+    sizex = part.width / camxbin;
+    sizey = part.height / camybin;
 }
 
 // The mode takes effect at once: the region in force is programmed for the

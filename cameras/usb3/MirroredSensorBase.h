@@ -42,6 +42,9 @@ public:
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     void UpdateParameters(void* handle) override;
+    // While live after an init for single frames, the part of the region in
+    // force that live frames deliver (ReadPart's, binned); else the region.
+    void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const override;
 
     // ---- Sensor writes with their mirror pairs; the last request answers.
     uint32_t WriteCMOSSHR(void* handle, uint32_t value);
@@ -104,15 +107,23 @@ protected:
     // Regions are given on the live image (after a live init, or with the
     // overscan left out), in either stream mode.
     bool OnLiveImage() const { return initstreammode == 1 || ignoreoverscan != 0; }
+    // Where the live image lies on the image of an init for single frames
+    // (unbinned).
+    virtual liveimage::Rect LiveImage() const = 0;
     // The unbinned part of `region` (on the image of the last init) that the
     // mode in force reads: live after an init for single frames, the whole
-    // bins of it on `liveImage` (where the single-frame image shows it),
-    // counted from the live image's corner; else the region. Empty, logged,
-    // when no bin of it lies there.
-    liveimage::Rect ReadPart(const liveimage::Rect& region, const liveimage::Rect& liveImage) const;
+    // bins of it on the live image, counted from the live image's corner;
+    // else the region. Empty, logged, when no bin of it lies there.
+    liveimage::Rect ReadPart(const liveimage::Rect& region) const;
 
     const Layout& layout() const { return layout_; }
 
 private:
+    // Live frames show only the part of a region on the live image.
+    bool ReadsLivePart() const { return streammode != 0 && !OnLiveImage(); }
+    // The whole bins of `region` on the live image, from its corner; empty
+    // when none lies there.
+    liveimage::Rect PartOnLiveImage(const liveimage::Rect& region) const;
+
     const Layout layout_;
 };

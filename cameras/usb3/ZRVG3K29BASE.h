@@ -61,6 +61,7 @@ public:
 private:
     // Output columns before the image's first in the mode in force.
     uint32_t LeadColumns() const;
+    liveimage::Rect LiveImage() const override;
     // The level wait (until `target`) and settle before a read; false at
     // the deadline.
     bool AwaitFrameInDDR(void* handle, uint32_t target, DWORD start, double limit, uint32_t* level);

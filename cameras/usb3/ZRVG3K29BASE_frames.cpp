@@ -127,6 +127,11 @@ uint32_t ZRVG3K29BASE::LeadColumns() const { return streammode != 0 || OnLiveIma
 
 uint32_t ZRVG3K29BASE::WholeImageWidth() const { return std::min(ccdimagew, K29_OUTPUT_WIDTH - LeadColumns()); }
 
+liveimage::Rect ZRVG3K29BASE::LiveImage() const {
+    return {leftmargin, topmargin, K29_OUTPUT_WIDTH - leftmargin - rightmargin - overscanmargin,
+            K29_OUTPUT_ROWS - topmargin - bottommargin};
+}
+
 uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     ZLOG("ZORVEX|ZRVG3K29BASE|SetChipResolution|camxbin=%d camybin=%d", camxbin, camybin);
@@ -135,9 +140,7 @@ uint32_t ZRVG3K29BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     // of the single-frame image there is its part on it.
     const bool live = streammode != 0;
     const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
-    const liveimage::Rect liveImage{leftmargin, topmargin, K29_OUTPUT_WIDTH - leftmargin - rightmargin - overscanmargin,
-                                    K29_OUTPUT_ROWS - topmargin - bottommargin};
-    const liveimage::Rect part = ReadPart(region, liveImage);
+    const liveimage::Rect part = ReadPart(region);
     if (part.empty()) return ZORVEX_ERROR;
     const uint32_t startX = part.x + LeadColumns();
     if (!largesensor::OutputHoldsRegion("ZRVG3K29BASE", startX, part.width, K29_OUTPUT_WIDTH)) return ZORVEX_ERROR;

@@ -45,6 +45,7 @@ public:
 private:
     // Output columns before the image's first in the mode in force.
     uint32_t LeadColumns() const;
+    liveimage::Rect LiveImage() const override;
     // One warm-up exposure after a region change; false when its frame did
     // not reach the DDR in time.
     bool WarmUp(void* handle, double microseconds);

@@ -87,6 +87,11 @@ uint32_t ZRVG3K67BASE::WholeImageWidth() const {
     return streammode != 0 ? ccdimagew : std::min(ccdimagew, K67_OUTPUT_WIDTH - LeadColumns());
 }
 
+liveimage::Rect ZRVG3K67BASE::LiveImage() const {
+    return {leftmargin, topmargin, K67_OUTPUT_WIDTH - leftmargin - rightmargin,
+            K67_IMAGE_ROWS - topmargin - bottommargin};
+}
+
 uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     ZLOG("ZORVEX|ZRVG3K67BASE|SetChipResolution|SetChipResolution x=%d y=%d xsize=%d ysize=%d", x, y, xsize, ysize);
     if (!largesensor::RegionOnImage(*this, "ZRVG3K67BASE", x, y, xsize, ysize)) return ZORVEX_ERROR;
@@ -98,9 +103,7 @@ uint32_t ZRVG3K67BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     // more than the region).
     const bool live = streammode != 0;
     const liveimage::Rect region{x * camxbin, y * camybin, xsize * camxbin, ysize * camybin};
-    const liveimage::Rect liveImage{leftmargin, topmargin, K67_OUTPUT_WIDTH - leftmargin - rightmargin,
-                                    K67_IMAGE_ROWS - topmargin - bottommargin};
-    const liveimage::Rect part = ReadPart(region, liveImage);
+    const liveimage::Rect part = ReadPart(region);
     if (part.empty()) return ZORVEX_ERROR;
     const uint32_t startX = part.x + LeadColumns();
     if (!largesensor::OutputHoldsRegion("ZRVG3K67BASE", startX, part.width, K67_OUTPUT_WIDTH)) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/HugePages.h"
 
 namespace sim {
 namespace {
@@ -24,10 +23,7 @@ std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) {
             }
         }
     }
-    if (!buffer) {
-        buffer = std::make_unique<std::vector<uint8_t>>();
-        platform::reserveHugePages(buffer.get(), length);
-    }
+    if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
     buffer->assign(length, 0);
     // The deleter holds the pool, so a buffer outliving its camera still
     // has somewhere to go.

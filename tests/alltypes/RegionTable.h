@@ -114,7 +114,8 @@ struct TypeRow {
     // The camera delivers the whole picture of its bin mode and refuses
     // every other region.
     bool wholePictureOnly = false;
-    // The effective area is the region `delivered` gives, not the one asked.
+    // The effective area is the region `delivered` gives in the stream mode
+    // in force, not the one asked.
     bool areaDelivered = false;
     // After an init in live mode the fixed effective area is given on the
     // live image: its part there, from the live image's origin.
@@ -384,7 +385,8 @@ Region partOnLive(uint32_t bin, const Region& r, bool live, uint32_t w, uint32_t
 }
 
 // The mirrored-sensor cameras' live image is their effective area: live
-// frames show the region's part there, single frames the region. Single
+// frames show the region's part there, single frames the region; the
+// effective area is what the frames of the mode in force show. Single
 // shots run the clock only 4x fast: the first after a region change waits
 // for warm-up frames in the DDR within a platform-time deadline, which a
 // loaded machine building 50 MB frames misses at 20x.
@@ -393,6 +395,7 @@ TypeRow mirroredRow(const char* name, uint32_t type, const char* prefix, uint32_
     TypeRow r{name, type, prefix, cols, rows, BINS_12, DEPTHS_8_16, 14, Frames::Sensor, 4, live.xsize, live.ysize,
               live.x, live.y, 20};
     r.delivered = delivered;
+    r.areaDelivered = true;
     return r;
 }
 // The 6088 x 4052 camera's live image: 6024 x 4024 at (56, 28).
@@ -578,6 +581,8 @@ protected:
     // Open, with the shortest line so that full frames come quickly.
     // The last init was in live mode.
     bool initLive = false;
+    // The stream mode enterMode or initIn last set is live.
+    bool liveMode = false;
 
     void open() {
         ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
@@ -594,6 +599,7 @@ protected:
     // (its own exposure replaced) and the region `keep` set again.
     void enterMode(uint8_t mode, const Region* keep = nullptr) {
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        liveMode = mode == ZORVEX_STREAM_LIVE;
         if (!row().initOnStreamMode) return;
         platform::clock::setScale(50);
         ASSERT_EQ(InitZORVEX(h), 0u);
@@ -640,7 +646,7 @@ protected:
         const Region e = fixedArea();
         const bool placed = row().frames != Frames::Generic;
         const Region b = row().binnedArea != nullptr ? row().binnedArea(bin) : Region{};
-        const Region d = row().areaDelivered ? row().delivered(bin, r, false) : r;
+        const Region d = row().areaDelivered ? row().delivered(bin, r, liveMode) : r;
         const std::vector<uint32_t> expected =
             row().binnedArea != nullptr ? std::vector<uint32_t>({b.x, b.y, b.xsize, b.ysize})
             : row().areaDelivered    ? std::vector<uint32_t>({d.x, d.y, d.xsize, d.ysize})
@@ -842,7 +848,7 @@ protected:
         const uint32_t init = InitZORVEX(h);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(init, 0u);
-        initLive = mode == ZORVEX_STREAM_LIVE;
+        initLive = liveMode = mode == ZORVEX_STREAM_LIVE;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
     }
 

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/HugePages.h"
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
 #include "sdk/LibraryThreads.h"
@@ -263,7 +262,6 @@ protected:
             // is hundreds of MiB, of which a read writes only the picture.
             readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
             readBufferSize_ = readBuffer_ != nullptr ? length : 0;
-            platform::adviseHugePages(readBuffer_.get(), readBufferSize_);
         }
         return readBuffer_.get();
     }
@@ -276,7 +274,6 @@ protected:
                                            : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
                                                  (p->bpp > 8 ? 2 : 1);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
-        platform::reserveHugePages(&p->data, n);
         // memcpy: the sanitizer's memmove, which a range copy takes, goes
         // byte by byte through a large sensor's picture.
         p->data.resize(n);

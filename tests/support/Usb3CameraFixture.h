@@ -13,7 +13,6 @@
 
 #include "sdk/ZRVBASE.h"
 #include "platform/Clock.h"
-#include "platform/HugePages.h"
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
 #include "sim/bus/CyUsbDriver.h"
@@ -141,7 +140,6 @@ protected:
     // The live-frame read of the capture export, polled until a frame is
     // delivered; counts the frames the class dropped on the way.
     uint32_t readLive(Picture* p, int* skipped = nullptr) {
-        platform::reserveHugePages(&p->data, camera->GetChipMemoryLength());
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t result = ZORVEX_ERROR;
         const bool done = eventually([&] {
@@ -156,7 +154,6 @@ protected:
     // The single-frame read of the capture export: reads until a frame
     // comes, discarding badframenum good frames first.
     uint32_t readSingle(Picture* p, double patienceMs = PATIENCE_MS) {
-        platform::reserveHugePages(&p->data, camera->GetChipMemoryLength());
         p->data.assign(camera->GetChipMemoryLength(), 0);
         uint32_t good = 0;
         uint32_t result = ZORVEX_ERROR;

@@ -1,6 +1,7 @@
 // Every USB3 camera through the C API: GetZORVEXEffectiveArea is the region
-// delivered, in pixels of the binned image, also after a bin change with no
-// new region, where the frames show the region the change left in force;
+// delivered, in pixels of the binned image (live, on a camera whose live
+// image is smaller, the region's part there), also after a bin change with
+// no new region, where the frames show the region the change left in force;
 // on the full-frame cameras it is their fixed light-sensitive area (the
 // readout without its margins), binned, whatever the region, on the image
 // of the last init: after a live init the live image is that area.
@@ -26,14 +27,15 @@ protected:
 
 class EffectiveAreaIsTheRegionDelivered : public EffectiveArea {
 protected:
-    // The area read now, and the next live frame has its size and shows the
+    // Live, region r in force: the area read now is the picture live frames
+    // deliver of it, and the next live frame has its size and shows the
     // sensor from its origin at this binning.
-    void expectAreaDelivered(const char* step, uint32_t bin, const Region& expected) {
+    void expectAreaDelivered(const char* step, uint32_t bin, const Region& r) {
         SCOPED_TRACE(step);
-        expectAreaOf(bin, expected);
+        const Region shown = picture(bin, r, true);
+        expectAreaOf(bin, shown);
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
-        const Region shown = picture(bin, expected, true);
         ASSERT_NO_FATAL_FAILURE(expectShape(p, 16, shown));
         EXPECT_GE(frameShown(p, 16, bin, shown, true), 0) << NO_MATCH;
     }
