@@ -181,6 +181,11 @@ public:
     virtual uint32_t SetRemainingExposeTime(void* handle, double microseconds);
     virtual uint32_t StartRemainingTimesCount(void* handle);
     virtual uint32_t SetStreamMode(void* handle, uint8_t mode);
+    // The switch an exposure (mode 0) or a live start (mode 1) in the other
+    // stream mode makes: SetStreamMode takes the mode, and the record
+    // follows, so that an unplug ends what now runs. Answers SetStreamMode's
+    // result.
+    uint32_t TakeStreamModeForStart(void* handle, uint8_t mode, const char* name);
     virtual uint32_t SetInterCamSerialParam(void* handle, uint32_t option);
     virtual uint32_t InterCamSerialTX(void* handle, char* buffer, uint32_t length);
     virtual uint32_t InterCamSerialRX(void* handle, char* buffer);

@@ -214,6 +214,16 @@ uint32_t ZRVBASE::SetStreamMode(void*, uint8_t mode) {
     return 0;
 }
 
+uint32_t ZRVBASE::TakeStreamModeForStart(void* handle, uint8_t mode, const char* name) {
+    const uint8_t wanted = mode != 0 ? 1 : 0;
+    ZLOG("ZORVEX|%s|EnterStreamMode|stream mode %d taken for this %s", name, wanted,
+         wanted != 0 ? "live video" : "single frame");
+    const uint32_t result = SetStreamMode(handle, wanted);
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD) cydev[index].streammode = wanted != 0 ? 2 : 1;
+    return result;
+}
+
 // ---- Exposure-remaining counter ----
 // The start tick is kept as the 32-bit millisecond tick and the elapsed time
 // taken as an unsigned 32-bit difference, so the count survives the tick's

@@ -8,7 +8,6 @@
 
 #include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/Usb2Requests.h"
-#include "core/CYDEV.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
 
@@ -357,16 +356,10 @@ uint32_t ZRVG2BASE::BeginLiveExposure(void* handle) {
     return StartStream(handle, true);
 }
 
-// The record follows, so that an unplug ends what now runs.
 uint32_t ZRVG2BASE::EnterStreamMode(void* handle, uint8_t mode) {
     if (streammode == mode) return 0;
-    ZLOG("ZORVEX|%s|EnterStreamMode|stream mode %d taken for this %s", LogName(), mode,
-         mode != 0 ? "live video" : "single frame");
     StopStream(handle);
-    const uint32_t result = SetStreamMode(handle, mode);
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index != NO_RECORD) cydev[index].streammode = mode != 0 ? 2 : 1;
-    return result;
+    return TakeStreamModeForStart(handle, mode, LogName());
 }
 
 uint32_t ZRVG2BASE::StopStream(void* handle) {

@@ -157,11 +157,10 @@ protected:
     uint32_t TakeDepthInForce(void* handle);
     // The stored mode (as SetZORVEXStreamMode's default) and its depth.
     uint32_t SetStreamModeAndDepth(void* handle, uint8_t mode);
-    // The switch an exposure (mode 0) or a live start (mode 1) in the other
-    // stream mode makes: the class's SetStreamMode takes the mode (its depth
-    // among it), so that the readings describe the frames that follow, and
-    // the record follows, so that an unplug ends what now runs. The stream
-    // runs on. False when the mode was already in force.
+    // TakeStreamModeForStart where the mode is not in force: the class's
+    // SetStreamMode takes its depth among it, so that the readings describe
+    // the frames that follow. The stream runs on. False when the mode was
+    // already in force.
     bool SwitchStreamMode(void* handle, uint8_t mode, const char* name);
 
     // The camera drops the frame it is exposing and those it has not sent,

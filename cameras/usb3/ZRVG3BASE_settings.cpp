@@ -62,11 +62,7 @@ uint32_t ZRVG3BASE::SetStreamModeAndDepth(void* handle, uint8_t mode) {
 bool ZRVG3BASE::SwitchStreamMode(void* handle, uint8_t mode, const char* name) {
     const uint8_t wanted = mode != 0 ? 1 : 0;
     if (streammode == wanted) return false;
-    ZLOG("ZORVEX|%s|EnterStreamMode|stream mode %d taken for this %s", name, wanted,
-         wanted != 0 ? "live video" : "single frame");
-    SetStreamMode(handle, wanted);
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index != NO_RECORD) cydev[index].streammode = wanted != 0 ? 2 : 1;
+    TakeStreamModeForStart(handle, wanted, name);
     return true;
 }
 
