@@ -123,7 +123,10 @@ protected:
     std::unique_ptr<FrameStarts> starts_;
 };
 
-const Region FIRST{40, 40, 64, 48};
+// Tall enough that the 2 x 2 binned picture runs through every 16-bit value
+// of the pattern: a binned 16-bit sum saturates more often than not, and a
+// short picture whose every sample saturated would show no frame number.
+const Region FIRST{40, 40, 64, 80};
 
 class LiveFramesOfTheSettingsInForce : public FramesOfTheSettingsInForce {};
 class SingleFramesOfTheSettingsInForce : public FramesOfTheSettingsInForce {};
