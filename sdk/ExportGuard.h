@@ -51,13 +51,23 @@ uint32_t standardGuard(const void* handle, Body&& body) {
     return exportGuard<uint32_t>(handle, 0u, answer(ZORVEX_ERROR), answer(ZORVEX_ERROR), std::forward<Body>(body));
 }
 
-// Runs `body` under the record's stream lock. The setters of what a frame
-// read reports and cuts (region, binning, depth, read mode, colour) take it,
-// so they wait for the read attempt in progress and every frame is reported
-// and cut with one geometry.
+// Runs `body` under the record's stream lock and then its settings lock.
+// The setters of what a frame read reports and cuts (region, binning, depth,
+// read mode, colour) take them, so they wait for the read attempt in
+// progress, every frame is reported and cut with one geometry, and no
+// getter sees half of the change.
 template <class Body>
 auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
-    const std::lock_guard<std::recursive_mutex> hold(cydev[index].streamlock);
+    const std::lock_guard<std::recursive_mutex> stream(cydev[index].streamlock);
+    const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
+    return body();
+}
+
+// Runs `body` under the record's settings lock alone: the getters of what
+// the setters above change.
+template <class Body>
+auto underSettingsLock(uint32_t index, Body&& body) -> decltype(body()) {
+    const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
     return body();
 }
 

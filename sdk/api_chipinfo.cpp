@@ -1,5 +1,7 @@
 // The chip description exports. Their closing lines are written on every
 // path and show what the caller's variables hold (0 for a missing one).
+// They read under the settings lock: a region or bin set on another thread
+// is seen whole or not at all.
 #include "sdk/AccessoryForward.h"
 #include "core/Log.h"
 #include "zorvex.h"
@@ -8,7 +10,8 @@ extern "C" ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* 
                                                  uint32_t* imagew, uint32_t* imageh, double* pixelw, double* pixelh,
                                                  uint32_t* bpp) {
     const uint32_t result = standardGuard(handle, [&](uint32_t index) {
-        return cameraOf(index).GetChipInfo(chipw, chiph, imagew, imageh, pixelw, pixelh, bpp);
+        return underSettingsLock(
+            index, [&] { return cameraOf(index).GetChipInfo(chipw, chiph, imagew, imageh, pixelw, pixelh, bpp); });
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXChipInfo|   GetZORVEXChipInfo   chipw,chiph,imagew,imageh,pixelw,pixelh,bpp "
          "%f,%f,%d,%d,%f,%f,%d",
@@ -20,7 +23,10 @@ extern "C" ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* 
 extern "C" ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                                       uint32_t* sizex, uint32_t* sizey) {
     const uint32_t result = standardGuard(
-        handle, [&](uint32_t index) { return cameraOf(index).GetEffectiveArea(startx, starty, sizex, sizey); });
+        handle, [&](uint32_t index) {
+            return underSettingsLock(index,
+                                     [&] { return cameraOf(index).GetEffectiveArea(startx, starty, sizex, sizey); });
+        });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXEffectiveArea|   GetEffectiveArea startx starty sizex sizey %d %d %d %d",
          valueAt(startx), valueAt(starty), valueAt(sizex), valueAt(sizey));
     return result;
@@ -29,7 +35,10 @@ extern "C" ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uin
 extern "C" ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                                      uint32_t* sizex, uint32_t* sizey) {
     const uint32_t result = standardGuard(
-        handle, [&](uint32_t index) { return cameraOf(index).GetOverScanArea(startx, starty, sizex, sizey); });
+        handle, [&](uint32_t index) {
+            return underSettingsLock(index,
+                                     [&] { return cameraOf(index).GetOverScanArea(startx, starty, sizex, sizey); });
+        });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXOverScanArea|    GetOverscanArea startx starty sizex sizey %d %d %d %d",
          valueAt(startx), valueAt(starty), valueAt(sizex), valueAt(sizey));
     return result;

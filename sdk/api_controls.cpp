@@ -121,6 +121,15 @@ bool changesFrames(uint32_t id) {
     return id != CONTROL_COOLER && id != CONTROL_COOLPWMSET && id != CONTROL_CFWORDER;
 }
 
+// Readings the camera's devices give (cooler, wheel, buffer fill, the
+// sensors): no setting changes them, and a reading may ask the camera.
+bool deviceReading(uint32_t id) {
+    constexpr uint32_t DEVICE[] = {CONTROL_COOLTEMP,    CONTROL_COOLPWM,       CONTROL_CFWORDER, CONTROL_COOLER,
+                                   CAM_SENSORTEMP,      CONTROL_CFWSLOTSNUM,   CAM_HUMIDITY,     CAM_PRESSURE,
+                                   CONTROL_DDRBUFFERCAP};
+    return std::find(std::begin(DEVICE), std::end(DEVICE), id) != std::end(DEVICE);
+}
+
 // A value outside the range the camera reports, or a depth it does not
 // offer, is not one the camera can take.
 bool takesValue(ZRVBASE& camera, uint32_t id, double v) {
@@ -233,7 +242,9 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
 
 extern "C" ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId) {
     return exportGuard<double>(handle, 0.0, answer(0.0), answer(UNSUPPORTED), [&](uint32_t index) {
-        return getParam(*cydev[index].qcam.load(), handle, controlId);
+        ZRVBASE& camera = *cydev[index].qcam.load();
+        if (deviceReading(controlId)) return getParam(camera, handle, controlId);
+        return underSettingsLock(index, [&] { return getParam(camera, handle, controlId); });
     });
 }
 
@@ -244,8 +255,11 @@ extern "C" ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, u
                                                         double* max, double* step) {
     double values[3] = {valueAt(min), valueAt(max), valueAt(step)};
     const uint32_t result = standardGuard(handle, [&](uint32_t index) {
-        return ReportedRange(*cydev[index].qcam.load(), controlId, &values[0], &values[1], &values[2]) ? 0u
-                                                                                                       : ZORVEX_ERROR;
+        return underSettingsLock(index, [&] {
+            return ReportedRange(*cydev[index].qcam.load(), controlId, &values[0], &values[1], &values[2])
+                       ? 0u
+                       : ZORVEX_ERROR;
+        });
     });
     double* out[3] = {min, max, step};
     for (int k = 0; k < 3; ++k) {

@@ -47,6 +47,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         CYDEV& d = cydev[index];
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const uint32_t result = d.qcam->BeginLiveExposure(handle);
@@ -81,6 +82,7 @@ extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
         bool stopped = false;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
             if (d.isopen.load() == 1) {
                 result = d.qcam->StopLiveExposure(handle);
                 d.isexposing = 0;

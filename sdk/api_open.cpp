@@ -92,6 +92,7 @@ void* openRecord(CYDEV& d) {
     ZRVBASE* camera = d.qcam.load();
     if (camera == nullptr) return nullptr;
     const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+    const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
     if (d.isopen.load() == 1) {
         // Connecting again would disturb the running camera.
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|already open");
@@ -173,6 +174,7 @@ extern "C" ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle) {
         uint32_t r;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
             r = d.qcam->DisConnectCamera(handle);
             d.isopen = 0;
             d.isexposing = 0;
@@ -193,6 +195,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|will init ZORVEX");
         CYDEV& d = cydev[index];
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes

@@ -11,7 +11,7 @@ extern "C" ZORVEX_API uint16_t GetZORVEXNumberOfReadModes(zorvex_handle* handle,
     ZLOG("ZORVEX|ZORVEX|GetZORVEXNumberOfReadModes|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
         if (refusesNull("GetZORVEXNumberOfReadModes", count)) return ZORVEX_ERROR;
-        return cameraOf(index).GetZORVEXNumberOfReadModes(handle, count);
+        return underSettingsLock(index, [&] { return cameraOf(index).GetZORVEXNumberOfReadModes(handle, count); });
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXNumberOfReadModes|numModes:%d", valueAt(count));
     return result;
@@ -22,7 +22,7 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
         if (refusesNull("GetZORVEXReadModeResolution", width, height)) return ZORVEX_ERROR;
-        return cameraOf(index).GetZORVEXReadModeResolution(handle, mode, width, height);
+        return underSettingsLock(index, [&] { return cameraOf(index).GetZORVEXReadModeResolution(handle, mode, width, height); });
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|modeNumber:%d width:%d height:%d", mode, valueAt(width),
          valueAt(height));
@@ -42,7 +42,8 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
         if (refusesNull("GetZORVEXReadModeName", name)) return ZORVEX_ERROR;
         char scratch[OUTPUT_SCRATCH_BYTES] = {};
-        const uint32_t r = cameraOf(index).GetZORVEXReadModeName(handle, mode, scratch);
+        const uint32_t r =
+            underSettingsLock(index, [&] { return cameraOf(index).GetZORVEXReadModeName(handle, mode, scratch); });
         const size_t length = strnlen(scratch, READ_MODE_NAME_BYTES - 1);
         std::memcpy(name, scratch, length);
         name[length] = '\0';
@@ -66,7 +67,7 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadMode(zorvex_handle* handle, uint32_t
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadMode|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
         if (refusesNull("GetZORVEXReadMode", mode)) return ZORVEX_ERROR;
-        return cameraOf(index).GetZORVEXReadMode(handle, mode);
+        return underSettingsLock(index, [&] { return cameraOf(index).GetZORVEXReadMode(handle, mode); });
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadMode|numModes:%d", valueAt(mode));
     return result;

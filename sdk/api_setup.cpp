@@ -28,7 +28,9 @@ extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32
 
 extern "C" ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle) {
     const uint32_t length =
-        standardGuard(handle, [&](uint32_t index) { return cydev[index].qcam->GetChipMemoryLength(); });
+        standardGuard(handle, [&](uint32_t index) {
+            return underSettingsLock(index, [&] { return cydev[index].qcam->GetChipMemoryLength(); });
+        });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXMemLengt|length=%d", length);
     return length;
 }
@@ -95,7 +97,9 @@ extern "C" ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_
         } else {
             return ZORVEX_ERROR;
         }
-        const uint32_t result = d.qcam->SetStreamMode(handle, mode);
+        // Taken after the stop: a stop waits for the frame worker, whose
+        // callback may read a setting.
+        const uint32_t result = underStreamLock(index, [&] { return d.qcam->SetStreamMode(handle, mode); });
         ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|END return value=%d", result);
         return result;
     });

@@ -187,6 +187,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             return ZORVEX_ERROR;
         }
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
                 WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));

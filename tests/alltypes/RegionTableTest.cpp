@@ -7,7 +7,12 @@
 // or cancel keeps the region; a session switches between live and single
 // frames with begin, stop and expose alone, and every step delivers what it
 // says. A new camera family adds its rows.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/alltypes/RegionTable.h"
@@ -266,6 +271,95 @@ TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
+// What a program's status thread reads of the camera while its UI thread
+// changes the binning, the region and the depth and its capture thread reads
+// live frames: each answer is one the camera gives between two of those
+// calls, never part of one change and part of another.
+class ReadingsBesideSetters : public LiveSetters {
+protected:
+    using Answer = std::vector<double>;
+    using Answers = std::array<std::set<Answer>, 5>;
+
+    // Chip info, effective area, overscan area, depth and output bits: each
+    // call's answer apart, as a change may come between two calls.
+    Answers read() {
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        uint32_t imagew = 0, imageh = 0, bpp = 0, ax = 0, ay = 0, aw = 0, ah = 0, ox = 0, oy = 0, ow = 0, oh = 0;
+        EXPECT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &imagew, &imageh, &pixelw, &pixelh, &bpp), 0u);
+        EXPECT_EQ(GetZORVEXEffectiveArea(h, &ax, &ay, &aw, &ah), 0u);
+        EXPECT_EQ(GetZORVEXOverScanArea(h, &ox, &oy, &ow, &oh), 0u);
+        Answers a;
+        a[0].insert({chipw, chiph, double(imagew), double(imageh), pixelw, pixelh, double(bpp)});
+        a[1].insert({double(ax), double(ay), double(aw), double(ah)});
+        a[2].insert({double(ox), double(oy), double(ow), double(oh)});
+        a[3].insert({GetZORVEXParam(h, CONTROL_BITSMODE)});
+        a[4].insert({GetZORVEXParam(h, CONTROL_OUTPUTBITS)});
+        return a;
+    }
+
+    // The calls that change the geometry, one at a time.
+    std::vector<std::function<void()>> steps(const Geometry& g) {
+        return {[this, g] { EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u); },
+                [this, g] {
+                    EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
+                },
+                [this, g] { EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u); }};
+    }
+};
+
+TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_LIVE));
+    const std::vector<Geometry> shapes = geometries();
+    // What the camera answers after each call of the sequence the UI thread
+    // repeats, from the state the sequence leaves.
+    apply(shapes.back());
+    Answers given;
+    for (int round = 0; round < 2; ++round) {
+        for (const Geometry& g : shapes) {
+            for (const auto& step : steps(g)) {
+                step();
+                const Answers a = read();
+                for (size_t i = 0; i < a.size(); ++i) given[i].insert(a[i].begin(), a[i].end());
+            }
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(shapes[0].bits, shapes[0].bin, shapes[0].region));
+    apply(shapes.back());
+    // Log lines would order the threads and hide a race from the sanitizer.
+    EnableZORVEXMessage(false);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    std::atomic<bool> done{false};
+    std::atomic<int> readings{0};
+    std::thread status([&] {
+        while (!done) {
+            const Answers a = read();
+            for (size_t i = 0; i < a.size(); ++i) {
+                for (const Answer& one : a[i]) {
+                    if (given[i].count(one) == 0) {
+                        ADD_FAILURE() << "reading " << i << " answered a value no call left: " << testing::PrintToString(one);
+                    }
+                }
+            }
+            ++readings;
+        }
+    });
+    constexpr int FRAMES = 12;
+    const int delivered = readLiveBesideSetters(
+        FRAMES,
+        [&](size_t n) {
+            for (const auto& step : steps(shapes[(n - 1) % shapes.size()])) step();
+        },
+        [&](const Picture& p) { return shownByAGeometry(p); });
+    test::waitFor([&] { return readings.load() >= 2; }, test::CAMERA_PATIENCE_MS);
+    done = true;
+    status.join();
+    EnableZORVEXMessage(true);
+    EXPECT_EQ(delivered, FRAMES);
+    EXPECT_GE(readings.load(), 2);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
 // One model of each family with live video; of the USB2 family also one
 // whose region setter writes the sensor at once.
 std::vector<TypeRow> liveFamilies() {
@@ -279,6 +373,8 @@ std::vector<TypeRow> liveFamilies() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LiveSetters, ::testing::ValuesIn(liveFamilies()),
+                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, ReadingsBesideSetters, ::testing::ValuesIn(liveFamilies()),
                          [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
