@@ -22,7 +22,8 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeResolution(zorvex_handle* handle
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
         if (refusesNull("GetZORVEXReadModeResolution", width, height)) return ZORVEX_ERROR;
-        return underSettingsLock(index, [&] { return cameraOf(index).GetZORVEXReadModeResolution(handle, mode, width, height); });
+        return underSettingsLock(
+            index, [&] { return cameraOf(index).GetZORVEXReadModeResolution(handle, mode, width, height); });
     });
     ZLOG("ZORVEX|ZORVEX|GetZORVEXReadModeResolution|modeNumber:%d width:%d height:%d", mode, valueAt(width),
          valueAt(height));

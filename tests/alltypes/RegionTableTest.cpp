@@ -337,7 +337,8 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
             for (size_t i = 0; i < a.size(); ++i) {
                 for (const Answer& one : a[i]) {
                     if (given[i].count(one) == 0) {
-                        ADD_FAILURE() << "reading " << i << " answered a value no call left: " << testing::PrintToString(one);
+                        ADD_FAILURE() << "reading " << i
+                                      << " answered a value no call left: " << testing::PrintToString(one);
                     }
                 }
             }
