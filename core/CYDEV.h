@@ -117,10 +117,11 @@ struct CYDEV {
     // and each frame-read attempt of one camera, so none of them changes
     // the camera under another. Never held while waiting for a read flag.
     std::recursive_mutex streamlock;
-    // The camera's settings and what it reports of its frames (chip info,
-    // areas, depth, control values): every change of them takes it inside
-    // the stream lock, their getters take it alone, so a reading never waits
-    // for a frame and never sees half of a change.
+    // The camera's frame settings and what it reports of its frames (chip
+    // info, areas, depth, control values): every change of them takes it
+    // inside the stream lock, their getters take it alone, so a reading never
+    // waits for a frame and never sees half of a change. The cooler and wheel
+    // keep off it (their fields are atomic; a wheel order waits for the wheel).
     std::recursive_mutex settingslock;
 
     // What discovery knows of the camera: the older model it was found as

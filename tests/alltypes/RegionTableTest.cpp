@@ -225,10 +225,17 @@ protected:
         return {{row().depths.front(), 1, {7, 5, 33, 20}}, {wide, binned, {100, 80, 37, 48}}};
     }
 
+    // The calls that set a geometry, one at a time.
+    std::vector<std::function<void()>> steps(const Geometry& g) {
+        return {[this, g] { EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u); },
+                [this, g] {
+                    EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
+                },
+                [this, g] { EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u); }};
+    }
+
     void apply(const Geometry& g) {
-        EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u);
-        EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
-        EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u);
+        for (const auto& step : steps(g)) step();
     }
 
     // Whether the picture is one of the geometries' frames at any binning
@@ -278,7 +285,7 @@ TEST_P(LiveSetters, SettersWhileLiveFramesAreReadThreaded) {
 class ReadingsBesideSetters : public LiveSetters {
 protected:
     using Answer = std::vector<double>;
-    using Answers = std::array<std::set<Answer>, 5>;
+    using Answers = std::array<Answer, 5>;
 
     // Chip info, effective area, overscan area, depth and output bits: each
     // call's answer apart, as a change may come between two calls.
@@ -288,23 +295,12 @@ protected:
         EXPECT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &imagew, &imageh, &pixelw, &pixelh, &bpp), 0u);
         EXPECT_EQ(GetZORVEXEffectiveArea(h, &ax, &ay, &aw, &ah), 0u);
         EXPECT_EQ(GetZORVEXOverScanArea(h, &ox, &oy, &ow, &oh), 0u);
-        Answers a;
-        a[0].insert({chipw, chiph, double(imagew), double(imageh), pixelw, pixelh, double(bpp)});
-        a[1].insert({double(ax), double(ay), double(aw), double(ah)});
-        a[2].insert({double(ox), double(oy), double(ow), double(oh)});
-        a[3].insert({GetZORVEXParam(h, CONTROL_BITSMODE)});
-        a[4].insert({GetZORVEXParam(h, CONTROL_OUTPUTBITS)});
-        return a;
+        return {Answer{chipw, chiph, double(imagew), double(imageh), pixelw, pixelh, double(bpp)},
+                Answer{double(ax), double(ay), double(aw), double(ah)},
+                Answer{double(ox), double(oy), double(ow), double(oh)},
+                Answer{GetZORVEXParam(h, CONTROL_BITSMODE)}, Answer{GetZORVEXParam(h, CONTROL_OUTPUTBITS)}};
     }
 
-    // The calls that change the geometry, one at a time.
-    std::vector<std::function<void()>> steps(const Geometry& g) {
-        return {[this, g] { EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u); },
-                [this, g] {
-                    EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
-                },
-                [this, g] { EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u); }};
-    }
 };
 
 TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
@@ -314,13 +310,13 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
     // What the camera answers after each call of the sequence the UI thread
     // repeats, from the state the sequence leaves.
     apply(shapes.back());
-    Answers given;
+    std::array<std::set<Answer>, std::tuple_size<Answers>::value> given;
     for (int round = 0; round < 2; ++round) {
         for (const Geometry& g : shapes) {
             for (const auto& step : steps(g)) {
                 step();
                 const Answers a = read();
-                for (size_t i = 0; i < a.size(); ++i) given[i].insert(a[i].begin(), a[i].end());
+                for (size_t i = 0; i < a.size(); ++i) given[i].insert(a[i]);
             }
         }
     }
@@ -335,11 +331,9 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
         while (!done) {
             const Answers a = read();
             for (size_t i = 0; i < a.size(); ++i) {
-                for (const Answer& one : a[i]) {
-                    if (given[i].count(one) == 0) {
-                        ADD_FAILURE() << "reading " << i
-                                      << " answered a value no call left: " << testing::PrintToString(one);
-                    }
+                if (given[i].count(a[i]) == 0) {
+                    ADD_FAILURE() << "reading " << i
+                                  << " answered a value no call left: " << testing::PrintToString(a[i]);
                 }
             }
             ++readings;
@@ -348,9 +342,7 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
     constexpr int FRAMES = 12;
     const int delivered = readLiveBesideSetters(
         FRAMES,
-        [&](size_t n) {
-            for (const auto& step : steps(shapes[(n - 1) % shapes.size()])) step();
-        },
+        [&](size_t n) { apply(shapes[(n - 1) % shapes.size()]); },
         [&](const Picture& p) { return shownByAGeometry(p); });
     test::waitFor([&] { return readings.load() >= 2; }, test::CAMERA_PATIENCE_MS);
     done = true;
