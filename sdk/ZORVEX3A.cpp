@@ -10,6 +10,8 @@
 
 namespace {
 
+thread_local bool ownStep = false;
+
 // ---- Metering masks: discs of radius about 26 around (50, 51) ----
 
 constexpr int MASK_FIRST_ROW = 25;
@@ -50,8 +52,16 @@ void setWithinRange(zorvex_handle* camera, uint32_t controlId, double value) {
     if (GetZORVEXParamMinMaxStep(camera, controlId, &min, &max, &step) == 0 && min <= max) {
         value = std::clamp(value, min, max);
     }
+    ownStep = true;
     SetZORVEXParam(camera, controlId, value);
+    ownStep = false;
 }
+
+}  // namespace
+
+bool OwnStepRunning() { return ownStep; }
+
+namespace {
 
 // ---- White balance ----
 

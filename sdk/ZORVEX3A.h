@@ -28,6 +28,11 @@ constexpr int METERING_SIZE = 100;  // side of the metering picture and masks
 // off. The masks are constant pictures, so nothing is allocated or freed.
 void Init3A(void* handle, double exposure, double gain);
 void Release3A(void* handle);
+
+// True on a thread while one of these steps sets a control: a step the
+// library takes by itself is no change the program made, so the frames in
+// flight stay good and no exposure under way is voided.
+bool OwnStepRunning();
 // The disc-shaped mask of metering method 1 or 2 (100 x 100, 0 or 255).
 const cv::Mat& MeteringMask(int method);
 

@@ -10,6 +10,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/OfferedValues.h"
+#include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
 
@@ -234,7 +235,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
         return underStreamLock(index, [&] {
             ZRVBASE& camera = *d.qcam.load();
             const uint32_t set = setParam(d, camera, handle, controlId, value);
-            if (set == 0 && !hostControl(controlId)) ++camera.settingchanges;
+            if (set == 0 && !hostControl(controlId) && !OwnStepRunning()) ++camera.settingchanges;
             return set;
         });
     });
