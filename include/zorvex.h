@@ -635,11 +635,12 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode,
  * SetZORVEXFocusSetting, SetZORVEXReadMode, a change of stream mode) voids
  * the exposure, on every camera: a GetZORVEXSingleFrame waiting for it
- * answers ZORVEX_ERROR at once, and so does one called later for it; no
- * frame of it is delivered, the camera drops it, and the program exposes
- * again. The cooler, the filter wheel, the picture processing on the host
- * and the library's own automatic exposure and white balance steps change
- * nothing there. */
+ * answers ZORVEX_ERROR at once (past the exposure, once the camera's frame
+ * has come in), and so does one called later for it; no frame of it is
+ * delivered, the camera drops it, and the program exposes again. The
+ * cooler, the filter wheel, the picture processing on the host and the
+ * library's own automatic exposure and white balance steps change nothing
+ * there. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
 /* Both cancels end the exposure and return once no read writes into the
  * buffer of an asynchronous single-frame request any more; a request not yet

@@ -74,7 +74,8 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 // A change answered with success since the exposure began voids it until
 // its frame is delivered: none of the old settings comes, the program
 // exposes again. Setters count under the stream lock, so a look under it
-// right after a frame attempt sees every change answered before.
+// right after a frame attempt sees every change answered before; the
+// attempt itself still runs, so that a camera takes in what it sent.
 bool exposureVoided(const ZRVBASE& camera) {
     return camera.exposurepending.load() != 0 && camera.settingchanges.load() != camera.exposurechanges.load();
 }
@@ -100,9 +101,8 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
             const FrameSize size = ClearFrameSize(w, h);
+            answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
             voided = exposureVoided(camera);
-            answered = voided ? ZORVEX_ERROR : camera.GetSingleFrame(handle, w, h, bpp, ch, data);
-            voided = voided || exposureVoided(camera);
             result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
         }
         if (voided) return false;
@@ -154,13 +154,17 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
         return ZORVEX_ERROR;
     }
 
+    // A change while the camera exposes ends the read before any attempt:
+    // the camera drops the exposure under way.
+    bool voidedExposing = false;
     while (GetZORVEXExposureRemaining(static_cast<zorvex_handle*>(handle)) != 0) {
         if (camera.flagquit.load() == 1) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|In LOOP: flagquit is true,break");
             break;
         }
         if (CameraLostByNow(d, "GetZORVEXSingleFrame")) break;  // the first attempt fails at once
-        if (exposureVoided(camera)) break;                      // so does the first attempt
+        voidedExposing = exposureVoided(camera);
+        if (voidedExposing) break;
         Sleep(EXPOSURE_POLL_MS);
     }
     d.waitstart = static_cast<double>(timeGetTime() + exposureRestMs(camera));  // wraps like the tick
@@ -171,7 +175,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     uint32_t readnum = 0;  // wider than badframenum, so 255 discards still end
     uint32_t result = ZORVEX_ERROR;
     bool delivered = false;
-    while (camera.flagquit.load() == 0) {
+    while (!voidedExposing && camera.flagquit.load() == 0) {
         ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|Enter While Loop");
         if (!readOneFrame(d, camera, lost, handle, w, h, bpp, ch, data, result)) break;
         ++readnum;

@@ -72,20 +72,28 @@ TEST_F(VoidedExposureThreaded, ChangeWhileTheReadWaits) {
         ScriptCamera& cam = freshCamera();
         ASSERT_NO_FATAL_FAILURE(exposeForAnHour());
         std::memset(frame, 0xA5, sizeof frame);
-        uint32_t result = 1;
-        std::thread reader([&] { result = readSingle(); });
+        std::atomic<uint32_t> result{1};
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            result = readSingle();
+            done = true;
+        });
         ASSERT_TRUE(CallbackRecorder::waitFor([&] { return record().singlereading.load() == 1; }));
         EXPECT_EQ(change.call(h), change.answer);
+        // A voided read ends while the camera still exposes; any other goes
+        // on to its frame once the exposure is past.
+        const bool endedExposing = change.voids && CallbackRecorder::waitFor([&] { return done.load(); });
         pastTheExposure();
         reader.join();
         if (change.voids) {
-            EXPECT_EQ(result, ERR);
+            EXPECT_TRUE(endedExposing) << "the read waited for the exposure";
+            EXPECT_EQ(result.load(), ERR);
             EXPECT_EQ(cam.singleReads(), 0u) << "a frame attempt after the change";
             EXPECT_EQ(frame[0], 0xA5);
             EXPECT_EQ(cam.count("CancelExposingAndReadout"), 1u) << "the camera keeps the voided exposure";
             EXPECT_EQ(cam.isremainingcount.load(), 0);
         } else {
-            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(result.load(), 0u);
             EXPECT_EQ(frame[0], 1);
         }
     }
@@ -93,26 +101,36 @@ TEST_F(VoidedExposureThreaded, ChangeWhileTheReadWaits) {
         "ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again"));
 }
 
-// A read started after the change fails without a frame attempt, as often
-// as it is asked; the next exposure delivers, and a change after its frame
-// was delivered is one for the exposure after it.
+// A read started after the change fails, as often as it is asked: at once
+// while the camera exposes; past the exposure, after taking in the frame the
+// camera sent, which it does not deliver. The next exposure delivers, and a
+// change after its frame was delivered is one for the exposure after it.
 TEST_F(VoidedExposureThreaded, ReadAfterTheChangeFailsUntilTheNextExposure) {
     ScriptCamera& cam = camera();
     ASSERT_NO_FATAL_FAILURE(exposeForAnHour());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 40), 0u);
-    pastTheExposure();
-    EXPECT_EQ(readSingle(), ERR);
     EXPECT_EQ(readSingle(), ERR);
     EXPECT_EQ(cam.singleReads(), 0u);
+    EXPECT_EQ(cam.count("CancelExposingAndReadout"), 1u);
 
-    cam.flagquit = 0;  // the script's start leaves the cancel's mark
+    ScriptCamera& past = freshCamera();
+    ASSERT_NO_FATAL_FAILURE(exposeForAnHour());
+    ASSERT_EQ(SetZORVEXResolution(h, 8, 4, 16, 8), 0u);
+    pastTheExposure();
+    EXPECT_EQ(readSingle(), ERR);
+    EXPECT_EQ(past.singleReads(), 1u) << "the frame the camera sent is taken in";
+    past.flagquit = 0;  // a camera that answers the cancel's mark with more frames
+    EXPECT_EQ(readSingle(), ERR);
+    EXPECT_EQ(past.singleReads(), 2u);
+
+    past.flagquit = 0;  // the script's start keeps the cancel's mark
     ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
     pastTheExposure();
     EXPECT_EQ(readSingle(), 0u);
-    EXPECT_EQ(frame[0], 1);
+    EXPECT_EQ(frame[0], 3);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 50), 0u);
     EXPECT_EQ(readSingle(), 0u) << "the change came after the frame";
-    EXPECT_EQ(frame[0], 2);
+    EXPECT_EQ(frame[0], 4);
 }
 
 // The asynchronous read is voided the same way: its callback tells the
@@ -125,7 +143,10 @@ TEST_F(VoidedExposureThreaded, AsynchronousReadIsVoidedToo) {
     EXPECT_EQ(readSingle(), ERR) << "filed";
     ASSERT_TRUE(CallbackRecorder::waitFor([&] { return record().singlereading.load() == 1; }));
     ASSERT_EQ(SetZORVEXResolution(h, 8, 4, 16, 8), 0u);
+    const bool endedExposing =
+        CallbackRecorder::waitFor([] { return !CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty(); });
     pastTheExposure();
+    EXPECT_TRUE(endedExposing) << "the read waited for the exposure";
     ASSERT_TRUE(CallbackRecorder::waitFor(
         [] { return !CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty(); }));
     const std::vector<Event> events = CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME);
