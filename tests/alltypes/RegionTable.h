@@ -981,7 +981,7 @@ protected:
 };
 
 // The table's rows of these types, in the table's order: a family table.
-std::vector<TypeRow> tableRowsOf(std::initializer_list<uint32_t> types) {
+inline std::vector<TypeRow> tableRowsOf(std::initializer_list<uint32_t> types) {
     std::vector<TypeRow> rows;
     for (const TypeRow& r : TYPES) {
         if (std::find(types.begin(), types.end(), r.type) != types.end()) rows.push_back(r);
@@ -989,6 +989,6 @@ std::vector<TypeRow> tableRowsOf(std::initializer_list<uint32_t> types) {
     return rows;
 }
 
-std::string tableRowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
+inline std::string tableRowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
 
 }  // namespace
