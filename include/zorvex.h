@@ -60,7 +60,8 @@
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
  * GetZORVEXLiveFrame, other threads may set controls, region, bin and depth
  * (SetZORVEXParam, SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode:
- * each frame is reported and cut with one geometry), read controls and
+ * each frame is reported and cut with one geometry; a change voids a single
+ * exposure under way, see ExpZORVEXSingleFrame), read controls and
  * progress (GetZORVEXParam, GetZORVEXExposureRemaining,
  * GetZORVEXReadingProgress), and cancel or stop (CancelZORVEXExposing,
  * CancelZORVEXExposingAndReadout, StopZORVEXLive), which end the waiting
@@ -629,16 +630,17 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * camera first drops the frames exposed under the old settings: the read
  * waits for a fresh frame, which can take several exposures (a 300 s
  * exposure just after a setting change took 900 s on type 4005).
- * A setting changed while the exposure runs applies to the frame the read
- * delivers: a longer exposure time stretches the exposure (the read waits
- * the new time from its start), a new region or bin gives a frame of the
- * new geometry. The CCD cameras differ: on types 890, 899-903, 906, 907,
- * 916 and 930 a region or bin change makes the waiting read answer
- * ZORVEX_ERROR at once; on the older ones (16, 60, 70, 220, 221, 400, 453,
- * 613, 891-898 and 905) a bin change makes it answer ZORVEX_ERROR at the
- * end of the exposure, and so does a region change on 16, 892, 894, 898
- * and 905, whose cameras read out only the region; on the others the
- * region is cut from the running exposure. */
+ * A change answered with success after this call and before its frame is
+ * delivered (SetZORVEXParam of a control the camera applies to its frames,
+ * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode,
+ * SetZORVEXFocusSetting, SetZORVEXReadMode, a change of stream mode) voids
+ * the exposure, on every camera: a GetZORVEXSingleFrame waiting for it
+ * answers ZORVEX_ERROR at once (past the exposure, once the camera's frame
+ * has come in), and so does one called later for it; no frame of it is
+ * delivered, the camera drops it, and the program exposes again. The
+ * cooler, the filter wheel, the picture processing on the host and the
+ * library's own automatic exposure and white balance steps change nothing
+ * there. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
 /* Both cancels end the exposure and return once no read writes into the
  * buffer of an asynchronous single-frame request any more; a request not yet

@@ -12,6 +12,7 @@
 
 #include "core/CYDEV.h"
 #include "sdk/CameraUse.h"
+#include "sdk/ZRVBASE.h"
 
 // Answer of one guard step: a value, or "this export does not check it".
 template <class R>
@@ -61,6 +62,20 @@ auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
     const std::lock_guard<std::recursive_mutex> stream(cydev[index].streamlock);
     const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
     return body();
+}
+
+// A setter of the frames under underStreamLock: `set(camera)` answered with
+// success is a change of the program's (ZRVBASE::settingchanges) unless
+// `counts` says otherwise, so that frames begun before it are told apart and
+// a single exposure under way is void.
+template <class Set>
+uint32_t changeSetting(uint32_t index, Set&& set, bool counts = true) {
+    return underStreamLock(index, [&] {
+        ZRVBASE& camera = *cydev[index].qcam.load();
+        const uint32_t result = set(camera);
+        if (result == 0 && counts) ++camera.settingchanges;
+        return result;
+    });
 }
 
 // Runs `body` under the record's settings lock alone: the getters of what

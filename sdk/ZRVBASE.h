@@ -31,9 +31,14 @@ public:
     // an unset depth is the mode's own (what an init in that mode gives).
     std::atomic<uint32_t> programbits{0};
     // Counts the settings the program changed on the camera (a control,
-    // region, bin or depth answered with success, recorded by the exports),
-    // so that a family can tell frames begun before the latest change.
+    // region, bin, depth, focus strip, read mode or stream mode answered with
+    // success, recorded by the exports), so that a family can tell frames
+    // begun before the latest change.
     std::atomic<uint32_t> settingchanges{0};
+    // The count when the single exposure under way began, and whether its
+    // frame is still to be delivered: a change since then voids it.
+    std::atomic<uint32_t> exposurechanges{0};
+    std::atomic<uint8_t> exposurepending{0};
     uint32_t camchannels = 1;
     uint32_t usbtraffic = 30;
     uint32_t camspeed = 0;

@@ -101,8 +101,11 @@ extern "C" ZORVEX_API uint32_t GetZORVEXPressure(zorvex_handle* handle, double* 
     return forwardOutputs("GetZORVEXPressure", handle, &ZRVBASE::GetChipPressure, pressure);
 }
 
+// The strip is the frames' geometry, set as a region is.
 extern "C" ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y) {
-    return forwardCall(handle, &ZRVBASE::SetFocusSetting, x, y);
+    return standardGuard(handle, [&](uint32_t index) {
+        return changeSetting(index, [&](ZRVBASE& camera) { return camera.SetFocusSetting(handle, x, y); });
+    });
 }
 
 extern "C" ZORVEX_API double GetZORVEXReadingProgress(zorvex_handle* handle) {

@@ -10,6 +10,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/OfferedValues.h"
+#include "sdk/StartReadings.h"
 #include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
@@ -113,6 +114,13 @@ bool hostControl(uint32_t id) {
                                  CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,   CONTROL_FOCUSCANDY,  CONTROL_AMPV,
                                  CONTROL_VCAM,             CONTROL_VIEWMODE, CONTROL_LPMODE};
     return std::find(std::begin(HOST), std::end(HOST), id) != std::end(HOST);
+}
+
+// A success that changes what the camera sends: every camera control, and
+// of the host's the two the camera applies to its readout (the overscan
+// margins a region is placed by, the amplifier).
+bool countsAsChange(uint32_t id) {
+    return !hostControl(id) || id == CAM_IGNOREOVERSCANAREA || id == CONTROL_AMPV;
 }
 
 // The cooler and the filter wheel leave the frames alone: a program that
@@ -232,12 +240,9 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             return ZORVEX_ERROR;
         }
         if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
-        return underStreamLock(index, [&] {
-            ZRVBASE& camera = *d.qcam.load();
-            const uint32_t set = setParam(d, camera, handle, controlId, value);
-            if (set == 0 && !hostControl(controlId) && !OwnStepRunning()) ++camera.settingchanges;
-            return set;
-        });
+        return changeSetting(
+            index, [&](ZRVBASE& camera) { return setParam(d, camera, handle, controlId, value); },
+            countsAsChange(controlId) && !OwnStepRunning());
     });
 }
 
@@ -245,7 +250,14 @@ extern "C" ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t cont
     return exportGuard<double>(handle, 0.0, answer(0.0), answer(UNSUPPORTED), [&](uint32_t index) {
         ZRVBASE& camera = *cydev[index].qcam.load();
         if (deviceReading(controlId)) return getParam(camera, handle, controlId);
-        return underSettingsLock(index, [&] { return getParam(camera, handle, controlId); });
+        const auto fresh = [&] { return getParam(camera, handle, controlId); };
+        if (controlId == CONTROL_BITSMODE) {
+            return ReadingOf(index, fresh, [](const FrameReadings& r) { return r.bitsMode; });
+        }
+        if (controlId == CONTROL_OUTPUTBITS) {
+            return ReadingOf(index, fresh, [](const FrameReadings& r) { return r.outputBits; });
+        }
+        return underSettingsLock(index, fresh);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
+#include "sdk/StartReadings.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -47,7 +48,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         CYDEV& d = cydev[index];
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+        const StartHold settings(index, *d.qcam.load(), handle);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const uint32_t result = d.qcam->BeginLiveExposure(handle);

@@ -58,7 +58,7 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint
 extern "C" ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
-        return underStreamLock(index, [&] { return cameraOf(index).SetZORVEXReadMode(handle, mode); });
+        return changeSetting(index, [&](ZRVBASE& camera) { return camera.SetZORVEXReadMode(handle, mode); });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|numModes:%d", mode);
     return result;

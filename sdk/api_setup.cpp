@@ -15,12 +15,8 @@ extern "C" ZORVEX_API uint32_t SetZORVEXResolution(zorvex_handle* handle, uint32
             ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|empty region refused");
             return ZORVEX_ERROR;
         }
-        return underStreamLock(index, [&] {
-            ZRVBASE& camera = *cydev[index].qcam.load();
-            const uint32_t set = camera.SetChipResolution(handle, x, y, xsize, ysize);
-            if (set == 0) ++camera.settingchanges;
-            return set;
-        });
+        return changeSetting(index,
+                             [&](ZRVBASE& camera) { return camera.SetChipResolution(handle, x, y, xsize, ysize); });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXResolution|END   ret = %d", result);
     return result;
@@ -49,12 +45,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t 
                 ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|bin %u x %u not offered, refused", xbin, ybin);
                 return ZORVEX_ERROR;
             }
-            return underStreamLock(index, [&] {
-                ZRVBASE& camera = *d.qcam.load();
-                const uint32_t set = camera.SetChipBinMode(handle, xbin, ybin);
-                if (set == 0) ++camera.settingchanges;
-                return set;
-            });
+            return changeSetting(index, [&](ZRVBASE& camera) { return camera.SetChipBinMode(handle, xbin, ybin); });
         });
     if (!lost) ZLOG("ZORVEX|ZORVEX|SetZORVEXBinMode|END   ret = %d", result);
     return result;
@@ -67,13 +58,9 @@ extern "C" ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t
             ZLOG("ZORVEX|ZORVEX|SetZORVEXBitsMode|%u bits not offered, refused", bits);
             return ZORVEX_ERROR;
         }
-        return underStreamLock(index, [&] {
-            ZRVBASE& camera = *cydev[index].qcam.load();
+        return changeSetting(index, [&](ZRVBASE& camera) {
             const uint32_t set = camera.SetChipBitsMode(handle, bits);
-            if (set == 0) {
-                camera.programbits = bits;
-                ++camera.settingchanges;
-            }
+            if (set == 0) camera.programbits = bits;
             return set;
         });
     });
@@ -88,6 +75,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_
     ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|mode=%d", mode);
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
+        const bool switched = (d.streammode.load() == 2) != (mode == ZORVEX_STREAM_LIVE);
         if (mode == ZORVEX_STREAM_SINGLE) {
             StopZORVEXLive(handle);
             d.streammode = 1;
@@ -99,7 +87,8 @@ extern "C" ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_
         }
         // Taken after the stop: a stop waits for the frame worker, whose
         // callback may read a setting.
-        const uint32_t result = underStreamLock(index, [&] { return d.qcam->SetStreamMode(handle, mode); });
+        const uint32_t result =
+            changeSetting(index, [&](ZRVBASE& camera) { return camera.SetStreamMode(handle, mode); }, switched);
         ZLOG("ZORVEX|ZORVEX|SetZORVEXStreamMode|END return value=%d", result);
         return result;
     });

@@ -10,6 +10,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
+#include "sdk/StartReadings.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"
@@ -70,9 +71,18 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
     return ticksBetween(d.waitstart, static_cast<double>(timeGetTime())) > limit;
 }
 
+// A change answered with success since the exposure began voids it until
+// its frame is delivered: none of the old settings comes, the program
+// exposes again. Setters count under the stream lock, so a look under it
+// right after a frame attempt sees every change answered before; the
+// attempt itself still runs, so that a camera takes in what it sent.
+bool exposureVoided(const ZRVBASE& camera) {
+    return camera.exposurepending.load() != 0 && camera.settingchanges.load() != camera.exposurechanges.load();
+}
+
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
 // false when the read must end at once (camera lost, time limit passed, an
-// empty frame answered).
+// empty frame answered, the exposure voided).
 // Every failure code is retried and ends at the limit, unusual ones too.
 bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
@@ -87,12 +97,15 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
             return false;
         }
         uint32_t answered;
+        bool voided;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
             const FrameSize size = ClearFrameSize(w, h);
             answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
-            result = CheckFrameSize(size, answered, "GetZORVEXSingleFrame");
+            voided = exposureVoided(camera);
+            result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
         }
+        if (voided) return false;
         // The camera claimed a frame it did not deliver: asking again
         // would only wait for the time limit.
         if (answered == 0 && result != 0) return false;
@@ -115,6 +128,16 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
     }
 }
 
+// The camera stops the voided exposure and drops its frame, so that the
+// next exposure starts as after a cancel; the voided one stays void for any
+// later read. As the cancels, without the record's lock.
+void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle) {
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
+    camera.CancelExposingAndReadout(handle);
+    camera.StopRemainingTimesCount(handle);
+    d.isexposing = 0;
+}
+
 }  // namespace
 
 // A camera with badframenum n delivers its (n + 1)-th good frame. A read
@@ -131,12 +154,17 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
         return ZORVEX_ERROR;
     }
 
+    // A change while the camera exposes ends the read before any attempt:
+    // the camera drops the exposure under way.
+    bool voidedExposing = false;
     while (GetZORVEXExposureRemaining(static_cast<zorvex_handle*>(handle)) != 0) {
         if (camera.flagquit.load() == 1) {
             ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|In LOOP: flagquit is true,break");
             break;
         }
         if (CameraLostByNow(d, "GetZORVEXSingleFrame")) break;  // the first attempt fails at once
+        voidedExposing = exposureVoided(camera);
+        if (voidedExposing) break;
         Sleep(EXPOSURE_POLL_MS);
     }
     d.waitstart = static_cast<double>(timeGetTime() + exposureRestMs(camera));  // wraps like the tick
@@ -147,7 +175,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     uint32_t readnum = 0;  // wider than badframenum, so 255 discards still end
     uint32_t result = ZORVEX_ERROR;
     bool delivered = false;
-    while (camera.flagquit.load() == 0) {
+    while (!voidedExposing && camera.flagquit.load() == 0) {
         ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|Enter While Loop");
         if (!readOneFrame(d, camera, lost, handle, w, h, bpp, ch, data, result)) break;
         ++readnum;
@@ -163,7 +191,12 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
         moveLimitPastNextFrame(d, camera);  // the frame just read is discarded
     }
     if (!delivered && result == 0) result = ZORVEX_ERROR;  // only a discarded frame was read
-    if (delivered) camera.readp = camera.totalp;  // the whole frame is read
+    if (delivered) {
+        camera.readp = camera.totalp;  // the whole frame is read
+        camera.exposurepending = 0;    // a change from now on is one for the next exposure
+    } else if (exposureVoided(camera)) {
+        endVoidedExposure(d, camera, handle);
+    }
 
     ClearChangeFlags(camera);
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|ret w h bpp channels %d %d %d %d %d", result, *w, *h, *bpp, *ch);
@@ -187,7 +220,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             return ZORVEX_ERROR;
         }
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+        const StartHold settings(index, *d.qcam.load(), handle);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
                 WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));
@@ -198,6 +231,8 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         const uint32_t result = d.qcam->BeginSingleExposure(handle);
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
+        d.qcam->exposurechanges = d.qcam->settingchanges.load();
+        d.qcam->exposurepending = started ? 1 : 0;
         if (started) {
             // Nothing of this frame is read yet, whatever the set-up left.
             d.qcam->readp = 0;

@@ -980,4 +980,15 @@ protected:
     }
 };
 
+// The table's rows of these types, in the table's order: a family table.
+inline std::vector<TypeRow> tableRowsOf(std::initializer_list<uint32_t> types) {
+    std::vector<TypeRow> rows;
+    for (const TypeRow& r : TYPES) {
+        if (std::find(types.begin(), types.end(), r.type) != types.end()) rows.push_back(r);
+    }
+    return rows;
+}
+
+inline std::string tableRowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
+
 }  // namespace

@@ -49,6 +49,7 @@ public:
     uint32_t failPauseMs = 1;      // a failing read takes this long (no spinning)
     uint32_t tickPerFailedRead = 0;  // ms the platform tick jumps on each failed single read (the first: half)
     std::function<void(uint32_t)> onLiveRead;  // called with the number of each live read, before it answers
+    std::function<void()> duringStart;         // called inside each exposure and live start
     // The exposure the camera keeps for the one asked; GetChipExposeTime reads it.
     std::function<double(double)> exposureTaken = [](double us) { return us; };
 
@@ -94,10 +95,12 @@ public:
 
     // ---- Exposure and frames ----
     uint32_t BeginSingleExposure(void*) override {
+        if (duringStart) duringStart();
         const auto it = results.find("BeginSingleExposure");
         return recordWith("BeginSingleExposure", it == results.end() ? ZORVEX_READ_DIRECTLY : it->second);
     }
     uint32_t BeginLiveExposure(void*) override {
+        if (duringStart) duringStart();
         flagquit = 0;
         return record("BeginLiveExposure");
     }

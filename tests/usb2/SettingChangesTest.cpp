@@ -83,11 +83,11 @@ protected:
 
 class Usb2NewExposure : public Usb2ChangeFixture {};
 
-// 1 ms frames, then 5 s: the next single frame, whether the change came
-// before the exposure or while it ran, and the next live frame are 5 s
-// frames that began after the change, each the first the camera began under
-// it (whole frames too: the 1280 x 960 cameras read their whole sensor for
-// single frames, more than one transfer).
+// 1 ms frames, then 5 s: the next single frame and the next live frame are
+// 5 s frames that began after the change, each the first the camera began
+// under it (whole frames too: the 1280 x 960 cameras read their whole sensor
+// for single frames, more than one transfer). A change while a single
+// exposure runs voids it: its read fails, and the next exposure is of 5 s.
 TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
     constexpr double LONG_US = 5e6;
     for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
@@ -105,8 +105,8 @@ TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
             ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
             changed = usb2cam->framesMade();
-            ASSERT_EQ(readSingle(&p), 0u);
-            madeAtRead = usb2cam->framesMade();
+            EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
+            ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
             ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
         }
     }

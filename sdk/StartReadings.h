@@ -1,0 +1,53 @@
+// What the getters of the next frame (chip info, effective and overscan
+// areas, depth, output bits) answer while a start (ExpZORVEXSingleFrame,
+// BeginZORVEXLive) programs the camera under the settings lock: the readings
+// in force when the start took it. A reading so waits for neither a frame
+// nor a start, and sees nothing of what the start changes until it is done.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "core/CYDEV.h"
+
+class ZRVBASE;
+
+struct FrameReadings {
+    double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+    uint32_t imagew = 0, imageh = 0, bpp = 0;
+    uint32_t area[4] = {}, overscan[4] = {};
+    double bitsMode = 0, outputBits = 0;
+};
+
+// Holds the record's settings lock for a start, inside its stream lock; its
+// readings are published from the moment the lock is taken until it goes.
+class StartHold {
+public:
+    StartHold(uint32_t index, ZRVBASE& camera, void* handle);
+    ~StartHold();
+    StartHold(const StartHold&) = delete;
+    StartHold& operator=(const StartHold&) = delete;
+
+private:
+    std::lock_guard<std::recursive_mutex> settings_;
+    uint32_t index_;
+};
+
+// The readings a start published on the record; false while none holds the
+// settings lock.
+bool PublishedReadings(uint32_t index, FrameReadings* out);
+
+// `fresh()` under the record's settings lock, or `published(readings)` while
+// a start holds it; a setter holding it is waited for.
+template <class Fresh, class Published>
+auto ReadingOf(uint32_t index, Fresh&& fresh, Published&& published) -> decltype(fresh()) {
+    std::unique_lock<std::recursive_mutex> settings(cydev[index].settingslock, std::defer_lock);
+    while (!settings.try_lock()) {
+        FrameReadings copy;
+        if (PublishedReadings(index, &copy)) return published(copy);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return fresh();
+}
