@@ -106,7 +106,6 @@ TEST_F(PcieStreamTestThreaded, RestartReusesTheFifoAndDeliversOnlyTheNewStream) 
     ASSERT_EQ(leftBehind.blocks(), 1u);
     ASSERT_TRUE(fifo->Put(leftBehind.block(0).data(), PCIE_BLOCK_BYTES));
     sensor->discardDdr();
-    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kHalfHeight, 16, 3), 3u);  // frames 3, 4 and 5
     ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kHalfHeight, 16, 0), 0);
     EXPECT_EQ(pcie->fifo, fifo);
     EXPECT_EQ(fifo->ReceiveBlock(), receiveBlock);
@@ -114,6 +113,11 @@ TEST_F(PcieStreamTestThreaded, RestartReusesTheFifoAndDeliversOnlyTheNewStream) 
     ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
     const sim::FrameFormat half = sim::FrameFormat::ee(kPcieWidth, kHalfHeight, 16, 0);
     Bytes smaller(half.frameLength());
+    // The first read after the start drops what the earlier stream queued,
+    // before the camera has made a frame: that frame would leave no room for
+    // two of the smaller ones.
+    EXPECT_EQ(ReadAsyQCamLiveFrame(pcie.get(), smaller.data()), 0xFFFFFFFFu);
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kHalfHeight, 16, 3), 3u);  // frames 3, 4 and 5
     // The reading thread leaves the last block in the camera: two frames come.
     for (uint32_t n = 3; n <= 4; ++n) {
         ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), smaller.data()) == smaller.size(); }))
