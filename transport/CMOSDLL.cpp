@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;
 constexpr uint32_t STOP_FAILED = 0xFFFFFFFFu;
 constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
-constexpr DWORD STOP_POLL_MS = 10;
+// A restart waits here for every change of settings: the poll is short.
+constexpr DWORD STOP_POLL_MS = 1;
 // Every step of an I/O thread is bounded once its stream is stopped; a
 // thread that takes longer is left running and keeps its record's claim.
 constexpr double THREAD_END_WAIT_MS = 120000;
