@@ -24,7 +24,11 @@ public:
     OneLiveCamera(uint32_t type, uint32_t width, uint32_t height, uint32_t bits,
                   std::function<bool(zorvex_handle*)> setUp)
         : type_(type), width_(width), height_(height), bits_(bits), setUp_(std::move(setUp)) {}
+    // Frames of the image and depth GetZORVEXChipInfo reports once set up.
+    OneLiveCamera(uint32_t type, std::function<bool(zorvex_handle*)> setUp)
+        : OneLiveCamera(type, 0, 0, 0, std::move(setUp)) {}
 
+    // Once stopped, a camera (this or another) can start again.
     bool start(double clockScale) {
         platform::clock::setScale(clockScale);
         if (!sim::plugCamera(type_, "") || InitZORVEXResource() != 0 || ScanZORVEX() != 1) return false;
@@ -32,6 +36,10 @@ public:
         if (GetZORVEXId(0, id) != 0) return false;
         h_ = OpenZORVEX(id);
         if (h_ == nullptr || !setUp_(h_)) return false;
+        if (width_ == 0) {
+            double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+            if (GetZORVEXChipInfo(h_, &chipw, &chiph, &width_, &height_, &pixelw, &pixelh, &bits_) != 0) return false;
+        }
         output_.assign(GetZORVEXMemLength(h_), 0);
         return BeginZORVEXLive(h_) == 0;
     }
@@ -63,11 +71,13 @@ public:
     }
 
     zorvex_handle* handle() const { return h_; }
+    size_t frameBytes() const { return size_t(width_) * height_ * bits_ / 8; }
 
     void stop() {
         if (h_ != nullptr) {
             StopZORVEXLive(h_);
             CloseZORVEX(h_);
+            h_ = nullptr;
         }
         ReleaseZORVEXResource();
         sim::SimBus::instance().unplugAll();

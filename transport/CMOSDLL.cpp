@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t NO_FRAME = 0xFFFFFFFFu;
 constexpr uint32_t STOP_FAILED = 0xFFFFFFFFu;
 constexpr uint64_t PADDED_FRAME_UNIT = 0x80000;
-constexpr DWORD STOP_POLL_MS = 10;
+// A restart waits here for every change of settings: the poll is short.
+constexpr DWORD STOP_POLL_MS = 1;
 // Every step of an I/O thread is bounded once its stream is stopped; a
 // thread that takes longer is left running and keeps its record's claim.
 constexpr double THREAD_END_WAIT_MS = 120000;
@@ -159,15 +160,16 @@ bool waitForEnd(const std::atomic<uint8_t>& running) {
 // The record whose I/O thread runs on this thread (NO_RECORD elsewhere).
 thread_local uint32_t ioThreadRecord = NO_RECORD;
 
-bool allocateFifo(void* handle) {
+// Made at the first set-up and kept with the camera: every later set-up
+// empties it and reuses its pages. A reading thread that outlived its stop's
+// deadline still writes into it, so it is left alone then (the start that
+// follows fails on the thread's claim).
+bool allocateFifo(const CYDEV& d, void* handle) {
     auto* camera = static_cast<ZRVPCIEHANDLE*>(handle);
     if (camera->fifo == nullptr) camera->fifo = new (std::nothrow) PCIEFrameFifo;
-    return camera->fifo != nullptr && camera->fifo->Allocate(PCIE_FIFO_SIZE);
-}
-
-void freeFifo(void* handle) {
-    auto* camera = static_cast<ZRVPCIEHANDLE*>(handle);
-    if (camera->fifo != nullptr) camera->fifo->Free();
+    if (camera->fifo == nullptr) return false;
+    if (d.pcieThreadRunning.load() != 0 || d.ioThreadRunning.load() != 0) return camera->fifo->GetSize() > 0;
+    return camera->fifo->Allocate(PCIE_FIFO_SIZE);
 }
 
 // The assembly buffer is sized by the camera and kept for the record's life;
@@ -209,7 +211,7 @@ int32_t prepareStream(CYDEV& d, void* handle, int32_t x, int32_t y, int32_t dept
     const uint64_t assembled =
         frameLen + uint64_t(std::max(pattern.headerLen, 0)) + uint64_t(std::max(pattern.endinglen, 0));
     if (!ensureRawData(d, assembled)) return -1;
-    if (d.ioType.load() == ZORVEX_USBTYPE_PCIE && !allocateFifo(handle)) return -1;
+    if (d.ioType.load() == ZORVEX_USBTYPE_PCIE && !allocateFifo(d, handle)) return -1;
     if (x != d.liveX.load() || y != d.liveY.load() || depth != d.liveDepth.load()) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive %d", depth);
         d.liveX = x;
@@ -249,16 +251,14 @@ void usbStream(uint32_t index) {
 void pcieStream(void* handle, uint32_t index) {
     CYDEV& d = cydev[index];
     if (!StartPCIEThread(handle)) ZLOG("ZORVEXRD|CMOSDLL|IoThread|StartPCIEThread failed");
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES]);
-    if (!block) ZLOG("ZORVEXRD|CMOSDLL|IoThread|no block buffer");
-    while (block && d.Live.load() == 1) {
+    PCIEFrameFifo* fifo = static_cast<ZRVPCIEHANDLE*>(handle)->fifo;
+    uint8_t* block = fifo != nullptr ? fifo->TakeBlock() : nullptr;
+    if (block == nullptr) ZLOG("ZORVEXRD|CMOSDLL|IoThread|no block buffer");
+    while (block != nullptr && d.Live.load() == 1) {
         uint32_t length = 0;
-        if (QPCIEReadForData(handle, block.get(), &length) && length > 0) {
-            QPCIECamImageParsing(index, block.get(), length);
-        }
+        if (QPCIEReadForData(handle, block, &length) && length > 0) QPCIECamImageParsing(index, block, length);
         ZLOG("ZORVEXRD|CMOSDLL|IoThread|l = %d", length);
     }
-    block.reset();
     ZLOG("ZORVEXRD|CMOSDLL|IoThread|#2");
 }
 
@@ -410,7 +410,6 @@ uint32_t StopAsyQCamLive(void* handle) {
         ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|the I/O thread did not end in %d ms", static_cast<int>(THREAD_END_WAIT_MS));
         return STOP_FAILED;
     }
-    if (ioType == ZORVEX_USBTYPE_PCIE) freeFifo(handle);
     ZLOG("ZORVEX|CMOSDLL|StopAsyQCamLive|StopAsyQCamLive");
     d.RawDataLen = -1;
     d.liveX = 0;

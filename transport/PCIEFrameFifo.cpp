@@ -3,23 +3,24 @@
 #include <cstring>
 #include <new>
 
-
 PCIEFrameFifo::PCIEFrameFifo() = default;
 
 PCIEFrameFifo::~PCIEFrameFifo() { Free(); }
 
 bool PCIEFrameFifo::Allocate(uint32_t requested) {
-    if (buffer != nullptr) return true;
-    readPos = writePos = end = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
         validLen = 0;
     }
+    readPos = writePos = buffer;
+    if (buffer != nullptr) return true;
     // Whole blocks only: a block put at the end must end exactly there.
     const uint32_t whole = requested - requested % PCIE_BLOCK_BYTES;
     buffer = whole > 0 ? new (std::nothrow) uint8_t[whole + 1u] : nullptr;
-    if (buffer == nullptr) {
-        size = 0;
+    receiveBlock.reset(buffer != nullptr ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
+    takeBlock.reset(receiveBlock ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
+    if (!takeBlock) {
+        Free();
         return false;
     }
     size = whole;
@@ -31,6 +32,8 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
 void PCIEFrameFifo::Free() {
     delete[] buffer;
     buffer = end = readPos = writePos = nullptr;
+    receiveBlock.reset();
+    takeBlock.reset();
     size = 0;
     std::lock_guard<std::mutex> lock(mutex);
     validLen = 0;

@@ -1,10 +1,13 @@
 // The block FIFO between a PCIe camera's reading thread (the only writer)
 // and its I/O thread (the only reader). It moves whole 15 MiB blocks, so a
 // copy never crosses the end of the storage; the valid length is the only
-// shared field and changes under the mutex.
+// shared field and changes under the mutex. Its storage and each side's
+// block are made once and kept until it is freed, so a stream started again
+// writes pages already mapped.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 constexpr uint32_t PCIE_BLOCK_BYTES = 0xF00000;
@@ -18,10 +21,14 @@ public:
     PCIEFrameFifo(const PCIEFrameFifo&) = delete;
     PCIEFrameFifo& operator=(const PCIEFrameFifo&) = delete;
 
-    // Keeps existing storage. The size is cut to whole blocks; less than one
-    // block fails.
+    // Keeps existing storage and empties it; only while neither side runs.
+    // The size is cut to whole blocks; less than one block fails.
     bool Allocate(uint32_t size);
     void Free();
+    // One block each side copies through: the reading thread receives into
+    // its own, the I/O thread takes into its own. Null before Allocate.
+    uint8_t* ReceiveBlock() { return receiveBlock.get(); }
+    uint8_t* TakeBlock() { return takeBlock.get(); }
     uint32_t GetValidLen();
     uint32_t GetSize() const { return size; }
     // Copies one whole block (n == PCIE_BLOCK_BYTES) in. Refuses, copying
@@ -38,5 +45,7 @@ private:
     uint8_t* writePos = nullptr;  // the writer's
     uint32_t validLen = 0;
     uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> receiveBlock;
+    std::unique_ptr<uint8_t[]> takeBlock;
     std::mutex mutex;
 };

@@ -147,25 +147,24 @@ void PCIEThread(void* handle) {
     CYDEV& d = cydev[index];
     d.pcieThreadRunning = 1;
     ZRVPCIEHANDLE* camera = CameraOf(handle);
-    std::unique_ptr<uint8_t[]> block(PcieCameraUsable(camera) ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
-    if (block) {
+    uint8_t* block = PcieCameraUsable(camera) && camera->fifo != nullptr ? camera->fifo->ReceiveBlock() : nullptr;
+    if (block != nullptr) {
         ResetCard(camera);
         SendStartCommand(camera, d.pcieSendTimeout.load());
         while (WaitForDdrLevel(handle, d)) {
-            const int32_t words = camera->card->Recv(camera->data_ch, block.get(), PCIE_BLOCK_WORDS,
+            const int32_t words = camera->card->Recv(camera->data_ch, block, PCIE_BLOCK_WORDS,
                                                      uint64_t{d.pcieRecvTimeout.load()} * LIVE_TIMEOUT_FACTOR);
             if (d.Live.load() == 0) break;
             ZLOG("ZORVEX|PCIEIO|PCIEThread|recvd = %d", words);
             if (words > 0) {
-                const uint8_t* b = block.get();
-                ZLOG("ZORVEX|PCIEIO|PCIEThread|%x %x %x %x %x %x %x", b[0], b[1], b[2], b[3], b[4], b[5], b[6]);
-                DeliverBlock(camera, b, words);
+                ZLOG("ZORVEX|PCIEIO|PCIEThread|%x %x %x %x %x %x %x", block[0], block[1], block[2], block[3], block[4],
+                     block[5], block[6]);
+                DeliverBlock(camera, block, words);
             }
             SendStartCommand(camera, uint64_t{d.pcieSendTimeout.load()} * LIVE_TIMEOUT_FACTOR);
         }
     }
     ZLOG("ZORVEX|PCIEIO|PCIEThread|exit");
-    block.reset();
     d.pcieThreadRunning = 0;
 }
 

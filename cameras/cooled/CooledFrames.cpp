@@ -105,7 +105,8 @@ uint32_t SetChipBitsMode(ZRVBASE& c, void* handle, uint32_t bits) {
 }
 
 // The reader's start records the queue's put count and its first read drops
-// what was put before; the camera's output is emptied while no reader runs.
+// what was put before; the camera's output is emptied while no reader runs,
+// and its run stop begins a new frame, which the reader keeps whole.
 void RestartLiveOutput(ZRVG3COOLBASE& c, void* handle) {
     c.livesettings = c.settingchanges.load();
     StopAsyQCamLive(handle);
@@ -113,7 +114,7 @@ void RestartLiveOutput(ZRVG3COOLBASE& c, void* handle) {
     const uint64_t bytes = RawBytes(c);
     InitAsyQCamLive(handle, static_cast<int32_t>(c.chipoutputsizex), static_cast<int32_t>(c.chipoutputsizey),
                     static_cast<int32_t>(WireBits(c)), bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
-    BeginAsyQCamLive(handle);
+    BeginAsyQCamLive(handle, true);
     c.isasylive = 1;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace sim {
 namespace {
 
@@ -11,7 +10,11 @@ constexpr size_t kKept = 3;
 
 }  // namespace
 
-std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) {
+std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) { return takeSized(length, true); }
+
+std::shared_ptr<std::vector<uint8_t>> BufferPool::takeToFill(size_t length) { return takeSized(length, false); }
+
+std::shared_ptr<std::vector<uint8_t>> BufferPool::takeSized(size_t length, bool zeroed) {
     std::unique_ptr<std::vector<uint8_t>> buffer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -24,7 +27,11 @@ std::shared_ptr<std::vector<uint8_t>> BufferPool::take(size_t length) {
         }
     }
     if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
-    buffer->assign(length, 0);
+    if (zeroed) {
+        buffer->assign(length, 0);
+    } else {
+        buffer->resize(length);
+    }
     // The deleter holds the pool, so a buffer outliving its camera still
     // has somewhere to go.
     return std::shared_ptr<std::vector<uint8_t>>(

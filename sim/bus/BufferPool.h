@@ -20,9 +20,13 @@ public:
     // `length` zero bytes, in a returned buffer large enough when there is
     // one. The buffer comes back to the pool when its last holder drops it.
     std::shared_ptr<std::vector<uint8_t>> take(size_t length);
+    // The same for a caller that writes every byte: a returned buffer keeps
+    // what it held, so no frame pays for zeroing what it overwrites.
+    std::shared_ptr<std::vector<uint8_t>> takeToFill(size_t length);
 
 private:
     BufferPool() = default;
+    std::shared_ptr<std::vector<uint8_t>> takeSized(size_t length, bool zeroed);
     void give(std::vector<uint8_t>* buffer);
 
     std::mutex mutex_;

@@ -145,8 +145,10 @@ private:
             return false;
         }
         // Buffers come back from the DMA: a fresh one was mapped, zeroed page
-        // by page and unmapped again for every frame.
-        const std::shared_ptr<std::vector<uint8_t>> stream = buffers_->take(blocks * kPcieBlockBytes);
+        // by page and unmapped again for every frame. Every byte is written
+        // below, the image sample by sample, so none is cleared first.
+        const std::shared_ptr<std::vector<uint8_t>> stream = buffers_->takeToFill(blocks * kPcieBlockBytes);
+        std::memset(stream->data(), 0, kPcieHeadBytes);
         std::memcpy(stream->data(), kPcieHead, sizeof kPcieHead);
         uint8_t* frame = stream->data() + kPcieHeadBytes;
         const uint32_t n = record_.framesMade++;
@@ -176,6 +178,8 @@ private:
                              std::min<uint64_t>(frameBytes - cooledwire::kGpsOffset, kGpsHeaderBytes));
         }
         std::memcpy(frame + frameBytes, kPcieTail, sizeof kPcieTail);
+        uint8_t* const padding = frame + frameBytes + sizeof kPcieTail;
+        std::memset(padding, 0, size_t(stream->data() + stream->size() - padding));
         noteExposure(n, startMs, endMs - startMs);
         return camera_->injectBlocks(stream);
     }

@@ -7,6 +7,7 @@
 
 #include "DeviceFixture.h"
 #include "sim/bus/PcieCard.h"
+#include "sim/bus/PcieFrame.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/fpga.h"
@@ -76,10 +77,54 @@ TEST_F(PcieStreamTestThreaded, FramesArriveThroughTheReadingThread) {
     CYDEV& d = cydev[kRecord];
     EXPECT_EQ(d.ioThreadRunning.load(), 0);
     EXPECT_EQ(d.pcieThreadRunning.load(), 0);
-    EXPECT_EQ(pcie->fifo->GetSize(), 0u) << "the stop frees the FIFO";
+    EXPECT_EQ(pcie->fifo->GetSize(), PCIE_FIFO_SIZE) << "the stop keeps the FIFO for the next start";
     EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|#2"));
     EXPECT_TRUE(log.hasLine("ZORVEXRD|CMOSDLL|IoThread|IoThread exit"));
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|exit"));
+}
+
+// A stream started again, here for another geometry, reuses the FIFO and
+// the block each side copies through (pages already mapped); a frame the
+// earlier stream left in the FIFO never reaches the new one: the frames that
+// come are whole, of the new geometry, the first the camera made for it.
+TEST_F(PcieStreamTestThreaded, RestartReusesTheFifoAndDeliversOnlyTheNewStream) {
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kPcieHeight, 16, 3), 3u);
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kPcieHeight, 16, 0), 0);
+    ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
+    Bytes frame(sim::FrameFormat::ee(kPcieWidth, kPcieHeight, 16, 0).frameLength());
+    ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), frame.data()) == frame.size(); }));
+    ASSERT_EQ(StopAsyQCamLive(pcie.get()), 0u);
+    PCIEFrameFifo* fifo = pcie->fifo;
+    ASSERT_NE(fifo, nullptr);
+    const uint8_t* receiveBlock = fifo->ReceiveBlock();
+    const uint8_t* takeBlock = fifo->TakeBlock();
+
+    // One block a frame from here on; the one left behind is numbered past
+    // every frame the camera makes below.
+    constexpr uint32_t kHalfHeight = kPcieHeight / 2;
+    const sim::PcieFrame leftBehind{kPcieWidth, kHalfHeight, 16, 99};
+    ASSERT_EQ(leftBehind.blocks(), 1u);
+    ASSERT_TRUE(fifo->Put(leftBehind.block(0).data(), PCIE_BLOCK_BYTES));
+    sensor->discardDdr();
+    ASSERT_EQ(InitAsyQCamLive(pcie.get(), kPcieWidth, kHalfHeight, 16, 0), 0);
+    EXPECT_EQ(pcie->fifo, fifo);
+    EXPECT_EQ(fifo->ReceiveBlock(), receiveBlock);
+    EXPECT_EQ(fifo->TakeBlock(), takeBlock);
+    ASSERT_TRUE(BeginAsyQCamLive(pcie.get()));
+    const sim::FrameFormat half = sim::FrameFormat::ee(kPcieWidth, kHalfHeight, 16, 0);
+    Bytes smaller(half.frameLength());
+    // The first read after the start drops what the earlier stream queued,
+    // before the camera has made a frame: that frame would leave no room for
+    // two of the smaller ones.
+    EXPECT_EQ(ReadAsyQCamLiveFrame(pcie.get(), smaller.data()), 0xFFFFFFFFu);
+    ASSERT_EQ(sensor->injectFrames(kPcieWidth, kHalfHeight, 16, 3), 3u);  // frames 3, 4 and 5
+    // The reading thread leaves the last block in the camera: two frames come.
+    for (uint32_t n = 3; n <= 4; ++n) {
+        ASSERT_TRUE(eventually([&] { return ReadAsyQCamLiveFrame(pcie.get(), smaller.data()) == smaller.size(); }))
+            << "frame " << n;
+        expectPixels(smaller, half, n, smaller.size());
+    }
+    EXPECT_EQ(StopAsyQCamLive(pcie.get()), 0u);
 }
 
 // A card pulled out while it streams: its receives end as time-outs, so the
