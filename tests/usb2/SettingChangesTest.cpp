@@ -27,7 +27,6 @@ protected:
         }
         region = CHANGE_REGION;
         bin = 1;
-        madeAtRead = 0;
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(GetParam().type));
         platform::clock::setScale(scale);
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
@@ -44,7 +43,6 @@ protected:
         } else {
             ASSERT_EQ(readLive(p), 0u);
         }
-        madeAtRead = usb2cam->framesMade();
     }
 
     // The picture's frame began after the camera had begun `begunBefore`
@@ -106,7 +104,6 @@ TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
             ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
             changed = usb2cam->framesMade();
             ASSERT_EQ(readSingle(&p), 0u);
-            madeAtRead = usb2cam->framesMade();
             ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
         }
     }
