@@ -4,6 +4,7 @@
 // is, with when that frame began and how long it lasted.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -59,6 +60,19 @@ protected:
     std::vector<uint8_t> lastLongExposure() const {
         const std::vector<sim::LogEntry> blocks = controls(LONG_EXPOSURE);
         return blocks.empty() ? std::vector<uint8_t>() : blocks.back().data;
+    }
+
+    bool offered(uint32_t control) const { return IsZORVEXControlAvailable(h, control) == 0; }
+
+    // The end of the control's range other than its reading; false when the
+    // camera offers no other value.
+    bool otherEnd(uint32_t control, double* value) const {
+        double lo = NAN, hi = NAN, step = NAN;
+        if (!offered(control) || GetZORVEXParamMinMaxStep(h, control, &lo, &hi, &step) != 0 || !(lo < hi)) {
+            return false;
+        }
+        *value = GetZORVEXParam(h, control) == hi ? lo : hi;
+        return true;
     }
 
 public:
