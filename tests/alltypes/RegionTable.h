@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cooled/CooledPcieCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -743,7 +742,7 @@ protected:
         EXPECT_GE(frameShown(p, bits, bin, r, live), 0) << NO_MATCH;
     }
 
-    // The newest frame made so far that the picture of region r shows; -1
+    // The camera's frame the picture of region r shows (test::frameOf); -1
     // when none is.
     int64_t frameShown(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
         return frameShownFrom(p, bits, bin, r.x * bin, r.y * bin, r.ysize, live);
@@ -769,14 +768,6 @@ protected:
         if (row().firstRow != nullptr) y0 = row().firstRow(y, live);
         return test::frameOf(p, framesMade(), rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live),
                              marked);
-    }
-
-    // Frames the simulated camera has made (behind a PCIe card: since its
-    // counter last restarted); 0 for a camera whose frames are not read here.
-    uint32_t framesMade() const {
-        if (simcam != nullptr) return simcam->framesMade();
-        if (usb2cam != nullptr) return usb2cam->framesMade();
-        return device != nullptr ? sim::cooledPcieRecord(*device).framesMade : 0;
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel

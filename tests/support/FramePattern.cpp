@@ -1,5 +1,7 @@
 #include "tests/support/FramePattern.h"
 
+#include "sim/camera/FrameTimes.h"
+
 namespace test {
 
 SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
@@ -48,8 +50,11 @@ bool showsFrame(const Picture& p, uint32_t n, const SampleRule& expect, const Ov
 
 int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect, const Overwritten& overwritten) {
     if (p.data.size() < size_t(p.width) * p.height * (p.bpp == 8 ? 1 : 2)) return -1;  // a short picture is none
+    const bool noted = p.madeAtRead != 0;
+    if (noted) made = std::min(made, p.madeAtRead);
+    sim::FrameTime sent;
     for (uint32_t n = made; n-- > 0;) {
-        if (showsFrame(p, n, expect, overwritten)) return n;
+        if (showsFrame(p, n, expect, overwritten) && (!noted || sim::frameTime(n, &sent))) return n;
     }
     return -1;
 }
