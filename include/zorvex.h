@@ -362,8 +362,12 @@ ZORVEX_API uint32_t ReleaseZORVEXResource(void);
  * video, its exposure and the threads that read from it; it returns once
  * they have ended (each wait is bounded). Close every camera before the
  * process ends; the library does the same as ZORVEXQuit when the process
- * ends (or the library is unloaded) with a camera still open. From a
- * callback on a library thread it only ends those threads. */
+ * ends (or the library is unloaded) with a camera still open, whichever
+ * thread calls exit: a read waiting on another thread then answers
+ * ZORVEX_ERROR, and inside a callback on a library thread, where a camera
+ * cannot be closed, it stops each camera's live video, exposure and reads.
+ * A call on a camera made once the process is ending finds none. From a
+ * callback on a library thread ZORVEXQuit only ends those threads. */
 ZORVEX_API void ZORVEXQuit(void);
 
 /* PCIe FPGA channels: direct access to one card's channel driver. */
