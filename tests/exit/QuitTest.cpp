@@ -86,6 +86,8 @@ struct ExitRow {
 
 void PrintTo(const ExitRow& r, std::ostream* os) { *os << r.type; }
 
+constexpr uint32_t SMALL_REGION = 256;
+
 // What the callback saw once the exit step had returned inside it.
 struct AfterExit {
     uint8_t io = 1, pcie = 1, exposure = 1;
@@ -121,6 +123,7 @@ protected:
 
 TEST_P(ExitStepThreaded, InsideACallbackEndsEveryOtherThread) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, SMALL_REGION, SMALL_REGION), 0u);  // frames that come soon
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_EXPOSURE_US), 0u);
     platform::clock::setScale(CLOCK_SCALE);
     if (GetParam().live) {
