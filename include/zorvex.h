@@ -12,8 +12,10 @@
  *   h = OpenZORVEX(id)              null when the camera does not answer
  *   SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE)
  *                                   only for live video, before InitZORVEX
- *   InitZORVEX(h)                   the whole image, bin 1, in the stream mode
- *                                   set before (single frames by default)
+ *   InitZORVEX(h)                   programs it in the stream mode set before
+ *                                   (single frames by default): the whole
+ *                                   image, bin 1, after a scan; a later init
+ *                                   keeps the bin and more (see InitZORVEX)
  *   SetZORVEXParam(h, CONTROL_EXPOSETIME, t)
  *                                   the exposure t in microseconds
  *   a buffer of GetZORVEXMemLength(h) bytes, which holds any frame
@@ -363,8 +365,12 @@ ZORVEX_API uint32_t ReleaseZORVEXResource(void);
  * video, its exposure and the threads that read from it; it returns once
  * they have ended (each wait is bounded). Close every camera before the
  * process ends; the library does the same as ZORVEXQuit when the process
- * ends (or the library is unloaded) with a camera still open. From a
- * callback on a library thread it only ends those threads. */
+ * ends (or the library is unloaded) with a camera still open, whichever
+ * thread calls exit: a read waiting on another thread then answers
+ * ZORVEX_ERROR, and inside a callback on a library thread, where a camera
+ * cannot be closed, it stops each camera's live video, exposure and reads.
+ * A call on a camera made once the process is ending finds none. From a
+ * callback on a library thread ZORVEXQuit only ends those threads. */
 ZORVEX_API void ZORVEXQuit(void);
 
 /* PCIe FPGA channels: direct access to one card's channel driver. */
@@ -544,12 +550,36 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
  * asynchronous requests any more; ZORVEX_ERROR from a callback on a library
  * worker thread. */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
-/* Allocates the frame buffers and programs the camera: its whole image, bin
- * 1, in the stream mode set before (single frames unless ZORVEX_STREAM_LIVE
- * was set). That mode's image is the one GetZORVEXChipInfo reports and
- * regions are given in until the next InitZORVEX, whatever the stream mode
- * meanwhile. Call it again after a change of stream mode; depth, bin and
- * region are set after it. */
+/* Allocates the frame buffers and programs the camera in the stream mode set
+ * before (single frames unless ZORVEX_STREAM_LIVE was set). That mode's
+ * image is the one GetZORVEXChipInfo reports and regions are given in until
+ * the next InitZORVEX, whatever the stream mode meanwhile. Call it again
+ * after a change of stream mode; depth, bin and region are set after it.
+ * Before the first init after a scan only the pixel size and whether a
+ * cooler is offered hold: the image and chip size, the depth, the colour
+ * (CAM_ISCOLOR, CAM_BAYERTYPE) and the exposure may read otherwise.
+ * What an init keeps. A camera a scan found starts at its whole image, bin
+ * 1. An init keeps the exposure, gain and offset, but that types 4062,
+ * 4063, 4069, 4070, 4078, 4079 and the PCIe 1712899587, initialised for
+ * single frames, set a 5 s exposure, and types 3010, 4041, 4043, 4048,
+ * 4051, 4053, 4068 and 4074 set their gain and offset anew. The bin mode and
+ * the region:
+ *   - the USB 2 cameras (types 3001 to 3016) and ZRVG3GK30M (4036) go back
+ *     to their whole image at bin 1;
+ *   - the USB 3 cameras (types 4001 to 4053, 4068, 4074 and 4076), the
+ *     ZRVK93 cameras (4056, 4073 and the PCIe 1712865347) and the streamed
+ *     CCD cameras (890, 899 to 903, 906, 907, 916 and 930) keep the bin and
+ *     the size of the region last set, moved to 0, 0; the generic camera
+ *     (4046) takes that size in unbinned pixels as binned ones, so at bin 2
+ *     each init doubles it;
+ *   - but types 4041, 4043, 4048, 4051, 4053, 4068 and 4074 take their
+ *     whole image at bin 1, and in another bin mode their set-up stops at
+ *     the region, which stays as it was, and sends none of the settings
+ *     after it: set bin 1 before an init there;
+ *   - the other cameras keep the bin and take their whole image at it.
+ * A close keeps all of this for the camera's next open (the library holds
+ * the camera until ReleaseZORVEXResource), but ZRVK27 (361), whose close
+ * sets a 2 ms exposure. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
