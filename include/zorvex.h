@@ -60,8 +60,9 @@
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode and
  * SetZORVEXStreamMode called while another thread waits in
  * GetZORVEXSingleFrame wait until that read has its frame or ends: the rest
- * of the exposure and the frame's transfer, at most the read's time limit;
- * the readings and the cooler and wheel calls do not wait.
+ * of the exposure and the frame's transfer, at most the read's time limit
+ * (ZORVEX_STREAM_LIVE ends the read instead); the readings and the cooler
+ * and wheel calls wait for no frame.
  *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
