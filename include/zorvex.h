@@ -99,6 +99,8 @@ ZORVEX_API int OutputDebugPrintf(uint32_t level, const char* format, ...) __attr
 ZORVEX_API uint32_t SetZORVEXLogLevel(uint8_t level);
 ZORVEX_API void EnableZORVEXMessage(bool on);
 ZORVEX_API void EnableZORVEXLogFile(bool on);
+/* The current UTC time as text, in a buffer of the calling thread's own,
+ * which that thread's next call rewrites. */
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
