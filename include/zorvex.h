@@ -52,11 +52,19 @@
  * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
  * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
  * SetZORVEXStreamMode (up to about 0.5 s); the filter
- * wheel calls (about 0.1 s; an order to a CCD camera's wheel until the
- * wheel stands at its slot, up to 15 s); the older cameras' cooler steps
- * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
- * cancels and ReleaseZORVEXResource (until the camera's threads and reads
- * have ended).
+ * wheel calls (about 0.1 s: an order returns once sent, and
+ * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
+ * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,
+ * StopZORVEXLive, the cancels and ReleaseZORVEXResource (until the camera's
+ * threads and reads have ended). On the CCD cameras that read their frame
+ * within the read call (all but types 890, 899-903, 906, 907, 916 and 930),
+ * SetZORVEXParam of a control other than the cooler's and the wheel's,
+ * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode and
+ * SetZORVEXStreamMode called while another thread waits in
+ * GetZORVEXSingleFrame wait until that read has its frame or ends: the rest
+ * of the exposure and the frame's transfer, at most the read's time limit
+ * (ZORVEX_STREAM_LIVE ends the read instead); the readings and the cooler
+ * and wheel calls wait for no frame.
  *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
@@ -94,6 +102,8 @@ ZORVEX_API int OutputDebugPrintf(uint32_t level, const char* format, ...) __attr
 ZORVEX_API uint32_t SetZORVEXLogLevel(uint8_t level);
 ZORVEX_API void EnableZORVEXMessage(bool on);
 ZORVEX_API void EnableZORVEXLogFile(bool on);
+/* The current UTC time as text, in a buffer of the calling thread's own,
+ * which that thread's next call rewrites. */
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
@@ -138,11 +148,18 @@ ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
  * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
  * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
-/* `status` receives 1 byte: the wheel position character. On the CCD
- * cameras an order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER)
- * names a slot by that character, '0' the first; GetZORVEXParamMinMaxStep
- * of CONTROL_CFWORDER gives them, and another is refused with nothing sent.
- * The order is answered once the wheel stands at its slot. */
+/* `status` receives 1 byte: the character of the slot the wheel stands at.
+ * An order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER) names a
+ * slot by that character and is answered once sent, before the wheel moves:
+ * poll GetZORVEXCFWStatus (or GetZORVEXParam of CONTROL_CFWORDER) until it
+ * reads the slot ordered. Before the first order it reads the slot the wheel
+ * stands at. The CCD cameras name their slots '0' to one below the slot
+ * count (CONTROL_CFWSLOTSNUM), GetZORVEXParamMinMaxStep of CONTROL_CFWORDER
+ * gives them, another order is refused with nothing sent, and while the
+ * wheel moves the status reads another character. The wheels of the USB 3
+ * and PCIe cameras name them '1' to the slot count, and while the wheel
+ * moves the status reads the slot of the order before the last ('0' during
+ * the first move). */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
@@ -456,7 +473,7 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
  * reads the DDR fill level: the last one a frame read took and, on the large
  * cooled cameras in live video, the level now.
- * These take no value through SetZORVEXParam and have no range: the
+ * These take no value through SetZORVEXParam: the
  * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
  * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by
  * CONTROL_CFWORDER or SendOrder2ZORVEXCFW), CONTROL_DDRBUFFERCAP,
@@ -468,8 +485,12 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * CAM_BITS8 and CAM_BITS16 (SetZORVEXBitsMode), CAM_SINGLEFRAME
  * (ExpZORVEXSingleFrame) and CAM_LIVEFRAME (BeginZORVEXLive); and the
  * availability flags CAM_BAYERTYPE, CAM_ISCOLOR, CAM_FEATURE31 and
- * CAM_FEATURE60. CONTROL_VCAM, offered by the CyUSB cameras only, takes 1
- * (on) and 0 (off). */
+ * CAM_FEATURE60. Of them, CONTROL_COOLTEMP, CONTROL_COOLPWM and
+ * CONTROL_CFWSLOTSNUM have the range they read in where the camera gives
+ * one (GetZORVEXParamMinMaxStep; on types 890, 899-903, 906, 907, 916 and
+ * 930: -50..50 C by 0.5, 0..255 and 0..9); the others have none.
+ * CONTROL_VCAM, offered by the CyUSB cameras only, takes 1 (on) and 0
+ * (off). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -592,10 +613,12 @@ ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, do
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
 ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
-/* The values SetZORVEXParam takes: 0 with all three numbers written (min
- * <= max), or ZORVEX_ERROR, writing nothing, for a control without a range:
- * one the camera gives none for, and every control that takes no value
- * through SetZORVEXParam. Null pointers are skipped. */
+/* The values SetZORVEXParam takes, or for the readings CONTROL_COOLTEMP,
+ * CONTROL_COOLPWM and CONTROL_CFWSLOTSNUM (which it refuses) the values they
+ * read in: 0 with all three numbers written (min <= max), or ZORVEX_ERROR,
+ * writing nothing, for a control without a range: one the camera gives none
+ * for, and every other control that takes no value through SetZORVEXParam.
+ * Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image
@@ -676,7 +699,8 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * buffer of an asynchronous single-frame request any more; a request not yet
  * served is answered with ZORVEX_SINGLEFRAME_FAILED.
  * CancelZORVEXExposingAndReadout drops the frame: a GetZORVEXSingleFrame
- * waiting in another thread answers ZORVEX_ERROR. CancelZORVEXExposing does
+ * waiting in another thread answers ZORVEX_ERROR at once, also on a frame
+ * whose transfer is under way. CancelZORVEXExposing does
  * the same on the cameras that stream (USB 3, USB 2, cooled and PCIe) and
  * on CCD types 60, 361, 400 and 9009; the other CCD cameras stop the
  * exposure early and read it out, and the waiting read delivers that

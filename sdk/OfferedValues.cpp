@@ -22,6 +22,13 @@ constexpr uint32_t SETTABLE[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST,       CON
                                  CONTROL_FOCUSCANDY, CONTROL_AMPV,           CONTROL_VCAM,           CONTROL_VIEWMODE,
                                  CONTROL_DDR,        CONTROL_LPMODE,         CONTROL_GUIDEMODE};
 
+// Readings whose range, where the camera gives one, is the one they read in.
+constexpr uint32_t RANGED_READINGS[] = {CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_CFWSLOTSNUM};
+
+bool rangedReading(uint32_t controlId) {
+    return std::find(std::begin(RANGED_READINGS), std::end(RANGED_READINGS), controlId) != std::end(RANGED_READINGS);
+}
+
 bool reportedRange(ZRVBASE& camera, uint32_t controlId, Range& r) {
     return ReportedRange(camera, controlId, &r.min, &r.max, &r.step);
 }
@@ -36,7 +43,7 @@ bool ControlTakesValues(uint32_t controlId) {
 
 // The camera writes into NaNs: a number it leaves unwritten shows.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step) {
-    if (!ControlTakesValues(controlId)) return false;
+    if (!ControlTakesValues(controlId) && !rangedReading(controlId)) return false;
     Range r = {NAN, NAN, NAN};
     if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
     if (std::isnan(r.step) || !(r.min <= r.max)) return false;

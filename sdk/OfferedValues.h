@@ -14,7 +14,8 @@ class ZRVBASE;
 bool ControlTakesValues(uint32_t controlId);
 
 // The range GetZORVEXParamMinMaxStep reports: the camera's, for a control
-// SetZORVEXParam sets, when the camera answers it with all three numbers
+// SetZORVEXParam sets or a reading of the cooler or the wheel's slot count
+// (the range it reads in), when the camera answers it with all three numbers
 // written and min <= max. False otherwise, the outputs untouched.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step);
 
