@@ -446,7 +446,9 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
  * of each is that one value.
- * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
+ * Frame memory: setting CONTROL_DDR switches the DDR on (1) or off (0), but
+ * it does not read the switch back: it reads the DDR fill level the camera
+ * reports now in live video, and 0 for single frames. CONTROL_DDRBUFFERCAP
  * reads the DDR fill level: the last one a frame read took and, on the large
  * cooled cameras in live video, the level now.
  * These take no value through SetZORVEXParam and have no range: the
