@@ -601,9 +601,11 @@ ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
  * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available, and refuses any other pair
  * (ZORVEX_ERROR, the mode in force stays). Set the region after it. */
 /* A binned sample is the sum of the pixels it covers, held at the largest
- * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
- * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
- * library, the CCD cameras in the sensor. At 4x4 most CCD cameras sum 2
+ * value the frame's samples carry: 255, or in a 16-bit frame the top of the
+ * bits CONTROL_OUTPUTBITS reads, the bits below them 0 (65535 for 16, 65532
+ * for 14, 65520 for 12; 65280 in the 16-bit USB 2 single frames, whose
+ * samples carry 8 bits): the CMOS cameras sum in the library, the CCD
+ * cameras in the sensor. At 4x4 most CCD cameras sum 2
  * columns by 4 lines in the sensor and deliver the mean of each two
  * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);

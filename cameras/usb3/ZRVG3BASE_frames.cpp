@@ -361,7 +361,7 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
 
 void ZRVG3BASE::BinOrCopyRegion(uint8_t* data) {
     if (camxbin > 1 || camybin > 1) {
-        PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
+        SoftBinToOutputBits(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
     } else {
         std::memcpy(data, roiarray, uint64_t(roiysize) * roixsize * cambits / 8);
     }
