@@ -693,7 +693,9 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * (the first frames after a setting change), with nothing new in the
  * buffer. The large cooled cameras (USB 3 and PCIe) drop none: a live start,
  * or the first read after a setting changed, empties what the camera and the
- * reader held, and the first frame that comes was exposed after it. On the
+ * reader held, and the first frame that comes was exposed after it. A read
+ * that returns after a setter answered 0 (on any thread, any setting the
+ * program changes) never delivers a frame exposed before that call. On the
  * cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an
