@@ -470,7 +470,9 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
  * of each is that one value.
- * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
+ * Frame memory: setting CONTROL_DDR switches the DDR on (1) or off (0), but
+ * it does not read the switch back: it reads the DDR fill level the camera
+ * reports now in live video, and 0 for single frames. CONTROL_DDRBUFFERCAP
  * reads the DDR fill level: the last one a frame read took and, on the large
  * cooled cameras in live video, the level now.
  * These take no value through SetZORVEXParam: the
@@ -653,9 +655,11 @@ ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
  * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available, and refuses any other pair
  * (ZORVEX_ERROR, the mode in force stays). Set the region after it. */
 /* A binned sample is the sum of the pixels it covers, held at the largest
- * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
- * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
- * library, the CCD cameras in the sensor. At 4x4 most CCD cameras sum 2
+ * value the frame's samples carry: 255, or in a 16-bit frame the top of the
+ * bits CONTROL_OUTPUTBITS reads, the bits below them 0 (65535 for 16, 65532
+ * for 14, 65520 for 12; 65280 in the 16-bit USB 2 single frames, whose
+ * samples carry 8 bits): the CMOS cameras sum in the library, the CCD
+ * cameras in the sensor. At 4x4 most CCD cameras sum 2
  * columns by 4 lines in the sensor and deliver the mean of each two
  * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
@@ -745,7 +749,9 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * (the first frames after a setting change), with nothing new in the
  * buffer. The large cooled cameras (USB 3 and PCIe) drop none: a live start,
  * or the first read after a setting changed, empties what the camera and the
- * reader held, and the first frame that comes was exposed after it. On the
+ * reader held, and the first frame that comes was exposed after it. A read
+ * that returns after a setter answered 0 (on any thread, any setting the
+ * program changes) never delivers a frame exposed before that call. On the
  * cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an

@@ -1,11 +1,11 @@
 // Every type through the C API: each control a camera offers with a range
 // takes the range's ends in the stream mode in force, single and live, and
 // reads each back as set (to its step) unless it has no reading (a wheel
-// order once the wheel stands at its slot); the readings of the cooler and
-// the wheel's slot count, whose range is the one they read in, take no
-// value; a range answered is written; where CONTROL_BITSMODE is offered,
-// every depth the camera offers is taken through it as through
-// SetZORVEXBitsMode.
+// order once the wheel stands at its slot; CONTROL_DDR reads the frame
+// memory's fill level); the readings of the cooler and the wheel's slot
+// count, whose range is the one they read in, take no value; a range
+// answered is written; where CONTROL_BITSMODE is offered, every depth the
+// camera offers is taken through it as through SetZORVEXBitsMode.
 #include <cmath>
 #include <string>
 
@@ -33,8 +33,9 @@ void expectRangeEndsTaken(zorvex_handle* h) {
         }
         for (double value : {min, max}) {
             EXPECT_EQ(SetZORVEXParam(h, control, value), 0u) << value;
-            // The depth reads the next frame's, which some cameras widen.
-            if (control == CONTROL_BITSMODE) continue;
+            // The depth reads the next frame's, which some cameras widen;
+            // CONTROL_DDR reads the frame memory's fill level.
+            if (control == CONTROL_BITSMODE || control == CONTROL_DDR) continue;
             double read = GetZORVEXParam(h, control);
             if (control == CONTROL_CFWORDER) {
                 test::waitFor([&] { return (read = GetZORVEXParam(h, control)) == value; }, test::CAMERA_PATIENCE_MS);

@@ -879,8 +879,6 @@ protected:
             ASSERT_EQ(ZSIM_SetGenericCameraFrame(r.xsize * bin, r.ysize * bin, bits), 0);
         }
     }
-    // The whole image at the depth an init leaves.
-    void genericCameraSendsTheWholeImage() const { genericCameraSends(16, 1, {0, 0, row().width, row().height}); }
 
     // A read of a camera that refused to expose or stream fails, writes
     // nothing and does not wait for its time limit.

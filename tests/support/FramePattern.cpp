@@ -23,7 +23,7 @@ SampleRule binnedSensorAfterLead(uint32_t bits, uint32_t significant, uint32_t b
                 bytes += v >> 8;
             }
         }
-        if (bits == 16 || !lead.hostEight) return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+        if (bits == 16 || !lead.hostEight) return std::min(sum, binnedTop(bits, significant));
         return live ? std::min(bytes, 0xFFu) : std::min(sum, 0xFFFFu) >> 8;
     };
 }

@@ -62,14 +62,20 @@ inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, 
     return bits == 8 ? pixel8(x, y, n) : pixelMsb(x, y, n, significant);
 }
 
-// Software binning: the saturated sum of the bin x bin block from sensor
-// pixel (x, y) on.
+// The largest value a binned sample holds: 255, or the top of the
+// significant bits of a 16-bit sample (the bits below them stay 0).
+inline uint32_t binnedTop(uint32_t bits, uint32_t significant) {
+    return bits == 8 ? 0xFFu : (0xFFFFu >> (16 - significant)) << (16 - significant);
+}
+
+// Software binning: the sum of the bin x bin block from sensor pixel (x, y)
+// on, held at binnedTop.
 inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant,
                              uint32_t bin) {
     uint32_t sum = 0;
     for (uint32_t b = 0; b < bin; ++b)
         for (uint32_t a = 0; a < bin; ++a) sum += sensorSample(x + a, y + b, n, bits, significant);
-    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+    return std::min(sum, binnedTop(bits, significant));
 }
 
 // What sample (i, j) of a picture is in frame n.
