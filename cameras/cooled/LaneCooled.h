@@ -51,7 +51,7 @@ public:
         return cooled::TakeStreamMode(*this, handle, mode, name());
     }
     uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
-    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, name()); }
+    double GetDDRBufferValue(void* handle) override { return cooled::ReportDDRFill(*this, handle, name()); }
     double GetDDRLevel(void* handle) override {
         return cooled::ReportDDRLevel(*this, name(), [&] { return this->readDDRNum(handle); });
     }

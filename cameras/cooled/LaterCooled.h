@@ -130,7 +130,6 @@ public:
     uint32_t SetDDR(void* handle, double on) override {
         return TakeDDRSwitch(*this, on != 0, [&] { return SendDDR(*this, handle, on); });
     }
-    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, Profile().name); }
     // Buffers for the whole output, whichever image the init left.
     uint32_t GetChipMemoryLength() override {
         return MemoryLengthFor(Camera::Model().window.width, Camera::Model().window.height);

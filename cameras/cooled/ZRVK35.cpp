@@ -279,7 +279,7 @@ uint32_t ZRVK35::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer
 
 uint16_t ZRVK35::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK35"); }
 
-double ZRVK35::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK35"); }
+double ZRVK35::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK35"); }
 
 // The 3-byte level, most significant byte first (not the 4-byte TALO word).
 double ZRVK35::GetDDRLevel(void* handle) {

@@ -166,7 +166,7 @@ uint16_t ZRVK36::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK36::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK36"); }
+double ZRVK36::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK36"); }
 
 double ZRVK36::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK36", [&] { return readDDRNum(handle); });

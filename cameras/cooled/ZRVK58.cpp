@@ -188,7 +188,7 @@ uint32_t ZRVK58::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, u
 
 uint16_t ZRVK58::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58"); }
 
-double ZRVK58::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK58"); }
+double ZRVK58::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK58"); }
 
 double ZRVK58::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK58", [&] { return readDDRNum(handle); });

@@ -411,7 +411,7 @@ uint32_t ZRVK65::GetSingleFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t
 
 uint16_t ZRVK65::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK65"); }
 
-double ZRVK65::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK65"); }
+double ZRVK65::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK65"); }
 
 double ZRVK65::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK65",

@@ -2,9 +2,9 @@
 // stream mode after an init in it: every control it offers that
 // SetZORVEXParam sets takes the minimum and the maximum of the range it
 // reports in that mode and reads them back as set; the GPS header switch
-// reads back as set; the frame-memory switch takes both ends and reads
-// each back as set; the cooler's power, where offered, has a range whose
-// ends it takes. The speed of live video, set while single frames run, reads
+// reads back as set; the frame-memory switch takes both ends (its reading is
+// the DDR's fill level, DDRReadingTest); the cooler's power, where offered,
+// has a range whose ends it takes. The speed of live video, set while single frames run, reads
 // back as kept after a switch to live video, which sends it.
 #include <vector>
 
@@ -79,9 +79,8 @@ protected:
         Range ddr;
         if (offered(CONTROL_DDR)) {
             ASSERT_TRUE(range(CONTROL_DDR, &ddr)) << "the frame memory's switch is offered without a range";
-            expectReadBack(CONTROL_DDR, ddr.min);
-            expectReadBack(CONTROL_DDR, ddr.max);
-            expectReadBack(CONTROL_DDR, ddr.min);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.min), 0u);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.max), 0u);
         }
     }
 };
