@@ -1,8 +1,9 @@
 // Every type through the C API: each control a camera offers with a range
 // takes the range's ends in the stream mode in force, single and live, and
-// reads each back as set (to its step) unless it has no reading; a range
-// answered is written; where CONTROL_BITSMODE is offered, every depth the
-// camera offers is taken through it as through SetZORVEXBitsMode.
+// reads each back as set (to its step) unless it has no reading or reads
+// something else (CONTROL_DDR: the DDR's fill level); a range answered is
+// written; where CONTROL_BITSMODE is offered, every depth the camera offers
+// is taken through it as through SetZORVEXBitsMode.
 #include <cmath>
 #include <string>
 
@@ -26,8 +27,9 @@ void expectRangeEndsTaken(zorvex_handle* h) {
         EXPECT_LE(min, max);
         for (double value : {min, max}) {
             EXPECT_EQ(SetZORVEXParam(h, control, value), 0u) << value;
-            // The depth reads the next frame's, which some cameras widen.
-            if (control == CONTROL_BITSMODE) continue;
+            // The depth reads the next frame's, which some cameras widen; the
+            // frame memory's switch reads the DDR's fill level.
+            if (control == CONTROL_BITSMODE || control == CONTROL_DDR) continue;
             const double read = GetZORVEXParam(h, control);
             if (read == ZORVEX_PARAM_UNSUPPORTED) continue;  // no reading
             EXPECT_LE(std::fabs(read - value), step / 2 + 1e-9 * std::fabs(value)) << value << " reads " << read;
