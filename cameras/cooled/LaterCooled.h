@@ -105,6 +105,13 @@ public:
         LaterBinAreas(*this, Camera::Model(), margins());
         return answer;
     }
+    // An output without margins is all light-sensitive: the area is the
+    // region delivered (the whole image before one is programmed).
+    void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const override {
+        if (HasMargins(Camera::Model(), margins()) || !RegionDelivered(*this, x, y, sizex, sizey)) {
+            ZRVG3COOLBASE::EffectiveArea(x, y, sizex, sizey);
+        }
+    }
     uint32_t SetFocusSetting(void*, uint32_t, uint32_t) override {
         usb3shared::FocusWindow(*this);
         return 0;
