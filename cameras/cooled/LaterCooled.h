@@ -76,7 +76,7 @@ public:
         return 0;
     }
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override {
-        return Camera::Model().limits().Limits(controlId, min, max, step);
+        return OfferedLimits(*this, Camera::Model().limits(), controlId, min, max, step);
     }
     uint32_t IsChipHasFunction(uint32_t controlId) override {
         return Camera::Model().list().Availability(*this, controlId);

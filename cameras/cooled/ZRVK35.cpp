@@ -104,7 +104,7 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
 uint32_t ZRVK35::IsChipHasFunction(uint32_t controlId) { return K35Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK35::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K35Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K35Controls(), controlId, min, max, step);
 }
 
 uint32_t ZRVK35::SetChipGain(void* handle, double gain) {

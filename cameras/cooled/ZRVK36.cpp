@@ -76,7 +76,7 @@ uint32_t ZRVK36::InitChipRegs(void* handle) {
 uint32_t ZRVK36::IsChipHasFunction(uint32_t controlId) { return K36Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK36::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K36Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K36Controls(), controlId, min, max, step);
 }
 
 uint32_t ZRVK36::SetChipGain(void* handle, double gain) {

@@ -94,7 +94,7 @@ uint32_t ZRVK58::InitChipRegs(void* handle) {
 uint32_t ZRVK58::IsChipHasFunction(uint32_t controlId) { return K58Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK58::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K58Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K58Controls(), controlId, min, max, step);
 }
 
 // Analog up to 100 (A = gain / 100 x 4000), then the digital factor over

@@ -308,7 +308,7 @@ uint32_t ZRVK65::StopLiveExposure(void* handle) {
 uint32_t ZRVK65::IsChipHasFunction(uint32_t controlId) { return K65Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK65::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K65Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K65Controls(), controlId, min, max, step);
 }
 
 // Single frames come out of the DDR at 16 bits: an 8-bit one is made of

@@ -151,7 +151,7 @@ struct LaterModelFacts {
     LaterModelRow model;
     Region effective2, overscan2;  // at 2 x 2
     std::vector<const char*> modes;
-    double gainMax, offsetMax, speedMax;
+    double gainMax, offsetMax, speedMax;  // the speed's where it is offered
     uint32_t bayer;   // CAM_BAYERTYPE's answer
     bool speed;       // CONTROL_SPEED offered
     uint8_t liveDDR;  // the DDR block of a live set-up
@@ -253,12 +253,18 @@ TEST_P(LaterFactsLargeSensor, LimitsAndAvailability) {
     EXPECT_EQ(mx, f.gainMax);
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_OFFSET, &mn, &mx, &step), 0u);
     EXPECT_EQ(mx, f.offsetMax);
-    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_SPEED, &mn, &mx, &step), 0u);
-    EXPECT_EQ(mx, f.speedMax);
-    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_WBRED, &mn, &mx, &step), 0u);
-    EXPECT_EQ(std::vector<double>({mn, mx}), std::vector<double>({10, 30}));
+    // A control not offered has no range.
+    EXPECT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_SPEED, &mn, &mx, &step) == 0, f.speed);
+    if (f.speed) {
+        EXPECT_EQ(mx, f.speedMax);
+    }
+    const bool coloured = f.bayer != ZORVEX_ERROR;
+    EXPECT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_WBRED, &mn, &mx, &step) == 0, coloured);
+    if (coloured) {
+        EXPECT_EQ(std::vector<double>({mn, mx}), std::vector<double>({10, 30}));
+    }
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BAYERTYPE), f.bayer);
-    const uint32_t colour = f.bayer == ZORVEX_ERROR ? ZORVEX_ERROR : 0;
+    const uint32_t colour = coloured ? 0 : ZORVEX_ERROR;
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_ISCOLOR), colour);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_WBRED), colour);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_SPEED), f.speed ? 0 : ZORVEX_ERROR);
