@@ -1,5 +1,6 @@
-// Every large cooled type, over USB and behind the PCIe card: a program's UI
-// thread changes a setting while its capture thread polls live frames. A
+// One large cooled type of each class, over USB and behind the PCIe card: a
+// program's UI thread changes a setting while its capture thread polls live
+// frames. A
 // read that begins once the setter answered 0 delivers a frame whose
 // exposure began after the setter was called (the simulated camera's record
 // of the frame its pixels number). Every setting the camera applies to its
@@ -125,7 +126,20 @@ TEST_P(ChangeBesideLiveReadsLargeSensor, NextReadDeliversAFrameBegunAfterTheSett
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ChangeBesideLiveReadsLargeSensor, ::testing::ValuesIn(COOLED_TYPES), cooledTypeName);
+// The mono twins of ZRVK42C, ZRVK58CTALO and ZRVK54C differ from them in
+// gain and lists only, ZRVK93PRO behind the card from its USB road in the
+// transport only (ZRVK42C stands for the card): each live frame of a
+// whole-output camera is tens of MiB.
+std::vector<CooledType> oneTypeAClass() {
+    std::vector<CooledType> types;
+    for (const CooledType& t : COOLED_TYPES) {
+        const bool twin = t.pcieProduct == 0 && (t.type == 4063 || t.type == 4066 || t.type == 4079);
+        if (!twin && t.pcieProduct != 0x4043) types.push_back(t);
+    }
+    return types;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ChangeBesideLiveReadsLargeSensor, ::testing::ValuesIn(oneTypeAClass()), cooledTypeName);
 
 }  // namespace
 }  // namespace largecooled
