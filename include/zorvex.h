@@ -534,7 +534,7 @@ typedef enum CONTROL_ID {
     CONTROL_VCAM = 42,
     CONTROL_VIEWMODE = 43,
     CONTROL_CFWSLOTSNUM = 44,
-    CONTROL_DDR = 48,
+    CONTROL_DDR = 48, /* large cooled 4069-4072, 4078, 4079: reads 0 in either mode; 4054: the level in bytes */
     CONTROL_LPMODE = 49,
     CONTROL_GUIDEMODE = 50,
     CONTROL_DDRBUFFERCAP = 51,
