@@ -619,8 +619,13 @@ ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
  * CONTROL_COOLPWM and CONTROL_CFWSLOTSNUM (which it refuses) the values they
  * read in: 0 with all three numbers written (min <= max), or ZORVEX_ERROR,
  * writing nothing, for a control without a range: one the camera gives none
- * for, and every other control that takes no value through SetZORVEXParam.
- * Null pointers are skipped. */
+ * for, a camera control it does not offer (IsZORVEXControlAvailable), and
+ * every other control that takes no value through SetZORVEXParam. The
+ * controls the library carries out on the host (CONTROL_BRIGHTNESS,
+ * CONTROL_CONTRAST, CONTROL_GAMMA, CAM_IGNOREOVERSCANAREA,
+ * CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC, CONTROL_FOCUSCANDY,
+ * CONTROL_AMPV, CONTROL_VCAM, CONTROL_VIEWMODE, CONTROL_LPMODE) are taken
+ * whatever the camera's availability says. Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image

@@ -37,6 +37,13 @@ bool available(ZRVBASE& camera, uint32_t controlId) { return camera.IsChipHasFun
 
 }  // namespace
 
+bool HostControl(uint32_t controlId) {
+    constexpr uint32_t HOST[] = {CONTROL_BRIGHTNESS,       CONTROL_CONTRAST, CONTROL_GAMMA,      CAM_IGNOREOVERSCANAREA,
+                                 CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,   CONTROL_FOCUSCANDY, CONTROL_AMPV,
+                                 CONTROL_VCAM,             CONTROL_VIEWMODE, CONTROL_LPMODE};
+    return std::find(std::begin(HOST), std::end(HOST), controlId) != std::end(HOST);
+}
+
 bool ControlTakesValues(uint32_t controlId) {
     return std::find(std::begin(SETTABLE), std::end(SETTABLE), controlId) != std::end(SETTABLE);
 }
@@ -44,6 +51,11 @@ bool ControlTakesValues(uint32_t controlId) {
 // The camera writes into NaNs: a number it leaves unwritten shows.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step) {
     if (!ControlTakesValues(controlId) && !rangedReading(controlId)) return false;
+    // As SetZORVEXParam refuses it: a camera control the camera lacks.
+    if (ControlTakesValues(controlId) && !HostControl(controlId) &&
+        camera.IsChipHasFunction(controlId) == ZORVEX_ERROR) {
+        return false;
+    }
     Range r = {NAN, NAN, NAN};
     if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
     if (std::isnan(r.step) || !(r.min <= r.max)) return false;
