@@ -5,7 +5,6 @@
 // for inside the camera's frame read, cancelled as the read begins and once
 // it waits; one of 20 s, which the read waits out before it asks for the
 // frame.
-#include <chrono>
 #include <thread>
 
 #include "tests/alltypes/RegionTable.h"
@@ -22,6 +21,12 @@ constexpr CancelledRead CANCELLED_READS[] = {{2.9e6, 5}, {2.9e6, 100}, {20e6, 10
 // one whose read ended before the cancel (the generic camera sends frames of
 // its own timing).
 constexpr double CANCEL_ROOM_MS = 1000;
+// The exposures run on a clock this much faster than real time; the read's
+// time limit is set far enough past the exposure that a starved test (a
+// large sensor's buffer cleared on a busy machine) never reaches it before
+// the cancel ends the read.
+constexpr double CANCEL_CLOCK_SCALE = 5;
+constexpr uint32_t CANCELLED_READ_LIMIT_MS = 600000;
 
 std::atomic<int> timeOuts{0};
 
@@ -38,9 +43,10 @@ TEST_P(RegionTable, CancelDuringAWaitingReadDeliversNothing) {
     ASSERT_NO_FATAL_FAILURE(genericCameraSends(16, 1, small));
     double min = 0, max = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, CANCELLED_READ_LIMIT_MS), 0u);
     ASSERT_EQ(SetZORVEXCallBack(&countTimeOuts, 2), 0u);
     timeOuts = 0;
-    platform::clock::setScale(1);
+    platform::clock::setScale(CANCEL_CLOCK_SCALE);
     // A frame read lands at the buffer's start: its first MiB shows one.
     uint8_t* buffer = frameBuffer();
     const size_t length = std::min<size_t>(frameBufferSize(), size_t(1) << 20);
@@ -58,7 +64,7 @@ TEST_P(RegionTable, CancelDuringAWaitingReadDeliversNothing) {
             read = GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, buffer);
             endedFirst = !cancelling;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        Sleep(c.pauseMs);
         const bool inTime = platform::clock::nowMs() < ends - CANCEL_ROOM_MS;
         cancelling = true;
         EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);

@@ -45,8 +45,10 @@ protected:
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, std::min(VOIDED_EXPOSURE_US, max)), 0u);
         platform::clock::setScale(1);
+        // A frame read lands at the buffer's start: its first MiB shows one
+        // (the whole buffer of a large sensor would cost more than the case).
         uint8_t* buffer = frameBuffer();
-        const size_t length = frameBufferSize();
+        const size_t length = std::min<size_t>(frameBufferSize(), size_t(1) << 20);
         std::fill(buffer, buffer + length, VOID_UNTOUCHED);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
