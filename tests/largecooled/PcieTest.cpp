@@ -191,7 +191,7 @@ TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
     ASSERT_NO_FATAL_FAILURE(openSmall());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
     // The close comes 2 s in; the bounds below leave the rest of half the
-    // exposure, which a starved process keeps at this speed.
+    // exposure, which a starved process keeps at the real rate.
     platform::clock::setScale(test::scaleKeeping(30000 / 2 - 2000));
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
@@ -203,6 +203,7 @@ TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
         ended = platform::clock::nowMs();
     });
     ASSERT_TRUE(test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000));
+    platform::clock::setScale(1);
     EXPECT_EQ(CloseZORVEX(h), 0u);
     const double closed = platform::clock::nowMs();
     reader.join();
