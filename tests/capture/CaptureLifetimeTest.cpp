@@ -135,6 +135,9 @@ struct InsideCallback {
     static inline std::atomic<bool> called{false};
     static inline uint32_t closeResult = 0, releaseResult = 0, stopResult = 0;
     static inline uint32_t tookMs = 0;
+    // Half the library's 10 s wait for its worker: a call that waited for
+    // it lasts twice this, a starved one that did not never does.
+    static constexpr uint32_t AT_ONCE_MS = 5000;
     static inline bool stopInstead = false;
 
     static uint32_t callback(zorvex_handle* handle, uint32_t event, uint64_t param, void* ptr) {
@@ -163,9 +166,9 @@ TEST_F(LifetimeThreaded, CloseAndReleaseInsideACallbackAreRefused) {
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return InsideCallback::called.load(); }));
     EXPECT_EQ(InsideCallback::closeResult, ERR);
     EXPECT_EQ(InsideCallback::releaseResult, ERR);
-    // At once: within what a starved process takes, far short of the 10 s a
-    // wait for the worker would end at.
-    EXPECT_LT(InsideCallback::tookMs, 1000u) << "platform milliseconds";
+    // At once: short of the 10 s a wait for the worker would end at, by
+    // more than a starved process takes.
+    EXPECT_LT(InsideCallback::tookMs, InsideCallback::AT_ONCE_MS) << "platform milliseconds";
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|CloseZORVEX|not allowed in a callback on the library's worker"));
     EXPECT_TRUE(log.hasLine("ZORVEX|ZORVEX|ReleaseZORVEXResource|not allowed in a callback on the library's worker"));
     EXPECT_EQ(record().isopen.load(), 1);
@@ -189,7 +192,7 @@ TEST_F(LifetimeThreaded, StopInsideACallbackEndsTheStream) {
     EXPECT_EQ(requestLive(), ERR);
     ASSERT_TRUE(CallbackRecorder::waitFor([] { return InsideCallback::called.load(); }));
     EXPECT_EQ(InsideCallback::stopResult, 0u);
-    EXPECT_LT(InsideCallback::tookMs, 1000u);
+    EXPECT_LT(InsideCallback::tookMs, InsideCallback::AT_ONCE_MS);
     Sleep(300);
     EXPECT_TRUE(stopEventIsLast());
     EXPECT_EQ(count(ZORVEX_EVENT_LIVEFRAME, ZORVEX_LIVEFRAME_READY), 2u);

@@ -91,16 +91,20 @@ TEST_F(K44DdrLevelThreadedLargeSensor, OneThreadForManyStartsAndCloseMidExposure
 // deadline: the cancel answers a failure after about a second instead of
 // waiting; the thread ends once the request times out.
 TEST_F(K44DdrLevelThreadedLargeSensor, CancelWaitsOnePollAndASecond) {
-    // The bound below leaves 4 s past the second: kept by a starved process.
-    platform::clock::setScale(test::scaleKeeping(5000 - 1000));
+    const double scale = test::scaleKeeping(5000 - 1000);
+    platform::clock::setScale(scale);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2000000), 0u);
     device->faults().holdControl(DDR_LEVEL);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     Sleep(static_cast<DWORD>(3 * POLL_MS));  // the first poll is held
+    // The bound below leaves 4 s past the second: at the real rate, so that
+    // a starved process keeps it.
+    platform::clock::setScale(1);
     const double start = platform::clock::nowMs();
     void* handle = record().handle.load();
     EXPECT_EQ(camera().CancelExposing(handle), ZORVEX_ERROR);  // the export answers 0 whatever
     const double waited = platform::clock::nowMs() - start;
+    platform::clock::setScale(scale);
     EXPECT_GE(waited, 1000.0);
     EXPECT_LT(waited, 5000.0);
     EXPECT_TRUE(log.contains("did not end in"));

@@ -3,6 +3,7 @@
 // transfer fails the frame.
 #include "tests/k67k29/MirroredSensorTest.h"
 #include "tests/support/CameraApiFixture.h"
+#include "tests/support/DdrLevelReads.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ protected:
 // A DDR that never fills ends the read at the exposure plus the
 // single-frame time-out: the level wait and the transfer share the read's
 // one deadline, which counts the exposure the export already waited out.
+// Never early by the clock; never late by the camera's record of the
+// level's reads after the exposure.
 TEST_F(K29DdrDeadlineLargeSensor, DDRThatNeverFillsEndsAtTheExposurePlusTheLimit) {
     ASSERT_NO_FATAL_FAILURE(open(4051));
     platform::clock::setScale(FAST);
@@ -32,17 +35,15 @@ TEST_F(K29DdrDeadlineLargeSensor, DDRThatNeverFillsEndsAtTheExposurePlusTheLimit
     constexpr double EXPOSURE_MS = 5000, LIMIT_MS = 2000;
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, LIMIT_MS), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_MS * 1000), 0u);
-    // The clock sped up only as far as the margin still covers a starved
-    // process.
-    constexpr double MARGIN_MS = 1500;
-    platform::clock::setScale(test::scaleKeeping(MARGIN_MS));
     const double start = platform::clock::nowMs();
     ASSERT_EQ(exposeSingle(), 0u);
+    log.clear();
+    device->log().clear();
     test::Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
-    const double took = platform::clock::nowMs() - start;
-    EXPECT_GE(took, EXPOSURE_MS + LIMIT_MS);
-    EXPECT_LT(took, EXPOSURE_MS + LIMIT_MS + MARGIN_MS);
+    EXPECT_GE(platform::clock::nowMs() - start, EXPOSURE_MS + LIMIT_MS);
+    EXPECT_EQ(log.count("GetSingleFrame| DDR level below the target at the deadline"), 1u);
+    EXPECT_LE(test::levelReadsPastDeadline(device->log(), LIMIT_MS), 1u);
 }
 
 // A transfer that fails in the middle of the frame comes back zero-filled:

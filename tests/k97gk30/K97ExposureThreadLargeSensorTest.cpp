@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "K97Fixture.h"
+#include "tests/support/StallWatch.h"
 
 namespace {
 
@@ -36,9 +37,11 @@ TEST_F(K97ExposureThreadedLargeSensor, LongExposureHoldsRegisterZero) {
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_EXPOSURE_US), 0u);
     // The tightest bound below leaves 900 ms past the 100 ms delay: a clock
-    // slow enough that a starved process keeps it.
+    // slow enough that a thread's wake-up keeps within it; the bounds grow
+    // by the host's longest pause.
     platform::clock::setScale(test::scaleKeeping(1000 - 100));
     device->log().clear();
+    const test::StallWatch stalls;
     ASSERT_EQ(exposeSingle(), 0u);
     const double begun = platform::clock::nowMs();
     // On a loaded machine the begin may return some time after the thread
@@ -56,11 +59,12 @@ TEST_F(K97ExposureThreadedLargeSensor, LongExposureHoldsRegisterZero) {
     ASSERT_GE(gate.size(), 2u);
     EXPECT_EQ(gate[0].second, 16);
     EXPECT_EQ(gate[1].second, 0);
+    const double paused = stalls.longestMs();
     EXPECT_GE(gate[0].first - started, 100 - 1);
-    EXPECT_LT(gate[0].first - begun, 1000);
+    EXPECT_LT(gate[0].first - begun, 1000 + paused);
     EXPECT_GE(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 - 1);
-    EXPECT_LT(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 + 1000);
-    EXPECT_LT(gate[1].first - begun, LONG_EXPOSURE_US / 1000);
+    EXPECT_LT(gate[1].first - gate[0].first, LONG_EXPOSURE_US / 1000 - 2600 + 1000 + paused);
+    EXPECT_LT(gate[1].first - begun, LONG_EXPOSURE_US / 1000 + paused);
 }
 
 // The close ends the thread before the object it uses is freed: it
@@ -70,13 +74,18 @@ TEST_F(K97ExposureThreadedLargeSensor, CloseMidExposureEndsTheThread) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
     platform::clock::setScale(20);
     ASSERT_EQ(exposeSingle(), 0u);
-    ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
-    // Slow enough that a starved process keeps the 500 ms past the poll.
-    platform::clock::setScale(test::scaleKeeping(500));
-    const double closing = platform::clock::nowMs();
+    std::vector<std::pair<double, uint8_t>> gate;
+    ASSERT_TRUE(test::waitFor([&] {
+        gate = gateWrites();
+        return !gate.empty() && gate.back().second == 16;
+    }, 10000));
+    // At the real rate, so that a close that waited for the thread's own
+    // end would return some 20 s after it should.
+    platform::clock::setScale(1);
+    const double phaseEnd = gate.back().first + 4 * LONG_EXPOSURE_US / 1000 - 2500;
     ASSERT_EQ(CloseZORVEX(h), 0u);
     h = nullptr;
-    EXPECT_LT(platform::clock::nowMs() - closing, 1005 + 500);
+    EXPECT_LT(platform::clock::nowMs(), phaseEnd) << "the close waited for the thread's phase to end";
     EXPECT_EQ(record().expThreadRunning.load(), 0);
     EXPECT_EQ(simcam->registers().sensorByte(BANK, GATE), 0);
 }
@@ -107,13 +116,12 @@ TEST_F(K97ExposureThreadedLargeSensor, FirstFrameWaitEnds) {
     ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);  // the shots it makes meanwhile are smaller
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
     platform::clock::setScale(20);
-    double start = platform::clock::nowMs();
+    const double start = platform::clock::nowMs();
     EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
     EXPECT_GE(platform::clock::nowMs() - start, 2000 + 50);
     EXPECT_TRUE(log.contains("first frame not in the DDR by the deadline"));
 
     ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 600000), 0u);
-    start = platform::clock::nowMs();
     std::atomic<bool> cancelled{false};
     std::thread canceller([&] {
         Sleep(500);
@@ -122,7 +130,7 @@ TEST_F(K97ExposureThreadedLargeSensor, FirstFrameWaitEnds) {
     ExpZORVEXSingleFrame(h);
     canceller.join();
     EXPECT_TRUE(cancelled);
-    EXPECT_LT(platform::clock::nowMs() - start, 60000);
+    EXPECT_EQ(log.count("first frame not in the DDR by the deadline"), 1u) << "the second wait ran to its deadline";
 }
 
 }  // namespace

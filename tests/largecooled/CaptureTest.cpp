@@ -4,6 +4,7 @@
 // fills, and the frame counter restarting on the run edge (over USB and
 // PCIe). Small regions keep the frames small.
 #include "LargeCooledFixture.h"
+#include "tests/support/DdrLevelReads.h"
 
 namespace {
 
@@ -105,26 +106,27 @@ TEST_F(CooledCaptureLargeSensor, DDRHoldingMoreThanAFrame) {
 }
 
 // A DDR that never fills ends the read at the deadline: the exposure plus
-// the single-frame time-out.
+// the single-frame time-out, waited once (the camera's own wait inside the
+// read is the export's, not a second one after it). Never early by the
+// clock; never late by the camera's record of the level's reads.
 TEST_F(CooledCaptureLargeSensor, DDRThatNeverFillsEndsAtTheDeadline) {
     ASSERT_NO_FATAL_FAILURE(openIn(K42M, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 16, 16}));
     sim::Usb3Camera::DdrFaults faults;
     faults.levelFixed = 0;
     simcam->setDdrFaults(faults);
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    // Timed from the exposure's start on, at the real rate so that a loaded
-    // host's pauses stay within the margin.
+    constexpr double EXPOSURE_MS = 20, LIMIT_MS = 2000;
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, LIMIT_MS), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_MS * 1000), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    log.clear();
+    device->log().clear();
     const double start = platform::clock::nowMs();
     Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
-    const double took = platform::clock::nowMs() - start;
-    // The exposure and the limit once: the camera's own wait inside the
-    // read is the export's, not a second one after it.
-    EXPECT_GE(took, 2000);
-    EXPECT_LT(took, 20 + 2000 + 1500);
+    EXPECT_GE(platform::clock::nowMs() - start, LIMIT_MS);
+    EXPECT_EQ(log.count("DDR level below the target at the deadline"), 1u);
+    EXPECT_LE(test::levelReadsPastDeadline(device->log(), EXPOSURE_MS + LIMIT_MS), 1u);
 }
 
 // The camera on each road: the frame counter restarts at the FPGA run's

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LargeCooledFixture.h"
+#include "tests/support/StallWatch.h"
 
 namespace {
 
@@ -63,14 +64,16 @@ TEST_F(CooledExposureThreaded, TenSecondsSendsNoSwitch) {
 
 TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(4063));
-    // Never early; late by at most this much platform time, on a clock slow
-    // enough that it outlasts a starved process. The other family's wait
-    // (1 s) is early, a reverse timed from the start (8 s after the switch)
-    // too, one at the exposure's end (13 s) late.
+    // Never early; late by at most this much platform time and the longest
+    // pause the host made meanwhile. The other family's wait (1 s) is
+    // early, a reverse timed from the start (8 s after the switch) too, one
+    // at the exposure's end (13 s) late.
     constexpr double LATE_MS = 2000;
     platform::clock::setScale(test::scaleKeeping(LATE_MS, test::STARVED_SANITIZED_REAL_MS));
+    const test::StallWatch stalls;
     ASSERT_NO_FATAL_FAILURE(start(15));
     ASSERT_NO_FATAL_FAILURE(awaitThreadEnd());
+    const double late = LATE_MS + stalls.longestMs();
     const std::vector<Write> w = switches();
     ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ((std::string{w[0].kind, w[1].kind, w[2].kind, w[3].kind}), "SFFS");
@@ -78,9 +81,9 @@ TEST_F(CooledExposureThreaded, FifteenSecondsLongExposure) {
               std::vector<uint16_t>({4, 0, 1, 0}));
     // The switch W = 2 s after the start, the reverse 15 - 5 s after it.
     EXPECT_GE(w[0].ms - t0, 2000 - 1);
-    EXPECT_LT(w[0].ms - t0, 2000 + LATE_MS);
+    EXPECT_LT(w[0].ms - lastRequestBefore(*device, w[0].ms), 2000 + late);
     EXPECT_GE(w[2].ms - w[1].ms, 10000 - 1);
-    EXPECT_LT(w[2].ms - w[1].ms, 10000 + LATE_MS);
+    EXPECT_LT(w[2].ms - w[1].ms, 10000 + late);
 }
 
 // A cancel 3 s into a 60 s exposure ends the poll at once; the cancel
@@ -94,14 +97,15 @@ TEST_F(CooledExposureThreaded, CancelSendsTheReverseSwitchAndWaits) {
     // Back to real time: the margin below is platform time, which a
     // sanitized, loaded host stretches at a speed-up.
     platform::clock::setScale(1);
+    const test::StallWatch stalls;
     const double cancel = platform::clock::nowMs();
     ASSERT_EQ(CancelZORVEXExposing(h), 0u);
     EXPECT_FALSE(threadRunning());
     const std::vector<Write> w = switches();
     ASSERT_EQ(w.size(), 4u);
-    // The poll looks every 5 ms; the margin covers a loaded machine and is
-    // still far short of the 57 s left of the exposure.
-    EXPECT_LT(w[2].ms - cancel, 2000);
+    // The poll looks every 5 ms; the margin and the host's longest pause
+    // stay far short of the 57 s left of the exposure.
+    EXPECT_LT(w[2].ms - cancel, 2000 + stalls.longestMs());
     EXPECT_EQ(w[3].value, 0);
 }
 

@@ -68,6 +68,18 @@ inline std::vector<DarkSwitch> darkSwitches(sim::SimDevice& device, uint16_t sen
     return out;
 }
 
+// When the camera saw the last control request before `ms`: before the
+// first switch, the begin's last step, after which its thread starts. A
+// switch timed from there is late by the thread's wake-up, not by a begin
+// that a busy host runs slowly.
+inline double lastRequestBefore(sim::SimDevice& device, double ms) {
+    double at = 0;
+    for (const sim::LogEntry& e : device.log().entries(sim::LogEntry::Kind::Control)) {
+        if (e.timeMs < ms) at = e.timeMs;
+    }
+    return at;
+}
+
 // The camera row a picture of a window from unbinned row y starts at: a
 // camera that starts only at odd rows has the image's top at an odd one.
 inline uint32_t firstRow(const Model& m, uint32_t y) { return (m.ystartOdd ? m.ystartOffset | 1u : m.ystartOffset) + y; }

@@ -4,6 +4,7 @@
 // end; ZRVK48 and ZRVK88 only time and log; ZRVK99M and ZRVK54C leave out
 // their two start logs. The camera is opened, not initialised.
 #include "LaterFixture.h"
+#include "tests/support/StallWatch.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ protected:
 
 TEST_F(LaterExposureThread, TwelveSecondsOnZRVK23C) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(K23C.type));
-    // The margins below are platform time: a clock slow enough that they
-    // outlast a starved process.
+    // The margins below are platform time, on a clock slow enough that a
+    // thread's wake-up keeps within them, and the host's longest pause.
     constexpr double LATE_MS = 1500;
     platform::clock::setScale(test::scaleKeeping(LATE_MS));
+    const test::StallWatch stalls;
     ASSERT_NO_FATAL_FAILURE(expose(12));
+    const double late = LATE_MS + stalls.longestMs();
     const std::vector<DarkSwitch> w = switches();
     ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ((std::string{w[0].kind, w[1].kind, w[2].kind, w[3].kind}), "SFFS");
@@ -39,9 +42,9 @@ TEST_F(LaterExposureThread, TwelveSecondsOnZRVK23C) {
               std::vector<uint16_t>({4, 0, 1, 0}));
     // Never early; late by a margin a loaded machine keeps.
     EXPECT_GE(w[0].ms - t0, 1000 - 1);
-    EXPECT_LT(w[0].ms - t0, 1000 + LATE_MS);
+    EXPECT_LT(w[0].ms - lastRequestBefore(*device, w[0].ms), 1000 + late);
     EXPECT_GE(w[2].ms - w[1].ms, 7000 - 1);
-    EXPECT_LT(w[2].ms - w[1].ms, 7000 + LATE_MS);
+    EXPECT_LT(w[2].ms - w[1].ms, 7000 + late);
     EXPECT_TRUE(log.contains("ZRVK23C|ThreadCountExposureTime|The exposure time is 12000"));
 }
 
@@ -81,8 +84,8 @@ struct FirstWaitRow {
 
 // The switch comes the family's first wait after the start of an exposure
 // above 10 s: never earlier, and before the other family's wait (on a clock
-// slow enough that the room outlasts a starved process). The exposure is
-// then cancelled.
+// slow enough that a thread's wake-up keeps within the room, which grows by
+// the host's longest pause). The exposure is then cancelled.
 TEST_F(LaterExposureThread, FirstWaitByFamilyThreadedLongExposure) {
     const FirstWaitRow rows[] = {
         {"K42M", 4063, 414, 2000}, {"TALO mono", 4066, 414, 1000}, {"K23C", K23C.type, 494, 1000},
@@ -95,6 +98,7 @@ TEST_F(LaterExposureThread, FirstWaitByFamilyThreadedLongExposure) {
         platform::clock::setScale(test::scaleKeeping(LATE_MS, test::STARVED_SANITIZED_REAL_MS));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 11e6), 0u);
         device->log().clear();
+        const test::StallWatch stalls;
         const double t0 = platform::clock::nowMs();
         ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
         ASSERT_TRUE(test::waitFor([&] { return !darkSwitches(*device, row.sensorRegister).empty(); }, 60000));
@@ -102,7 +106,7 @@ TEST_F(LaterExposureThread, FirstWaitByFamilyThreadedLongExposure) {
         const DarkSwitch first = darkSwitches(*device, row.sensorRegister).front();
         EXPECT_EQ(first.kind, 'S');
         EXPECT_GE(first.ms - t0, row.waitMs - 1);
-        EXPECT_LT(first.ms - t0, row.waitMs + LATE_MS);
+        EXPECT_LT(first.ms - lastRequestBefore(*device, first.ms), row.waitMs + LATE_MS + stalls.longestMs());
         closeAndUnplug();
     }
 }

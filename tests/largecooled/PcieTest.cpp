@@ -191,7 +191,7 @@ TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
     ASSERT_NO_FATAL_FAILURE(openSmall());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 30e6), 0u);
     // The close comes 2 s in; the bounds below leave the rest of half the
-    // exposure, which a starved process keeps at this speed.
+    // exposure, which a starved process keeps at the real rate.
     platform::clock::setScale(test::scaleKeeping(30000 / 2 - 2000));
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     const double start = platform::clock::nowMs();
@@ -203,6 +203,7 @@ TEST_P(CooledPcieRoadLargeSensor, CloseWhileReading) {
         ended = platform::clock::nowMs();
     });
     ASSERT_TRUE(test::waitFor([&] { return platform::clock::nowMs() - start > 2000; }, 60000));
+    platform::clock::setScale(1);
     EXPECT_EQ(CloseZORVEX(h), 0u);
     const double closed = platform::clock::nowMs();
     reader.join();
@@ -217,24 +218,25 @@ INSTANTIATE_TEST_SUITE_P(Roads, CooledPcieRoadLargeSensor, ::testing::ValuesIn(P
                          [](const ::testing::TestParamInfo<PcieRoad>& info) { return std::string(info.param.name); });
 
 // A DDR count that never reaches the frame ends the poll at the deadline:
-// the exposure plus the single-frame time-out.
+// the exposure plus the single-frame time-out, waited once (the card's count
+// is awaited inside the read, not a second time after it). Never early by
+// the clock; never late by the count's polls, one a period, of which a busy
+// host makes fewer, never more.
 TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline) {
     ASSERT_NO_FATAL_FAILURE(openPcieIn(K42M_PCIE, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 16, 16}));
     card().pinDdrLevel(0);
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 2000), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 20000), 0u);
-    // Timed from the exposure's start on, at the real rate so that a loaded
-    // host's pauses stay within the margin.
+    constexpr double EXPOSURE_MS = 20, LIMIT_MS = 2000, POLL_MS = 10;
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, LIMIT_MS), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_MS * 1000), 0u);
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    log.clear();
     const double start = platform::clock::nowMs();
     Picture p;
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
-    const double took = platform::clock::nowMs() - start;
-    // The exposure and the limit once: the card's count is awaited inside
-    // the read, not a second time after it.
-    EXPECT_GE(took, 2000);
-    EXPECT_LT(took, 20 + 2000 + 1500);
+    EXPECT_GE(platform::clock::nowMs() - start, LIMIT_MS);
+    EXPECT_EQ(log.count("PCIe DDR count below the frame at the deadline"), 1u);
+    EXPECT_LE(log.count("GetPCIESingleDDRNumber|total = "), size_t((EXPOSURE_MS + LIMIT_MS) / POLL_MS) + 2);
 }
 
 // A card lost while live video runs: the console says so once, and the

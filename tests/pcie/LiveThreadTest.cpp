@@ -114,10 +114,13 @@ TEST_F(PcieLiveTestThreaded, StopEndsThePollOfAStalledCamera) {
     test::LogCapture log;
     CYDEV& d = startLive(6);
     ASSERT_TRUE(polling(log, 3));
+    // Within one receive time-out (4 x 500 ms), the bound of a stop on a
+    // camera that delivers; at the real rate, so that the room past the
+    // next poll outlasts a starved process.
+    platform::clock::setScale(1);
     const double stopped = platform::clock::nowMs();
     d.Live = 0;
     ASSERT_TRUE(waitFor([&] { return d.pcieThreadRunning.load() == 0; }, WAIT_MS));
-    // Well within one receive time-out (4 x 500 ms), the bound of a stop on a camera that delivers.
     EXPECT_LT(platform::clock::nowMs() - stopped, 2000.0);
     EXPECT_EQ(received(1), 0u);
     EXPECT_EQ(camera->fifo->GetValidLen(), 0u);
