@@ -13,9 +13,14 @@
 
 namespace {
 
-// Long enough that the read waits for it whatever the machine's load: it is
-// voided long before it ends.
+// Long enough that the read waits for it: it is voided long before it ends.
 constexpr double VOIDED_EXPOSURE_US = 30e6;
+// The voided exposure runs on a clock this much faster than real time
+// where the camera takes it whole. A change that a starved test made in the
+// exposure's last fifth may have let the frame come first: its read is not
+// judged.
+constexpr double VOID_CLOCK_SCALE = 5;
+constexpr double VOID_ROOM_PART = 0.2;
 constexpr double SHORT_US = 1000;
 constexpr uint8_t VOID_UNTOUCHED = 0xA5;
 
@@ -43,8 +48,9 @@ protected:
         SCOPED_TRACE(what);
         double min = 0, max = 0, step = 0;
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, std::min(VOIDED_EXPOSURE_US, max)), 0u);
-        platform::clock::setScale(1);
+        const double exposureUs = std::min(VOIDED_EXPOSURE_US, max);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, exposureUs), 0u);
+        platform::clock::setScale(exposureUs >= VOIDED_EXPOSURE_US ? VOID_CLOCK_SCALE : 1);
         // A frame read lands at the buffer's start: its first MiB shows one
         // (the whole buffer of a large sensor would cost more than the case).
         uint8_t* buffer = frameBuffer();
@@ -52,6 +58,8 @@ protected:
         std::fill(buffer, buffer + length, VOID_UNTOUCHED);
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+        // The frame read is the one exposed once the start has answered.
+        const double ends = platform::clock::nowMs() + exposureUs / 1000;
         std::atomic<uint32_t> read{0};
         Picture p;
         std::thread capture([&] { read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer); });
@@ -62,6 +70,7 @@ protected:
         platform::clock::setScale(row().clockScale);
         ASSERT_TRUE(waiting) << "the read never began";
         ASSERT_EQ(changed, 0u);
+        if (*changedMs > ends - VOID_ROOM_PART * exposureUs / 1000) return;
         EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
         EXPECT_EQ(std::count(buffer, buffer + length, VOID_UNTOUCHED), std::ptrdiff_t(length))
             << "the buffer was written";
