@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/Log.h"
-#include "platform/Clock.h"
 
 namespace olderccd {
 namespace {
@@ -16,8 +15,6 @@ constexpr uint32_t STATUS_BYTES = 64;
 constexpr uint32_t POSITION_BYTE = 9;
 constexpr char FIRST_SLOT_BELOW = 47;  // position 1 reads as '0'
 constexpr char FIRST_SLOT = FIRST_SLOT_BELOW + 1;
-// A whole turn of the slowest wheel, with room to spare.
-constexpr double WHEEL_LIMIT_MS = 15000;
 
 }  // namespace
 
@@ -54,19 +51,6 @@ void WheelOrderRange(uint32_t slots, double* min, double* max, double* step) {
     double* out[3] = {min, max, step};
     for (int k = 0; k < 3; ++k) {
         if (out[k] != nullptr) *out[k] = range[k];
-    }
-}
-
-uint32_t AwaitWheel(ZRVBASE& camera, void* handle, char order) {
-    const double until = platform::clock::nowMs() + WHEEL_LIMIT_MS;
-    for (;;) {
-        char status = 0;
-        if (GetCFWStatus(camera, handle, &status) != 0) return FAILED;  // each read pauses
-        if (status == order) return 0;
-        if (platform::clock::nowMs() >= until) {
-            ZLOG("ZORVEX|OLDCCD|AwaitWheel|the wheel did not reach %c", order);
-            return FAILED;
-        }
     }
 }
 

@@ -30,10 +30,4 @@ uint32_t GetCFWStatus(ZRVBASE& camera, void* handle, char* status);
 bool WheelTakes(char order, uint32_t slots);
 void WheelOrderRange(uint32_t slots, double* min, double* max, double* step);
 
-// Polls the wheel's status until it reads `order`, so that an order answered
-// 0 reads back as taken: 0 once the wheel stands at that slot; 0xFFFFFFFF
-// when a status read fails (a lost camera) or the wheel is not there within
-// the longest move, on the library clock.
-uint32_t AwaitWheel(ZRVBASE& camera, void* handle, char order);
-
 }  // namespace olderccd

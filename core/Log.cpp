@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/win32.h"
 
@@ -41,12 +40,12 @@ extern "C" ZORVEX_API void EnableZORVEXMessage(bool on) { zlog::enabled = on ? 1
 // Only remembered: the library keeps no log file.
 extern "C" ZORVEX_API void EnableZORVEXLogFile(bool on) { zlog::fileFlag = on ? 1 : 0; }
 
+// Each thread has a buffer of its own: a text one thread reads is never
+// rewritten by another's call.
 extern "C" ZORVEX_API const char* GetTimeStamp(void) {
-    static char text[TIMESTAMP_BUFFER];
-    static std::mutex writing;  // concurrent callers each leave a whole text behind
+    static thread_local char text[TIMESTAMP_BUFFER];
     SYSTEMTIME t{};
     GetSystemTime(&t);
-    std::lock_guard<std::mutex> lock(writing);
     text[0] = '\0';
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, t.wMilliseconds);

@@ -12,8 +12,10 @@
  *   h = OpenZORVEX(id)              null when the camera does not answer
  *   SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE)
  *                                   only for live video, before InitZORVEX
- *   InitZORVEX(h)                   the whole image, bin 1, in the stream mode
- *                                   set before (single frames by default)
+ *   InitZORVEX(h)                   programs it in the stream mode set before
+ *                                   (single frames by default): the whole
+ *                                   image, bin 1, after a scan; a later init
+ *                                   keeps the bin and more (see InitZORVEX)
  *   SetZORVEXParam(h, CONTROL_EXPOSETIME, t)
  *                                   the exposure t in microseconds
  *   a buffer of GetZORVEXMemLength(h) bytes, which holds any frame
@@ -50,11 +52,19 @@
  * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
  * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
  * SetZORVEXStreamMode (up to about 0.5 s); the filter
- * wheel calls (about 0.1 s; an order to a CCD camera's wheel until the
- * wheel stands at its slot, up to 15 s); the older cameras' cooler steps
- * (ControlZORVEXTemp, about 10 ms); CloseZORVEX, StopZORVEXLive, the
- * cancels and ReleaseZORVEXResource (until the camera's threads and reads
- * have ended).
+ * wheel calls (about 0.1 s: an order returns once sent, and
+ * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
+ * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,
+ * StopZORVEXLive, the cancels and ReleaseZORVEXResource (until the camera's
+ * threads and reads have ended). On the CCD cameras that read their frame
+ * within the read call (all but types 890, 899-903, 906, 907, 916 and 930),
+ * SetZORVEXParam of a control other than the cooler's and the wheel's,
+ * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode and
+ * SetZORVEXStreamMode called while another thread waits in
+ * GetZORVEXSingleFrame wait until that read has its frame or ends: the rest
+ * of the exposure and the frame's transfer, at most the read's time limit
+ * (ZORVEX_STREAM_LIVE ends the read instead); the readings and the cooler
+ * and wheel calls wait for no frame.
  *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
@@ -92,6 +102,8 @@ ZORVEX_API int OutputDebugPrintf(uint32_t level, const char* format, ...) __attr
 ZORVEX_API uint32_t SetZORVEXLogLevel(uint8_t level);
 ZORVEX_API void EnableZORVEXMessage(bool on);
 ZORVEX_API void EnableZORVEXLogFile(bool on);
+/* The current UTC time as text, in a buffer of the calling thread's own,
+ * which that thread's next call rewrites. */
 ZORVEX_API const char* GetTimeStamp(void);
 ZORVEX_API uint32_t GetZORVEXSDKVersion(uint32_t* year, uint32_t* month, uint32_t* day, uint32_t* subday);
 /* Firmware date of the camera: byte 0 = year * 16 + month (8 bits), byte 1 =
@@ -136,11 +148,18 @@ ZORVEX_API uint32_t ControlZORVEXTemp(zorvex_handle* handle, double target);
  * (ZRVK50) hands the camera the pulse in steps of 10 ms, at most 2550 ms
  * (a longer one is held to that), and returns without waiting for it. */
 ZORVEX_API uint32_t ControlZORVEXGuide(zorvex_handle* handle, uint32_t direction, uint16_t duration);
-/* `status` receives 1 byte: the wheel position character. On the CCD
- * cameras an order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER)
- * names a slot by that character, '0' the first; GetZORVEXParamMinMaxStep
- * of CONTROL_CFWORDER gives them, and another is refused with nothing sent.
- * The order is answered once the wheel stands at its slot. */
+/* `status` receives 1 byte: the character of the slot the wheel stands at.
+ * An order (SendOrder2ZORVEXCFW, one character, or CONTROL_CFWORDER) names a
+ * slot by that character and is answered once sent, before the wheel moves:
+ * poll GetZORVEXCFWStatus (or GetZORVEXParam of CONTROL_CFWORDER) until it
+ * reads the slot ordered. Before the first order it reads the slot the wheel
+ * stands at. The CCD cameras name their slots '0' to one below the slot
+ * count (CONTROL_CFWSLOTSNUM), GetZORVEXParamMinMaxStep of CONTROL_CFWORDER
+ * gives them, another order is refused with nothing sent, and while the
+ * wheel moves the status reads another character. The wheels of the USB 3
+ * and PCIe cameras name them '1' to the slot count, and while the wheel
+ * moves the status reads the slot of the order before the last ('0' during
+ * the first move). */
 ZORVEX_API uint32_t GetZORVEXCFWStatus(zorvex_handle* handle, char* status);
 ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle);
 ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length);
@@ -363,8 +382,12 @@ ZORVEX_API uint32_t ReleaseZORVEXResource(void);
  * video, its exposure and the threads that read from it; it returns once
  * they have ended (each wait is bounded). Close every camera before the
  * process ends; the library does the same as ZORVEXQuit when the process
- * ends (or the library is unloaded) with a camera still open. From a
- * callback on a library thread it only ends those threads. */
+ * ends (or the library is unloaded) with a camera still open, whichever
+ * thread calls exit: a read waiting on another thread then answers
+ * ZORVEX_ERROR, and inside a callback on a library thread, where a camera
+ * cannot be closed, it stops each camera's live video, exposure and reads.
+ * A call on a camera made once the process is ending finds none. From a
+ * callback on a library thread ZORVEXQuit only ends those threads. */
 ZORVEX_API void ZORVEXQuit(void);
 
 /* PCIe FPGA channels: direct access to one card's channel driver. */
@@ -447,10 +470,12 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * at speed 1 at most, whatever speed is set. Type 3016 runs at speed 0 and
  * with a USB traffic of 100 in live video, 0 for single frames: the range
  * of each is that one value.
- * Frame memory: CONTROL_DDR reads the DDR switch as set; CONTROL_DDRBUFFERCAP
+ * Frame memory: setting CONTROL_DDR switches the DDR on (1) or off (0), but
+ * it does not read the switch back: it reads the DDR fill level the camera
+ * reports now in live video, and 0 for single frames. CONTROL_DDRBUFFERCAP
  * reads the DDR fill level: the last one a frame read took and, on the large
  * cooled cameras in live video, the level now.
- * These take no value through SetZORVEXParam and have no range: the
+ * These take no value through SetZORVEXParam: the
  * readings CONTROL_COOLTEMP, CONTROL_COOLPWM, CAM_SENSORTEMP,
  * CONTROL_CFWSLOTSNUM (the wheel's slot count; the wheel moves by
  * CONTROL_CFWORDER or SendOrder2ZORVEXCFW), CONTROL_DDRBUFFERCAP,
@@ -462,8 +487,12 @@ ZORVEX_API uint32_t SendZORVEXMessage(zorvex_handle* handle, uint32_t event, uin
  * CAM_BITS8 and CAM_BITS16 (SetZORVEXBitsMode), CAM_SINGLEFRAME
  * (ExpZORVEXSingleFrame) and CAM_LIVEFRAME (BeginZORVEXLive); and the
  * availability flags CAM_BAYERTYPE, CAM_ISCOLOR, CAM_FEATURE31 and
- * CAM_FEATURE60. CONTROL_VCAM, offered by the CyUSB cameras only, takes 1
- * (on) and 0 (off). */
+ * CAM_FEATURE60. Of them, CONTROL_COOLTEMP, CONTROL_COOLPWM and
+ * CONTROL_CFWSLOTSNUM have the range they read in where the camera gives
+ * one (GetZORVEXParamMinMaxStep; on types 890, 899-903, 906, 907, 916 and
+ * 930: -50..50 C by 0.5, 0..255 and 0..9); the others have none.
+ * CONTROL_VCAM, offered by the CyUSB cameras only, takes 1 (on) and 0
+ * (off). */
 typedef enum CONTROL_ID {
     CONTROL_BRIGHTNESS = 0,
     CONTROL_CONTRAST = 1,
@@ -505,7 +534,7 @@ typedef enum CONTROL_ID {
     CONTROL_VCAM = 42,
     CONTROL_VIEWMODE = 43,
     CONTROL_CFWSLOTSNUM = 44,
-    CONTROL_DDR = 48,
+    CONTROL_DDR = 48, /* large cooled 4069-4072, 4078, 4079: reads 0 in either mode; 4054: the level in bytes */
     CONTROL_LPMODE = 49,
     CONTROL_GUIDEMODE = 50,
     CONTROL_DDRBUFFERCAP = 51,
@@ -544,12 +573,36 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
  * asynchronous requests any more; ZORVEX_ERROR from a callback on a library
  * worker thread. */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
-/* Allocates the frame buffers and programs the camera: its whole image, bin
- * 1, in the stream mode set before (single frames unless ZORVEX_STREAM_LIVE
- * was set). That mode's image is the one GetZORVEXChipInfo reports and
- * regions are given in until the next InitZORVEX, whatever the stream mode
- * meanwhile. Call it again after a change of stream mode; depth, bin and
- * region are set after it. */
+/* Allocates the frame buffers and programs the camera in the stream mode set
+ * before (single frames unless ZORVEX_STREAM_LIVE was set). That mode's
+ * image is the one GetZORVEXChipInfo reports and regions are given in until
+ * the next InitZORVEX, whatever the stream mode meanwhile. Call it again
+ * after a change of stream mode; depth, bin and region are set after it.
+ * Before the first init after a scan only the pixel size and whether a
+ * cooler is offered hold: the image and chip size, the depth, the colour
+ * (CAM_ISCOLOR, CAM_BAYERTYPE) and the exposure may read otherwise.
+ * What an init keeps. A camera a scan found starts at its whole image, bin
+ * 1. An init keeps the exposure, gain and offset, but that types 4062,
+ * 4063, 4069, 4070, 4078, 4079 and the PCIe 1712899587, initialised for
+ * single frames, set a 5 s exposure, and types 3010, 4041, 4043, 4048,
+ * 4051, 4053, 4068 and 4074 set their gain and offset anew. The bin mode and
+ * the region:
+ *   - the USB 2 cameras (types 3001 to 3016) and ZRVG3GK30M (4036) go back
+ *     to their whole image at bin 1;
+ *   - the USB 3 cameras (types 4001 to 4053, 4068, 4074 and 4076), the
+ *     ZRVK93 cameras (4056, 4073 and the PCIe 1712865347) and the streamed
+ *     CCD cameras (890, 899 to 903, 906, 907, 916 and 930) keep the bin and
+ *     the size of the region last set, moved to 0, 0; the generic camera
+ *     (4046) takes that size in unbinned pixels as binned ones, so at bin 2
+ *     each init doubles it;
+ *   - but types 4041, 4043, 4048, 4051, 4053, 4068 and 4074 take their
+ *     whole image at bin 1, and in another bin mode their set-up stops at
+ *     the region, which stays as it was, and sends none of the settings
+ *     after it: set bin 1 before an init there;
+ *   - the other cameras keep the bin and take their whole image at it.
+ * A close keeps all of this for the camera's next open (the library holds
+ * the camera until ReleaseZORVEXResource), but ZRVK27 (361), whose close
+ * sets a 2 ms exposure. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */
@@ -562,10 +615,17 @@ ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, do
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
 ZORVEX_API double GetZORVEXParam(zorvex_handle* handle, uint32_t controlId);
-/* The values SetZORVEXParam takes: 0 with all three numbers written (min
- * <= max), or ZORVEX_ERROR, writing nothing, for a control without a range:
- * one the camera gives none for, and every control that takes no value
- * through SetZORVEXParam. Null pointers are skipped. */
+/* The values SetZORVEXParam takes, or for the readings CONTROL_COOLTEMP,
+ * CONTROL_COOLPWM and CONTROL_CFWSLOTSNUM (which it refuses) the values they
+ * read in: 0 with all three numbers written (min <= max), or ZORVEX_ERROR,
+ * writing nothing, for a control without a range: one the camera gives none
+ * for, a camera control it does not offer (IsZORVEXControlAvailable), and
+ * every other control that takes no value through SetZORVEXParam. The
+ * controls the library carries out on the host (CONTROL_BRIGHTNESS,
+ * CONTROL_CONTRAST, CONTROL_GAMMA, CAM_IGNOREOVERSCANAREA,
+ * CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC, CONTROL_FOCUSCANDY,
+ * CONTROL_AMPV, CONTROL_VCAM, CONTROL_VIEWMODE, CONTROL_LPMODE) are taken
+ * whatever the camera's availability says. Null pointers are skipped. */
 ZORVEX_API uint32_t GetZORVEXParamMinMaxStep(zorvex_handle* handle, uint32_t controlId, double* min, double* max,
                                              double* step);
 /* The region delivered: its start and size in pixels of the binned image
@@ -600,9 +660,11 @@ ZORVEX_API uint32_t GetZORVEXMemLength(zorvex_handle* handle);
  * CAM_BIN1X1MODE..CAM_BIN4X4MODE are available, and refuses any other pair
  * (ZORVEX_ERROR, the mode in force stays). Set the region after it. */
 /* A binned sample is the sum of the pixels it covers, held at the largest
- * value the frame's samples carry (255 or 65535; 65280 in the 16-bit USB 2
- * single frames, whose samples carry 8 bits): the CMOS cameras sum in the
- * library, the CCD cameras in the sensor. At 4x4 most CCD cameras sum 2
+ * value the frame's samples carry: 255, or in a 16-bit frame the top of the
+ * bits CONTROL_OUTPUTBITS reads, the bits below them 0 (65535 for 16, 65532
+ * for 14, 65520 for 12; 65280 in the 16-bit USB 2 single frames, whose
+ * samples carry 8 bits): the CMOS cameras sum in the library, the CCD
+ * cameras in the sensor. At 4x4 most CCD cameras sum 2
  * columns by 4 lines in the sensor and deliver the mean of each two
  * neighbouring sums, half the 4x4 sum. */
 ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint32_t ybin);
@@ -646,7 +708,8 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * buffer of an asynchronous single-frame request any more; a request not yet
  * served is answered with ZORVEX_SINGLEFRAME_FAILED.
  * CancelZORVEXExposingAndReadout drops the frame: a GetZORVEXSingleFrame
- * waiting in another thread answers ZORVEX_ERROR. CancelZORVEXExposing does
+ * waiting in another thread answers ZORVEX_ERROR at once, also on a frame
+ * whose transfer is under way. CancelZORVEXExposing does
  * the same on the cameras that stream (USB 3, USB 2, cooled and PCIe) and
  * on CCD types 60, 361, 400 and 9009; the other CCD cameras stop the
  * exposure early and read it out, and the waiting read delivers that
@@ -691,7 +754,9 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * (the first frames after a setting change), with nothing new in the
  * buffer. The large cooled cameras (USB 3 and PCIe) drop none: a live start,
  * or the first read after a setting changed, empties what the camera and the
- * reader held, and the first frame that comes was exposed after it. On the
+ * reader held, and the first frame that comes was exposed after it. A read
+ * that returns after a setter answered 0 (on any thread, any setting the
+ * program changes) never delivers a frame exposed before that call. On the
  * cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an

@@ -1,6 +1,8 @@
 #include "sdk/CameraUse.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/win32.h"
@@ -12,19 +14,23 @@ constexpr DWORD RETIRE_POLL_MS = 2;
 
 std::atomic<uint32_t> users[MAXDEVICE];
 std::atomic<uint8_t> retiring[MAXDEVICE];
+thread_local uint32_t ownUses[MAXDEVICE] = {};  // the calling thread's share of `users`
 
 }  // namespace
 
 CameraUse::CameraUse(uint32_t index, const void* handle) : index_(index) {
     if (index_ >= MAXDEVICE) return;
     users[index_].fetch_add(1);
+    ++ownUses[index_];
     const CYDEV& d = cydev[index_];
     granted_ = retiring[index_].load() == 0 && handle != nullptr && d.handle.load() == handle &&
                d.qcam.load() != nullptr;
 }
 
 CameraUse::~CameraUse() {
-    if (index_ < MAXDEVICE) users[index_].fetch_sub(1);
+    if (index_ >= MAXDEVICE) return;
+    --ownUses[index_];
+    users[index_].fetch_sub(1);
 }
 
 CameraRetire::CameraRetire(uint32_t index) : index_(index) {
@@ -47,6 +53,18 @@ bool CameraRetire::waitForUsers(uint32_t timeoutMs) {
 
 CameraRetire::~CameraRetire() {
     if (index_ < MAXDEVICE) retiring[index_].store(0);
+}
+
+// Real time: the process is ending, whatever pace the library's clock keeps.
+bool RetireAtExit(uint32_t index, uint32_t realMs) {
+    if (index >= MAXDEVICE) return true;
+    retiring[index].store(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (users[index].load() > ownUses[index]) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(RETIRE_POLL_MS));
+    }
+    return true;
 }
 
 uint32_t CameraUsers(uint32_t index) { return index < MAXDEVICE ? users[index].load() : 0; }

@@ -43,6 +43,12 @@ private:
     uint32_t index_;
 };
 
+// The process is ending: refuses every later use of the record for good and
+// waits up to `realMs` of real time for the uses under way on other threads
+// (the caller's own, an export or a callback it is inside, never end). False
+// when one outlasted the wait.
+bool RetireAtExit(uint32_t index, uint32_t realMs);
+
 // Tests: the uses running on the record now.
 uint32_t CameraUsers(uint32_t index);
 // Whether the record is being released: a long wait inside a use (a

@@ -33,7 +33,7 @@ std::atomic<LibraryThreadLauncher> launcher{defaultLauncher};
 // table was built, so it runs before the table's destructor.
 bool StartLibraryThread(std::function<void()> body) {
     static std::once_flag registered;
-    std::call_once(registered, [] { platform::addExitStep(platform::ExitStage::Library, QuitLibrary); });
+    std::call_once(registered, [] { platform::addExitStep(platform::ExitStage::Library, ExitLibrary); });
     running.fetch_add(1);
     auto counted = [body = std::move(body)] {
         onLibraryThread = true;
@@ -51,8 +51,9 @@ bool OnLibraryThread() { return onLibraryThread; }
 
 // Real time: the process may be ending, whatever pace the library's clock keeps.
 bool WaitForLibraryThreads(uint32_t realMs) {
+    const uint32_t own = onLibraryThread ? 1 : 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    while (running.load() != 0) {
+    while (running.load() > own) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(EXIT_POLL);
     }

@@ -1,6 +1,6 @@
 // The library's long-lived detached threads (the per-record workers and the
 // hot-plug thread). They run until the quit flag is set; ZORVEXQuit and the
-// library's exit set it and wait for them (QuitLibrary, sdk/Quit.h).
+// library's exit set it and wait for them (sdk/Quit.h).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@ uint32_t LibraryThreadsRunning();
 // Whether the caller runs on one of these threads (a callback may): it
 // would wait for itself.
 bool OnLibraryThread();
-// Waits up to `realMs` real milliseconds for every thread started to end;
-// false when one is still running.
+// Waits up to `realMs` real milliseconds for every thread started to end,
+// but the caller's own; false when one is still running.
 bool WaitForLibraryThreads(uint32_t realMs);
 
 // Tests: a launcher that refuses (answers false) stands for a system out of

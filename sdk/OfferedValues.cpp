@@ -22,6 +22,13 @@ constexpr uint32_t SETTABLE[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST,       CON
                                  CONTROL_FOCUSCANDY, CONTROL_AMPV,           CONTROL_VCAM,           CONTROL_VIEWMODE,
                                  CONTROL_DDR,        CONTROL_LPMODE,         CONTROL_GUIDEMODE};
 
+// Readings whose range, where the camera gives one, is the one they read in.
+constexpr uint32_t RANGED_READINGS[] = {CONTROL_COOLTEMP, CONTROL_COOLPWM, CONTROL_CFWSLOTSNUM};
+
+bool rangedReading(uint32_t controlId) {
+    return std::find(std::begin(RANGED_READINGS), std::end(RANGED_READINGS), controlId) != std::end(RANGED_READINGS);
+}
+
 bool reportedRange(ZRVBASE& camera, uint32_t controlId, Range& r) {
     return ReportedRange(camera, controlId, &r.min, &r.max, &r.step);
 }
@@ -30,13 +37,25 @@ bool available(ZRVBASE& camera, uint32_t controlId) { return camera.IsChipHasFun
 
 }  // namespace
 
+bool HostControl(uint32_t controlId) {
+    constexpr uint32_t HOST[] = {CONTROL_BRIGHTNESS,       CONTROL_CONTRAST, CONTROL_GAMMA,      CAM_IGNOREOVERSCANAREA,
+                                 CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,   CONTROL_FOCUSCANDY, CONTROL_AMPV,
+                                 CONTROL_VCAM,             CONTROL_VIEWMODE, CONTROL_LPMODE};
+    return std::find(std::begin(HOST), std::end(HOST), controlId) != std::end(HOST);
+}
+
 bool ControlTakesValues(uint32_t controlId) {
     return std::find(std::begin(SETTABLE), std::end(SETTABLE), controlId) != std::end(SETTABLE);
 }
 
 // The camera writes into NaNs: a number it leaves unwritten shows.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step) {
-    if (!ControlTakesValues(controlId)) return false;
+    if (!ControlTakesValues(controlId) && !rangedReading(controlId)) return false;
+    // As SetZORVEXParam refuses it: a camera control the camera lacks.
+    if (ControlTakesValues(controlId) && !HostControl(controlId) &&
+        camera.IsChipHasFunction(controlId) == ZORVEX_ERROR) {
+        return false;
+    }
     Range r = {NAN, NAN, NAN};
     if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
     if (std::isnan(r.step) || !(r.min <= r.max)) return false;

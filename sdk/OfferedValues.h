@@ -13,9 +13,18 @@ class ZRVBASE;
 // every other id takes no value through it.
 bool ControlTakesValues(uint32_t controlId);
 
+// Controls the library carries out on the host (picture processing,
+// automatic exposure, the virtual camera): no camera reports them, and they
+// work on every camera.
+bool HostControl(uint32_t controlId);
+
 // The range GetZORVEXParamMinMaxStep reports: the camera's, for a control
-// SetZORVEXParam sets, when the camera answers it with all three numbers
-// written and min <= max. False otherwise, the outputs untouched.
+// SetZORVEXParam sets or a reading of the cooler or the wheel's slot count
+// (the range it reads in), when the camera answers it with all three numbers
+// written and min <= max, and has the control where SetZORVEXParam asks (the
+// host's controls it always has). False otherwise, the outputs untouched: a
+// range of a control the camera lacks would name values SetZORVEXParam
+// refuses.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step);
 
 // True when the camera reports no range for the control, or the value lies

@@ -44,8 +44,9 @@ bool waitReadable(int socket, Phd2Link::Deadline deadline) {
 }  // namespace
 
 Phd2Link& Phd2Link::instance() {
-    static Phd2Link link;
-    return link;
+    // Never destroyed: a caller's thread may still wait in a dither as the process ends.
+    static Phd2Link* link = new Phd2Link;
+    return *link;
 }
 
 uint16_t Phd2Link::port() {

@@ -27,13 +27,15 @@ void closeOpenCameras() {
     }
 }
 
-// What a camera's stop left running: an I/O or PCIe thread whose stop
-// passed its deadline, or an exposure thread the camera did not wait for.
+// What a camera's stop left running, or what runs on a camera left open: a
+// waiting read, an exposure or DDR-level thread (they end on flagquit), an
+// I/O or PCIe thread.
 void stopLeftoverReaders(uint32_t index) {
     CYDEV& d = cydev[index];
     void* handle = d.handle.load();
     const CameraUse use(index, handle);
     if (!use) return;
+    d.qcam.load()->flagquit = 1;
     StopAsyQCamLive(handle);
     const auto until = std::chrono::steady_clock::now() + EXPOSURE_THREAD_WAIT;
     while (d.expThreadRunning.load() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(POLL);
@@ -42,12 +44,27 @@ void stopLeftoverReaders(uint32_t index) {
     }
 }
 
+// Closes every camera (CloseZORVEX is refused on a library thread, which
+// only stops them), stops what each left running and waits for the library
+// threads.
+void endCameraThreads() {
+    if (!OnLibraryThread()) closeOpenCameras();
+    for (uint32_t i = 0; i < MAXDEVICE; ++i) stopLeftoverReaders(i);
+    if (!WaitForLibraryThreads(THREADS_WAIT_MS)) ZLOG("ZORVEX|ZORVEX|ZORVEXQuit|a library thread did not end");
+}
+
 }  // namespace
 
 void QuitLibrary() {
     zcallback::quit = 1;
     if (OnLibraryThread()) return;
-    closeOpenCameras();
-    for (uint32_t i = 0; i < MAXDEVICE; ++i) stopLeftoverReaders(i);
-    if (!WaitForLibraryThreads(THREADS_WAIT_MS)) ZLOG("ZORVEX|ZORVEX|ZORVEXQuit|a library thread did not end");
+    endCameraThreads();
+}
+
+void ExitLibrary() {
+    zcallback::quit = 1;
+    endCameraThreads();
+    for (uint32_t i = 0; i < MAXDEVICE; ++i) {
+        if (!RetireAtExit(i, THREADS_WAIT_MS)) ZLOG("ZORVEX|ZORVEX|ZORVEXQuit|a call on camera %d did not end", int(i));
+    }
 }

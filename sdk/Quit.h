@@ -7,5 +7,13 @@
 #pragma once
 
 // On a library thread (inside a callback) it only sets the quit flag: the
-// rest would wait for the calling thread itself, and runs at exit.
+// rest would wait for the calling thread itself.
 void QuitLibrary();
+
+// The exit step, whichever thread calls exit (a library thread inside a
+// callback too): what QuitLibrary does, but on a library thread, where a
+// close is refused, it ends each camera's reads, exposure and stream
+// threads without closing it and waits for the other library threads. Then
+// it refuses every later use of a record and waits for the calls under way
+// on other threads, so that none touches what the static destructors free.
+void ExitLibrary();

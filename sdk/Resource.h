@@ -57,8 +57,8 @@ void RecountCameras();
 // wait: its objects (and what they use, such as the PCIe card) stay alive.
 bool ReleaseRecord(uint32_t index, const char* function, bool freeQueue);
 // Whether the camera of a filled record has left the bus (its device
-// answers "not connected"); a PCIe camera stays until the cards are listed
-// again.
+// answers "not connected"); PCIe cameras go with their card at the scan
+// (ScanZORVEXPCIE).
 bool RecordDeviceGone(const CYDEV& d);
 // Releases the records of cameras that are gone and closed (CyUSB ones only
 // when `olderModels` is false: the hot-plug thread looks after those), so

@@ -1,4 +1,7 @@
 // The PCIe part of the scan: one camera per channel pair of each opened card.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "sdk/CameraIdentify.h"
@@ -8,6 +11,7 @@
 #include "sdk/ZRVBASE.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
+#include "transport/fpga.h"
 
 using namespace zresource;
 
@@ -70,10 +74,69 @@ bool addPcieCamera(ZRVPCIEDEVICE* card, int32_t dataChannel) {
     return true;
 }
 
+bool usesCard(const CYDEV& d, const ZRVPCIEDEVICE* card) {
+    if (d.bustype.load() != ZORVEX_USBTYPE_PCIE) return false;
+    const auto* camera = static_cast<const ZRVPCIEHANDLE*>(d.handle.load());
+    return d.pciecard.load() == card || (camera != nullptr && camera->card == card);
+}
+
+bool cardInUse(const ZRVPCIEDEVICE* card) {
+    return std::any_of(std::begin(cydev), std::end(cydev), [card](const CYDEV& d) { return usesCard(d, card); });
+}
+
+// Releases the closed cameras of a card pulled out; an open one stays until
+// its caller closes it. False when a release left objects that use the card.
+bool releaseClosedCameras(const ZRVPCIEDEVICE* card) {
+    bool released = true;
+    for (uint32_t i = 0; i < MAXDEVICE; ++i) {
+        if (!usesCard(cydev[i], card) || cydev[i].isopen.load() != 0) continue;
+        ZLOG("ZORVEX|ZORVEX|ScanZORVEX|camera %d is gone with its card, its record is released", static_cast<int>(i));
+        if (!ReleaseRecord(i, "ScanZORVEX", false)) released = false;
+    }
+    return released;
+}
+
+// A card pulled out gives its place to the card listed there now, once none
+// of its cameras is held and the listing has as many cards as before (so
+// that each place is still the same card's): a card plugged in again is
+// found and its cameras open, with no release of the library between.
+void replaceGoneCards() {
+    bool dropped = false;
+    for (uint32_t c = 0; c < pciecardcount; ++c) {
+        ZRVPCIEDEVICE* card = pciecards[c];
+        if (card == nullptr || !fpga_gone(card->fpga)) continue;
+        if (!releaseClosedCameras(card) || cardInUse(card)) continue;
+        ZLOG("ZORVEX|ZORVEX|ScanZORVEX|PCIE card %d is gone", static_cast<int>(c));
+        delete card;
+        pciecards[c] = nullptr;
+        dropped = true;
+    }
+    RecountCameras();
+    if (!dropped) return;
+    fpga_info now{};
+    if (fpga_list(&now) != 0 || now.num_fpgas != pcieinfo.num_fpgas) return;
+    for (uint32_t c = 0; c < pciecardcount; ++c) {
+        if (pciecards[c] != nullptr) continue;
+        auto* card = new (std::nothrow) ZRVPCIEDEVICE;
+        if (card == nullptr || card->Open(now.id[c]) == nullptr) {
+            ZLOG("ZORVEX|ZORVEX|ScanZORVEX|PCIE ERROR:open pcie card failur index=%d", static_cast<int>(c));
+            delete card;
+            continue;
+        }
+        pcieinfo.id[c] = now.id[c];
+        pcieinfo.channels[c] = now.channels[c];
+        std::memcpy(pcieinfo.name[c], now.name[c], sizeof pcieinfo.name[c]);
+        pcieinfo.vid[c] = now.vid[c];
+        pcieinfo.did[c] = now.did[c];
+        pciecards[c] = card;
+    }
+}
+
 }  // namespace
 
 void ScanZORVEXPCIE() {
     std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    replaceGoneCards();
     for (uint32_t c = 0; c < pciecardcount; ++c) {
         ZRVPCIEDEVICE* card = pciecards[c];
         const int32_t channels = pcieinfo.channels[c];

@@ -173,8 +173,9 @@ cv::Mat grey(const cv::Mat& image) {
 }  // namespace
 
 const cv::Mat& MeteringMask(int method) {
-    static const cv::Mat mask1 = paintMask(MASK1);
-    static const cv::Mat mask2 = paintMask(MASK2);
+    // Never destroyed: a live frame's step may still read them as the process ends.
+    static const cv::Mat& mask1 = *new cv::Mat(paintMask(MASK1));
+    static const cv::Mat& mask2 = *new cv::Mat(paintMask(MASK2));
     return method == 2 ? mask2 : mask1;
 }
 

@@ -308,6 +308,11 @@ public:
                        uint8_t* dst, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     static int PixelDataSoftBin(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint32_t bits,
                          uint32_t xbin, uint32_t ybin);
+    // PixelDataSoftBin with each sum held at the largest value the frame's
+    // samples carry: in a 16-bit frame, the top of the bits GetOutputBits
+    // reads (12 bits at the top of 16 hold at 65520), the bits below 0.
+    int SoftBinToOutputBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint32_t bits,
+                            uint32_t xbin, uint32_t ybin);
     static void PixelDataDebayer(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bits, uint8_t* dst,
                           uint8_t pattern);
     static int ZORVEXFlip(uint8_t* data, uint32_t width, uint32_t height, uint32_t bits, uint32_t channels, int mode);

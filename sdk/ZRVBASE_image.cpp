@@ -242,6 +242,18 @@ int ZRVBASE::PixelDataSoftBin(const uint8_t* src, uint8_t* dst, uint32_t width, 
     return -1;
 }
 
+int ZRVBASE::SoftBinToOutputBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint32_t bits,
+                                 uint32_t xbin, uint32_t ybin) {
+    const int result = PixelDataSoftBin(src, dst, width, height, bits, xbin, ybin);
+    const double significant = GetOutputBits();
+    if (result != 0 || bits != 16 || !(significant >= 1 && significant < 16)) return result;
+    const uint16_t top = static_cast<uint16_t>(0xFFFFu << (16 - static_cast<uint32_t>(significant)));
+    uint16_t* out = reinterpret_cast<uint16_t*>(dst);
+    const size_t n = size_t(width / xbin) * (height / ybin);
+    for (size_t i = 0; i < n; ++i) out[i] = std::min(out[i], top);
+    return 0;
+}
+
 int ZRVBASE::ZORVEXFlip(uint8_t* data, uint32_t width, uint32_t height, uint32_t bits, uint32_t channels, int mode) {
     if (!data) {
         ZLOG("ZORVEX|ZRVBASE|ZORVEXFlip|No allocated the src or dist memory!!!");

@@ -106,21 +106,11 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     }
 }
 
-// Controls the library carries out on the host (picture processing,
-// automatic exposure, the virtual camera): no camera reports them, and
-// they work on every camera.
-bool hostControl(uint32_t id) {
-    constexpr uint32_t HOST[] = {CONTROL_BRIGHTNESS,       CONTROL_CONTRAST, CONTROL_GAMMA,       CAM_IGNOREOVERSCANAREA,
-                                 CONTROL_AUTOWHITEBALANCE, CONTROL_AECAGC,   CONTROL_FOCUSCANDY,  CONTROL_AMPV,
-                                 CONTROL_VCAM,             CONTROL_VIEWMODE, CONTROL_LPMODE};
-    return std::find(std::begin(HOST), std::end(HOST), id) != std::end(HOST);
-}
-
 // A success that changes what the camera sends: every camera control, and
 // of the host's the two the camera applies to its readout (the overscan
 // margins a region is placed by, the amplifier).
 bool countsAsChange(uint32_t id) {
-    return !hostControl(id) || id == CAM_IGNOREOVERSCANAREA || id == CONTROL_AMPV;
+    return !HostControl(id) || id == CAM_IGNOREOVERSCANAREA || id == CONTROL_AMPV;
 }
 
 // The cooler and the filter wheel leave the frames alone: a program that
@@ -230,7 +220,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
         }
         CYDEV& d = cydev[index];
         // A camera control the camera does not have reaches no camera.
-        if (!hostControl(controlId) && d.qcam->IsChipHasFunction(controlId) == ZORVEX_ERROR) {
+        if (!HostControl(controlId) && d.qcam->IsChipHasFunction(controlId) == ZORVEX_ERROR) {
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d not available, refused", controlId);
             return ZORVEX_ERROR;
         }

@@ -18,14 +18,22 @@ uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32
     CYDEV& d = guard.record();
     if (CameraLostByNow(d, "GetZORVEXLiveFrame")) return ZORVEX_ERROR;
     uint32_t result;
+    uint32_t changes;
     {
         const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
         const FrameSize size = ClearFrameSize(w, h);
         result = CheckFrameSize(size, guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
+        changes = guard.camera().settingchanges.load();
     }
     // A camera pulled out delivers nothing from then on, not even a frame
     // that was queued.
     if (result == 0 && CameraLost(d, "GetZORVEXLiveFrame")) return ZORVEX_ERROR;
+    // A setter that took the lock once the frame was read has answered by
+    // now, and the frame is of the settings before it: no frame this time.
+    if (result == 0 && guard.camera().settingchanges.load() != changes) {
+        ZLOG("ZORVEX|ZORVEX|GetZORVEXLiveFrame|a setting changed meanwhile: the frame is dropped");
+        return ZORVEX_ERROR;
+    }
     if (result == 0) {
         ++d.livecount;
         ClearChangeFlags(guard.camera());

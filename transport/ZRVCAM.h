@@ -95,7 +95,8 @@ public:
     uint32_t iRXD_Ex(void* handle, uint8_t* buffer, uint32_t length, uint8_t endpoint);
     // `count` (normally &readp) is read by the progress getter while the read
     // runs. The read ends by the single-frame limit after `exposureMs` (never
-    // for a triggered camera without a limit), or soon after `cancel` is set.
+    // for a triggered camera without a limit), or fails soon after `cancel`
+    // is set, also when packets still come.
     uint32_t readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
                        std::atomic<uint32_t>* count, uint32_t exposureMs = 0,
                        const std::atomic<uint8_t>* cancel = nullptr);

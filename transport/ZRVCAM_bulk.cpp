@@ -187,16 +187,24 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         ept->AbortPipe();
         return Packet::Failed;
     };
+    // A cancel drops the frame wherever the read is: before a packet, while
+    // one is awaited, and after the last one.
+    auto cancelled = [&] {
+        if (cancel == nullptr || cancel->load() == 0) return false;
+        ZLOG("ZORVEX|ZRVCAM|readUSB2B|cancelled");
+        return true;
+    };
     uint32_t result = 0;
     for (uint32_t i = 0; i < p_num && result == 0; ++i) {
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|i=%d", static_cast<int>(i));
+        if (cancelled()) {
+            result = ZRVCAM_FAILED;
+            break;
+        }
         uint8_t* const slot = destination + static_cast<size_t>(i) * p_size;
         Packet got = readPacket(slot);
         while (got == Packet::Waiting) {
-            if (cancel != nullptr && cancel->load() != 0) {
-                ZLOG("ZORVEX|ZRVCAM|readUSB2B|cancelled");
-                break;
-            }
+            if (cancelled()) break;
             if (platform::clock::nowMs() >= deadline) {
                 ZLOG("ZORVEX|ZRVCAM|readUSB2B|no packet within the limit");
                 break;
@@ -210,6 +218,7 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         }
         stored = i + 1;
     }
+    if (result == 0 && cancelled()) result = ZRVCAM_FAILED;
     ZLOG("ZORVEX|ZRVCAM|readUSB2B|Finished");
     return result;
 }

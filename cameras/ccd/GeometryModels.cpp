@@ -32,7 +32,11 @@ GeometryOnlyCamera::GeometryOnlyCamera(const GeometryModel& m) : model(m) {
 double GeometryOnlyCamera::ExposureUs() const { return model.microseconds ? camtime.load() : camtime * US_PER_MS; }
 
 uint32_t GeometryOnlyCamera::DisConnectCamera(void*) { return 0; }
-uint32_t GeometryOnlyCamera::BeginSingleExposure(void*) { return 0; }
+// A new exposure lifts an earlier cancel.
+uint32_t GeometryOnlyCamera::BeginSingleExposure(void*) {
+    flagquit = 0;
+    return 0;
+}
 uint32_t GeometryOnlyCamera::SetTrigerFunction(void*, uint8_t) { return 0; }
 uint32_t GeometryOnlyCamera::CorrectWH(void* handle) { return model.correctWH ? 0 : ZRVBASE::CorrectWH(handle); }
 uint32_t GeometryOnlyCamera::BeginLiveExposure(void*) { return model.liveRefused ? ccd::FAILED : 0; }

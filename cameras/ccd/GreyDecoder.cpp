@@ -42,7 +42,7 @@ Codecs load() {
 }  // namespace
 
 int DecodeGrey(const uint8_t* bytes, size_t length, int width, int height, uint8_t* out, std::string* why) {
-    static const Codecs codecs = load();
+    static const Codecs& codecs = *new Codecs(load());  // never destroyed: a read may decode at exit
     if (codecs.decode == nullptr) {
         if (why != nullptr) *why = codecs.error;
         return -3;

@@ -96,7 +96,11 @@ uint32_t HELIOK17::SetChipBinMode(void*, uint32_t, uint32_t) { return 0; }
 uint32_t HELIOK17::SetFocusSetting(void*, uint32_t, uint32_t) { return 0; }
 uint32_t HELIOK17::CorrectWH(void*) { return 0; }
 uint32_t HELIOK17::DisConnectCamera(void*) { return 0; }
-uint32_t HELIOK17::BeginSingleExposure(void*) { return 0; }
+// A new exposure lifts an earlier cancel.
+uint32_t HELIOK17::BeginSingleExposure(void*) {
+    flagquit = 0;
+    return 0;
+}
 uint32_t HELIOK17::BeginLiveExposure(void*) { return ccd::FAILED; }
 uint32_t HELIOK17::StopLiveExposure(void*) { return ccd::FAILED; }
 uint32_t HELIOK17::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) { return ccd::FAILED; }

@@ -195,7 +195,7 @@ uint32_t VISK74H::ReadWindow(void* handle) {
     isreadingout = 1;
     readp = 0;
     std::memset(rawarray, 0, size_t(psize) * totalp);
-    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp);
+    const uint32_t r = readUSB2B(handle, rawarray, psize, totalp, &readp, 0, &flagquit);
     isreadingout = 0;
     if (r != 0) return r;
     // The raw frame's samples come in host order.

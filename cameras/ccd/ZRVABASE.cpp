@@ -156,11 +156,16 @@ uint32_t ZRVABASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, do
         case CONTROL_BITSMODE:
             ccd::SetRange(min, max, step, 8, 16, 8);
             return 0;
+        case CONTROL_COOLTEMP:
         case CONTROL_COOLER:
             ccd::SetRange(min, max, step, -50, 50, 0.5);
             return 0;
+        case CONTROL_COOLPWM:
         case CONTROL_COOLPWMSET:
             ccd::SetRange(min, max, step, 0, 255, 1);
+            return 0;
+        case CONTROL_CFWSLOTSNUM:
+            ccd::SetRange(min, max, step, 0, 9, 1);
             return 0;
         case CONTROL_CFWORDER:
             olderccd::WheelOrderRange(model.cfwSlots, min, max, step);

@@ -100,8 +100,8 @@ uint32_t ZRVABASE::GetCameraStatus(void* handle, uint8_t* status) {
 }
 
 // An order names one of the wheel's slots by the character its status reads
-// back; any other is refused with nothing sent. The answer comes once the
-// wheel stands there.
+// back; any other is refused with nothing sent. It is answered once sent: the
+// status tells when the wheel stands there.
 uint32_t ZRVABASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     if (order == nullptr || !olderccd::WheelTakes(order[0], model.cfwSlots)) {
         ZLOG("ZORVEX|%s|SendOrder2CFW|Error", model.name);
@@ -118,7 +118,7 @@ uint32_t ZRVABASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
         return r;
     }
     Sleep(100);
-    return olderccd::AwaitWheel(*this, handle, order[0]);
+    return 0;
 }
 
 uint32_t ZRVABASE::SendNumericOrder(void* handle, char* order, uint32_t length) {
@@ -129,7 +129,7 @@ uint32_t ZRVABASE::SendNumericOrder(void* handle, char* order, uint32_t length) 
     const uint32_t r = vendTXD(handle, ccd::VREQ_CFW_ORDER, &byte, 1);
     if (r != 0) return r;
     Sleep(20);
-    return olderccd::AwaitWheel(*this, handle, order[0]);
+    return 0;
 }
 
 uint32_t ZRVABASE::GetCFWStatus(void* handle, char* status) { return olderccd::GetCFWStatus(*this, handle, status); }

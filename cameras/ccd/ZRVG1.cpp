@@ -216,7 +216,7 @@ uint32_t ZRVG1::GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, 
     uint32_t r = vendTXD_Ex(handle, REQ_EXPOSE, ms, 0, two, sizeof two);
     if (r != 0) return r;
     readp = 0;
-    r = readUSB2B(handle, rawarray, transferbytes, 1, &readp, ms);
+    r = readUSB2B(handle, rawarray, transferbytes, 1, &readp, ms, &flagquit);
     if (r != 0) return r;
     if (ZORVEXImageROI(rawarray, camx + RASTER_EXTRA_COLUMNS, camy, cambits, roiarray, roixstart, roiystart, roixsize,
                        roiysize) != 0) {

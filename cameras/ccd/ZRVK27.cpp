@@ -39,8 +39,10 @@ uint32_t offered(uint32_t controlId, bool extra) {
 
 // ---- Shared ----
 
+// The exposure starts at the shortest the cameras count, 1 ms: the init
+// sends it, and it reads back as the one they take.
 ByteRegisterCcd::ByteRegisterCcd() {
-    camtime = 1.0;
+    camtime = 1000.0;
     ccdchipw = 36.1;
     ccdchiph = 24.0;
     ccdpixelw = ccdpixelh = 7.4;
@@ -111,7 +113,7 @@ uint32_t ByteRegisterCcd::ReadStartedFrame(void* handle) {
     const bool started = startedBin_ != 0;
     const uint32_t size = started ? startedPsize_ : psize, packets = started ? startedPackets_ : totalp;
     if (!BuffersHold(uint64_t(size) * packets, 0)) return ccd::FAILED;
-    const uint32_t r = readUSB2B(handle, rawarray, size, packets, &readp);
+    const uint32_t r = readUSB2B(handle, rawarray, size, packets, &readp, 0, &flagquit);
     if (r != 0) return r;
     if (started && startedBin_ != camxbin) {
         ZLOG("ZORVEX|ByteRegisterCcd|GetSingleFrame|frame exposed at bin %u dropped: bin %u is in force", startedBin_,

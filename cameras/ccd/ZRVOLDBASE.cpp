@@ -142,8 +142,8 @@ uint32_t ZRVOLDBASE::SetTrigerFunction(void* handle, uint8_t on) {
 // ---- Filter wheel ----
 
 // An order names one of the wheel's slots by the character its status reads
-// back; any other is refused with nothing sent. The answer comes once the
-// wheel stands there.
+// back; any other is refused with nothing sent. It is answered once sent: the
+// status tells when the wheel stands there.
 uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     if (order == nullptr || !olderccd::WheelTakes(order[0], olderccd::CFW_SLOTS)) return ccd::FAILED;
     if (model_.prefixedCfwOrder) return SendPrefixedOrder(handle, order, length);
@@ -156,7 +156,7 @@ uint32_t ZRVOLDBASE::SendOrder2CFW(void* handle, char* order, uint32_t length) {
     const uint32_t r = vendTXD(handle, oldccd::REQ_CFW_ORDER, &slot, 1);
     if (r != 0) return r;
     Sleep(CFW_PAUSE_MS);
-    return olderccd::AwaitWheel(*this, handle, order[0]);
+    return 0;
 }
 
 // Two bytes, the prefix and the slot number; the order is recorded only once
@@ -168,7 +168,7 @@ uint32_t ZRVOLDBASE::SendPrefixedOrder(void* handle, char* order, uint32_t lengt
     if (r == ccd::FAILED) return r;
     cfwlastorder = cfworder;
     cfworder = order[0];
-    return r != 0 ? r : olderccd::AwaitWheel(*this, handle, order[0]);
+    return r;
 }
 
 uint32_t ZRVOLDBASE::GetCFWStatus(void* handle, char* status) { return olderccd::GetCFWStatus(*this, handle, status); }

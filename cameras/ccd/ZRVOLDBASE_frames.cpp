@@ -232,6 +232,8 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
         return r;
     }
     ConvertFrame();
+    // A cancel with the readout drops the frame, also one read in full.
+    if (flagquit != 0) return ccd::FAILED;
     if (ZORVEXImageROI(rawarray, camx, camy, chipoutputbits, roiarray, roixstart, roiystart, roixsize, roiysize) != 0) {
         ZLOG("ZORVEX|%s|GetSingleFrame|region %u %u %u %u not on the %u x %u frame", model_.name, roixstart, roiystart,
              roixsize, roiysize, camx, camy);

@@ -48,7 +48,6 @@ public:
     uint32_t SetWriteFPGA(void* handle, uint8_t fpga, uint8_t reg, uint8_t value) override;
     uint32_t SetWriteCMOS(void* handle, uint8_t sensor, uint16_t reg, uint16_t value) override;
     uint32_t EnableImageOSD(void* handle, uint32_t on) override;
-    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, Self::Profile().name); }
 
 private:
     Self& self() { return static_cast<Self&>(*this); }

@@ -55,7 +55,7 @@ void DeliverRegion(ZRVBASE& c, uint8_t* data, bool live) {
     if (!live) ZLOG("ZORVEX|cooled|GetSingleFrame|no debayer");
     if (c.camxbin > 1 || c.camybin > 1) {
         if (!live) ZLOG("ZORVEX|cooled|GetSingleFrame|call PixelDataSoftBin");
-        ZRVBASE::PixelDataSoftBin(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
+        c.SoftBinToOutputBits(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
     } else {
         std::memcpy(data, c.roiarray, uint64_t(c.roiysize) * c.roixsize * c.cambits / 8);
     }
@@ -80,7 +80,7 @@ void DeliverLiveRegionWithSteps(ZRVBASE& c, void* handle, uint8_t* data, const c
         ZLOG("ZORVEX|%s|GetLiveFrame|roixsize %d roiysize %d camxbin %d camybin %d", name, c.roixsize, c.roiysize,
              c.camxbin, c.camybin);
         if (c.camxbin > 1 || c.camybin > 1) {
-            ZRVBASE::PixelDataSoftBin(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
+            c.SoftBinToOutputBits(c.roiarray, data, c.roixsize, c.roiysize, c.cambits, c.camxbin, c.camybin);
         } else {
             std::memcpy(data, c.roiarray, uint64_t(c.roiysize) * c.roixsize * c.cambits / 8);
         }

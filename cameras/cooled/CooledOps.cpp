@@ -245,9 +245,10 @@ uint16_t ReportDDR(const ZRVBASE& c, const char* name) {
     return c.camddr;
 }
 
-double ReportDDRSwitch(const ZRVBASE& c, const char* name) {
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, c.camddr);
-    return c.camddr;
+double ReportDDRFill(ZRVBASE& c, void* handle, const char* name) {
+    const double value = c.streammode == 1 ? c.GetDDRLevel(handle) : 0;
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, static_cast<uint32_t>(value));
+    return value;
 }
 
 uint32_t TakeDDRSwitch(ZRVBASE& c, bool on, const std::function<uint32_t()>& send) {

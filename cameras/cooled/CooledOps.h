@@ -81,8 +81,9 @@ uint32_t ReadPressure(ZRVBASE& camera, void* handle, uint8_t present, double* va
 uint8_t SensorReported(ZRVBASE& camera, void* handle, uint16_t item);
 // The DDR switch in force (camddr), logged.
 uint16_t ReportDDR(const ZRVBASE& camera, const char* name);
-// The reading of CONTROL_DDR: the DDR switch as the program set it, logged.
-double ReportDDRSwitch(const ZRVBASE& camera, const char* name);
+// The reading of CONTROL_DDR of a class that reads the DDR level: in live
+// mode the level GetDDRLevel reads now, else 0; logged.
+double ReportDDRFill(ZRVBASE& camera, void* handle, const char* name);
 // Stores the switch the program set (on as the class sends it), then `send`
 // sends it: the classes' SetDDR. Their set-ups send the switch without it,
 // so that the reading stays the program's.

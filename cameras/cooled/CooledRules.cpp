@@ -65,6 +65,12 @@ uint32_t SendUSBTraffic(ZRVBASE& c, void* handle, uint32_t traffic) {
     return 0;
 }
 
+uint32_t OfferedLimits(ZRVBASE& c, const ControlTable& limits, uint32_t controlId, double* min, double* max,
+                       double* step) {
+    if (c.IsChipHasFunction(controlId) == FAILED) return FAILED;
+    return limits.Limits(controlId, min, max, step);
+}
+
 bool DDRStaysOn(const ZRVBASE& c, bool on, const char* name) {
     if (on || c.streammode == 1) return false;
     ZLOG("ZORVEX|%s|SetDDR|single frames are read from the DDR: it stays on", name);

@@ -17,6 +17,12 @@ uint32_t SendOffset(ZRVBASE& camera, void* handle, double offset);
 uint32_t ExposureField(double microseconds);
 // camtime, then block A3 with the microseconds; marks the exposure changed.
 uint32_t SendExposure(ZRVBASE& camera, void* handle, double microseconds);
+// A class's GetControlMinMaxStepValue: the range `limits` gives a control
+// the class offers. One it does not offer has none (-1, the outputs
+// untouched), whatever the table holds: no range is read for a control that
+// refuses every value.
+uint32_t OfferedLimits(ZRVBASE& camera, const ControlTable& limits, uint32_t controlId, double* min, double* max,
+                       double* step);
 // Refused (-1) when the class does not offer the control; else block A5.
 uint32_t SendUSBTraffic(ZRVBASE& camera, void* handle, uint32_t traffic);
 // Block A9: 255 when on, else 0; a switch-off in single-frame mode is not

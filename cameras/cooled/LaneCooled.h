@@ -28,7 +28,7 @@ public:
         return Camera::Controls().Availability(*this, controlId);
     }
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override {
-        return Camera::Controls().Limits(controlId, min, max, step);
+        return cooled::OfferedLimits(*this, Camera::Controls(), controlId, min, max, step);
     }
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override {
@@ -51,7 +51,7 @@ public:
         return cooled::TakeStreamMode(*this, handle, mode, name());
     }
     uint16_t GetDDR(void*) override { return cooled::ReportDDR(*this, name()); }
-    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, name()); }
+    double GetDDRBufferValue(void* handle) override { return cooled::ReportDDRFill(*this, handle, name()); }
     double GetDDRLevel(void* handle) override {
         return cooled::ReportDDRLevel(*this, name(), [&] { return this->readDDRNum(handle); });
     }

@@ -76,7 +76,7 @@ public:
         return 0;
     }
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override {
-        return Camera::Model().limits().Limits(controlId, min, max, step);
+        return OfferedLimits(*this, Camera::Model().limits(), controlId, min, max, step);
     }
     uint32_t IsChipHasFunction(uint32_t controlId) override {
         return Camera::Model().list().Availability(*this, controlId);
@@ -105,6 +105,13 @@ public:
         LaterBinAreas(*this, Camera::Model(), margins());
         return answer;
     }
+    // An output without margins is all light-sensitive: the area is the
+    // region delivered (the whole image before one is programmed).
+    void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const override {
+        if (HasMargins(Camera::Model(), margins()) || !RegionDelivered(*this, x, y, sizex, sizey)) {
+            ZRVG3COOLBASE::EffectiveArea(x, y, sizex, sizey);
+        }
+    }
     uint32_t SetFocusSetting(void*, uint32_t, uint32_t) override {
         usb3shared::FocusWindow(*this);
         return 0;
@@ -130,7 +137,6 @@ public:
     uint32_t SetDDR(void* handle, double on) override {
         return TakeDDRSwitch(*this, on != 0, [&] { return SendDDR(*this, handle, on); });
     }
-    double GetDDRBufferValue(void*) override { return cooled::ReportDDRSwitch(*this, Profile().name); }
     // Buffers for the whole output, whichever image the init left.
     uint32_t GetChipMemoryLength() override {
         return MemoryLengthFor(Camera::Model().window.width, Camera::Model().window.height);

@@ -237,12 +237,29 @@ void LaterBinAreas(ZRVG3COOLBASE& c, const LaterModel& m, const Margins& g) {
     const LaterWindow& w = m.window;
     const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
     const uint32_t base = w.areaHeightBase != 0 ? w.areaHeightBase : w.height - g.bottomskip - g.bottom;
+    // The rows from the first effective one to the base, binned: the
+    // binned area ends where the unbinned one does.
     const Window area{g.left / bx, w.areaTop / by, (w.width - g.rightskip - g.right - g.left) / bx,
-                      (base - w.areaTop / by) / by};
+                      (base - w.areaTop) / by};
     TakeEffectiveArea(c, area);
     c.overScanStartX = c.overScanStartY = 0;
     c.overScanSizeX = OVERSCAN_WIDTH / bx;
     c.overScanSizeY = area.ysize;
+}
+
+bool HasMargins(const LaterModel& m, const Margins& g) {
+    return g.left != 0 || g.right != 0 || g.rightskip != 0 || g.top != 0 || g.bottom != 0 || g.bottomskip != 0 ||
+           m.window.areaTop != 0;
+}
+
+bool RegionDelivered(const ZRVBASE& c, uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) {
+    if (c.roixsize == 0 || c.roiysize == 0) return false;
+    const uint32_t bx = std::max<uint32_t>(c.camxbin, 1), by = std::max<uint32_t>(c.camybin, 1);
+    x = c.roixstart / bx;
+    y = c.unbinningy / by;
+    sizex = c.roixsize / bx;
+    sizey = c.roiysize / by;
+    return true;
 }
 
 uint32_t LaterSetSpeed(ZRVBASE& c, void* handle, uint32_t speed) {

@@ -93,6 +93,11 @@ uint32_t LaterSetResolution(ZRVG3COOLBASE& camera, void* handle, const LaterMode
 Window LaterLiveImage(const LaterModel& m, const Margins& g);
 // The effective and overscan areas for the bins in force.
 void LaterBinAreas(ZRVG3COOLBASE& camera, const LaterModel& m, const Margins& g);
+// Whether the output carries rows or columns that are not light-sensitive.
+bool HasMargins(const LaterModel& m, const Margins& g);
+// The region delivered in binned pixels, of the size the frame calls report;
+// false, nothing written, before a region is programmed.
+bool RegionDelivered(const ZRVBASE& camera, uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey);
 // The speed of live video, stored in either mode and sent in live mode;
 // single-frame mode runs at 0, which is sent.
 uint32_t LaterSetSpeed(ZRVBASE& camera, void* handle, uint32_t speed);

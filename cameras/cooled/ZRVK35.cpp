@@ -104,7 +104,7 @@ uint32_t ZRVK35::InitChipRegs(void* handle) {
 uint32_t ZRVK35::IsChipHasFunction(uint32_t controlId) { return K35Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK35::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K35Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K35Controls(), controlId, min, max, step);
 }
 
 uint32_t ZRVK35::SetChipGain(void* handle, double gain) {
@@ -279,7 +279,7 @@ uint32_t ZRVK35::GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer
 
 uint16_t ZRVK35::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK35"); }
 
-double ZRVK35::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK35"); }
+double ZRVK35::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK35"); }
 
 // The 3-byte level, most significant byte first (not the 4-byte TALO word).
 double ZRVK35::GetDDRLevel(void* handle) {

@@ -76,7 +76,7 @@ uint32_t ZRVK36::InitChipRegs(void* handle) {
 uint32_t ZRVK36::IsChipHasFunction(uint32_t controlId) { return K36Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK36::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K36Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K36Controls(), controlId, min, max, step);
 }
 
 uint32_t ZRVK36::SetChipGain(void* handle, double gain) {
@@ -166,7 +166,7 @@ uint16_t ZRVK36::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK36::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK36"); }
+double ZRVK36::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK36"); }
 
 double ZRVK36::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK36", [&] { return readDDRNum(handle); });

@@ -79,7 +79,7 @@ uint32_t ZRVK42BASE::InitChipRegs(void* handle) {
 }
 
 uint32_t ZRVK42BASE::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::LimitsA().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, cooled::LimitsA(), controlId, min, max, step);
 }
 
 uint32_t ZRVK42BASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {

@@ -33,7 +33,7 @@ uint32_t ZRVK42C::SetChipWBBlue(void* handle, double value) {
 }
 
 uint32_t ZRVK42C::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::LimitsB().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, cooled::LimitsB(), controlId, min, max, step);
 }
 
 uint32_t ZRVK42C::IsChipHasFunction(uint32_t controlId) { return cooled::ListC().Availability(*this, controlId); }

@@ -29,6 +29,8 @@ uint32_t ZRVK42M::IsChipHasFunction(uint32_t controlId) {
 
 uint16_t ZRVK42M::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK42M"); }
 
+double ZRVK42M::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK42M"); }
+
 double ZRVK42M::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK42M", [&] { return readDDRNumTalo(handle); });
 }

@@ -13,5 +13,6 @@ public:
     uint32_t SetChipWBBlue(void* handle, double value) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint16_t GetDDR(void* handle) override;
+    double GetDDRBufferValue(void* handle) override;
     double GetDDRLevel(void* handle) override;
 };

@@ -94,7 +94,7 @@ uint32_t ZRVK58::InitChipRegs(void* handle) {
 uint32_t ZRVK58::IsChipHasFunction(uint32_t controlId) { return K58Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK58::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K58Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K58Controls(), controlId, min, max, step);
 }
 
 // Analog up to 100 (A = gain / 100 x 4000), then the digital factor over
@@ -188,7 +188,7 @@ uint32_t ZRVK58::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, u
 
 uint16_t ZRVK58::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58"); }
 
-double ZRVK58::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK58"); }
+double ZRVK58::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK58"); }
 
 double ZRVK58::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK58", [&] { return readDDRNum(handle); });

@@ -35,7 +35,7 @@ uint32_t ZRVK58CTALO::SetChipWBBlue(void* handle, double value) {
 }
 
 uint32_t ZRVK58CTALO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::LimitsB().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, cooled::LimitsB(), controlId, min, max, step);
 }
 
 uint32_t ZRVK58CTALO::IsChipHasFunction(uint32_t controlId) {

@@ -14,7 +14,7 @@ uint32_t ZRVK58MTALO::SetChipWBGreen(void*, double) { return 0; }
 uint32_t ZRVK58MTALO::SetChipWBBlue(void*, double) { return 0; }
 
 uint32_t ZRVK58MTALO::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return cooled::TaloMonoLimits().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, cooled::TaloMonoLimits(), controlId, min, max, step);
 }
 
 uint32_t ZRVK58MTALO::IsChipHasFunction(uint32_t controlId) {

@@ -80,6 +80,10 @@ uint32_t ZRVK58TALOBASE::InitChipRegs(void* handle) {
 
 uint16_t ZRVK58TALOBASE::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK58TALOBASE"); }
 
+double ZRVK58TALOBASE::GetDDRBufferValue(void* handle) {
+    return cooled::ReportDDRFill(*this, handle, "ZRVK58TALOBASE");
+}
+
 double ZRVK58TALOBASE::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK58TALOBASE", [&] { return readDDRNumTalo(handle); });
 }

@@ -28,6 +28,7 @@ public:
 
     uint32_t InitChipRegs(void* handle) override;
     uint16_t GetDDR(void* handle) override;
+    double GetDDRBufferValue(void* handle) override;
     double GetDDRLevel(void* handle) override;
     uint32_t SetDDR(void* handle, double on) override;
 };

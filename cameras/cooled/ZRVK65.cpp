@@ -308,7 +308,7 @@ uint32_t ZRVK65::StopLiveExposure(void* handle) {
 uint32_t ZRVK65::IsChipHasFunction(uint32_t controlId) { return K65Controls().Availability(*this, controlId); }
 
 uint32_t ZRVK65::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {
-    return K65Controls().Limits(controlId, min, max, step);
+    return cooled::OfferedLimits(*this, K65Controls(), controlId, min, max, step);
 }
 
 // Single frames come out of the DDR at 16 bits: an 8-bit one is made of
@@ -411,7 +411,7 @@ uint32_t ZRVK65::GetSingleFrame(void* handle, uint32_t* w, uint32_t* h, uint32_t
 
 uint16_t ZRVK65::GetDDR(void*) { return cooled::ReportDDR(*this, "ZRVK65"); }
 
-double ZRVK65::GetDDRBufferValue(void*) { return cooled::ReportDDRSwitch(*this, "ZRVK65"); }
+double ZRVK65::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*this, handle, "ZRVK65"); }
 
 double ZRVK65::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK65",

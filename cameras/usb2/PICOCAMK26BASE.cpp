@@ -184,8 +184,9 @@ double PICOCAMK26BASE::GetChipCoolPWM(void* /*handle*/) {
     if (isautotemp == 1) {
         answer = std::clamp((127 - currentPWM.load()) * 2 + 1, 1.0, 255.0);
     } else {
-        currentPWM = lastPWM;
-        answer = lastPWM;
+        // Before any manual drive (lastPWM -100) the cooler is off.
+        currentPWM = std::max(lastPWM, 0.0);
+        answer = currentPWM;
     }
     ZLOG("ZORVEX|PICOCAMK26BASE|GetChipCoolPWM|1111111111111111currentPWM %f", currentPWM.load());
     return answer;

@@ -208,12 +208,20 @@ uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
 }
 
 ZRVG2BASE::FrameSettings ZRVG2BASE::Settings() const {
-    return {camtime.load(),  camgain,          camoffset,       camred2green,    camblue2green,   camgreen,
-            double(setspeed), double(camspeed), double(usbtraffic), double(streammode), double(chipoutputbits),
-            double(cambits), double(guide16bit), double(chipoutputx), double(chipoutputy), double(chipoutputsizex),
-            double(chipoutputsizey), double(camxbin), double(camybin), double(roixstart), double(roiystart),
-            double(roixsize), double(roiysize), double(regionx), double(regiony), double(regionxsize),
-            double(regionysize)};
+    return {camspeed,    streammode,  chipoutputbits,  cambits,        guide16bit,
+            chipoutputx, chipoutputy, chipoutputsizex, chipoutputsizey, camxbin,
+            camybin,     roixstart,   roiystart,       roixsize,        roiysize,
+            regionx,     regiony,     regionxsize,     regionysize};
+}
+
+ZRVG2BASE::StepSettings ZRVG2BASE::Steps() const {
+    return {camtime.load(), camgain, camred2green, camblue2green, camgreen};
+}
+
+void ZRVG2BASE::NoteStreamSettings() {
+    streamchanges = settingchanges.load();
+    streamsettings = Settings();
+    streamsteps = Steps();
 }
 
 // A 12-bit read-out comes in 16-bit samples: `cambits` is the depth on the
@@ -246,19 +254,26 @@ uint32_t ZRVG2BASE::StartStream(void* handle, bool regain) {
     SendStartSettings(handle, regain);
     const uint32_t result = beginVideo(handle);
     StartReader(handle);
-    streamsettings = Settings();
+    NoteStreamSettings();
     islive = 1;
     return result;
 }
 
 bool ZRVG2BASE::FollowSettings(void* handle) {
-    if (islive != 1 || Settings() == streamsettings) return false;
+    if (islive != 1) return false;
+    if (settingchanges.load() == streamchanges && Settings() == streamsettings) {
+        if (Steps() != streamsteps) {
+            UpdateParameters(handle);
+            streamsteps = Steps();
+        }
+        return false;
+    }
     ZLOG("ZORVEX|%s|FollowSettings|a setting changed: the stream starts again", LogName());
     StopAsyQCamLive(handle);
     UpdateParameters(handle);
     beginVideo(handle);
     StartReader(handle);
-    streamsettings = Settings();
+    NoteStreamSettings();
     return true;
 }
 

@@ -118,22 +118,31 @@ protected:
     uint32_t EnterStreamMode(void* handle, uint8_t mode);
 
 private:
-    // What a frame of the stream depends on: exposure, gain, offset and white
-    // balance; speed set and in force, traffic, mode; depth sent and
-    // delivered, guide state; read-out; bin, the region cut from the read-out
-    // and the region in force (a window the sensor reads may move alone).
-    using FrameSettings = std::array<double, 27>;
+    // The frames' form, which an init or a focus window moves without a
+    // change the program made: speed in force, mode; depth sent and
+    // delivered, guide state; read-out; bin, the region cut from the
+    // read-out and the region in force (a window the sensor reads may move
+    // alone).
+    using FrameSettings = std::array<uint32_t, 19>;
     FrameSettings Settings() const;
+    // What the library's own steps set (automatic exposure and gain, white
+    // balance): no change the program made, so frames keep coming.
+    using StepSettings = std::array<double, 5>;
+    StepSettings Steps() const;
 
     // Starts the stream anew: nothing of an earlier one stays in flight, the
     // settings in force go to the camera, then its frame output starts, so
     // that every frame queued began under them.
     uint32_t StartStream(void* handle, bool regain);
-    // Before a frame is taken from a running stream: when a setting changed
-    // since the stream started, the camera's frames in flight are of the old
-    // one, so the stream starts again, behind what UpdateParameters writes.
-    // True when it did (no frame yet).
+    // Before a frame is taken from a running stream: after a change the
+    // program made since the stream started (`settingchanges` moved, or the
+    // frames' form changed), the camera's frames in flight are of the old
+    // settings, so the stream starts again, behind what UpdateParameters
+    // writes; true when it did (no frame yet). What the library's own steps
+    // set reaches the camera as the stream runs.
     bool FollowSettings(void* handle);
+    // The stream now runs under the settings in force.
+    void NoteStreamSettings();
     // Sets the reader up for the current read-out at `cambits` and starts
     // it, right after the camera's frame output started (its first frame is
     // kept whole).
@@ -148,8 +157,11 @@ private:
 
     // The region in force in unbinned image pixels (size 0: none set yet).
     uint32_t regionx = 0, regiony = 0, regionxsize = 0, regionysize = 0;
-    // The settings the running stream's frames were made under.
+    // The settings the running stream's frames were made under: the change
+    // count, the frames' form and what the library's own steps last sent.
+    uint32_t streamchanges = 0;
     FrameSettings streamsettings{};
+    StepSettings streamsteps{};
     // An init programmed the camera: a mode change then programs the new mode.
     bool programmed = false;
 };

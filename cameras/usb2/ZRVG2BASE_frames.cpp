@@ -170,7 +170,7 @@ void ZRVG2BASE::DeliverPixels(Road road, void* handle, uint8_t* data) {
     }
     ZLOG("ZORVEX|%s|GetFrame|no debayer", name);
     if (camxbin > 1 || camybin > 1) {
-        PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
+        SoftBinToOutputBits(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
     } else {
         std::memcpy(data, roiarray, size_t(roiysize) * roixsize * cambits / 8);
     }

@@ -24,7 +24,8 @@ constexpr double GAIN_MAX = 72;
 constexpr int32_t HIGH_CONVERSION_ABOVE = 72;
 
 const SensorWindow& k25Window() {
-    static const SensorWindow window{
+    // Never destroyed: a read may still program the window as the process ends.
+    static const SensorWindow& window = *new SensorWindow{
         WINDOW_STEP, 0, 24,  // step, lead columns and rows
         0, 7, true, 4, 24,  // live: window and frame beyond the region
         1281, 967, 1284, 984,  // single: window and frame

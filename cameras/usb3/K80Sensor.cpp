@@ -21,7 +21,8 @@ constexpr double GAIN_MAX = 51;
 constexpr int32_t GAIN_LP_MAX = 480;
 
 const SensorWindow& k80Window() {
-    static const SensorWindow window{
+    // Never destroyed: a read may still program the window as the process ends.
+    static const SensorWindow& window = *new SensorWindow{
         WINDOW_STEP, 0, 16,  // step, lead columns and rows
         40, 32, false, 40, 47,  // live: window and frame beyond the region
         3096, 2080, 3096, 2095,  // single: window and frame

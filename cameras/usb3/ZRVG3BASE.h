@@ -167,9 +167,10 @@ protected:
     // and begins a new one; false where the class has no request for it
     // (the frame paths then take the stream's frames as they come).
     virtual bool RestartCameraFrame(void* handle);
-    // RestartFrames when what a frame is exposed and read under (exposure,
-    // gain, offset, region, binning, depth, stream mode) changed since the
-    // last restart, or the reader started since.
+    // RestartFrames when the program changed a setting (the change count,
+    // ZRVBASE::settingchanges) or what a frame is exposed and read under
+    // (exposure, gain, offset, region, binning, depth, stream mode) changed
+    // since the last restart, or the reader started since.
     void FollowSettings(void* handle);
     // The next frame read follows the settings anew (a start or a stop).
     void ForgetStreamSettings() { streamsettingsvalid_ = false; }
@@ -196,6 +197,8 @@ private:
     // The settings of the last restart, valid until a start or stop
     // (changed under the record's stream lock, as the frame reads run).
     FrameSettings streamsettings_{};
+    // The change count at the last restart.
+    uint32_t streamchanges_ = 0;
     bool streamsettingsvalid_ = false;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,

@@ -85,6 +85,7 @@ void ZRVG3BASE::RestartReader(void* handle) {
     if (index != NO_RECORD && cydev[index].Live.load() != 0) StopAsyQCamLive(handle);
     StartStream(handle);
     streamsettings_ = SettingsInForce();
+    streamchanges_ = settingchanges.load();
     streamsettingsvalid_ = true;
 }
 
@@ -94,16 +95,20 @@ void ZRVG3BASE::RestartFrames(void* handle) {
     RestartReader(handle);
 }
 
-// A camera that cannot begin a new frame on request keeps its stream: the
-// frames it sends are taken as they come.
+// Every setting the program changed counts (white balance, speed and USB
+// traffic among them), the library's own automatic steps do not. A camera
+// that cannot begin a new frame on request keeps its stream: the frames it
+// sends are taken as they come.
 void ZRVG3BASE::FollowSettings(void* handle) {
-    if (streamsettingsvalid_ && SettingsInForce() == streamsettings_) return;
+    const uint32_t changes = settingchanges.load();
+    if (streamsettingsvalid_ && changes == streamchanges_ && SettingsInForce() == streamsettings_) return;
     if (RestartCameraFrame(handle)) {
         ZLOG("ZORVEX|%s|FollowSettings|the settings changed: frames from here on", SharedLogName());
         RestartReader(handle);
         return;
     }
     streamsettings_ = SettingsInForce();
+    streamchanges_ = changes;
     streamsettingsvalid_ = true;
 }
 
@@ -361,7 +366,7 @@ void ZRVG3BASE::DeliverPixels(Path path, void* handle, uint8_t* data) {
 
 void ZRVG3BASE::BinOrCopyRegion(uint8_t* data) {
     if (camxbin > 1 || camybin > 1) {
-        PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
+        SoftBinToOutputBits(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
     } else {
         std::memcpy(data, roiarray, uint64_t(roiysize) * roixsize * cambits / 8);
     }

@@ -228,9 +228,10 @@ uint16_t ZRVG3COOLBASE::ReportDDR(const char* name) const {
     return camddr;
 }
 
-double ZRVG3COOLBASE::ReportDDRSwitch(const char* name) const {
-    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, camddr);
-    return camddr;
+double ZRVG3COOLBASE::ReportDDRLevel(void* handle, const char* name) {
+    const uint32_t level = streammode == 1 ? readDDRNum(handle) : 0;
+    ZLOG("ZORVEX|%s|GetDDRBufferValue|GetDDRBufferValue %d", name, level);
+    return level;
 }
 
 void ZRVG3COOLBASE::EnterStreamMode(void* handle, uint8_t mode, const char* name) {

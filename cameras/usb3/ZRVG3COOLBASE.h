@@ -69,10 +69,11 @@ protected:
     std::recursive_mutex update_;
     // The setting stored and the settings sent (UpdateParameters), under the lock.
     uint32_t StoreAndUpdate(void* handle, double& setting, double value);
-    // GetDDR and GetDDRBufferValue (the reading of CONTROL_DDR) under the
-    // class's log word: the DDR switch as set.
+    // GetDDR (the DDR switch as set) and GetDDRBufferValue (the reading of
+    // CONTROL_DDR: the camera's DDR fill level in live video, 0 for single
+    // frames) under the class's log word.
     uint16_t ReportDDR(const char* name) const;
-    double ReportDDRSwitch(const char* name) const;
+    double ReportDDRLevel(void* handle, const char* name);
 
     // Wakes a transfer of the record's CyUSB reader (nothing on PCIe).
     void AbortReaderTransfer(void* handle);

@@ -491,4 +491,4 @@ uint32_t ZRVG3FULLFRAMEBASE::GetApproxDDRTarget(void*) { return profile_.ddrTarg
 
 uint16_t ZRVG3FULLFRAMEBASE::GetDDR(void*) { return ReportDDR(DDRLogName()); }
 
-double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch(DDRLogName()); }
+double ZRVG3FULLFRAMEBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, DDRLogName()); }

@@ -311,7 +311,7 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
     } else {
         ZLOG("ZORVEX|%s|GetSingleFrame|no debayer", name);
         if (camxbin > 1 || camybin > 1) {
-            PixelDataSoftBin(roiarray, data, roixsize, roiysize, depth, camxbin, camybin);
+            SoftBinToOutputBits(roiarray, data, roixsize, roiysize, depth, camxbin, camybin);
             outW = roixsize / camxbin;
             outH = roiysize / camybin;
         } else {

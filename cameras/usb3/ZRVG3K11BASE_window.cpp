@@ -10,7 +10,8 @@ namespace {
 constexpr uint32_t K11_WINDOW_STEP = 4;
 
 const SensorWindow& k11Window() {
-    static const SensorWindow window{
+    // Never destroyed: a read may still program the window as the process ends.
+    static const SensorWindow& window = *new SensorWindow{
         K11_WINDOW_STEP, 16, 29,  // step, lead columns and rows
         16, 12, false, 20, 29,  // live: window and frame beyond the region
         1936, 1212, 1940, 1229,  // single: window and frame

@@ -172,4 +172,4 @@ uint8_t ZRVG3K25COOLBASE::WriteAmplifier(void* handle) {
 
 uint16_t ZRVG3K25COOLBASE::GetDDR(void*) { return ReportDDR(K25COOL_NAME); }
 
-double ZRVG3K25COOLBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch(K25COOL_NAME); }
+double ZRVG3K25COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, K25COOL_NAME); }

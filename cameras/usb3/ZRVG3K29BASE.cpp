@@ -253,7 +253,7 @@ uint16_t ZRVG3K29BASE::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVG3K29BASE::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVG3K29BASE"); }
+double ZRVG3K29BASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K29BASE"); }
 
 uint32_t ZRVG3K29BASE::GetApproxDDRTarget(void*) { return ApproxDDR_Target; }
 

@@ -263,6 +263,8 @@ bool ZRVG3K29BASE::AwaitFrameInDDR(void* handle, uint32_t target, DWORD start, d
         ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame|GetSingleFrame wait stable %d ", level);
         Sleep(period);
     }
+    // A cancel drops the frame: what the DDR holds is not read.
+    if (flagquit != 0) return false;
     *result = level;
     return true;
 }
@@ -335,7 +337,7 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     isreadingframe = 0;
     const bool blockLost = io.lost();
     if (blockLost) ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| a block was lost in the transfer, no frame");
-    if (io.late() || blockLost) return ZORVEX_ERROR;
+    if (io.late() || blockLost || flagquit != 0) return ZORVEX_ERROR;
 
     if (!loop.HeadFound()) {
         Beep(1000, 300);

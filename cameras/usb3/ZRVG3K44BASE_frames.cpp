@@ -143,7 +143,7 @@ uint32_t ZRVG3K44BASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* h
     } else {
         ZLOG("ZORVEX|ZRVG3K44BASE|GetSingleFrame|no debayer");
         if (camxbin > 1 || camybin > 1) {
-            PixelDataSoftBin(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
+            SoftBinToOutputBits(roiarray, data, roixsize, roiysize, cambits, camxbin, camybin);
         } else {
             std::memcpy(data, roiarray, uint64_t(roixsize) * roiysize * cambits / 8);
         }

@@ -187,4 +187,4 @@ uint32_t ZRVG3K80COOLBASE::SetStreamMode(void* handle, uint8_t mode) {
 
 uint16_t ZRVG3K80COOLBASE::GetDDR(void*) { return ReportDDR(K80COOL_NAME); }
 
-double ZRVG3K80COOLBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch(K80COOL_NAME); }
+double ZRVG3K80COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, K80COOL_NAME); }

@@ -229,7 +229,7 @@ uint32_t ZRVG3K94BASE::SetStreamMode(void* handle, uint8_t mode) {
 
 uint16_t ZRVG3K94BASE::GetDDR(void*) { return ReportDDR("ZRVG3K94BASE"); }
 
-double ZRVG3K94BASE::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVG3K94BASE"); }
+double ZRVG3K94BASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K94BASE"); }
 
 // The level the DDR reader awaits for a single shot of the current output.
 uint32_t ZRVG3K94BASE::GetApproxDDRTarget(void*) {

@@ -119,8 +119,8 @@ uint32_t ZRVG3K94BASE::InitCMOSRegs(void* handle) {
     return result;
 }
 
-// The sensor table, the depth registers, the window again and, in live
-// mode, the reader for the new frame.
+// The sensor table, the depth registers, the region in force again (none
+// before the first init) and, in live mode, the reader for the new frame.
 void ZRVG3K94BASE::SendGeometry(void* handle) {
     sent_.sizex = chipoutputsizex;
     sent_.sizey = chipoutputsizey;
@@ -138,7 +138,7 @@ void ZRVG3K94BASE::SendGeometry(void* handle) {
         WriteSensor(handle, REG_MODE_B, 3, WIDE_BANK);
         isgainupdate = 1;
     }
-    SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    ReapplyRegion(handle);
     if (streammode == 1) StartStream(handle);
     isasylive = 1;
 }

@@ -271,4 +271,4 @@ uint32_t ZRVG3K96COOLBASE::SetFocusSetting(void*, uint32_t x, uint32_t y) {
 
 uint16_t ZRVG3K96COOLBASE::GetDDR(void*) { return ReportDDR("ZRVG3K96COOLBASE"); }
 
-double ZRVG3K96COOLBASE::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVG3K96COOLBASE"); }
+double ZRVG3K96COOLBASE::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVG3K96COOLBASE"); }

@@ -14,4 +14,4 @@ uint16_t ZRVK29C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK29C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK29C"); }
+double ZRVK29C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK29C"); }

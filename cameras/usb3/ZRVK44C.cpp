@@ -31,4 +31,4 @@ uint16_t ZRVK44C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK44C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK44C"); }
+double ZRVK44C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK44C"); }

@@ -14,4 +14,4 @@ uint16_t ZRVK67C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK67C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK67C"); }
+double ZRVK67C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK67C"); }

@@ -39,7 +39,7 @@ uint16_t ZRVK97C::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK97C::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK97C"); }
+double ZRVK97C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK97C"); }
 
 // No wait for the first frame: the shot read is the first one the armed
 // run takes.
@@ -69,4 +69,4 @@ uint16_t ZRVK97::GetDDR(void*) {
     return camddr;
 }
 
-double ZRVK97::GetDDRBufferValue(void*) { return ReportDDRSwitch("ZRVK97"); }
+double ZRVK97::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, "ZRVK97"); }

@@ -11,9 +11,10 @@ using WallTime = std::chrono::system_clock::time_point;
 // The exposure began when ExpZORVEXSingleFrame returned (`started`) for a
 // camera that answered 0: it delivers the exposure it started, however long
 // its readout. A camera that answered ZORVEX_READ_DIRECTLY takes the frame
-// from its stream, whose frames follow each other without a gap and each
-// end as they are sent: the delivered one began one exposure before it
-// came, whatever the stream dropped first. `exposureSeconds` is wall time.
+// from its stream, and the C API does not tell when that frame began: the
+// answer is one exposure before it came, late by its readout and delivery
+// (and by however long the program was kept from reading it), never early.
+// `exposureSeconds` is wall time.
 WallTime deliveredFrameStart(WallTime started, WallTime delivered, double exposureSeconds, bool fromStream);
 
 }  // namespace capture

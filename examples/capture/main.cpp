@@ -38,13 +38,19 @@ struct Library {
 };
 
 // One line per camera: what it is, from its own answers. The camera is
-// opened for them and closed again.
+// opened and initialised for them (some report another image, or no
+// colour, before an init) and closed again.
 void describe(const std::string& id) {
     char model[ZORVEX_ID_LENGTH] = "?";
     GetZORVEXModel(id.c_str(), model);
     zorvex_handle* handle = OpenZORVEX(id.c_str());
     if (handle == nullptr) {
         std::printf("     %s, does not open\n", model);
+        return;
+    }
+    if (InitZORVEX(handle) != 0) {
+        std::printf("     %s, does not initialise\n", model);
+        CloseZORVEX(handle);
         return;
     }
     double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;

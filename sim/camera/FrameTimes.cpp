@@ -12,9 +12,10 @@
 namespace sim {
 namespace {
 
-// Frames kept for the tests in process: far more than a test reads between
-// a change and the frame it checks, and a bounded memory on a long stream.
-constexpr size_t kFramesKept = 4096;
+// Frames kept for the tests in process: a test looks each picture up here,
+// and a sped-up clock on a starved host sends thousands between a read and
+// its look-up; a bounded memory on a long stream.
+constexpr size_t kFramesKept = 65536;
 
 // Never destroyed: a camera thread may still send a frame while the
 // process exits.
@@ -59,6 +60,11 @@ bool frameTime(uint32_t n, FrameTime* out) {
         }
     }
     return false;
+}
+
+void forgetExposures() {
+    std::lock_guard<std::mutex> lock(recordMutex());
+    kept().clear();
 }
 
 }  // namespace sim

@@ -24,7 +24,11 @@ struct FrameTime {
 void noteExposure(uint32_t n, double startMs, double lengthMs);
 
 // The newest record of frame `n` (a camera whose counter restarts numbers
-// its frames again): false when none of the last few thousand frames is `n`.
+// its frames again): false when none of the last 65536 frames is `n`.
 bool frameTime(uint32_t n, FrameTime* out);
+
+// Drops every record: the next camera plugged numbers its frames from 0
+// again, and a frame an earlier one sent is none of its own.
+void forgetExposures();
 
 }  // namespace sim

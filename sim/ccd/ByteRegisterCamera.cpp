@@ -43,6 +43,10 @@ ControlResult ByteRegisterCamera::onRequest(const SetupPacket& setup, uint8_t* d
                 fineTone_.assign(data, data + setup.length);
                 break;
             case kStart: {
+                // A new exposure replaces one under way, and the packets of
+                // a frame the host did not read go.
+                ++generation_;
+                if (InEndpoint* in = inEndpoint(kStreamEndpoint)) in->clear();
                 const uint8_t low = folded_ ? 21 : 25, high = folded_ ? 20 : 24;
                 const uint32_t ms = uint32_t(regs_[high] & 0xFF) << 8 | (regs_[low] & 0xFF);
                 exposureEnd_ = platform::clock::nowMs() + ms;
@@ -97,8 +101,12 @@ void ByteRegisterCamera::run() {
         exposing_ = false;
         const bool oneByOne = folded_ ? regs_[1] == 1 : regs_[0] == 0;
         const uint32_t n = made_++;
+        const uint32_t generation = generation_;
         lock.unlock();
         std::shared_ptr<std::vector<uint8_t>> frame = build(n, oneByOne);
+        lock.lock();
+        if (generation != generation_) continue;
+        lock.unlock();
         InEndpoint& stream = addInEndpoint(kStreamEndpoint);
         const size_t packet = !folded_ && oneByOne ? kK27Packet : frame->size();
         for (size_t at = 0; at < frame->size(); at += packet) stream.pushUnit(frame, at, packet);

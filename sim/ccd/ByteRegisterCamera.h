@@ -2,7 +2,8 @@
 // ZRVK47AD on 0x04B4:0x8614): 0xB5 [reg, val] (wValue 2, wIndex 0x78),
 // 0xB6 [reg, hi, lo] (wValue 3) and gains 0xB4 [reg, val] into one register
 // file, fine tone 0x14 recorded, 0xB3 starts an exposure of the registers'
-// milliseconds (ZRVK27: 25 low, 24 high; ZRVK47AD: 21, 20), after which
+// milliseconds (ZRVK27: 25 low, 24 high; ZRVK47AD: 21, 20), replacing one
+// under way and dropping the packets of a frame not read, after which
 // one 8-bit frame goes out on bulk IN 0x86 in the packets the host counts,
 // in the readout mode the registers hold when the exposure ends:
 //   ZRVK27: register 0 = 0 -> 597 packets of 27,648 bytes (4960-byte rows),
@@ -52,6 +53,7 @@ private:
     bool exposing_ = false;
     double exposureEnd_ = 0;
     uint32_t made_ = 0;
+    uint32_t generation_ = 0;  // exposures started
     bool stopping_ = false;
     std::thread clock_;
 };

@@ -42,6 +42,7 @@ ControlResult G1Camera::request(const SetupPacket& setup, uint8_t* data) {
             width_ = be16(data + 14) + 1u;
             transfer_ = uint32_t(setup.index) << 16 | setup.value;
         } else if (setup.request == kExpose) {
+            ++generation_;
             if (InEndpoint* in = inEndpoint(kDataPipe)) in->clear();
             exposing_ = true;
             endMs_ = platform::clock::nowMs() + std::max<uint16_t>(setup.value, 1);
@@ -65,15 +66,20 @@ void G1Camera::run() {
         }
         exposing_ = false;
         const uint32_t width = width_, rows = rows_, bytes = transfer_;
+        const uint32_t generation = generation_;
         lock.unlock();
         auto frame = std::make_shared<std::vector<uint8_t>>(bytes, kFill);
         const uint32_t stride = width + kExtraColumns;
         for (uint32_t r = 0; r < rows && uint64_t(r + 1) * stride <= bytes; ++r) {
             for (uint32_t c = 0; c < width; ++c) (*frame)[size_t(r) * stride + c] = code(c, r);
         }
-        InEndpoint* in = inEndpoint(kDataPipe);
-        if (in != nullptr && bytes != 0) in->pushUnit(std::move(frame), 0, bytes);
         lock.lock();
+        if (generation == generation_) {  // else a new exposure replaced it
+            lock.unlock();
+            InEndpoint* in = inEndpoint(kDataPipe);
+            if (in != nullptr && bytes != 0) in->pushUnit(std::move(frame), 0, bytes);
+            lock.lock();
+        }
         ++made_;
     }
 }

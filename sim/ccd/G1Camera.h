@@ -2,9 +2,10 @@
 // carries the 18-byte sensor block (rows - 1 in bytes 12-13, columns - 1 in
 // 14-15, the gain word four times) with the transfer's byte count in wValue
 // (low) and wIndex (high); 0x14 and 0x16 follow it. Request 0x12 exposes for
-// wValue milliseconds, then one packet of (W + 244) x (H' + 26) bytes waits
-// on 0x82: the picture in rows 0..H'-1, columns 0..W-1 (pixel (c, r) is
-// code(c, r)), every other byte kFill. Request 0x10 pulses the guide port.
+// wValue milliseconds (replacing one under way, and dropping a frame not
+// read), then one packet of (W + 244) x (H' + 26) bytes waits on 0x82: the
+// picture in rows 0..H'-1, columns 0..W-1 (pixel (c, r) is code(c, r)),
+// every other byte kFill. Request 0x10 pulses the guide port.
 #pragma once
 
 #include <condition_variable>
@@ -40,6 +41,7 @@ private:
     bool exposing_ = false;
     double endMs_ = 0;
     uint32_t made_ = 0;
+    uint32_t generation_ = 0;  // exposures started
     bool stopping_ = false;
     std::thread clock_;
 };

@@ -76,6 +76,11 @@ uint32_t Usb3Camera::framesMade() const {
     return made_;
 }
 
+uint32_t Usb3Camera::outputResets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return discards_;
+}
+
 uint32_t Usb3Camera::framesDropped() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dropped_;

@@ -88,6 +88,7 @@ public:
     double framePeriodUs() const;
     uint32_t framesMade() const;      // frame numbers used since the counter (re)started, dropped frames included
     uint32_t framesDropped() const;   // frames not sent because two runs were unread
+    uint32_t outputResets() const;    // times the output dropped what it held and began anew (sleep, restart, DDR clear)
     uint32_t longExposureBlocks() const;  // 0xF0 blocks received
     uint32_t shotsTaken() const;      // single shots of an FPGA-timed family
     uint32_t ddrLevel();              // in the family's units, before its encoding holds it at its width

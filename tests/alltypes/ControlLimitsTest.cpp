@@ -74,10 +74,13 @@ protected:
         }
     }
 
+    // A wheel order reads back once the wheel stands at its slot.
     void expectTaken(uint32_t control, double value) {
         SCOPED_TRACE(testing::Message() << "control " << control << " = " << value);
         EXPECT_EQ(SetZORVEXParam(h, control, value), 0u);
-        if (readable(control)) {
+        if (control == CONTROL_CFWORDER) {
+            EXPECT_TRUE(test::waitFor([&] { return GetZORVEXParam(h, control) == value; }, test::CAMERA_PATIENCE_MS));
+        } else if (readable(control)) {
             EXPECT_EQ(GetZORVEXParam(h, control), value);
         }
     }

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cooled/CooledPcieCamera.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -247,13 +246,11 @@ uint32_t k48Row(uint32_t y, bool) { return y; }
 uint32_t k82cRow(uint32_t y, bool live) { return y + 1 + (live ? 60 : 0) + 40; }
 uint32_t k99Row(uint32_t y, bool live) { return y + 1 + (live ? 14 : 0) + 20; }
 Region k23cArea(uint32_t bin) { return {24 / bin, 0, 6252 / bin, 4176 / bin}; }
-Region k48Area(uint32_t bin) { return {0, 0, 1624 / bin, 1136 / bin}; }
-Region k88Area(uint32_t bin) { return {0, 0, 6512 / bin, 4870 / bin}; }
-Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin}; }
-Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin}; }
+Region k82cArea(uint32_t bin) { return {4 / bin, 60 / bin, 6072 / bin, 4044 / bin}; }
+Region k99Area(uint32_t bin) { return {0, 60 / bin, 3008 / bin, 2952 / bin}; }
 // On the live images at (4, 60) and (0, 14), and (8, 12) for the 2496-column camera.
 Region k82cLiveArea(uint32_t bin) { return bin == 1 ? Region{0, 0, 6072, 4040} : Region{0, 0, 3036, 2020}; }
-Region k99LiveArea(uint32_t bin) { return bin == 1 ? Region{0, 46, 3008, 2952} : Region{0, 23, 1504, 1481}; }
+Region k99LiveArea(uint32_t bin) { return bin == 1 ? Region{0, 46, 3008, 2952} : Region{0, 23, 1504, 1476}; }
 Region k35LiveArea(uint32_t bin) { return {0, 0, 2456 / bin, 2068 / bin}; }
 
 TypeRow withLiveArea(TypeRow r, Region (*liveAreaAt)(uint32_t)) {
@@ -510,8 +507,8 @@ const TypeRow TYPES[] = {
                 taloFirstRow, false),
     k93Row("K93PROPcieLargeSensor", 1712865347, "ZRVK93PPCIE-"),
     laterCooled("K23CLargeSensor", 4069, "ZRVK23C-", 6280, 4210, 0, 0, 0, k23cRow, k23cArea, k23cLiveMarker),
-    laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, k48Area),
-    laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, k88Area),
+    laterCooled("K48LargeSensor", 4071, "ZRVK48-", 1624, 1136, 0, 0, 0, k48Row, nullptr),
+    laterCooled("K88LargeSensor", 4072, "ZRVK88-", 6512, 4870, 0, 0, 0, k48Row, nullptr),
     withLiveArea(laterCooled("K82CLargeSensor", 4070, "ZRVK82C-", 6104, 4120, 6072, 4040, 4, k82cRow, k82cArea), k82cLiveArea),
     withLiveArea(laterCooled("K99MLargeSensor", 4079, "ZRVK99M-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
     withLiveArea(laterCooled("K54CLargeSensor", 4078, "ZRVK54C-", 3008, 3028, 3008, 3008, 0, k99Row, k99Area), k99LiveArea),
@@ -743,7 +740,7 @@ protected:
         EXPECT_GE(frameShown(p, bits, bin, r, live), 0) << NO_MATCH;
     }
 
-    // The newest frame made so far that the picture of region r shows; -1
+    // The camera's frame the picture of region r shows (test::frameOf); -1
     // when none is.
     int64_t frameShown(const Picture& p, uint32_t bits, uint32_t bin, const Region& r, bool live) {
         return frameShownFrom(p, bits, bin, r.x * bin, r.y * bin, r.ysize, live);
@@ -769,14 +766,6 @@ protected:
         if (row().firstRow != nullptr) y0 = row().firstRow(y, live);
         return test::frameOf(p, framesMade(), rule(bits, bin, x + (live ? row().liveX : 0) + row().originX, y0, live),
                              marked);
-    }
-
-    // Frames the simulated camera has made (behind a PCIe card: since its
-    // counter last restarted); 0 for a camera whose frames are not read here.
-    uint32_t framesMade() const {
-        if (simcam != nullptr) return simcam->framesMade();
-        if (usb2cam != nullptr) return usb2cam->framesMade();
-        return device != nullptr ? sim::cooledPcieRecord(*device).framesMade : 0;
     }
 
     // Sample (i, j) of frame n in a picture binned bin x bin from pixel
@@ -888,8 +877,6 @@ protected:
             ASSERT_EQ(ZSIM_SetGenericCameraFrame(r.xsize * bin, r.ysize * bin, bits), 0);
         }
     }
-    // The whole image at the depth an init leaves.
-    void genericCameraSendsTheWholeImage() const { genericCameraSends(16, 1, {0, 0, row().width, row().height}); }
 
     // A read of a camera that refused to expose or stream fails, writes
     // nothing and does not wait for its time limit.

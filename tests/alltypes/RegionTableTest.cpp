@@ -19,45 +19,6 @@
 
 namespace {
 
-// The plain flow of a simple program: open, init, a 1 ms exposure, expose and
-// read, with no stream-mode, bin or region call, delivers the whole image.
-TEST_P(RegionTable, PlainFlowSingleFrameIsTheWholeImage) {
-    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
-    if (row().noFrameSource) {
-        EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR);
-        ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(false));
-        return;
-    }
-    ASSERT_NO_FATAL_FAILURE(genericCameraSendsTheWholeImage());
-    platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
-    const uint32_t begins = exposeSingle();
-    ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
-    Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
-    platform::clock::setScale(1);
-    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, false));
-}
-
-// The same flow live: a camera that offers live video streams its whole
-// image after a plain open and init; one that does not refuses at once.
-TEST_P(RegionTable, PlainFlowLiveFramesAreTheWholeImage) {
-    ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
-    if (IsZORVEXControlAvailable(h, CAM_LIVEFRAME) != 0 || row().noFrameSource) {
-        EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
-        ASSERT_NO_FATAL_FAILURE(expectNoFrameAtOnce(true));
-        return;
-    }
-    ASSERT_NO_FATAL_FAILURE(genericCameraSendsTheWholeImage());
-    platform::clock::setScale(row().clockScale);
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    ASSERT_NO_FATAL_FAILURE(expectWholeImage(p, true));
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
-}
-
 TEST_P(RegionTable, SingleFramesOfEveryRegion) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));

@@ -258,6 +258,7 @@ TEST_F(Controls, AvailabilityIsTheCameraAnswer) {
 // values stay when the camera writes nothing, and the log shows what the
 // caller holds afterwards.
 TEST_F(Controls, RangeReadingSkipsNullPointers) {
+    camera().availability = {{CONTROL_GAIN, 0}};
     camera().ranges = {{CONTROL_GAIN, {0, 480, 0.5}}};
     double min = -1, max = -1, step = -1;
     EXPECT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);

@@ -1,10 +1,11 @@
 // One camera of every family through the C API: each control it offers
-// either reports a range that SetZORVEXParam takes at both ends, or reports
-// none (a reading, an availability flag, a switch another export drives);
-// a range answered with 0 has all three numbers written, and one answered
-// with ZORVEX_ERROR leaves the caller's numbers as they were. The virtual
-// camera's switch, offered on the cameras whose frames it can take, takes
-// its values.
+// either reports a range that SetZORVEXParam takes at both ends, or is a
+// reading of the cooler or the wheel's slot count whose range holds what it
+// reads while SetZORVEXParam refuses it, or reports none (another reading,
+// an availability flag, a switch another export drives); a range answered
+// with 0 has all three numbers written, and one answered with ZORVEX_ERROR
+// leaves the caller's numbers as they were. The virtual camera's switch,
+// offered on the cameras whose frames it can take, takes its values.
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -46,6 +47,12 @@ TEST_P(OfferedRanges, EveryReportedRangeIsTakenAtBothEnds) {
         }
         EXPECT_TRUE(min != UNWRITTEN && max != UNWRITTEN && step != UNWRITTEN) << "a range left unwritten";
         EXPECT_LE(min, max);
+        if (id == CONTROL_COOLTEMP || id == CONTROL_COOLPWM || id == CONTROL_CFWSLOTSNUM) {
+            const double reading = GetZORVEXParam(h, id);
+            EXPECT_TRUE(reading >= min && reading <= max) << reading << " outside " << min << ".." << max;
+            EXPECT_EQ(SetZORVEXParam(h, id, min), ZORVEX_ERROR) << "a reading set";
+            continue;
+        }
         EXPECT_EQ(SetZORVEXParam(h, id, min), 0u) << "its minimum " << min;
         EXPECT_EQ(SetZORVEXParam(h, id, max), 0u) << "its maximum " << max;
     }

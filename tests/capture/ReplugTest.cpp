@@ -1,10 +1,11 @@
 // A camera pulled out and plugged in again, through the C API and the
 // simulated bus's exports alone, in the default and the auto-detect mode,
-// for a camera on the CyUSB driver and an older model on its own WinUSB
-// driver (whose id has no serial): once the caller has closed the camera
-// that is gone, the next scan lists only the camera plugged in again (the
-// hot-plug thread brings the older model back in auto-detect mode), under
-// the same id, and it opens and delivers a frame, with no release between.
+// for a camera on the CyUSB driver, an older model on its own WinUSB driver
+// (whose id has no serial) and a camera behind a PCIe card: once the caller
+// has closed the camera that is gone, the next scan lists only the camera
+// plugged in again (the hot-plug thread brings the older model back in
+// auto-detect mode), under the same id, and it opens and delivers a frame,
+// with no release between.
 #include <string>
 
 #include "tests/support/CameraApiFixture.h"
@@ -80,7 +81,8 @@ TEST_P(ReplugThreaded, TheNextScanListsOnlyTheCameraPluggedAgain) {
 INSTANTIATE_TEST_SUITE_P(Cameras, ReplugThreaded,
                          testing::Values(ReplugRow{"CyUsb", 4001, false}, ReplugRow{"CyUsbAutoDetect", 4001, true},
                                          ReplugRow{"WinUsbWithoutSerial", 895, false},
-                                         ReplugRow{"WinUsbWithoutSerialAutoDetect", 895, true}),
+                                         ReplugRow{"WinUsbWithoutSerialAutoDetect", 895, true},
+                                         ReplugRow{"PcieLargeSensor", 1712865347, false}),
                          [](const testing::TestParamInfo<ReplugRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

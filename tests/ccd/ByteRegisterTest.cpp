@@ -290,6 +290,20 @@ TEST_P(ByteRegisterBins, FrameOfTheOldBinModeIsNotDelivered) {
     ASSERT_NO_FATAL_FAILURE(expectWholePicture(1));
 }
 
+// After the init the exposure reads a value of its range, the one the
+// camera was sent (the milliseconds its two registers hold).
+TEST_P(ByteRegisterBins, ExposureAfterInitIsTheOneTheCameraTakes) {
+    ASSERT_NO_FATAL_FAILURE(openCamera(row().type));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
+    const double reading = GetZORVEXParam(h, CONTROL_EXPOSETIME);
+    EXPECT_GE(reading, min);
+    EXPECT_LE(reading, max);
+    const bool folded = row().type == K47AD;
+    const uint32_t ms = uint32_t(cam->reg(folded ? 20 : 24)) << 8 | cam->reg(folded ? 21 : 25);
+    EXPECT_EQ(reading, ms * 1000.0) << "the camera was sent " << ms << " ms";
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, ByteRegisterBins, ::testing::ValuesIn(BYTE_REGISTER_ROWS),
                          [](const ::testing::TestParamInfo<ByteRegisterRow>& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/bus/WinUsbDevice.h"
+#include "sim/ccd/ByteRegisterCamera.h"
+#include "sim/ccd/G1Camera.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -87,11 +90,14 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
 }
 
 // Exposures past the camera's 16 bits of milliseconds are refused, leaving
-// its longest, 65.5 s, in effect; the frame is that exposure's: the read ends
-// after it, and before another one would have passed. (The guide camera
-// starts its exposure when the read begins: twice that, the first wait
-// being the library's, which ends once less than one percent of the
-// exposure remains: the remaining count is in whole percent.)
+// its longest, 65.5 s, in effect; the frame is that exposure's: the camera
+// was sent it and asked for no other, made that one frame, and the read
+// ended after it. (The guide camera starts its exposure when the read
+// begins: twice that, the first wait being the library's, which ends once
+// less than one percent of the exposure remains: the remaining count is in
+// whole percent.) How long the read took past the exposure says nothing: a
+// busy machine stretches the large sensor's read-out many times over on the
+// sped-up clock.
 struct ClampedRow {
     const char* name;  // rows that open a large sensor say "LargeSensor"
     uint32_t type;
@@ -114,6 +120,20 @@ protected:
         }
         return ms;
     }
+    // Exposures the camera was asked for since the init: the byte-register
+    // camera's start request, the guide camera's exposure request.
+    size_t exposuresAsked() const { return controls(0xB3).size() + controls(0x12).size(); }
+    // The frames the camera made: the byte-register camera behind the CyUSB
+    // driver, the guide camera behind WinUSB.
+    uint32_t cameraFrames() const {
+        if (auto* driver = dynamic_cast<sim::CyUsbDriver*>(device.get())) {
+            if (auto* k27 = dynamic_cast<sim::ByteRegisterCamera*>(&driver->function())) return k27->framesMade();
+        }
+        if (auto* winusb = dynamic_cast<sim::WinUsbDevice*>(device.get())) {
+            if (auto* g1 = dynamic_cast<sim::G1Camera*>(&winusb->function())) return g1->framesMade();
+        }
+        return 0;
+    }
 };
 
 TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
@@ -130,10 +150,11 @@ TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     platform::clock::setScale(1);
     ASSERT_EQ(read, 0u);
     EXPECT_EQ(sentMs(), 65535u);
+    EXPECT_EQ(exposuresAsked(), 1u) << "the read waited for another exposure";
+    EXPECT_EQ(cameraFrames(), 1u);
     const double exposure = 65535.0 * GetParam().exposures;
     const double waitedShort = GetParam().exposures > 1 ? 65535.0 / 100 : 0;
     EXPECT_GE(took, exposure - waitedShort);
-    EXPECT_LT(took, exposure + 65535.0) << "the read waited past the exposure sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ClampedExposure,

@@ -147,13 +147,28 @@ TEST_F(CcdAccessories, DisplaySwitchesAndRendersTextFrames) {
     EXPECT_EQ(word(frames[2], 0), 0u) << "black behind four lines";
 }
 
-// What SetZORVEXParam takes on each model has its range, and the rest none:
-// the depths 8 and 16 (a step of 8); the wheel's orders, the characters its
-// status reads back ('0' the first slot), one per slot; the wheel's slot
-// count, the temperature and the cooler's drive are readings only.
-class CcdControls : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {};
+// What SetZORVEXParam takes on each model has its range: the depths 8 and
+// 16 (a step of 8); the wheel's orders, the characters its status reads back
+// ('0' the first slot), one per slot. The wheel's slot count, the
+// temperature and the cooler's drive are readings, which SetZORVEXParam
+// refuses, with the ranges they read in: 0..9, -50..50 C by 0.5, 0..255.
+// An order is answered once sent, without reading the wheel's status; the
+// status then reads the slot the wheel stands at until it is the one ordered.
+class CcdControls : public CcdFixture, public ::testing::WithParamInterface<CcdModelRow> {
+protected:
+    size_t statusReads() const {
+        size_t n = 0;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) n += e.endpoint == 0x81;
+        return n;
+    }
+    char wheelStatus() {
+        char status = 0;
+        EXPECT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
+        return status;
+    }
+};
 
-TEST_P(CcdControls, RangesOfWhatIsSetAndReadingsWithout) {
+TEST_P(CcdControls, RangesOfWhatIsSetAndOfReadings) {
     ASSERT_NO_FATAL_FAILURE(openCcd(GetParam().type));
     double min = 7, max = 7, step = 7;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_BITSMODE, &min, &max, &step), 0u);
@@ -163,20 +178,35 @@ TEST_P(CcdControls, RangesOfWhatIsSetAndReadingsWithout) {
         EXPECT_EQ(GetZORVEXParam(h, CONTROL_BITSMODE), bits);
     }
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_BITSMODE, 12), ZORVEX_ERROR);
-    for (uint32_t reading : {CONTROL_CFWSLOTSNUM, CONTROL_COOLTEMP, CONTROL_COOLPWM}) {
-        SCOPED_TRACE(reading);
-        EXPECT_EQ(IsZORVEXControlAvailable(h, reading), 0u);
-        EXPECT_EQ(GetZORVEXParamMinMaxStep(h, reading, &min, &max, &step), ZORVEX_ERROR);
-        EXPECT_EQ(SetZORVEXParam(h, reading, 0), ZORVEX_ERROR);
+    const struct {
+        uint32_t control;
+        double min, max, step;
+    } readings[] = {{CONTROL_CFWSLOTSNUM, 0, 9, 1}, {CONTROL_COOLTEMP, -50, 50, 0.5}, {CONTROL_COOLPWM, 0, 255, 1}};
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.control);
+        EXPECT_EQ(IsZORVEXControlAvailable(h, reading.control), 0u);
+        ASSERT_EQ(GetZORVEXParamMinMaxStep(h, reading.control, &min, &max, &step), 0u);
+        EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({reading.min, reading.max, reading.step}));
+        const double value = GetZORVEXParam(h, reading.control);
+        EXPECT_GE(value, min);
+        EXPECT_LE(value, max);
+        EXPECT_EQ(SetZORVEXParam(h, reading.control, min), ZORVEX_ERROR);
     }
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), GetParam().slots);
+}
 
+TEST_P(CcdControls, WheelOrderAnsweredOnceSentStatusPolled) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(GetParam().type));
+    double min = 7, max = 7, step = 7;
     const double last = '0' + GetParam().slots - 1;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_CFWORDER, &min, &max, &step), 0u);
     EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({'0', last, 1}));
-    // An order answered 0 has the wheel standing at its slot.
+    EXPECT_EQ(wheelStatus(), '0') << "before the first order: the first slot, where the wheel stands";
     platform::clock::setScale(20);
+    const size_t reads = statusReads();
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, last), 0u);
+    EXPECT_EQ(statusReads(), reads) << "the order waited for the wheel";
+    EXPECT_TRUE(test::waitFor([&] { return wheelStatus() == char(last); }, test::CAMERA_PATIENCE_MS));
     EXPECT_FALSE(ccdcam->wheelMoving());
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWORDER), last);
     const size_t orders = controls(0xC1).size() + controls(0xD0).size();

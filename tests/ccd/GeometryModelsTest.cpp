@@ -102,16 +102,21 @@ protected:
 };
 
 // Through the C API: an exposure starts at once and the frame answers
-// success without pixels; the largest model reports its image size.
+// success without pixels, also after a cancel; the largest model reports
+// its image size.
 TEST_F(GeometryApi, ExposureAndFrameWithoutPixels) {
     RegisterTestModelClass(CARRIER_TYPE, [] { return new ZRVK62GX; });
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(CARRIER_TYPE));
     InitZORVEX(h);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2000), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), 2000);
-    EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
     test::Picture p;
-    EXPECT_EQ(readSingle(&p), 0u);
+    for (const char* after : {"the first exposure", "a cancel"}) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        EXPECT_EQ(readSingle(&p), 0u);
+        ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    }
     EXPECT_EQ(std::vector<uint32_t>({p.width, p.height, p.bpp, p.channels}), std::vector<uint32_t>({8400, 6220, 16, 1}));
     EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR);
     EXPECT_EQ(GetZORVEXReadingProgress(h), 100.0);

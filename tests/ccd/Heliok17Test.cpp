@@ -65,11 +65,17 @@ TEST_F(Heliok17, PngRoundTripThroughTheApi) {
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 10), ZORVEX_ERROR);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_GAIN), 10);
     EXPECT_EQ(SetZORVEXResolution(h, 5, 5, 10, 10), 0u);
-    EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
-    test::Picture p;
-    ASSERT_EQ(readSingle(&p), 0u);
-    ASSERT_EQ(std::vector<uint32_t>({p.width, p.height, p.bpp, p.channels}), std::vector<uint32_t>({4928, 3264, 8, 1}));
-    EXPECT_EQ(0, std::memcmp(p.data.data(), m.data, p.data.size()));
+    // The next exposure after a cancel delivers again.
+    for (const char* after : {"the first exposure", "a cancel"}) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        test::Picture p;
+        ASSERT_EQ(readSingle(&p), 0u);
+        ASSERT_EQ(std::vector<uint32_t>({p.width, p.height, p.bpp, p.channels}),
+                  std::vector<uint32_t>({4928, 3264, 8, 1}));
+        EXPECT_EQ(0, std::memcmp(p.data.data(), m.data, p.data.size()));
+        ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    }
 }
 
 TEST_F(Heliok17, DecodeCases) {

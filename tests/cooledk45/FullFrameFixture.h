@@ -46,7 +46,7 @@ inline test::SampleRule imageRule(Path path, uint32_t bits, uint32_t bin, uint32
                 sum8 += v >> 8;
             }
         }
-        if (bits == 16) return std::min(sum16, 0xFFFFu);
+        if (bits == 16) return std::min(sum16, test::binnedTop(16, SIGNIFICANT));
         return path == Path::Live ? std::min(sum8, 0xFFu) : std::min(sum16, 0xFFFFu) >> 8;
     };
 }

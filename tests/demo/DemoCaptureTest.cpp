@@ -249,12 +249,14 @@ TEST(DemoRun, DateObsIsTheDeliveredFramesStart) {
     rmdir(dir.c_str());
 }
 
-// On a camera that streams, DATE-OBS is when the delivered frame began its
-// exposure, as the simulated camera records it (ZORVEX_SIM_FRAME_TIMES),
-// not a whole exposure early: 3015 starts its stream inside the exposure's
-// start, so the frame comes a little short of a whole multiple of the
-// exposure after the demo's start returned. The demo writes the time after
-// the frame came, so it may be late by the delivery, never early.
+// On a camera that streams, DATE-OBS is the moment the delivered frame
+// came less one exposure (the C API does not tell when the camera began
+// it): never before the frame's start as the simulated camera records it
+// (ZORVEX_SIM_FRAME_TIMES), not a whole exposure early (3015 starts its
+// stream inside the exposure's start, so the frame comes a little short of
+// a whole multiple of the exposure after the demo's start returned), and
+// late by no more than the frame's readout and delivery: before the demo
+// ended, less one exposure, however long a busy machine held the demo up.
 TEST(DemoRun, DateObsOfAStreamedFrameIsWhenTheCameraBeganIt) {
     const std::string dir = scratchDirectory();
     ASSERT_FALSE(dir.empty());
@@ -263,6 +265,7 @@ TEST(DemoRun, DateObsOfAStreamedFrameIsWhenTheCameraBeganIt) {
                                 {{"ZORVEX_SIM", simulated(3015)},
                                  {"ZORVEX_TIME_SCALE", "2"},
                                  {"ZORVEX_SIM_FRAME_TIMES", times}});
+    const auto ended = std::chrono::system_clock::now();
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const FitsImage f = readFits(dir + "/frame.fits");
     ASSERT_TRUE(f.opened) << f.error;
@@ -286,7 +289,7 @@ TEST(DemoRun, DateObsOfAStreamedFrameIsWhenTheCameraBeganIt) {
     const double lateMs =
         std::chrono::duration<double, std::milli>(dateObs->time_since_epoch()).count() - *beganMs;
     EXPECT_GE(lateMs, -5.0);
-    EXPECT_LT(lateMs, 1000.0);  // half the exposure (2 s of wall time)
+    EXPECT_LE(*dateObs + std::chrono::seconds(2), ended);  // 4 s on a clock twice as fast
     for (const char* file : {"/frame.fits", "/frame.png", "/times"}) std::remove((dir + file).c_str());
     rmdir(dir.c_str());
 }

@@ -106,6 +106,20 @@ TEST(DemoList, DescribesTheCamerasWithoutExposing) {
     EXPECT_NE(missing.err.find("no camera number 7 in the list"), std::string::npos) << missing.err;
 }
 
+// --list describes each camera as it reports itself once initialised:
+// before an init 4043 reads mono with a 7380 x 4908 image, and 4078 an image
+// 3016 wide. Each id carries the serial as the README shows it: one
+// character for each of the first 15 bytes, the last byte whole.
+TEST(DemoList, DescribesTheCamerasAsInitialisedLargeSensor) {
+    const DemoRun run = runDemo({"--list"}, {{"ZORVEX_SIM", "4043:C1,4078:C2,4001:0A01,4001:A1B2"}});
+    ASSERT_EQ(run.exitCode, DONE) << run.out << run.err;
+    for (const char* line : {R"(ZRVK45C, 7400 x 4956 pixels of [0-9.]+ x [0-9.]+ um, colour RGGB,)",
+                             R"(ZRVK54C, 3008 x [0-9]+ pixels of )", R"(  [0-9]: ZRVG3K28M-a100000000000000 )",
+                             R"(  [0-9]: ZRVG3K28M-ab00000000000000 )"}) {
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(line))) << line << " in:\n" << run.out;
+    }
+}
+
 // More cameras plugged than the list holds: the list says why.
 TEST(DemoList, SaysWhyPluggedCamerasAreNotListed) {
     const struct {

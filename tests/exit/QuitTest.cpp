@@ -4,8 +4,12 @@
 // camera left open is closed, so its frames fail and release goes through.
 // What runs when the program quits: live video, a USB2 camera's reader that
 // keeps running after a single frame, a long exposure's thread.
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "sdk/CameraUse.h"
+#include "sdk/Quit.h"
 #include "tests/support/CameraApiFixture.h"
 
 namespace {
@@ -67,5 +71,111 @@ INSTANTIATE_TEST_SUITE_P(Cameras, QuitThreaded,
                                          QuitRow{"G2TCAfterSingle", 3015, Running::AfterSingle},
                                          QuitRow{"G2LMLive", 3002, Running::Live}),
                          [](const testing::TestParamInfo<QuitRow>& info) { return std::string(info.param.name); });
+
+// The library's exit step as exit runs it: on the library's own thread
+// inside the callback of an asynchronous frame (where a close is refused),
+// and on the main thread while another thread waits in a single-frame read.
+// When it returns no other thread of the library runs and no call is under
+// way on the camera, and a later one is refused: the static destructors
+// that follow free nothing a thread still uses.
+struct ExitRow {
+    const char* name;  // rows that open a large sensor say "LargeSensor"
+    uint32_t type;
+    bool live;  // the callback is a live frame's, else a single frame's (a camera without live video)
+};
+
+void PrintTo(const ExitRow& r, std::ostream* os) { *os << r.type; }
+
+constexpr uint32_t SMALL_REGION = 256;
+
+// What the callback saw once the exit step had returned inside it.
+struct AfterExit {
+    uint8_t io = 1, pcie = 1, exposure = 1;
+    uint32_t libraryThreads = 0;
+    bool laterUseRefused = false;
+};
+AfterExit afterExit;
+std::atomic<bool> exitStepRan{false};
+
+uint32_t exitInCallback(zorvex_handle* handle, uint32_t event, uint64_t, void*) {
+    if ((event != ZORVEX_EVENT_LIVEFRAME && event != ZORVEX_EVENT_SINGLEFRAME) || exitStepRan.load()) return 0;
+    ExitLibrary();
+    const uint32_t index = ZORVEX_handle2index(handle);
+    const CYDEV& d = cydev[index];
+    afterExit.io = d.ioThreadRunning.load();
+    afterExit.pcie = d.pcieThreadRunning.load();
+    afterExit.exposure = d.expThreadRunning.load();
+    afterExit.libraryThreads = LibraryThreadsRunning();
+    afterExit.laterUseRefused = !CameraUse(index, handle);
+    exitStepRan = true;
+    return 0;
+}
+
+class ExitStepThreaded : public test::CameraApiFixture, public testing::WithParamInterface<ExitRow> {
+protected:
+    // The process ends after the exit step: the camera it left open is
+    // left so, and the fixture's release finds it closed.
+    void forgetTheCamera() {
+        h = nullptr;
+        for (CYDEV& d : cydev) d.isopen = 0;
+    }
+};
+
+TEST_P(ExitStepThreaded, InsideACallbackEndsEveryOtherThread) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, SMALL_REGION, SMALL_REGION), 0u);  // frames that come soon
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_EXPOSURE_US), 0u);
+    platform::clock::setScale(CLOCK_SCALE);
+    if (GetParam().live) {
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    }
+    ASSERT_EQ(SetZORVEXCallBack(exitInCallback, 1), 0u);
+    // Each call files its request and answers at once.
+    test::Picture p;
+    if (GetParam().live) {
+        GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
+    } else {
+        const uint32_t started = exposeSingle();
+        ASSERT_TRUE(started == 0 || started == ZORVEX_READ_DIRECTLY) << started;
+        GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
+    }
+    ASSERT_TRUE(test::waitFor([] { return exitStepRan.load(); }, test::CAMERA_PATIENCE_MS)) << "no frame came";
+    EXPECT_EQ(afterExit.io, 0) << "the stream reader still runs";
+    EXPECT_EQ(afterExit.pcie, 0);
+    EXPECT_EQ(afterExit.exposure, 0) << "the exposure thread still runs";
+    EXPECT_EQ(afterExit.libraryThreads, 1u) << "a library thread besides the callback's still runs";
+    EXPECT_TRUE(afterExit.laterUseRefused);
+    forgetTheCamera();
+}
+
+TEST_P(ExitStepThreaded, EndsAReadWaitingOnAnotherThread) {
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
+    double shortest = 0, longest = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &shortest, &longest, nullptr), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, std::min(LONG_EXPOSURE_US, longest)), 0u);
+    const uint32_t index = ZORVEX_handle2index(h);
+    std::atomic<uint32_t> answered{0};
+    std::thread reader([&] {
+        test::Picture p;
+        const uint32_t started = exposeSingle();
+        answered = started == 0 || started == ZORVEX_READ_DIRECTLY ? readSingle(&p) : started;
+    });
+    const bool waiting = test::waitFor([&] { return cydev[index].singlereading.load() != 0; }, test::CAMERA_PATIENCE_MS);
+    ExitLibrary();
+    const uint32_t callsUnderWay = CameraUsers(index);
+    const bool laterUseRefused = !CameraUse(index, h);
+    reader.join();
+    ASSERT_TRUE(waiting) << "the read did not start";
+    EXPECT_EQ(callsUnderWay, 0u) << "the read still ran when the exit step returned";
+    EXPECT_TRUE(laterUseRefused);
+    EXPECT_EQ(answered.load(), ZORVEX_ERROR);
+    forgetTheCamera();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ExitStepThreaded,
+                         testing::Values(ExitRow{"K28M", 4001, true}, ExitRow{"K65", 4054, true},
+                                         ExitRow{"K42CLargeSensor", 1712899587, true}, ExitRow{"G2TC", 3015, true},
+                                         ExitRow{"DXK40", 890, false}),
+                         [](const testing::TestParamInfo<ExitRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -160,9 +160,10 @@ TEST_F(K67LargeSensorRegisters, FullSingleFrameWindow) {
     EXPECT_EQ(fpgaWrites(45, 48), (Writes{{45, 0x10}, {46, 0x64}, {47, 0x02}, {48, 0xF9}}));
     const uint32_t vmaxRef = 2 * 4196 + 32;
     EXPECT_EQ(fpgaWrites(50, 51), (Writes{{50, (vmaxRef - 16) >> 8}, {51, (vmaxRef - 16) & 0xFF}}));
-    // CONTROL_DDR reads the switch (on after an init); the level is not asked for.
+    // CONTROL_DDR reads the DDR fill level: 0 for single frames, without
+    // asking the camera.
     device->log().clear();
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0);
     EXPECT_TRUE(controls(0xBC).empty());
 }
 

@@ -86,21 +86,25 @@ TEST_F(K97FramesLargeSensor, LiveFrameLogLines) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// CONTROL_DDR reads the DDR switch as set, in either mode, without asking
-// the camera for its level.
-TEST_F(K97FramesLargeSensor, DDRReadsItsSwitch) {
+// Setting CONTROL_DDR switches the DDR; it reads the DDR fill level: 0 for
+// single frames without asking the camera, the camera's level in live video.
+TEST_F(K97FramesLargeSensor, DDRReadsItsFillLevel) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     constexpr uint8_t DDR_LEVEL = 0xBC;
+    constexpr int64_t LEVEL = 0x345;
     platform::clock::setScale(50);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 0), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
+    EXPECT_EQ(camera().camddr, 1);
+    sim::Usb3Camera::DdrFaults held;
+    held.levelFixed = LEVEL;
+    simcam->setDdrFaults(held);
     device->log().clear();
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVK97|GetDDRBufferValue|GetDDRBufferValue 0"));
-    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
-    device->log().clear();
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
     EXPECT_TRUE(controls(DDR_LEVEL).empty());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), double(LEVEL));
+    EXPECT_FALSE(controls(DDR_LEVEL).empty());
 }
 
 // The frame keeps its size when the window only moves: the camera's unsent

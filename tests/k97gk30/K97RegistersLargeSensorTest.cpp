@@ -141,8 +141,9 @@ TEST_F(K97RegistersLargeSensor, GainAndOffsetCodes) {
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_OFFSET), 40.7);
 }
 
-// While live frames stream, an update with nothing changed sends no request
-// at all (each frame read runs one); a changed gain sends its group only.
+// While live frames stream, an update with nothing changed sends no setting
+// (each frame read runs one): the FPGA gets only the new-frame pulse that a
+// setter answered with success asks for; a changed gain sends its group only.
 TEST_F(K97RegistersLargeSensor, UnchangedUpdateSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 80, 40}));
@@ -153,7 +154,9 @@ TEST_F(K97RegistersLargeSensor, UnchangedUpdateSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(update());
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(controls(SENSOR_WRITE).empty());
-    EXPECT_TRUE(controls(FPGA_WRITE).empty());
+    constexpr uint16_t NEW_FRAME = 1;
+    EXPECT_EQ(writes(FPGA_WRITE), (std::vector<Write>{{NEW_FRAME, 1}, {NEW_FRAME, 0}}));
+    device->log().clear();
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 20), 0u);
     EXPECT_EQ(writes(SENSOR_WRITE), (std::vector<Write>{{9, 0x45}, {10, 0x07}, {17, 0}}));
     EXPECT_TRUE(controls(FPGA_WRITE).empty());

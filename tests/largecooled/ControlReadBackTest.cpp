@@ -2,10 +2,12 @@
 // stream mode after an init in it: every control it offers that
 // SetZORVEXParam sets takes the minimum and the maximum of the range it
 // reports in that mode and reads them back as set; the GPS header switch
-// reads back as set; the frame-memory switch takes both ends and reads
-// each back as set; the cooler's power, where offered, has a range whose
-// ends it takes. The speed of live video, set while single frames run, reads
-// back as kept after a switch to live video, which sends it.
+// reads back as set; the frame-memory switch takes both ends (its reading is
+// the DDR's fill level, DDRReadingTest); the cooler's power, where offered,
+// has a range whose ends it takes; a control it does not offer, whose every
+// value SetZORVEXParam refuses, has no range. The speed of live video, set
+// while single frames run, reads back as kept after a switch to live video,
+// which sends it.
 #include <vector>
 
 #include "CooledTypes.h"
@@ -19,6 +21,9 @@ const uint32_t READ_BACK[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRE
                               CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,       CONTROL_OFFSET,
                               CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_BITSMODE,   CONTROL_USBTRAFFIC,
                               CONTROL_COOLER};
+
+// Past the last control id.
+constexpr uint32_t CONTROL_IDS = 64;
 
 class ControlReadBackLargeSensor : public CooledTypeCapture {
 protected:
@@ -57,6 +62,11 @@ protected:
     }
 
     void everyRangeEnd() {
+        for (uint32_t control = 0; control < CONTROL_IDS; ++control) {
+            Range r;
+            if (offered(control)) continue;
+            EXPECT_FALSE(range(control, &r)) << "control " << control << " not offered";
+        }
         int ranged = 0;
         for (uint32_t control : READ_BACK) {
             Range r;
@@ -79,9 +89,8 @@ protected:
         Range ddr;
         if (offered(CONTROL_DDR)) {
             ASSERT_TRUE(range(CONTROL_DDR, &ddr)) << "the frame memory's switch is offered without a range";
-            expectReadBack(CONTROL_DDR, ddr.min);
-            expectReadBack(CONTROL_DDR, ddr.max);
-            expectReadBack(CONTROL_DDR, ddr.min);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.min), 0u);
+            EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, ddr.max), 0u);
         }
     }
 };

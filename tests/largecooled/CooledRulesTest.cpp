@@ -241,23 +241,26 @@ TEST(CooledRules, Limits) {
     auto m = std::make_unique<ZRVK42M>();
     auto tc = std::make_unique<ZRVK58CTALO>();
     auto tm = std::make_unique<ZRVK58MTALO>();
+    // The mono models offer no white balance: it has no range there.
     struct Row {
         const char* name;
         ZRVBASE* cam;
-        double gainMax, wbMin, wbMax;
+        double gainMax;
+        bool balance;
     };
-    const Row rows[] = {{"A (K42M)", m.get(), 200, 10, 30},
-                        {"B (K42C)", c.get(), 140, 10, 30},
-                        {"B (TALO colour)", tc.get(), 140, 10, 30},
-                        {"TALO mono", tm.get(), 339, 1, 4000}};
+    const Row rows[] = {{"A (K42M)", m.get(), 200, false},
+                        {"B (K42C)", c.get(), 140, true},
+                        {"B (TALO colour)", tc.get(), 140, true},
+                        {"TALO mono", tm.get(), 339, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         double lo = 0, hi = 0, step = 0;
         EXPECT_EQ(row.cam->GetControlMinMaxStepValue(CONTROL_GAIN, &lo, &hi, &step), 0u);
         EXPECT_EQ(hi, row.gainMax);
-        EXPECT_EQ(row.cam->GetControlMinMaxStepValue(CONTROL_WBRED, &lo, &hi, &step), 0u);
-        EXPECT_EQ(lo, row.wbMin);
-        EXPECT_EQ(hi, row.wbMax);
+        lo = hi = 0;
+        EXPECT_EQ(row.cam->GetControlMinMaxStepValue(CONTROL_WBRED, &lo, &hi, &step), row.balance ? 0u : ZORVEX_ERROR);
+        EXPECT_EQ(lo, row.balance ? 10 : 0);
+        EXPECT_EQ(hi, row.balance ? 30 : 0);
         EXPECT_EQ(row.cam->GetControlMinMaxStepValue(CONTROL_EXPOSETIME, &lo, &hi, &step), 0u);
         EXPECT_EQ(hi, 3.6e9);
         EXPECT_EQ(row.cam->GetControlMinMaxStepValue(CONTROL_COOLER, &lo, &hi, &step), 0u);

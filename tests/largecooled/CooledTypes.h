@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LargeCooledFixture.h"
+#include "sim/camera/FrameTimes.h"
 
 namespace largecooled {
 
@@ -99,14 +100,30 @@ protected:
     // single; -1 when none does.
     int64_t frameShown(const Picture& p, uint32_t bin, const Region& r, bool liveInit, bool live,
                        const test::Overwritten& overwritten = nullptr) const {
+        return test::frameOf(p, framesMade(), shownRule(p, bin, r, liveInit, live), overwritten);
+    }
+
+    // frameShown among the frames the camera sent (its record): 8-bit samples
+    // repeat every 256 frames, and a camera that makes frames faster than
+    // they are read drops many, one of which would show the same samples.
+    int64_t frameSent(const Picture& p, uint32_t bin, const Region& r, bool liveInit, bool live) const {
+        const test::SampleRule rule = shownRule(p, bin, r, liveInit, live);
+        const test::SampleRule sent = [rule](uint32_t i, uint32_t j, uint32_t n) {
+            sim::FrameTime t;
+            return sim::frameTime(n, &t) ? rule(i, j, n) : ~0u;
+        };
+        return test::frameOf(p, framesMade(), sent);
+    }
+
+    // What sample (i, j) of such a picture is in frame n.
+    test::SampleRule shownRule(const Picture& p, uint32_t bin, const Region& r, bool liveInit, bool live) const {
         const Origin o = liveInit ? row().live : row().single;
         const uint32_t x0 = r.x * bin + o.col, y0 = r.y * bin + o.row;
         if (!live && p.bpp == 8 && row().singleHostEight) {
-            return test::frameOf(p, framesMade(), test::binnedSensorAfterLead(8, 16, bin, x0, y0, {0, 0, true}, true),
-                                 overwritten);
+            return test::binnedSensorAfterLead(8, 16, bin, x0, y0, {0, 0, true}, true);
         }
         const uint32_t significant = live && p.bpp == 16 ? row().liveSignificant : 16;
-        return test::frameOf(p, framesMade(), test::binnedSensor(p.bpp, significant, bin, x0, y0), overwritten);
+        return test::binnedSensor(p.bpp, significant, bin, x0, y0);
     }
 
     bool offered(uint32_t control) { return IsZORVEXControlAvailable(h, control) == 0; }

@@ -1,9 +1,10 @@
 // Every large cooled type, over USB and behind the PCIe card: the effective
 // area is in pixels of the binned image of the bin mode in force, at once
-// after a bin change with no new region, and a frame read leaves it. A
-// camera with a light-sensitive area of its own (its readout's margins left
-// out, or its bin modes' rows) gives that area, binned; the others the
-// region delivered. After an init in live mode, a camera whose live image
+// after a bin change with no new region, and a frame read leaves it; it lies
+// on that image. A camera with a light-sensitive area of its own (its
+// readout's margins left out, or its bin modes' rows) gives that area,
+// binned; the others (ZRVK48 and ZRVK88, whose output has no margins, among
+// them) the region delivered. After an init in live mode, a camera whose live image
 // is smaller than its single frames gives the area's part on the live
 // image, counted from its corner as regions are: a region the camera takes,
 // whose live frames show those sensor pixels.
@@ -27,11 +28,9 @@ Region ownArea(uint32_t type, uint32_t bin, bool* found) {
         case 4057: return {8 / bin, 12 / bin, 2456 / bin, 2068 / bin};
         case 4058: return {0, 0, 4096 / bin, 2048 / bin};
         case 4069: return {24 / bin, 0, 6252 / bin, 4176 / bin};
-        case 4071: return {0, 0, 1624 / bin, 1136 / bin};
-        case 4072: return {0, 0, 6512 / bin, 4870 / bin};
-        case 4070: return {4 / bin, 60 / bin, 6072 / bin, (4104 - 60 / bin) / bin};
+        case 4070: return {4 / bin, 60 / bin, 6072 / bin, 4044 / bin};
         case 4078:
-        case 4079: return {0, 60 / bin, 3008 / bin, (3012 - 60 / bin) / bin};
+        case 4079: return {0, 60 / bin, 3008 / bin, 2952 / bin};
         default: *found = false; return {};
     }
 }
@@ -47,8 +46,8 @@ struct LiveArea {
 };
 constexpr LiveArea LIVE_AREAS[] = {
     {4054, {0, 0, 4152, 2796}, {0, 0, 2076, 1398}},     {4057, {0, 0, 2456, 2068}, {0, 0, 1228, 1034}},
-    {4070, {0, 0, 6072, 4040}, {0, 0, 3036, 2020}},     {4078, {0, 46, 3008, 2952}, {0, 23, 1504, 1481}},
-    {4079, {0, 46, 3008, 2952}, {0, 23, 1504, 1481}},
+    {4070, {0, 0, 6072, 4040}, {0, 0, 3036, 2020}},     {4078, {0, 46, 3008, 2952}, {0, 23, 1504, 1476}},
+    {4079, {0, 46, 3008, 2952}, {0, 23, 1504, 1476}},
 };
 
 const LiveArea* liveArea(uint32_t type) {
@@ -79,6 +78,11 @@ protected:
         const Region& a = bin == 1 ? live->bin1 : live->bin2;
         return {a.x, a.y, a.xsize, a.ysize};
     }
+    // The area lies on the image of `width` x `height` binned at `bin`.
+    static void expectOnImage(const std::vector<uint32_t>& a, uint32_t width, uint32_t height, uint32_t bin) {
+        EXPECT_LE(a[0] + a[2], width / bin) << "bin " << bin;
+        EXPECT_LE(a[1] + a[3], height / bin) << "bin " << bin;
+    }
     // The area is taken as the region in force.
     void expectTaken(const std::vector<uint32_t>& a) {
         EXPECT_EQ(SetZORVEXResolution(h, a[0], a[1], a[2], a[3]), 0u) << "the area as the region";
@@ -91,6 +95,7 @@ TEST_P(EffectiveAreaLargeSensor, BinnedAtOnceAfterABinChangeAndAfterAFrame) {
     EXPECT_EQ(area(), expected(1, {0, 0, image.width, image.height})) << "after the init";
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     EXPECT_EQ(area(), expected(2, {0, 0, image.width / 2, image.height / 2})) << "bin 2, no new region";
+    expectOnImage(area(), image.width, image.height, 2);
     const Region small{8, 6, 64, 32};
     ASSERT_EQ(SetZORVEXResolution(h, small.x, small.y, small.xsize, small.ysize), 0u);
     EXPECT_EQ(area(), expected(2, small)) << "a region at bin 2";
@@ -98,11 +103,15 @@ TEST_P(EffectiveAreaLargeSensor, BinnedAtOnceAfterABinChangeAndAfterAFrame) {
     Picture p;
     ASSERT_EQ(exposeAndRead(&p), 0u);
     EXPECT_EQ(area(), expected(2, small)) << "after a frame";
+    bool own = false;
+    ownArea(row().type, 2, &own);
+    if (!own) {
+        EXPECT_EQ(area(), (std::vector<uint32_t>{small.x, small.y, p.width, p.height})) << "the frame delivered";
+    }
     ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     const std::vector<uint32_t> a = area();
     EXPECT_EQ(a, expected(1, {a[0], a[1], a[2], a[3]})) << "bin 1 again";
-    EXPECT_LE(a[0] + a[2], image.width);
-    EXPECT_LE(a[1] + a[3], image.height);
+    expectOnImage(a, image.width, image.height, 1);
 }
 
 // After an init in live mode, at every bin and through the switch a single
@@ -117,6 +126,7 @@ TEST_P(EffectiveAreaLargeSensor, LiveInitGivesItOnTheLiveImage) {
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     a = area();
     EXPECT_EQ(a, expectedLive(2, {0, 0, image.width / 2, image.height / 2})) << "bin 2, no new region";
+    expectOnImage(a, image.width, image.height, 2);
     expectTaken(a);
     const Region whole{a[0], a[1], a[2], a[3]};
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
@@ -141,8 +151,7 @@ TEST_P(EffectiveAreaLargeSensor, LiveInitGivesItOnTheLiveImage) {
     ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
     a = area();
     EXPECT_EQ(a, expectedLive(1, {a[0], a[1], a[2], a[3]})) << "bin 1 again";
-    EXPECT_LE(a[0] + a[2], image.width);
-    EXPECT_LE(a[1] + a[3], image.height);
+    expectOnImage(a, image.width, image.height, 1);
 }
 
 // Every cooled type, and the 14304 x 10748 colour camera behind the card.

@@ -151,7 +151,7 @@ struct LaterModelFacts {
     LaterModelRow model;
     Region effective2, overscan2;  // at 2 x 2
     std::vector<const char*> modes;
-    double gainMax, offsetMax, speedMax;
+    double gainMax, offsetMax, speedMax;  // the speed's where it is offered
     uint32_t bayer;   // CAM_BAYERTYPE's answer
     bool speed;       // CONTROL_SPEED offered
     uint8_t liveDDR;  // the DDR block of a live set-up
@@ -175,12 +175,12 @@ const LaterModelFacts LATER_FACTS[] = {
      255},
     {"K48", K48, {0, 0, 812, 568}, {0, 0, 5, 568}, LOW_HIGH, 703, 100, 3, ZORVEX_ERROR, true, 0},
     {"K88", K88, {0, 0, 3256, 2435}, {0, 0, 5, 2435}, LOW_HIGH, 703, 100, 3, ZORVEX_ERROR, true, 0},
-    {"K82C", K82C, {2, 30, 3036, 2037}, {0, 0, 5, 2037}, LOW_HIGH, 170, 255, 1, 4, false, 255},
-    {"K99M", K99M, {0, 30, 1504, 1491}, {0, 0, 5, 1491}, LOW_HIGH, 170, 255, 1, 1, false, 255},
+    {"K82C", K82C, {2, 30, 3036, 2022}, {0, 0, 5, 2022}, LOW_HIGH, 170, 255, 1, 4, false, 255},
+    {"K99M", K99M, {0, 30, 1504, 1476}, {0, 0, 5, 1476}, LOW_HIGH, 170, 255, 1, 1, false, 255},
     {"K54C",
      K54C,
-     {0, 30, 1504, 1491},
-     {0, 0, 5, 1491},
+     {0, 30, 1504, 1476},
+     {0, 0, 5, 1476},
      {"PhotoGraphic DSO 16BIT", "High Gain Mode 16BIT", "Extend Fullwell Mode"},
      170,
      255,
@@ -253,12 +253,18 @@ TEST_P(LaterFactsLargeSensor, LimitsAndAvailability) {
     EXPECT_EQ(mx, f.gainMax);
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_OFFSET, &mn, &mx, &step), 0u);
     EXPECT_EQ(mx, f.offsetMax);
-    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_SPEED, &mn, &mx, &step), 0u);
-    EXPECT_EQ(mx, f.speedMax);
-    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_WBRED, &mn, &mx, &step), 0u);
-    EXPECT_EQ(std::vector<double>({mn, mx}), std::vector<double>({10, 30}));
+    // A control not offered has no range.
+    EXPECT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_SPEED, &mn, &mx, &step) == 0, f.speed);
+    if (f.speed) {
+        EXPECT_EQ(mx, f.speedMax);
+    }
+    const bool coloured = f.bayer != ZORVEX_ERROR;
+    EXPECT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_WBRED, &mn, &mx, &step) == 0, coloured);
+    if (coloured) {
+        EXPECT_EQ(std::vector<double>({mn, mx}), std::vector<double>({10, 30}));
+    }
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_BAYERTYPE), f.bayer);
-    const uint32_t colour = f.bayer == ZORVEX_ERROR ? ZORVEX_ERROR : 0;
+    const uint32_t colour = coloured ? 0 : ZORVEX_ERROR;
     EXPECT_EQ(IsZORVEXControlAvailable(h, CAM_ISCOLOR), colour);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_WBRED), colour);
     EXPECT_EQ(IsZORVEXControlAvailable(h, CONTROL_SPEED), f.speed ? 0 : ZORVEX_ERROR);

@@ -1,8 +1,10 @@
 // The live image steps of the cooled cameras that run them (automatic
 // exposure/gain, focus measure, white balance), switched on together during
-// live video: the frames keep coming, each logs its focus measure, and on
-// the colour camera each debayered one takes one white-balance step off the
-// granted frames.
+// live video: the frames keep coming, each logs its focus measure and takes
+// an exposure step, and on the colour camera each debayered one takes one
+// white-balance step off the granted frames. A step the library takes by
+// itself is no change of the program's: the camera's run goes on (no run
+// stop is sent between the frames).
 #include "LargeCooledFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -36,6 +38,7 @@ TEST_P(LiveImageStepsLargeSensor, StepsOnDuringLiveVideo) {
     const uint8_t granted = record().qcam.load()->autowbframes.load();
     ASSERT_GE(granted, colour ? 2 : 0);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    device->log().clear();
     test::LogCapture log;
     for (int frame = 0; frame < 2; ++frame) {
         Picture p;
@@ -43,6 +46,10 @@ TEST_P(LiveImageStepsLargeSensor, StepsOnDuringLiveVideo) {
         EXPECT_EQ(p.channels, colour ? 3u : 1u);
     }
     EXPECT_EQ(log.count("GetLiveFrame GetFocusCandy="), 2u);
+    EXPECT_EQ(log.count("AECAGC|setExp"), 2u);
+    size_t runStops = 0;
+    for (const sim::LogEntry& e : controls(0xB9)) runStops += e.index == 35 && e.value == 0 ? 1 : 0;
+    EXPECT_EQ(runStops, 0u) << "the live output started again after a step";
     EXPECT_EQ(record().qcam.load()->autowbframes.load(), granted - (colour ? 2 : 0));
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }

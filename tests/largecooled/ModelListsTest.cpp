@@ -1,8 +1,8 @@
 // The controls the large cooled classes that send their whole output offer
 // and their limits (the frame memory's switch takes 0 and 1 on each), on
 // camera objects that reach no camera: the offered ids as a set
-// (CAM_BAYERTYPE answering the pattern or failing), and each limit with ids
-// the class's table leaves out failing.
+// (CAM_BAYERTYPE answering the pattern or failing), and each limit, with
+// the ids the class's table leaves out or the class does not offer failing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,8 +46,8 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
         power{CONTROL_COOLPWMSET, 0, 255, 1}, temperature{CONTROL_COOLTEMP, -50, 50, 0.5}, ddr{CONTROL_DDR, 0, 1, 1};
     const std::vector<uint32_t> k93Offered = {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 60, 62};
     const std::vector<LimitRow> k93Limits = {brightness, gamma, bits, cooler, ddr, hour, pwm, temperature,
-                                             {CONTROL_WBRED, 1, 4000, 1}, {CONTROL_GAIN, 0, 279, 1},
-                                             {CONTROL_OFFSET, 0, 67, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}};
+                                             {CONTROL_GAIN, 0, 279, 1}, {CONTROL_OFFSET, 0, 67, 1}};
+    const std::vector<uint32_t> k93NoLimits = {CONTROL_WBRED, CONTROL_USBTRAFFIC, 11, 13, 17};
     const auto with = [](std::vector<LimitRow> limits, const LimitRow& more) {
         limits.push_back(more);
         return limits;
@@ -57,55 +57,52 @@ TEST(CooledModelLists, OfferedControlsAndLimits) {
          makeCamera<ZRVK32PRO>,
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 60, 62},
          ZORVEX_ERROR,
-         {brightness, gamma, bits, cooler, ddr, {CONTROL_WBRED, 8, 255, 1}, {CONTROL_GAIN, 0, 255, 1},
-          {CONTROL_COOLPWMSET, 0, 255, 1}, {CONTROL_OFFSET, 0, 870, 1}, {CONTROL_EXPOSETIME, 50, 3e8, 100},
-          {CONTROL_SPEED, 0, 1, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1}},
-         {11, 13, 17}},
+         {brightness, gamma, bits, cooler, ddr, {CONTROL_GAIN, 0, 255, 1}, {CONTROL_COOLPWMSET, 0, 255, 1},
+          {CONTROL_OFFSET, 0, 870, 1}, {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 1, 1}},
+         {CONTROL_WBRED, CONTROL_USBTRAFFIC, 11, 13, 17}},
         {"ZRVK83",
          makeCamera<ZRVK83>,
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 42, 48, 57, 58, 60, 62, 63},
          ZORVEX_ERROR,
          {brightness, gamma, bits, cooler, ddr, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
-          {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1}, {CONTROL_USBTRAFFIC, 0, 255, 1},
-          {CONTROL_COOLPWMSET, 0, 255, 1}},
-         {CONTROL_WBRED, 11, 13}},
+          {CONTROL_EXPOSETIME, 1, 3.6e9, 1}, {CONTROL_SPEED, 0, 3, 1}, {CONTROL_COOLPWMSET, 0, 255, 1}},
+         {CONTROL_WBRED, CONTROL_USBTRAFFIC, 11, 13}},
         {"ZRVK35",
          makeCamera<ZRVK35>,
          {0, 1, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 21, 22, 34, 35, 44, 48, 57, 58, 59},
          4,
-         {brightness, gamma, bits, cooler, ddr, {CONTROL_WBBLUE, 64, 255, 1}, {CONTROL_GAIN, 0, 702, 1},
-          {CONTROL_OFFSET, 0, 3000, 1}, {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 3, 1},
-          {CONTROL_USBTRAFFIC, 0, 60, 1}, {CONTROL_COOLPWM, 0, 255, 1}},
-         {11, 13, 17}},
+         {brightness, gamma, bits, cooler, ddr, {CONTROL_GAIN, 0, 702, 1}, {CONTROL_OFFSET, 0, 3000, 1},
+          {CONTROL_EXPOSETIME, 50, 3e8, 100}, {CONTROL_SPEED, 0, 3, 1}, {CONTROL_USBTRAFFIC, 0, 60, 1},
+          {CONTROL_COOLPWM, 0, 255, 1}},
+         {CONTROL_WBBLUE, 11, 13, 17}},
         {"ZRVK36",
          makeCamera<ZRVK36>,
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 58},
          ZORVEX_ERROR,
-         {brightness, gamma, bits, cooler, ddr, hour, traffic, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
+         {brightness, gamma, bits, cooler, ddr, hour, {CONTROL_GAIN, 0, 278, 1}, {CONTROL_OFFSET, 0, 31, 1},
           {CONTROL_SPEED, 0, 3, 1}, power},
-         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
-        {"ZRVK93", makeCamera<ZRVK93>, k93Offered, ZORVEX_ERROR, with(k93Limits, {CONTROL_SPEED, 0, 4, 1}), {11, 13, 17}},
+         {CONTROL_WBRED, CONTROL_USBTRAFFIC, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
+        {"ZRVK93", makeCamera<ZRVK93>, k93Offered, ZORVEX_ERROR, with(k93Limits, {CONTROL_SPEED, 0, 4, 1}), k93NoLimits},
         {"ZRVK93PRO",
          makeCamera<ZRVK93PRO>,
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 36, 48, 57, 58, 60, 62},
          ZORVEX_ERROR,
          with(k93Limits, {CONTROL_SPEED, 0, 3, 1}),
-         {11, 13, 17}},
+         k93NoLimits},
         {"ZRVK39",
          makeCamera<ZRVK39>,
          {0, 1, 5, 6, 7, 8, 9, 10, 14, 15, 16, 18, 21, 22, 34, 35, 42, 48, 57, 58, 60, 62},
          ZORVEX_ERROR,
-         {brightness, gamma, bits, cooler, ddr, hour, traffic, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
+         {brightness, gamma, bits, cooler, ddr, hour, {CONTROL_GAIN, 0, 263, 1}, {CONTROL_OFFSET, 0, 31, 1},
           {CONTROL_SPEED, 0, 4, 1}, power},
-         {CONTROL_WBRED, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
+         {CONTROL_WBRED, CONTROL_USBTRAFFIC, CONTROL_COOLTEMP, CONTROL_COOLPWM, 11}},
         {"ZRVK65",
          makeCamera<ZRVK65>,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 18, 21, 22, 34, 35, 48, 57, 58, 59},
          4,
          {brightness, gamma, bits, cooler, ddr, traffic, pwm, temperature, {CONTROL_WBGREEN, 1, 239, 1},
-          {CONTROL_EXPOSETIME, 50, 3.6e9, 1}, {CONTROL_GAIN, 0, 3624, 1}, {CONTROL_OFFSET, 0, 80, 1},
-          {CONTROL_SPEED, 0, 1, 1}},
-         {11, 13, 17}},
+          {CONTROL_EXPOSETIME, 50, 3.6e9, 1}, {CONTROL_GAIN, 0, 3624, 1}, {CONTROL_OFFSET, 0, 80, 1}},
+         {CONTROL_SPEED, 11, 13, 17}},
     };
     for (const ListsRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -29,8 +29,9 @@ void PrintTo(const DDRRow& r, std::ostream* os) { *os << r.type; }
 
 class DDRWriteBackLargeSensor : public RoundTripLargeSensor, public testing::WithParamInterface<DDRRow> {};
 
-// CONTROL_DDR written back as read (the switch as set): the
-// single frames go on; a camera that does not offer the control refuses it.
+// CONTROL_DDR written back as read (0 for single frames, the DDR's fill
+// level): the single frames go on; a camera that does not offer the control
+// refuses it.
 TEST_P(DDRWriteBackLargeSensor, SingleFramesGoOn) {
     ASSERT_NO_FATAL_FAILURE(plugAndOpen(GetParam().type, "0123"));
     ASSERT_NO_FATAL_FAILURE(initIn(ZORVEX_STREAM_SINGLE));

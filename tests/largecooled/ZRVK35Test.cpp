@@ -177,7 +177,7 @@ TEST_F(ZRVK35LargeSensor, LiveRowsFollowTheWindow) {
 
 // The DDR level (CONTROL_DDRBUFFERCAP) in live mode is the camera's 3-byte
 // count, most significant byte first; in single-frame mode it stays the last
-// one read. CONTROL_DDR reads the switch, not the level.
+// one read. CONTROL_DDR reads the level in live mode, 0 in single-frame mode.
 TEST_F(ZRVK35LargeSensor, DDRLevelInLiveMode) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
@@ -185,11 +185,12 @@ TEST_F(ZRVK35LargeSensor, DDRLevelInLiveMode) {
     faults.levelFixed = 0x12345;
     simcam->setDdrFaults(faults);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), double(0x12345));
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), double(0x12345));
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     faults.levelFixed = 0x54321;
     simcam->setDdrFaults(faults);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), double(0x12345));
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
 }
 
 }  // namespace

@@ -250,10 +250,11 @@ TEST_F(ZRVK65LargeSensor, ChipInfoEffectiveAreaAndPlainFrameAgree) {
 }
 
 // CONTROL_DDR (0..1): exactly 1 switches the DDR with 255 then 17, anything
-// else with 0; a value past the range is refused and sends nothing; it reads
-// back as set. The DDR level (CONTROL_DDRBUFFERCAP) is in bytes, 512 a count
-// of the camera's little-endian answer, in live mode; in single-frame mode
-// the last one read, without asking the camera.
+// else with 0; a value past the range is refused and sends nothing. The DDR
+// level (CONTROL_DDRBUFFERCAP) is in bytes, 512 a count of the camera's
+// little-endian answer, in live mode; in single-frame mode the last one
+// read, without asking the camera. CONTROL_DDR reads the level in live mode,
+// 0 in single-frame mode.
 TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     ASSERT_NO_FATAL_FAILURE(openIn(K65, ZORVEX_STREAM_LIVE));
     const auto switches = [this] {
@@ -276,7 +277,6 @@ TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     EXPECT_EQ(SetZORVEXParam(h, CONTROL_DDR, 2), ZORVEX_ERROR);
     EXPECT_TRUE(switches().empty());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_DDR, 1), 0u);
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 
     sim::Usb3Camera::DdrFaults faults;
     faults.levelFixed = 0x12345;
@@ -284,11 +284,12 @@ TEST_F(ZRVK65LargeSensor, DDRSwitchAndLevel) {
     device->log().clear();
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
     EXPECT_FALSE(controls(0xBC).empty());
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0x12345 * 512.0);
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     device->log().clear();
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDRBUFFERCAP), 0x12345 * 512.0);
+    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 0.0);
     EXPECT_TRUE(controls(0xBC).empty());
-    EXPECT_EQ(GetZORVEXParam(h, CONTROL_DDR), 1.0);
 }
 
 // The single-frame set-up primes the camera: DDR switched, FPGA 1 := 64,

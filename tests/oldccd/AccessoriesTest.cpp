@@ -75,21 +75,24 @@ TEST_F(OldCcdAccessories, ManualDriveInItsRangeAndNotRepeated) {
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_COOLER), -100.0);
 }
 
-// Orders are the slot number as the data byte of 0xC1; the status reports
-// the slot the wheel stands at as the order character.
+// Orders are the slot number as the data byte of 0xC1, answered once sent
+// (the order reads no status); the status reports the slot the wheel stands
+// at as the order character, polled until it is the one ordered.
 TEST_F(OldCcdAccessories, FilterWheelOrdersAndStatus) {
     ASSERT_NO_FATAL_FAILURE(openModel(895));
     platform::clock::setScale(20);
     EXPECT_EQ(IsZORVEXCFWPlugged(h), 0u);
     EXPECT_EQ(GetZORVEXParam(h, CONTROL_CFWSLOTSNUM), 9.0);
     char order[] = "3";
+    const size_t reads = statusReads();
     ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
+    EXPECT_EQ(statusReads(), reads) << "the order waited for the wheel";
     ASSERT_EQ(controls(FILTER_ORDER).size(), 1u);
     EXPECT_EQ(controls(FILTER_ORDER).back().data, Command{3});
-    ASSERT_TRUE(test::waitFor([&] { return !camera->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
     char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '3');
+    EXPECT_TRUE(test::waitFor([&] { return GetZORVEXCFWStatus(h, &status) == 0 && status == '3'; },
+                              test::CAMERA_PATIENCE_MS));
+    EXPECT_FALSE(camera->wheelMoving());
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_CFWORDER, '7'), 0u);
     EXPECT_EQ(controls(FILTER_ORDER).back().data, Command{7});
     // A longer order is refused after it is recorded: nothing goes out.

@@ -3,7 +3,8 @@
 // tells apart (its thermistor conversion holds any other to -50 or 50 C),
 // the speeds the 16-bit guide camera reads at, the wheel's slots by the
 // characters its status reads back ('0' the first of its 9). Each end is
-// taken and reads back; a value past either is refused and changes nothing.
+// taken and reads back (a wheel order once the wheel stands at its slot); a
+// value past either is refused and changes nothing.
 #include "tests/oldccd/OldCcdFixture.h"
 
 namespace {
@@ -44,7 +45,8 @@ TEST_P(ControlRanges, EndsReadBackAndValuesBeyondAreRefused) {
     EXPECT_EQ(std::vector<double>({min, max, step}), std::vector<double>({row.min, row.max, row.step}));
     for (double v : {row.min, row.max}) {
         EXPECT_EQ(SetZORVEXParam(h, row.control, v), 0u) << v;
-        EXPECT_EQ(GetZORVEXParam(h, row.control), v);
+        EXPECT_TRUE(test::waitFor([&] { return GetZORVEXParam(h, row.control) == v; }, test::CAMERA_PATIENCE_MS))
+            << v;
     }
     for (double v : {row.below, row.above}) {
         EXPECT_EQ(SetZORVEXParam(h, row.control, v), ZORVEX_ERROR) << v;

@@ -116,10 +116,9 @@ TEST_F(ShutterAndWheel, PrefixedFilterOrder) {
     char order[] = "5";
     ASSERT_EQ(SendOrder2ZORVEXCFW(h, order, 1), 0u);
     EXPECT_EQ(controls(FILTER_ORDER).back().data, (std::vector<uint8_t>{0x5A, 5}));
-    ASSERT_TRUE(test::waitFor([&] { return !camera->wheelMoving(); }, test::CAMERA_PATIENCE_MS));
     char status = 0;
-    ASSERT_EQ(GetZORVEXCFWStatus(h, &status), 0u);
-    EXPECT_EQ(status, '5');
+    EXPECT_TRUE(test::waitFor([&] { return GetZORVEXCFWStatus(h, &status) == 0 && status == '5'; },
+                              test::CAMERA_PATIENCE_MS));
     char two[] = "12";
     EXPECT_NE(SendOrder2ZORVEXCFW(h, two, 2), 0u);
     EXPECT_EQ(controls(FILTER_ORDER).size(), 1u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -152,6 +153,23 @@ TEST_F(Log, TimeStampIsTheSystemTimeInOneStaticBuffer) {
     EXPECT_LE(before, stamp);
     EXPECT_LE(stamp, after);
     EXPECT_EQ(GetTimeStamp(), first);
+}
+
+// Another thread's stamps go to a buffer of their own: the text this thread
+// reads is never rewritten under it.
+TEST_F(Log, EachThreadsTimeStampIsItsOwnThreaded) {
+    const char* mine = GetTimeStamp();
+    std::atomic<const char*> theirs{nullptr};
+    std::thread other([&] {
+        for (int i = 0; i < 1000; ++i) theirs = GetTimeStamp();
+    });
+    for (int i = 0; i < 1000; ++i) {
+        const std::string stamp = GetTimeStamp();
+        EXPECT_EQ(stamp.size(), 23u) << stamp;
+    }
+    other.join();
+    EXPECT_NE(theirs.load(), mine);
+    EXPECT_EQ(GetTimeStamp(), mine);
 }
 
 TEST_F(Log, SdkVersionIsFixedAndLoggedTwice) {

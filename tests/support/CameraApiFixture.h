@@ -42,6 +42,8 @@
 #include "sim/CameraCatalog.h"
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/SimBus.h"
+#include "sim/camera/FrameTimes.h"
+#include "sim/cooled/CooledPcieCamera.h"
 #include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
 #include "tests/support/FramePattern.h"
@@ -92,9 +94,12 @@ class CameraApiFixture : public ::testing::Test {
 protected:
     // The clock runs at the real rate, so that a simulated sensor keeps its
     // frame rate; speed it up (platform::clock::setScale) around long waits.
+    // The frames an earlier camera of the process sent are forgotten: a new
+    // one numbers its own from 0.
     void SetUp() override {
         platform::clock::setScale(1);
         platform::recorder::clearAll();
+        sim::forgetExposures();
         for (uint32_t i = 0; i < MAXDEVICE; ++i) ResetDeviceRecord(i);
         numdev = 0;
     }
@@ -268,8 +273,18 @@ protected:
 
     size_t frameBufferSize() const { return readBufferSize_; }
 
-    // The delivered picture's bytes into `p` (none when the read failed).
+    // Frames the simulated camera has made (behind a PCIe card: since its
+    // counter last restarted); 0 for a camera that records no frames it sends.
+    uint32_t framesMade() const {
+        if (simcam != nullptr) return simcam->framesMade();
+        if (usb2cam != nullptr) return usb2cam->framesMade();
+        return device != nullptr ? sim::cooledPcieRecord(*device).framesMade : 0;
+    }
+
+    // The delivered picture's bytes into `p` (none when the read failed),
+    // and the frames the camera had made by then.
     void keepPicture(Picture* p, uint32_t result) const {
+        p->madeAtRead = result == 0 ? framesMade() : 0;
         const uint64_t bytes = result != 0 ? 0
                                            : uint64_t(p->width) * p->height * (p->channels == 0 ? 1 : p->channels) *
                                                  (p->bpp > 8 ? 2 : 1);
@@ -296,8 +311,7 @@ protected:
             return -1;
         }
         EXPECT_EQ(p.channels, 1u);
-        const uint32_t made = simcam != nullptr ? simcam->framesMade() : usb2cam->framesMade();
-        const int64_t n = frameOf(p, made, rule, overwritten);
+        const int64_t n = frameOf(p, framesMade(), rule, overwritten);
         EXPECT_GE(n, 0) << "no frame of the camera matches the " << p.width << " x " << p.height << " picture";
         return n;
     }

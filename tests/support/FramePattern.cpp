@@ -1,5 +1,7 @@
 #include "tests/support/FramePattern.h"
 
+#include "sim/camera/FrameTimes.h"
+
 namespace test {
 
 SampleRule binnedSensor(uint32_t bits, uint32_t significant, uint32_t bin, uint32_t x0, uint32_t y0) {
@@ -21,7 +23,7 @@ SampleRule binnedSensorAfterLead(uint32_t bits, uint32_t significant, uint32_t b
                 bytes += v >> 8;
             }
         }
-        if (bits == 16 || !lead.hostEight) return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+        if (bits == 16 || !lead.hostEight) return std::min(sum, binnedTop(bits, significant));
         return live ? std::min(bytes, 0xFFu) : std::min(sum, 0xFFFFu) >> 8;
     };
 }
@@ -48,8 +50,11 @@ bool showsFrame(const Picture& p, uint32_t n, const SampleRule& expect, const Ov
 
 int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect, const Overwritten& overwritten) {
     if (p.data.size() < size_t(p.width) * p.height * (p.bpp == 8 ? 1 : 2)) return -1;  // a short picture is none
+    const bool noted = p.madeAtRead != 0;
+    if (noted) made = std::min(made, p.madeAtRead);
+    sim::FrameTime sent;
     for (uint32_t n = made; n-- > 0;) {
-        if (showsFrame(p, n, expect, overwritten)) return n;
+        if (showsFrame(p, n, expect, overwritten) && (!noted || sim::frameTime(n, &sent))) return n;
     }
     return -1;
 }

@@ -20,6 +20,10 @@ namespace test {
 struct Picture {
     uint32_t width = 0, height = 0, bpp = 0, channels = 0;
     std::vector<uint8_t> data;
+    // The frames the camera had begun when the read returned, where the
+    // reader noted them for a camera that records the frames it sends
+    // (sim/camera/FrameTimes.h); 0: not noted.
+    uint32_t madeAtRead = 0;
     uint32_t sample(uint32_t x, uint32_t y) const {
         const size_t i = size_t(y) * width + x;
         return bpp == 8 ? data[i] : uint32_t(data[2 * i] | data[2 * i + 1] << 8);
@@ -58,14 +62,20 @@ inline uint32_t sensorSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, 
     return bits == 8 ? pixel8(x, y, n) : pixelMsb(x, y, n, significant);
 }
 
-// Software binning: the saturated sum of the bin x bin block from sensor
-// pixel (x, y) on.
+// The largest value a binned sample holds: 255, or the top of the
+// significant bits of a 16-bit sample (the bits below them stay 0).
+inline uint32_t binnedTop(uint32_t bits, uint32_t significant) {
+    return bits == 8 ? 0xFFu : (0xFFFFu >> (16 - significant)) << (16 - significant);
+}
+
+// Software binning: the sum of the bin x bin block from sensor pixel (x, y)
+// on, held at binnedTop.
 inline uint32_t binnedSample(uint32_t x, uint32_t y, uint32_t n, uint32_t bits, uint32_t significant,
                              uint32_t bin) {
     uint32_t sum = 0;
     for (uint32_t b = 0; b < bin; ++b)
         for (uint32_t a = 0; a < bin; ++a) sum += sensorSample(x + a, y + b, n, bits, significant);
-    return std::min(sum, bits == 8 ? 0xFFu : 0xFFFFu);
+    return std::min(sum, binnedTop(bits, significant));
 }
 
 // What sample (i, j) of a picture is in frame n.
@@ -93,7 +103,11 @@ inline Overwritten leadingBytes(const Picture& p, size_t bytes) {
 }
 
 // The newest of the first `made` frames whose pattern the picture shows:
-// every sample not overwritten is expect(i, j, n). -1 when none is.
+// every sample not overwritten is expect(i, j, n). -1 when none is. Of a
+// picture whose read noted the frames made, only those begun before the
+// read that the camera sent: 8-bit samples repeat every 256 frames, and on
+// a loaded host a fast clock runs that many past, sent or dropped, before
+// the picture is looked up.
 int64_t frameOf(const Picture& p, uint32_t made, const SampleRule& expect, const Overwritten& overwritten = nullptr);
 
 }  // namespace test

@@ -27,7 +27,6 @@ protected:
         }
         region = CHANGE_REGION;
         bin = 1;
-        madeAtRead = 0;
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(GetParam().type));
         platform::clock::setScale(scale);
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
@@ -44,7 +43,6 @@ protected:
         } else {
             ASSERT_EQ(readLive(p), 0u);
         }
-        madeAtRead = usb2cam->framesMade();
     }
 
     // The picture's frame began after the camera had begun `begunBefore`
@@ -119,19 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Models, Usb2NewExposure, testing::ValuesIn(USB2_MODELS)
 
 class Usb2EveryChange : public Usb2ChangeFixture {
 protected:
-    bool offered(uint32_t control) { return IsZORVEXControlAvailable(h, control) == 0; }
-
-    // The end of the control's range other than its reading; false when the
-    // camera offers no other value.
-    bool otherEnd(uint32_t control, double* value) {
-        double lo = NAN, hi = NAN, step = NAN;
-        if (!offered(control) || GetZORVEXParamMinMaxStep(h, control, &lo, &hi, &step) != 0 || !(lo < hi)) {
-            return false;
-        }
-        *value = GetZORVEXParam(h, control) == hi ? lo : hi;
-        return true;
-    }
-
     // A change the camera takes; false when it offers none of the kind.
     bool setOther(uint32_t control) {
         double value = 0;

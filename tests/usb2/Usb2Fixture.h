@@ -4,6 +4,7 @@
 // is, with when that frame began and how long it lasted.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -61,23 +62,28 @@ protected:
         return blocks.empty() ? std::vector<uint8_t>() : blocks.back().data;
     }
 
+    bool offered(uint32_t control) const { return IsZORVEXControlAvailable(h, control) == 0; }
+
+    // The end of the control's range other than its reading; false when the
+    // camera offers no other value.
+    bool otherEnd(uint32_t control, double* value) const {
+        double lo = NAN, hi = NAN, step = NAN;
+        if (!offered(control) || GetZORVEXParamMinMaxStep(h, control, &lo, &hi, &step) != 0 || !(lo < hi)) {
+            return false;
+        }
+        *value = GetZORVEXParam(h, control) == hi ? lo : hi;
+        return true;
+    }
+
 public:
     // How a delivered sample carries the camera's: 8-bit, 12 significant
     // bits of a 16-bit sample, or an 8-bit sample widened into the high byte.
     enum class Samples { Eight, Twelve, Widened };
 
 protected:
-
-    // The frames the camera had begun when the picture was read, where a
-    // test noted it (0: not noted): 8-bit samples repeat every 256 frames,
-    // and on a loaded host a fast clock runs that many past before the
-    // frame is looked up, so the search starts at the read and takes only
-    // frames the camera sent.
-    uint32_t madeAtRead = 0;
-
     // The number of the camera's frame the one-channel picture shows, binned
     // bin x bin from sensor pixel (x0, y0) on, its samples as said; -1 when
-    // none of the frames made so far is it.
+    // none of the frames made so far is it (test::frameOf).
     int64_t frameShown(const Picture& p, Samples samples, uint32_t bin, uint32_t x0, uint32_t y0) const {
         test::SampleRule rule;
         switch (samples) {
@@ -89,15 +95,7 @@ protected:
                 };
                 break;
         }
-        if (madeAtRead == 0) return test::frameOf(p, usb2cam->framesMade(), rule);
-        // Only the frames the camera sent since its last start: one it made
-        // and dropped, the host not having taken those before, shows the
-        // samples of a frame 256 before it.
-        const test::SampleRule sent = [this, rule](uint32_t i, uint32_t j, uint32_t n) {
-            sim::Usb2Camera::FrameRecord record;
-            return usb2cam->frameRecord(n, &record) ? rule(i, j, n) : ~0u;
-        };
-        return test::frameOf(p, madeAtRead, sent);
+        return test::frameOf(p, usb2cam->framesMade(), rule);
     }
 
     // The frame the picture shows, whatever its samples carry (-1: none).

@@ -9,16 +9,6 @@ namespace {
 
 using namespace x2host;
 
-const CameraRow RELOAD_ROWS[] = {
-    {"Usb3", {"4005:0A05,4001:0A01", "ZRVK28C-", 0, 0, 0, nullptr}},
-    {"Usb2", {"3002:0A32,4001:0A01", "ZRVG2L-M-", 0, 0, 0, nullptr}},
-    {"StreamedCcd", {"890:0A89,4001:0A01", "DXK40-M-", 0, 0, 0, nullptr}},
-    {"OlderCcd", {"895,4001:0A01", "ZRVK12-M-", 0, 0, 0, nullptr}},
-    {"ByteRegisterCcd", {"361:0A36,4001:0A01", "ZRVK27-M-", 0, 0, 0, nullptr}},
-    {"GuideCamera", {"2001,4001:0A01", "ZRVG1-M-", 0, 0, 0, nullptr}},
-    {"LiveGuideCamera", {"1001,4001:0A01", "VISK74H-M-", 0, 0, 0, nullptr}},
-};
-
 class HostUnload : public HostSessionPerCamera {
 protected:
     // Link, one exposure read into the host's buffer, then another one the
@@ -47,6 +37,6 @@ TEST_P(HostUnload, UnloadAndLoadAgain) {
     ASSERT_NO_FATAL_FAILURE(sessionThenUnload());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, HostUnload, ::testing::ValuesIn(RELOAD_ROWS), rowName);
+INSTANTIATE_TEST_SUITE_P(Cameras, HostUnload, ::testing::ValuesIn(cameraKinds()), rowName);
 
 }  // namespace

@@ -308,6 +308,20 @@ inline void PrintTo(const CameraRow& r, std::ostream* os) { *os << r.name; }
 
 inline std::string rowName(const ::testing::TestParamInfo<CameraRow>& info) { return info.param.name; }
 
+// One camera of each kind of simulated camera the plug-in drives (each runs
+// a clock of its own), beside the 1920 x 1200 mono one.
+inline std::vector<CameraRow> cameraKinds() {
+    return {
+        {"Usb3", {"4005:0A05,4001:0A01", "ZRVK28C-", 0, 0, 0, nullptr}},
+        {"Usb2", {"3002:0A32,4001:0A01", "ZRVG2L-M-", 0, 0, 0, nullptr}},
+        {"StreamedCcd", {"890:0A89,4001:0A01", "DXK40-M-", 0, 0, 0, nullptr}},
+        {"OlderCcd", {"895,4001:0A01", "ZRVK12-M-", 0, 0, 0, nullptr}},
+        {"ByteRegisterCcd", {"361:0A36,4001:0A01", "ZRVK27-M-", 0, 0, 0, nullptr}},
+        {"GuideCamera", {"2001,4001:0A01", "ZRVG1-M-", 0, 0, 0, nullptr}},
+        {"LiveGuideCamera", {"1001,4001:0A01", "VISK74H-M-", 0, 0, 0, nullptr}},
+    };
+}
+
 // A session on the camera of each row.
 class HostSessionPerCamera : public HostSession, public ::testing::WithParamInterface<CameraRow> {
 protected:

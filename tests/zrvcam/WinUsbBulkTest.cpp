@@ -128,6 +128,20 @@ TEST_F(ZrvcamWinUsbBulkTest, CountedReadWaitingLetsACommandThrough) {
     EXPECT_EQ(Bytes(frame.begin() + SIZE, frame.end()), pattern(SIZE, 2));
 }
 
+// A cancel ends the read also while packets keep coming: the frame's packets
+// stay where the camera sent them and none is stored.
+TEST_F(ZrvcamWinUsbBulkTest, CountedReadCancelledWhilePacketsCome) {
+    constexpr uint32_t SIZE = 64, NUM = 4;
+    for (uint8_t k = 1; k <= NUM; ++k) in->pushUnit(pattern(SIZE, k));
+    const std::atomic<uint8_t> cancel{1};
+    Bytes frame(SIZE * NUM, 0xEE);
+    EXPECT_EQ(cam.readUSB2B(usb, frame.data(), SIZE, NUM, &cam.readp, 0, &cancel), FAILED);
+    EXPECT_EQ(cam.readp, 0u);
+    EXPECT_EQ(frame, Bytes(SIZE * NUM, 0xEE));
+    EXPECT_EQ(device->log().count(Kind::BulkIn), 0u);
+    EXPECT_EQ(in->queuedBytes(), size_t(SIZE) * NUM);
+}
+
 TEST_F(ZrvcamWinUsbBulkTest, CountedReadRefusesWhatCannotHoldIt) {
     std::atomic<uint32_t> count{9};
     EXPECT_EQ(cam.readUSB2B(usb, nullptr, 64, 2, &count), FAILED);
