@@ -165,11 +165,10 @@ thread_local uint32_t ioThreadRecord = NO_RECORD;
 // deadline still writes into it, so it is left alone then (the start that
 // follows fails on the thread's claim).
 bool allocateFifo(const CYDEV& d, void* handle) {
-    auto* camera = static_cast<ZRVPCIEHANDLE*>(handle);
-    if (camera->fifo == nullptr) camera->fifo = new (std::nothrow) PCIEFrameFifo;
-    if (camera->fifo == nullptr) return false;
-    if (d.pcieThreadRunning.load() != 0 || d.ioThreadRunning.load() != 0) return camera->fifo->GetSize() > 0;
-    return camera->fifo->Allocate(PCIE_FIFO_SIZE);
+    PCIEFrameFifo* fifo = CameraFifo(static_cast<ZRVPCIEHANDLE*>(handle));
+    if (fifo == nullptr) return false;
+    if (d.pcieThreadRunning.load() != 0 || d.ioThreadRunning.load() != 0) return fifo->GetSize() > 0;
+    return fifo->Allocate(PCIE_FIFO_SIZE);
 }
 
 // The assembly buffer is sized by the camera and kept for the record's life;

@@ -54,6 +54,9 @@ public:
 
 // A camera that can be sent to: not null and on a card.
 inline bool PcieCameraUsable(const ZRVPCIEHANDLE* camera) { return camera != nullptr && camera->card != nullptr; }
+// The camera's block FIFO, made at its first use and kept with the camera;
+// null when memory runs out.
+PCIEFrameFifo* CameraFifo(ZRVPCIEHANDLE* camera);
 
 // Camera functions. A null camera (or one without a card) answers 0 and
 // sends nothing; register indexes outside the shadows are refused (logged).

@@ -17,9 +17,8 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
     // Whole blocks only: a block put at the end must end exactly there.
     const uint32_t whole = requested - requested % PCIE_BLOCK_BYTES;
     buffer = whole > 0 ? new (std::nothrow) uint8_t[whole + 1u] : nullptr;
-    receiveBlock.reset(buffer != nullptr ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
-    takeBlock.reset(receiveBlock ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
-    if (!takeBlock) {
+    takeBlock.reset(buffer != nullptr ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
+    if (!takeBlock || !MakeReceiveBlock()) {
         Free();
         return false;
     }
@@ -27,6 +26,11 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
     readPos = writePos = buffer;
     end = buffer + size;
     return true;
+}
+
+bool PCIEFrameFifo::MakeReceiveBlock() {
+    if (!receiveBlock) receiveBlock.reset(new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES]);
+    return receiveBlock != nullptr;
 }
 
 void PCIEFrameFifo::Free() {

@@ -3,7 +3,9 @@
 // copy never crosses the end of the storage; the valid length is the only
 // shared field and changes under the mutex. Its storage and each side's
 // block are made once and kept until it is freed, so a stream started again
-// writes pages already mapped.
+// writes pages already mapped. The block the camera's data channel is
+// received into also serves the single-frame read, which never runs beside
+// the reading thread.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,12 @@ public:
     // Keeps existing storage and empties it; only while neither side runs.
     // The size is cut to whole blocks; less than one block fails.
     bool Allocate(uint32_t size);
+    // Makes the receive block alone (kept if made); false when memory runs
+    // out. Only while neither side runs.
+    bool MakeReceiveBlock();
     void Free();
     // One block each side copies through: the reading thread receives into
-    // its own, the I/O thread takes into its own. Null before Allocate.
+    // its own, the I/O thread takes into its own. Null before they are made.
     uint8_t* ReceiveBlock() { return receiveBlock.get(); }
     uint8_t* TakeBlock() { return takeBlock.get(); }
     uint32_t GetValidLen();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -85,6 +83,19 @@ void DeliverBlock(ZRVPCIEHANDLE* camera, const uint8_t* block, int32_t words) {
     const uint32_t drops = fifoFullDrops.fetch_add(1) + 1;
     ZLOG("ZORVEX|PCIEIO|PCIEThread|fifo full, block dropped valid = %d drops %d",
          fifo != nullptr ? fifo->GetValidLen() : 0, drops);
+}
+
+// The block a single frame is received into: the one the live reading
+// thread receives into, made at the first use and kept, so that no frame
+// maps fresh memory. None while a stream's threads run: they own the card's
+// data channel and the block.
+uint8_t* SingleFrameBlock(ZRVPCIEHANDLE* camera, const CYDEV& d) {
+    if (d.pcieThreadRunning.load() != 0 || d.ioThreadRunning.load() != 0) {
+        ZLOG("ZORVEX|PCIEIO|QPCIEReadForDatasingle|live video still reads the card, no single frame");
+        return nullptr;
+    }
+    PCIEFrameFifo* fifo = CameraFifo(camera);
+    return fifo != nullptr && fifo->MakeReceiveBlock() ? fifo->ReceiveBlock() : nullptr;
 }
 
 int32_t ReceiveSingleBlock(ZRVPCIEHANDLE* camera, uint8_t* block, uint64_t timeoutMs, uint64_t got) {
@@ -207,9 +218,9 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
     ZRVPCIEHANDLE* camera = CameraOf(handle);
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD || !PcieCameraUsable(camera) || destination == nullptr) return false;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES + 1]);
-    if (!block) return false;
     CYDEV& d = cydev[index];
+    uint8_t* const b = SingleFrameBlock(camera, d);
+    if (b == nullptr) return false;
     d.headFound = 0;
     d.tailFound = 0;
     const uint64_t frameLen = static_cast<uint64_t>(std::max(d.frameLen.load(), 0));
@@ -226,7 +237,6 @@ bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expecte
     SendStartCommand(camera, sendTimeout);
     ZLOG("ZORVEX|PCIEIO|InitSyncQCamSingle|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
     uint64_t got = 0;  // image bytes copied, from the head block on
-    uint8_t* b = block.get();
     int32_t words = ReceiveSingleBlock(camera, b, recvTimeout, got);
     for (;;) {
         if (stop != nullptr && stop->load() == 1) return false;

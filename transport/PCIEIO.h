@@ -31,7 +31,8 @@ int32_t InitSyncQCamSingle(void* handle, int32_t x, int32_t y, int32_t depth);
 // one block. Image bytes are counted from the head block on (the head itself
 // and blocks skipped before it do not count); the read is complete when they
 // reach `expected` and cover the frame and its tail. A stop flag of 1 ends it
-// with false after the next receive.
+// with false after the next receive. False at once while the camera's live
+// video threads run (they read the card).
 bool QPCIEReadForDatasingle(void* handle, uint8_t* destination, uint32_t expected, const std::atomic<uint8_t>* stop);
 
 // Live blocks the reading thread dropped (process-wide, only for the log and tests).

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CCyUSBDevice;
@@ -74,6 +75,10 @@ public:
     std::atomic<uint32_t> singleframetimeout{0};  // ms; 0 means 60000
     std::atomic<uint8_t> trigerflag{0};
     std::mutex usbmutex;
+    // readUSB2B's packet, kept so that a frame's read takes no memory; used
+    // under usbmutex.
+    std::unique_ptr<uint8_t[]> packetbuffer;
+    uint32_t packetbytes = 0;
 
     // Vendor requests.
     uint32_t vendTXD(void* handle, uint8_t request, uint8_t* data, uint16_t length);

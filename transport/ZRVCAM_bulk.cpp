@@ -119,9 +119,10 @@ double readDeadline(const ZRVCAM& cam, uint32_t exposureMs) {
 }  // namespace
 
 // Packets go one after another into the destination; each slot holds p_size
-// bytes, a short packet leaving the rest of its slot zero. The count tells how
-// many packets are stored, so another thread can show the progress. Only USB
-// transports move data; on the others no frame is read.
+// bytes, a short packet leaving the rest of its slot zero. A packet is received
+// into the camera's kept packet buffer and copied to its slot only once whole.
+// The count tells how many packets are stored, so another thread can show the
+// progress. Only USB transports move data; on the others no frame is read.
 uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
                            std::atomic<uint32_t>* count, uint32_t exposureMs, const std::atomic<uint8_t>* cancel) {
     std::atomic<uint32_t> unused{0};
@@ -135,11 +136,6 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
              static_cast<int>(p_size));
         return ZRVCAM_FAILED;
     }
-    std::unique_ptr<uint8_t[]> packet(new (std::nothrow) uint8_t[p_size]());
-    if (packet == nullptr) {
-        ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no memory for %d bytes", static_cast<int>(p_size));
-        return ZRVCAM_FAILED;
-    }
     const double deadline = readDeadline(*this, exposureMs);
     ULONG slice = SLICE_MS + p_size / SLICE_BYTES_PER_MS;
     CCyUSBEndPoint* ept = nullptr;
@@ -149,13 +145,31 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
     } else if (!WinUsb_SetPipePolicy(handle, bulkinep, PIPE_TRANSFER_TIMEOUT, sizeof slice, &slice)) {
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_SetPipePolicy ep 0x%x %d", bulkinep, static_cast<int>(GetLastError()));
     }
-    // One slice of waiting for a packet, under the camera's lock.
-    auto readPacket = [&]() {
+    // Grown only, so a smaller read on another thread keeps its room.
+    {
         const std::lock_guard<std::mutex> lock(usbmutex);
-        std::memset(packet.get(), 0, p_size);
+        if (packetbytes < p_size) {
+            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[p_size]);
+            if (grown == nullptr) {
+                ZLOG("ZORVEX|ZRVCAM|readUSB2B|ERROR no memory for %d bytes", static_cast<int>(p_size));
+                return ZRVCAM_FAILED;
+            }
+            packetbuffer = std::move(grown);
+            packetbytes = p_size;
+        }
+    }
+    // One slice of waiting for a packet, under the camera's lock (which also
+    // keeps the packet buffer to this thread until its copy).
+    auto readPacket = [&](uint8_t* slot) {
+        const std::lock_guard<std::mutex> lock(usbmutex);
+        uint8_t* const packet = packetbuffer.get();
+        std::memset(packet, 0, p_size);
         if (usbtype == ZORVEX_USBTYPE_WINUSB) {
             ULONG moved = 0;
-            if (WinUsb_ReadPipe(handle, bulkinep, packet.get(), p_size, &moved, nullptr)) return Packet::Read;
+            if (WinUsb_ReadPipe(handle, bulkinep, packet, p_size, &moved, nullptr)) {
+                std::memcpy(slot, packet, p_size);
+                return Packet::Read;
+            }
             const DWORD error = GetLastError();
             if (error == ERROR_SEM_TIMEOUT) return Packet::Waiting;
             ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_ReadPipe readUSB2B %d", static_cast<int>(error));
@@ -163,7 +177,10 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
         }
         ept->timeout = slice;
         LONG moved = static_cast<LONG>(p_size);
-        if (ept->XferData(packet.get(), moved)) return Packet::Read;
+        if (ept->XferData(packet, moved)) {
+            std::memcpy(slot, packet, p_size);
+            return Packet::Read;
+        }
         if (ept->lastError == ERROR_OPERATION_ABORTED && ept->bytesTransferred == 0) return Packet::Waiting;
         ZLOG("ZORVEX|ZRVCAM|readUSB2B|XferData readUSB2B %d", static_cast<int>(ept->lastError));
         ept->ResetPipe();
@@ -184,7 +201,8 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
             result = ZRVCAM_FAILED;
             break;
         }
-        Packet got = readPacket();
+        uint8_t* const slot = destination + static_cast<size_t>(i) * p_size;
+        Packet got = readPacket(slot);
         while (got == Packet::Waiting) {
             if (cancelled()) break;
             if (platform::clock::nowMs() >= deadline) {
@@ -192,13 +210,12 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
                 break;
             }
             Sleep(YIELD_MS);  // lets a command waiting for the lock in
-            got = readPacket();
+            got = readPacket(slot);
         }
         if (got != Packet::Read) {
             result = ZRVCAM_FAILED;
             break;
         }
-        std::memcpy(destination + static_cast<size_t>(i) * p_size, packet.get(), p_size);
         stored = i + 1;
     }
     if (result == 0 && cancelled()) result = ZRVCAM_FAILED;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 
 #include "core/Log.h"
 #include "transport/PCIE.h"
@@ -63,6 +64,11 @@ ZRVPCIEHANDLE::ZRVPCIEHANDLE() = default;
 ZRVPCIEHANDLE::~ZRVPCIEHANDLE() {
     ZLOG("ZORVEX|PCIE|~ZRVPCIEHANDLE()");
     delete fifo;
+}
+
+PCIEFrameFifo* CameraFifo(ZRVPCIEHANDLE* camera) {
+    if (camera->fifo == nullptr) camera->fifo = new (std::nothrow) PCIEFrameFifo;
+    return camera->fifo;
 }
 
 int32_t WriteCameraRegister(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value) {

@@ -91,7 +91,7 @@ const oldccd::FourChannelLayout K64_LAYOUT{3328,
 ZRVK15L::ZRVK15L() : ZRVOLDBASE(K15L) { Describe({3328, 2030, 7.8, 25.9584, 15.834, 0x82, 0, 25.0, true}); }
 
 void ZRVK15L::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
-    oldccd::WeaveTwoFields(data, width, height, skipPixels);
+    oldccd::WeaveTwoFields(data, width, height, skipPixels, RegionScratch());
 }
 
 void ZRVK15L::ConvertDataBIN44(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
@@ -102,15 +102,15 @@ FourChannelCcd::FourChannelCcd(const oldccd::Model& model, const oldccd::FourCha
     : ZRVOLDBASE(model), layout_(layout) {}
 
 void FourChannelCcd::ConvertDataBIN11(uint8_t* data, uint32_t, uint32_t, uint16_t skipPixels) {
-    oldccd::FourChannelFull(data, layout_, ccdreg.VericalSize, skipPixels);
+    oldccd::FourChannelFull(data, layout_, ccdreg.VericalSize, skipPixels, RegionScratch());
 }
 
 void FourChannelCcd::ConvertDataBIN22(uint8_t* data, uint32_t, uint32_t, uint16_t skipPixels) {
-    oldccd::FourChannelBinned(data, layout_, ccdreg.VericalSize, skipPixels, false);
+    oldccd::FourChannelBinned(data, layout_, ccdreg.VericalSize, skipPixels, false, RegionScratch());
 }
 
 void FourChannelCcd::ConvertDataBIN44(uint8_t* data, uint32_t, uint32_t, uint16_t skipPixels) {
-    oldccd::FourChannelBinned(data, layout_, ccdreg.VericalSize, skipPixels, true);
+    oldccd::FourChannelBinned(data, layout_, ccdreg.VericalSize, skipPixels, true, RegionScratch());
 }
 
 // The whole intermediate frame of the block's lines, which must reach below
@@ -124,7 +124,7 @@ uint64_t FourChannelCcd::SamplesRead() const {
 
 void FourChannelCcd::ConvertFrame() {
     if (camxbin == model_.focus.hbin && camybin == model_.focus.vbin) {
-        oldccd::FourChannelStrip(rawarray, layout_, ccdreg.VericalSize, ccdreg.SkipPixels);
+        oldccd::FourChannelStrip(rawarray, layout_, ccdreg.VericalSize, ccdreg.SkipPixels, RegionScratch());
         return;
     }
     ZRVOLDBASE::ConvertFrame();

@@ -1,52 +1,75 @@
-// The readouts of the multi-field and four-channel older CCD cameras. Every
-// body builds its image in a zeroed buffer of its own and copies it to the
-// start of the frame buffer, so a position no sample reaches reads 0.
+// The readouts of the multi-field and four-channel older CCD cameras. A body
+// that cannot run in place builds in the scratch (the camera's region
+// buffer, free until the region is cut from the converted frame), zeroed
+// first so that a position no sample reaches reads 0; no frame takes memory
+// of its own. A scratch too small for the body leaves the frame as it came
+// (logged).
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "cameras/ccd/OldCcdKit.h"
+#include "core/Log.h"
 
 namespace oldccd {
 namespace {
 
 uint16_t capped(uint32_t sum) { return static_cast<uint16_t>(std::min<uint32_t>(sum, 0xFFFF)); }
 
-// Samples in host order to the start of the frame buffer, little-endian.
-void putImage(uint8_t* data, const std::vector<uint16_t>& image) {
-    for (size_t i = 0; i < image.size(); ++i) {
-        data[2 * i] = static_cast<uint8_t>(image[i]);
-        data[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
+// Sample i of the frame buffer, little-endian.
+void putSample(uint8_t* data, size_t i, uint16_t v) {
+    data[2 * i] = static_cast<uint8_t>(v);
+    data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint16_t sampleAt(const uint8_t* data, size_t i) { return static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8); }
+
+// `count` samples in host order to the start of the frame buffer.
+void putImage(uint8_t* data, const uint16_t* image, size_t count) {
+    for (size_t i = 0; i < count; ++i) putSample(data, i, image[i]);
+}
+
+// The scratch as `count` zeroed samples; null when it holds fewer or is the
+// frame buffer itself.
+uint16_t* zeroedSamples(const uint8_t* data, const Scratch& scratch, size_t count, const char* body) {
+    if (scratch.bytes == nullptr || scratch.bytes == data || count > scratch.size / 2) {
+        ZLOG("ZORVEX|oldccd|%s|no room for %llu samples, frame left as it came", body,
+             static_cast<unsigned long long>(count));
+        return nullptr;
     }
+    std::memset(scratch.bytes, 0, count * 2);
+    return reinterpret_cast<uint16_t*>(scratch.bytes);
 }
 
 // Sample (m, n) of a channel image of `height` lines cut at `cut`.
-uint16_t channelAt(const std::vector<uint16_t>& frame, uint32_t width, const ChannelCut& cut, uint32_t height,
-                   uint32_t m, uint32_t n) {
+uint16_t channelAt(const uint16_t* frame, uint32_t width, const ChannelCut& cut, uint32_t height, uint32_t m,
+                   uint32_t n) {
     const uint32_t line = cut.y + (cut.mirrored ? height - 1 - m : m);
     return frame[size_t(line) * width + cut.x + n];
 }
 
-std::vector<uint16_t> intermediate(const uint8_t* data, const FourChannelLayout& layout, uint32_t lines,
-                                   uint32_t skip) {
-    std::vector<uint16_t> frame(size_t(layout.width) * lines, 0);
-    WeavePairs(data, skip, layout.width, lines / 2, layout.shifted, frame.data());
+// The intermediate frame in the scratch; null when it does not fit.
+const uint16_t* intermediate(const uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip,
+                             const Scratch& scratch, const char* body) {
+    uint16_t* frame = zeroedSamples(data, scratch, size_t(layout.width) * lines, body);
+    if (frame != nullptr) WeavePairs(data, skip, layout.width, lines / 2, layout.shifted, frame);
     return frame;
 }
 
 }  // namespace
 
-void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, const Scratch& scratch) {
     const uint8_t* s = data + size_t(skip) * 2;
     const uint32_t half = height / 2;
-    std::vector<uint16_t> image(size_t(width) * height, 0);
+    const size_t count = size_t(width) * height;
+    uint16_t* image = zeroedSamples(data, scratch, count, "WeaveTwoFields");
+    if (image == nullptr) return;
     for (uint32_t k = 0; k < half; ++k) {
         for (uint32_t c = 0; c < width; ++c) {
             image[size_t(2 * k) * width + c] = BigEndianAt(s, size_t(k) * width + c);
             image[size_t(2 * k + 1) * width + c] = BigEndianAt(s, size_t(half + k) * width + c);
         }
     }
-    putImage(data, image);
+    putImage(data, image, count);
 }
 
 void SwapSkipPairSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
@@ -67,13 +90,15 @@ void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip,
     }
 }
 
-void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip) {
+void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, const Scratch& scratch) {
     const uint8_t* t = data + size_t(skip) * 2;
-    std::vector<uint16_t> image(size_t(width) * height, 0);
+    const size_t count = size_t(width) * height;
+    uint16_t* image = zeroedSamples(data, scratch, count, "SplitGroupsOfFour");
+    if (image == nullptr) return;
     const uint32_t groups = width / 2;
     for (uint32_t m = 0; m < height / 2; ++m) {
         const size_t line = size_t(m) * 2 * width;
-        uint16_t* even = image.data() + size_t(2 * m) * width;
+        uint16_t* even = image + size_t(2 * m) * width;
         uint16_t* odd = even + width;
         for (uint32_t k = 0; k < groups; ++k) {
             even[2 * k] = BigEndianAt(t, line + 4 * k + 2);
@@ -84,7 +109,7 @@ void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t 
             odd[2 * k] = BigEndianAt(t, line + 4 * k + 1);
         }
     }
-    putImage(data, image);
+    putImage(data, image, count);
 }
 
 uint32_t LinesCut(const FourChannelLayout& layout, uint32_t factor) {
@@ -125,47 +150,54 @@ void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t gro
     }
 }
 
-void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip) {
-    const std::vector<uint16_t> frame = intermediate(data, layout, lines, skip);
+// The intermediate frame holds every sample the image takes, so the image
+// is written straight into the frame buffer, every position of it.
+void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip,
+                     const Scratch& scratch) {
+    const uint16_t* frame = intermediate(data, layout, lines, skip, scratch, "FourChannelFull");
+    if (frame == nullptr) return;
     const uint32_t w = layout.channelWidth, h = layout.channelHeight, out = 2 * w;
-    std::vector<uint16_t> image(size_t(out) * 2 * h, 0);
     for (uint32_t m = 0; m < h; ++m) {
         for (uint32_t n = 0; n < w; ++n) {
             for (uint32_t c = 0; c < 4; ++c) {
-                image[size_t(2 * m + c / 2) * out + 2 * n + c % 2] =
-                    channelAt(frame, layout.width, layout.full[c], h, m, n);
+                putSample(data, size_t(2 * m + c / 2) * out + 2 * n + c % 2,
+                          channelAt(frame, layout.width, layout.full[c], h, m, n));
             }
         }
     }
-    putImage(data, image);
 }
 
-void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs) {
-    const std::vector<uint16_t> frame = intermediate(data, layout, lines, skip);
+// The sums go straight into the frame buffer; the column pairs then in
+// place (sample k reads 2k and 2k + 1, which no earlier step wrote).
+void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs,
+                       const Scratch& scratch) {
+    const uint16_t* frame = intermediate(data, layout, lines, skip, scratch, "FourChannelBinned");
+    if (frame == nullptr) return;
     const uint32_t w = layout.channelWidth, h = pairs ? layout.binnedHeight4 : layout.binnedHeight2;
     const ChannelCut& left = pairs ? layout.left4 : layout.left2;
     const ChannelCut& right = pairs ? layout.right4 : layout.right2;
-    std::vector<uint16_t> sums(size_t(w) * h, 0);
     for (uint32_t m = 0; m < h; ++m) {
         for (uint32_t n = 0; n < w; ++n) {
-            sums[size_t(m) * w + n] = capped(uint32_t(channelAt(frame, layout.width, left, h, m, n)) +
-                                             channelAt(frame, layout.width, right, h, m, n));
+            putSample(data, size_t(m) * w + n,
+                      capped(uint32_t(channelAt(frame, layout.width, left, h, m, n)) +
+                             channelAt(frame, layout.width, right, h, m, n)));
         }
     }
-    if (!pairs) {
-        putImage(data, sums);
-        return;
+    if (!pairs) return;
+    const size_t count = size_t(w) * h / 2;
+    for (size_t k = 0; k < count; ++k) {
+        putSample(data, k, capped(uint32_t(sampleAt(data, 2 * k)) + sampleAt(data, 2 * k + 1)));
     }
-    std::vector<uint16_t> image(sums.size() / 2, 0);
-    for (size_t k = 0; k < image.size(); ++k) image[k] = capped(uint32_t(sums[2 * k]) + sums[2 * k + 1]);
-    putImage(data, image);
 }
 
-void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip) {
+void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip,
+                      const Scratch& scratch) {
     const uint32_t half = layout.width / 2;
-    std::vector<uint16_t> image(size_t(half) * 2 * lines, 0);
-    WeavePairs(data, skip, half, lines, layout.shifted, image.data());
-    putImage(data, image);
+    const size_t count = size_t(half) * 2 * lines;
+    uint16_t* image = zeroedSamples(data, scratch, count, "FourChannelStrip");
+    if (image == nullptr) return;
+    WeavePairs(data, skip, half, lines, layout.shifted, image);
+    putImage(data, image, count);
 }
 
 }  // namespace oldccd

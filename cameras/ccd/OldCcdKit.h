@@ -120,9 +120,16 @@ void SwapSkipPairMeans(uint8_t* data, uint32_t width, uint32_t height, uint32_t 
 
 namespace oldccd {
 
+// Room a readout that cannot run in place builds in: the camera's region
+// buffer, which the region is cut into only after the conversion.
+struct Scratch {
+    uint8_t* bytes;
+    size_t size;
+};
+
 // Two interlaced fields: after `skip`, the first height / 2 lines of `width`
 // samples are the even lines, the next height / 2 the odd ones; then swapped.
-void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+void WeaveTwoFields(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, const Scratch& scratch);
 // 2 x width x height swapped samples after `skip` become width x height
 // pixels, each the sum of a horizontal pair capped at 65535.
 void SwapSkipPairSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
@@ -153,11 +160,14 @@ uint32_t LinesCut(const FourChannelLayout& layout, uint32_t factor);
 // the first position of each even line unwritten).
 void WeavePairs(const uint8_t* data, uint32_t skip, uint32_t pairs, uint32_t groups, bool shifted, uint16_t* out);
 // The 1x1 image: the four channels interleaved pixel by pixel.
-void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip);
+void FourChannelFull(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip,
+                     const Scratch& scratch);
 // 2x2 (the two channel images added) or 4x4 (also column pairs added).
-void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs);
+void FourChannelBinned(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip, bool pairs,
+                       const Scratch& scratch);
 // The focus strip: the weave at half the width, straight into the image.
-void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip);
+void FourChannelStrip(uint8_t* data, const FourChannelLayout& layout, uint32_t lines, uint32_t skip,
+                      const Scratch& scratch);
 
 }  // namespace oldccd
 
@@ -166,7 +176,7 @@ namespace oldccd {
 // Lines of 2 x width samples in groups of four (g0, g1, g2, g3), after
 // `skip`: each group's g2, g3 go to the even output line at 2k, 2k + 1, its
 // g0, g1 to the odd one at 2k - 1, 2k (group 0's g0 ends the even line).
-void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip);
+void SplitGroupsOfFour(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, const Scratch& scratch);
 // width x height pixels, each the capped sum of `n` consecutive swapped samples after `skip`.
 void SwapSkipSums(uint8_t* data, uint32_t width, uint32_t height, uint32_t skip, uint32_t n);
 

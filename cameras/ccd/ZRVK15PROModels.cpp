@@ -66,7 +66,7 @@ uint32_t SideBySideFieldCcd::SetChipResolution(void* handle, uint32_t x, uint32_
 }
 
 void SideBySideFieldCcd::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
-    oldccd::SplitGroupsOfFour(data, width, height, skipPixels);
+    oldccd::SplitGroupsOfFour(data, width, height, skipPixels, RegionScratch());
 }
 
 void SideBySideFieldCcd::ConvertDataBIN22(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {

@@ -49,7 +49,7 @@ uint32_t ZRVK50::SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) {
 }
 
 void ZRVK50::ConvertDataBIN11(uint8_t* data, uint32_t width, uint32_t height, uint16_t skipPixels) {
-    oldccd::WeaveTwoFields(data, width, height, skipPixels);
+    oldccd::WeaveTwoFields(data, width, height, skipPixels, RegionScratch());
 }
 
 uint32_t ZRVK50::GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) {

@@ -78,6 +78,8 @@ protected:
     uint32_t SendBlock(void* handle);
     // The conversion of the bin mode in force, if any.
     virtual void ConvertFrame();
+    // The region buffer as a conversion's room.
+    oldccd::Scratch RegionScratch() { return {roiarray, roiarray != nullptr ? GetChipMemoryLength() : 0u}; }
     // Samples past the leading ones that the conversion (or, without one,
     // the region cut) reads from the transfer; above the transfer's, the
     // frame is refused.

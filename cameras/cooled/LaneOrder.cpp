@@ -109,15 +109,14 @@ void ZRVK36PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint3
     if (raw == nullptr || width != PAIR_WIDTH) return;
     const size_t sample = bits == 8 ? 1 : 2;
     const size_t pairBytes = 2 * size_t(width) * sample;
-    const std::unique_ptr<uint8_t[]> scratch = Scratch(pairBytes, "ZRVK36PixelReAlignment");
-    if (scratch == nullptr) return;
+    uint8_t scratch[2 * PAIR_WIDTH * 2];  // a row pair at 16 bits
     for (uint32_t pair = 0; pair < height / 2; ++pair) {
         uint8_t* rows = raw + pair * pairBytes;
-        std::memcpy(scratch.get(), rows, pairBytes);
+        std::memcpy(scratch, rows, pairBytes);
         for (uint32_t n = 0; n < PAIR_GROUPS; ++n) {
             for (uint32_t j = 0; j < PAIR_LANES; ++j) {
                 const size_t out = (j % 2) * size_t(width) + (j / 2) * PAIR_GROUPS + n;
-                std::memcpy(rows + out * sample, scratch.get() + (size_t(n) * PAIR_LANES + j) * sample, sample);
+                std::memcpy(rows + out * sample, scratch + (size_t(n) * PAIR_LANES + j) * sample, sample);
             }
         }
     }

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "cameras/cooled/CooledBodies.h"
@@ -85,18 +83,14 @@ void ZRVK32PROBasePixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height
     }
     ZLOG("ZORVEX|ZRVK32PRO|ZRVK32PROBasePixelReAlignment|Frame Number  %d %d %d %d", raw[0], raw[1], raw[2], raw[3]);
     if (readmode == 0 || readmode == 1) {
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[BLOCK * sample]);
-        if (scratch == nullptr) {
-            ZLOG("ZORVEX|ZRVK32PRO|ZRVK32PROBasePixelReAlignment|no scratch block, frame left as it came");
-        } else {
-            for (uint64_t b = 0; b < samples / BLOCK; ++b) {
-                uint8_t* block = raw + b * BLOCK * sample;
-                std::memcpy(scratch.get(), block, BLOCK * sample);
-                if (sample == 1) {
-                    PlaceBlock<1>(block, scratch.get());
-                } else {
-                    PlaceBlock<2>(block, scratch.get());
-                }
+        uint8_t scratch[BLOCK * 2];  // one block at 16 bits
+        for (uint64_t b = 0; b < samples / BLOCK; ++b) {
+            uint8_t* block = raw + b * BLOCK * sample;
+            std::memcpy(scratch, block, BLOCK * sample);
+            if (sample == 1) {
+                PlaceBlock<1>(block, scratch);
+            } else {
+                PlaceBlock<2>(block, scratch);
             }
         }
     }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "cameras/cooled/CooledBodies.h"
 #include "cameras/cooled/CooledFrames.h"
@@ -60,20 +58,9 @@ namespace cooled {
 
 void SwapRowPairs(uint8_t* raw, uint32_t rowBytes, uint32_t rows) {
     if (raw == nullptr || rows < 3) return;
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[2 * size_t(rowBytes)]);
-    if (scratch == nullptr) {
-        ZLOG("ZORVEX|ZRVK65|GetSingleFrame|no scratch rows, frame left as it came");
-        return;
-    }
-    uint8_t* a = scratch.get();
-    uint8_t* b = a + rowBytes;
     for (uint64_t k = 0; 2 * k + 2 < rows; ++k) {
         uint8_t* first = raw + (2 * k + 1) * uint64_t(rowBytes);
-        uint8_t* second = first + rowBytes;
-        std::memcpy(a, first, rowBytes);
-        std::memcpy(b, second, rowBytes);
-        std::memcpy(first, b, rowBytes);
-        std::memcpy(second, a, rowBytes);
+        std::swap_ranges(first, first + rowBytes, first + rowBytes);
     }
 }
 

@@ -1,8 +1,6 @@
 #include "cameras/cooled/ZRVK83.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "cameras/cooled/CooledBodies.h"
@@ -52,18 +50,14 @@ void ZRVK83PixelReAlignment(uint8_t* raw, uint32_t width, uint32_t height, uint3
     std::memcpy(saved, raw, NUMBER_BYTES);
     ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|Frame Number  %d %d %d %d", saved[0], saved[1], saved[2], saved[3]);
     const size_t moved = size_t(LANES) * K83_LANE_WIDTH * sample;
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[moved]);
-    if (scratch == nullptr) {
-        ZLOG("ZORVEX|ZRVK83|ZRVK83PixelReAlignment|no scratch row, frame left as it came");
-        return;
-    }
+    uint8_t scratch[size_t(LANES) * K83_LANE_WIDTH * 2];  // the lanes of one row at 16 bits
     for (uint64_t r = 0; r < height; ++r) {
         uint8_t* row = raw + r * width * sample;
-        std::memcpy(scratch.get(), row, moved);
+        std::memcpy(scratch, row, moved);
         if (sample == 1) {
-            PermuteRow<1>(row, scratch.get());
+            PermuteRow<1>(row, scratch);
         } else {
-            PermuteRow<2>(row, scratch.get());
+            PermuteRow<2>(row, scratch);
         }
     }
     std::memcpy(raw, saved, NUMBER_BYTES);

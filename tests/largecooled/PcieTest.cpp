@@ -239,6 +239,28 @@ TEST_F(CooledPcieWaitLargeSensor, CountThatNeverReachesTheFrameEndsAtTheDeadline
     EXPECT_LE(log.count("GetPCIESingleDDRNumber|total = "), size_t((EXPOSURE_MS + LIMIT_MS) / POLL_MS) + 2);
 }
 
+// Single frames behind the card are received through the block the camera
+// keeps, which its live video shares: a window of three blocks, one of a
+// single block, live video, then the first window again, each frame whole
+// and of its own window.
+TEST_F(CooledPcieWaitLargeSensor, SingleFramesOfOtherWindowsAroundLiveVideo) {
+    const Model& m = K42C_PCIE.model;
+    const Region tall{64, 10, 96, 1700}, small{100, 41, 64, 48};
+    ASSERT_NO_FATAL_FAILURE(openPcieIn(K42C_PCIE, ZORVEX_STREAM_SINGLE));
+    Picture p;
+    for (const Region& r : {tall, small}) {
+        ASSERT_NO_FATAL_FAILURE(singleRegion(1, false, r, &p));
+        EXPECT_GE(expectPcieSensor(p, 1, r.x, firstRow(m, r.y) + m.top), 0);
+    }
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, tall));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLiveFrames(m, tall));
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(singleRegion(1, false, tall, &p));
+    EXPECT_GE(expectPcieSensor(p, 1, tall.x, firstRow(m, tall.y) + m.top), 0);
+}
+
 // A card lost while live video runs: the console says so once, and the
 // reading thread polls the card's DDR level less and less often (on a clock
 // at the real rate: a 10 ms pause growing to 500 ms is a few dozen polls in

@@ -37,6 +37,27 @@ protected:
         ASSERT_TRUE(waitFor([&] { return d.pcieThreadRunning.load() == 0; }, WAIT_MS));
     }
 
+    // Three frames of two blocks: the last block waits in the DDR (15 MiB is
+    // not more than 16 MiB), the other five in the FIFO.
+    CYDEV& readThreeFrames(const test::LogCapture& log) {
+        EXPECT_EQ(sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 3), 3u);
+        CYDEV& d = startLive(6);
+        EXPECT_TRUE(waitFor([&] { return camera->fifo->GetValidLen() == 5 * PCIE_BLOCK_BYTES; }, WAIT_MS));
+        EXPECT_TRUE(polling(log));
+        return d;
+    }
+
+    // The five blocks make two whole frames; the stream stops.
+    void expectTwoFramesQueued(CYDEV& d) {
+        EXPECT_EQ(drain(), std::vector<int32_t>(5, 0));
+        stopLive(d);
+        std::vector<uint8_t> frame(PCIE_BLOCK_BYTES);
+        for (uint32_t n = 0; n < 2; ++n) {
+            ASSERT_EQ(d.imagequeue.Get(frame.data(), PCIE_BLOCK_BYTES), PCIE_BLOCK_BYTES);
+            EXPECT_TRUE(pcietest::matchesPixelCode(frame.data(), WIDTH, HEIGHT, n));
+        }
+    }
+
     // Passes every block the FIFO holds to the parser; answers the results.
     std::vector<int32_t> drain() {
         std::vector<int32_t> results;
@@ -49,28 +70,33 @@ protected:
     }
 };
 
-// Three frames of two blocks: the last block waits in the DDR (15 MiB is not
-// more than 16 MiB), so two frames come out.
+// Three frames of two blocks: two frames come out.
 TEST_F(PcieLiveTestThreaded, BlocksBecomeQueuedFrames) {
-    ASSERT_EQ(sensor->injectFrames(WIDTH, HEIGHT, DEPTH, 3), 3u);
     test::LogCapture log;
-    CYDEV& d = startLive(6);
-    ASSERT_TRUE(waitFor([&] { return camera->fifo->GetValidLen() == 5 * PCIE_BLOCK_BYTES; }, WAIT_MS));
-    ASSERT_TRUE(polling(log));
-    EXPECT_EQ(drain(), std::vector<int32_t>(5, 0));
-    stopLive(d);
-
-    std::vector<uint8_t> frame(PCIE_BLOCK_BYTES);
-    for (uint32_t n = 0; n < 2; ++n) {
-        ASSERT_EQ(d.imagequeue.Get(frame.data(), PCIE_BLOCK_BYTES), PCIE_BLOCK_BYTES);
-        EXPECT_TRUE(pcietest::matchesPixelCode(frame.data(), WIDTH, HEIGHT, n));
-    }
+    CYDEV& d = readThreeFrames(log);
+    ASSERT_NO_FATAL_FAILURE(expectTwoFramesQueued(d));
     EXPECT_EQ(sensor->ddrBytes(), uint64_t{PCIE_BLOCK_BYTES});
     EXPECT_EQ(sensor->startCommands(), 6u);  // one before the first block, one after each
     EXPECT_EQ(card->log().count(sim::LogEntry::Kind::PortReset), 1u);
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|recvd = 3932160"));
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|44 44 55 55 22 dd 11"));
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|PCIEThread|exit"));
+}
+
+// A single-frame read while the reading thread owns the card's data channel
+// and the block it receives into answers false at once: the card is not
+// reset, nothing is received, and the live frames come on whole.
+TEST_F(PcieLiveTestThreaded, SingleFrameReadRefusedWhileTheThreadReads) {
+    test::LogCapture log;
+    CYDEV& d = readThreeFrames(log);
+    const size_t resets = card->log().count(sim::LogEntry::Kind::PortReset), receives = received(1);
+    std::vector<uint8_t> destination(static_cast<size_t>(d.frameLen.load()) + PCIE_BLOCK_BYTES);
+    EXPECT_FALSE(QPCIEReadForDatasingle(camera.get(), destination.data(), static_cast<uint32_t>(d.frameLen.load()),
+                                        nullptr));
+    EXPECT_EQ(card->log().count(sim::LogEntry::Kind::PortReset), resets);
+    EXPECT_EQ(received(1), receives);
+    EXPECT_EQ(sensor->ddrBytes(), uint64_t{PCIE_BLOCK_BYTES});
+    expectTwoFramesQueued(d);
 }
 
 // A FIFO with room for two blocks: the other three are dropped and counted,

@@ -71,6 +71,34 @@ TEST_F(PcieSingleTestThreaded, ReadsAFrameAcrossBlocks) {
     EXPECT_TRUE(log.hasLine("ZORVEX|PCIEIO|InitSyncQCamSingle|recvd 3932160 recvd_tmp 0 len 25000"));
 }
 
+// Frames of other geometries in a row (three blocks, one, two, three
+// again) come whole through the one block the camera keeps for receiving:
+// each holds its own pixels and its tail.
+TEST_F(PcieSingleTestThreaded, FramesOfOtherGeometriesComeWholeThroughTheKeptBlock) {
+    struct Shape {
+        uint32_t width, height;
+    };
+    const Shape shapes[] = {{WIDTH, 2 * HEIGHT}, {640, 480}, {WIDTH, HEIGHT}, {WIDTH, 2 * HEIGHT}};
+    const uint8_t* kept = nullptr;
+    for (uint32_t n = 0; n < 4; ++n) {
+        const Shape& s = shapes[n];
+        SCOPED_TRACE(testing::Message() << "frame " << n << ": " << s.width << " x " << s.height);
+        ASSERT_EQ(InitSyncQCamSingle(camera.get(), static_cast<int32_t>(s.width), static_cast<int32_t>(s.height), DEPTH),
+                  0);
+        frameLen = static_cast<uint32_t>(cydev[0].frameLen.load());
+        destination.assign(frameLen + PCIE_BLOCK_BYTES, 0xA5);
+        ASSERT_EQ(sensor->injectFrames(s.width, s.height, DEPTH, 1), 1u);
+        ASSERT_TRUE(read());
+        EXPECT_TRUE(pcietest::matchesPixelCode(destination.data(), s.width, s.height, n));
+        EXPECT_EQ(cydev[0].tailFound, 1);
+        ASSERT_NE(camera->fifo, nullptr);
+        if (kept == nullptr) kept = camera->fifo->ReceiveBlock();
+        EXPECT_EQ(camera->fifo->ReceiveBlock(), kept);
+    }
+    EXPECT_NE(kept, nullptr);
+    EXPECT_EQ(sensor->ddrBytes(), 0u);
+}
+
 // The block before the frame does not count towards the frame: the read
 // takes both blocks of the frame and finds the tail.
 TEST_F(PcieSingleTestThreaded, HeadlessBlockIsSkippedWithoutAStartCommand) {
