@@ -232,8 +232,9 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
         ccdchiph = profile_.singleChipH;
     }
     SetAreas();
-    camx = ccdimagew;
-    camy = ccdimageh;
+    // The init's region: the whole image at the bin in force.
+    camx = ccdimagew / camxbin;
+    camy = ccdimageh / camybin;
 }
 
 // The image stays the one of the last init's mode, and so does the region:
