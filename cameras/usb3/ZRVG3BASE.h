@@ -106,6 +106,9 @@ protected:
     // pixels binned anew: the effective area (the region in force) follows,
     // in pixels of the new binned image.
     void ScaleRegionToBin(uint32_t oldxbin, uint32_t oldybin);
+    // camx x camy := the whole image in pixels of the bin mode in force: the
+    // region an init sends, so that the bin it keeps takes the whole image.
+    void WholeImageAtBin();
     // Waits while the record's exposure-time thread runs (bounded, so that a
     // thread that never ends cannot hang the caller).
     void WaitForExposureThread(void* handle, const char* who);

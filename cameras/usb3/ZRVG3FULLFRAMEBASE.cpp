@@ -232,9 +232,7 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
         ccdchiph = profile_.singleChipH;
     }
     SetAreas();
-    // The init's region: the whole image at the bin in force.
-    camx = ccdimagew / camxbin;
-    camy = ccdimageh / camybin;
+    WholeImageAtBin();
 }
 
 // The image stays the one of the last init's mode, and so does the region:
