@@ -596,11 +596,8 @@ ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
  *     the size of the region last set, moved to 0, 0; the generic camera
  *     (4046) takes that size in unbinned pixels as binned ones, so at bin 2
  *     each init doubles it;
- *   - but types 4041, 4043, 4048, 4051, 4053, 4068 and 4074 take their
- *     whole image at bin 1, and in another bin mode their set-up stops at
- *     the region, which stays as it was, and sends none of the settings
- *     after it: set bin 1 before an init there;
- *   - the other cameras keep the bin and take their whole image at it.
+ *   - but types 4041, 4043, 4048, 4051, 4053, 4068 and 4074, and the other
+ *     cameras, keep the bin and take their whole image at it.
  * A close keeps all of this for the camera's next open (the library holds
  * the camera until ReleaseZORVEXResource), but ZRVK27 (361), whose close
  * sets a 2 ms exposure. */

@@ -76,6 +76,11 @@ void ZRVG3BASE::ScaleRegionToBin(uint32_t oldxbin, uint32_t oldybin) {
     onlySizeY = static_cast<uint32_t>(uint64_t(onlySizeY) * oldybin / camybin);
 }
 
+void ZRVG3BASE::WholeImageAtBin() {
+    camx = camxbin > 1 ? ccdimagew / camxbin : ccdimagew;
+    camy = camybin > 1 ? ccdimageh / camybin : ccdimageh;
+}
+
 // A camera not yet initialised has no region to program again (0 x 0 would
 // become its image, which the init then keeps): its init programs one.
 uint32_t ZRVG3BASE::ReapplyRegion(void* handle) {

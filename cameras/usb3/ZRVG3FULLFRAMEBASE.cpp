@@ -232,8 +232,7 @@ void ZRVG3FULLFRAMEBASE::SetGeometry() {
         ccdchiph = profile_.singleChipH;
     }
     SetAreas();
-    camx = ccdimagew;
-    camy = ccdimageh;
+    WholeImageAtBin();
 }
 
 // The image stays the one of the last init's mode, and so does the region:

@@ -177,8 +177,7 @@ uint32_t ZRVG3K29BASE::InitChipRegs(void* handle) {
     }
     ccdchipw = ccdimagew * K29_PIXEL_UM / 1000;
     ccdchiph = ccdimageh * K29_PIXEL_UM / 1000;
-    camx = ccdimagew;
-    camy = ccdimageh;
+    WholeImageAtBin();
     hmax_ref = 1518;
     vmax_ref = 3456;
     InitExposureWindow(handle, 3370, 58);

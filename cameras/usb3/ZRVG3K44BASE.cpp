@@ -325,8 +325,7 @@ uint32_t ZRVG3K44BASE::InitChipRegs(void* handle) {
     onlySizeX = SENSOR_COLS - rightmargin - leftmargin;
     onlySizeY = SENSOR_ROWS - bottommargin - topmargin;
     ccdpixelw = ccdpixelh = K44_PIXEL_UM;
-    camx = ccdimagew;
-    camy = ccdimageh;
+    WholeImageAtBin();
     ccdchipw = ccdimagew * K44_PIXEL_UM / 1000;
     ccdchiph = ccdimageh * K44_PIXEL_UM / 1000;
     ZLOG("ZORVEX|ZRVG3K44BASE|InitChipRegs|InitChipRegs: ccdimagew  x ccdimageh  : %d x %d\n", ccdimagew, ccdimageh);

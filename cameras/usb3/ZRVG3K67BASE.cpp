@@ -142,8 +142,7 @@ uint32_t ZRVG3K67BASE::InitChipRegs(void* handle) {
         ccdchiph = ccdimageh * 3.91 / 1000;
         ZLOG("ZORVEX|ZRVG3K67BASE|InitChipRegs|InitChipRegs ccdimagew ccdimageh %d %d", ccdimagew, ccdimageh);
     }
-    camx = ccdimagew;
-    camy = ccdimageh;
+    WholeImageAtBin();
     InitExposureWindow(handle, 8000, 8);
     InitFPGAAndCMOS(handle);
     return largesensor::ApplySettings(*this, handle, "ZRVG3K67BASE");

@@ -178,9 +178,11 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
 }
 
 // Register 0 goes back to 0 before the pause (a cancel) or after it (a
-// cancel with readout); flagquit then ends a DDR wait or read and the
+// cancel with readout); flagquit, raised first so that a waiting read ends
+// at once rather than after the pause, ends a DDR wait or read and the
 // thread's phase, which is waited for.
 uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
+    flagquit = 1;
     if (!withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
     Sleep(pauseMs);
     if (withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);

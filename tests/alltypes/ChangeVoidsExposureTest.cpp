@@ -87,8 +87,6 @@ protected:
         if (!framesRead() || !row().singleFrames) return;
         const int64_t n = frameShown(p, bits, 1, shown, false);
         ASSERT_GE(n, 0) << NO_MATCH;
-        // An 8-bit picture names its frame only up to 256 frames of a fast sensor.
-        if (bits == 8) return;
         sim::FrameTime t;
         ASSERT_TRUE(sim::frameTime(uint32_t(n), &t)) << "the camera sent no frame " << n;
         EXPECT_GE(t.startMs, changedMs) << "frame " << n << " began " << changedMs - t.startMs

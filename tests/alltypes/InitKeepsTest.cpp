@@ -14,7 +14,6 @@ namespace {
 enum class AfterInit {
     SizeAtOrigin,   // the bin, and the size of the region last set at 0, 0
     UnbinnedSize,   // the same, that size taken in unbinned pixels as binned ones
-    StopsAtRegion,  // in a bin mode other than 1 the set-up stops at the region, which stays
     WholeAtBin,     // the bin, and the whole image at it
     WholeAtBinOne,  // the whole image, bin 1
 };
@@ -23,11 +22,11 @@ enum class AfterInit {
 AfterInit afterInit(uint32_t type) {
     static const std::set<uint32_t> binOne = {3001, 3002, 3003, 3008, 3009, 3010, 3011,
                                               3012, 3013, 3014, 3015, 3016, 4036};
-    static const std::set<uint32_t> stopsAtRegion = {4041, 4043, 4048, 4051, 4053, 4068, 4074};
+    static const std::set<uint32_t> wholeAtBin = {4041, 4043, 4048, 4051, 4053, 4068, 4074};
     static const std::set<uint32_t> sizeKeepers = {4076, 4056, 4073, 1712865347, 890, 899,
                                                    900, 901, 902, 903, 906, 907, 916, 930};
     if (binOne.count(type) != 0) return AfterInit::WholeAtBinOne;
-    if (stopsAtRegion.count(type) != 0) return AfterInit::StopsAtRegion;
+    if (wholeAtBin.count(type) != 0) return AfterInit::WholeAtBin;
     if (type == 4046) return AfterInit::UnbinnedSize;
     if ((type >= 4001 && type <= 4053) || sizeKeepers.count(type) != 0) return AfterInit::SizeAtOrigin;
     return AfterInit::WholeAtBin;
@@ -54,11 +53,10 @@ constexpr double FRAME_EXPOSURE_US = 12300;
 constexpr double KEPT_EXPOSURE_US = 13300;
 // A region at an odd origin that every type takes, in sizes no camera rounds.
 constexpr Region KEPT_REGION{7, 5, 64, 48};
-// Whole images up to this many pixels are read; a larger one is told by its
-// bin alone (a small region set after the init shows it).
-constexpr uint64_t WHOLE_IMAGE_PIXELS = 8u << 20;
-// The largest whole image read for its size alone.
-constexpr uint64_t LARGEST_WHOLE_IMAGE_PIXELS = 32u << 20;
+// Whole images up to this many pixels are read (the 7400 x 4956 cameras'
+// at bin 2 among them); a larger one is told by its bin alone (a small
+// region set after the init shows it).
+constexpr uint64_t WHOLE_IMAGE_PIXELS = 10u << 20;
 
 struct Controls {
     double exposure = 0, gain = 0, offset = 0;
@@ -113,8 +111,8 @@ protected:
     uint64_t pixels(uint32_t bin) const { return uint64_t(row().width / bin) * (row().height / bin); }
 
     // One single frame, expected to be region r at the bin: its size, and
-    // its pixels where the row reads them (`checked`).
-    void frameShows(const char* step, uint32_t bin, const Region& r, bool checked) {
+    // its pixels where the row reads them.
+    void frameShows(const char* step, uint32_t bin, const Region& r) {
         SCOPED_TRACE(step);
         if (row().noFrameSource) return;
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, FRAME_EXPOSURE_US), 0u);
@@ -125,7 +123,7 @@ protected:
         const uint32_t bits = row().widenedSingle ? 8 : depth;
         ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, bin, r));
         // Guide mode, on after an init, widens 8-bit samples into 16 bits (the family's tests read them).
-        if (!checked || !framesRead() || (row().guideModeOff && depth == 16)) {
+        if (!framesRead() || (row().guideModeOff && depth == 16)) {
             Picture p;
             ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
             ASSERT_NO_FATAL_FAILURE(expectShape(p, depth, picture(bin, r, false)));
@@ -144,20 +142,18 @@ protected:
         uint32_t grown = 1;
         for (uint32_t i = 0; i < inits; ++i) grown *= bin;
         switch (afterInit(row().type)) {
-            case AfterInit::SizeAtOrigin: return frameShows(step, bin, {0, 0, k.xsize, k.ysize}, true);
+            case AfterInit::SizeAtOrigin: return frameShows(step, bin, {0, 0, k.xsize, k.ysize});
             case AfterInit::UnbinnedSize:
-                return frameShows(step, bin, {0, 0, k.xsize * grown, k.ysize * grown}, true);
-            // The settings after the region were not sent: its size and place only.
-            case AfterInit::StopsAtRegion: return frameShows(step, bin, k, false);
+                return frameShows(step, bin, {0, 0, k.xsize * grown, k.ysize * grown});
             case AfterInit::WholeAtBin: break;
             case AfterInit::WholeAtBinOne: bin = 1; break;
         }
         if ((again || pixels(bin) > WHOLE_IMAGE_PIXELS) && framesRead() && !row().wholePictureOnly) {
             ASSERT_EQ(SetZORVEXResolution(h, k.x, k.y, k.xsize, k.ysize), 0u);
             if (row().restartOnRegion) CancelZORVEXExposingAndReadout(h);
-            return frameShows(step, bin, k, true);
+            return frameShows(step, bin, k);
         }
-        frameShows(step, bin, {0, 0, w / bin, hgt / bin}, true);
+        frameShows(step, bin, {0, 0, w / bin, hgt / bin});
     }
 };
 
@@ -203,15 +199,6 @@ TEST_P(InitKeeps, BinRegionAndControlsThroughAnInitAndAReopen) {
     expectControls("a close, reopen and init", {presetsFiveSeconds(type) ? PRESET_EXPOSURE_US : exposure,
                                                 beforeClose.gain, beforeClose.offset});
     ASSERT_NO_FATAL_FAILURE(frameAfterInit("a close, reopen and init", bin, 2, true));
-
-    // The cameras whose set-up stops at the region in another bin mode
-    // take their whole image at bin 1 (size only; where not too large).
-    if (afterInit(type) == AfterInit::StopsAtRegion && pixels(1) <= LARGEST_WHOLE_IMAGE_PIXELS) {
-        ASSERT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);
-        ASSERT_EQ(SetZORVEXResolution(h, KEPT_REGION.x, KEPT_REGION.y, KEPT_REGION.xsize, KEPT_REGION.ysize), 0u);
-        ASSERT_NO_FATAL_FAILURE(initAgain());
-        ASSERT_NO_FATAL_FAILURE(frameShows("an init at bin 1", 1, {0, 0, row().width, row().height}, false));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, InitKeeps, ::testing::ValuesIn(TYPES),

@@ -133,4 +133,32 @@ TEST_F(K97ExposureThreadedLargeSensor, FirstFrameWaitEnds) {
     EXPECT_EQ(log.count("first frame not in the DDR by the deadline"), 1u) << "the second wait ran to its deadline";
 }
 
+// A cancel with readout pauses before it opens the sensor's gate; a read
+// waiting for the frame (here in the colour model's DDR wait) ends at the
+// cancel, before that pause is over.
+TEST_F(K97ExposureThreadedLargeSensor, CancelWithReadoutEndsAWaitingReadAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
+    ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
+    // Below the long exposures, so no thread writes the gate.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2.9e6), 0u);
+    uint8_t* buffer = frameBuffer();
+    const uint32_t begins = ExpZORVEXSingleFrame(h);
+    ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+    device->log().clear();
+    std::atomic<double> readEndedMs{0};
+    std::atomic<uint32_t> read{0};
+    std::thread reader([&] {
+        uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
+        read = GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, buffer);
+        readEndedMs = platform::clock::nowMs();
+    });
+    Sleep(100);
+    EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    reader.join();
+    EXPECT_EQ(read.load(), ZORVEX_ERROR);
+    const std::vector<std::pair<double, uint8_t>> gate = gateWrites();
+    ASSERT_FALSE(gate.empty()) << "the cancel opened no gate";
+    EXPECT_LT(readEndedMs.load(), gate.back().first) << "the read waited out the cancel's pause";
+}
+
 }  // namespace
