@@ -181,9 +181,9 @@ ZORVEX_API uint32_t GetZORVEXChipInfo(zorvex_handle* handle, double* chipw, doub
  * the large cooled ones; GetZORVEXOverScanArea gives the overscan) it is the
  * image without them, fixed by the bin mode whatever the region. On every
  * other camera (the cooled ZRVK48 and ZRVK88, types 4071 and 4072, among
- * them: their readout has no margins) it is the region delivered, of the size the frame calls
- * report; after a bin change with no new region, the region the bin change
- * left in force (see SetZORVEXResolution). */
+ * them: their readout has no margins) it is the region delivered, of the
+ * size the frame calls report; after a bin change with no new region, the
+ * region the bin change left in force (see SetZORVEXResolution). */
 ZORVEX_API uint32_t GetZORVEXEffectiveArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
                                            uint32_t* sizex, uint32_t* sizey);
 ZORVEX_API uint32_t GetZORVEXOverScanArea(zorvex_handle* handle, uint32_t* startx, uint32_t* starty,
