@@ -754,8 +754,10 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * or the first read after a setting changed, empties what the camera and the
  * reader held, and the first frame that comes was exposed after it. A read
  * that returns after a setter answered 0 (on any thread, any setting the
- * program changes) never delivers a frame exposed before that call. On the
- * cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
+ * program changes) never delivers a frame exposed before that call; such a
+ * read, or one that finds the camera pulled, answers ZORVEX_ERROR and may
+ * leave the dropped frame's bytes in the buffer: only an answer of 0 says
+ * the buffer holds a frame. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an
  * asynchronous callback mode it answers ZORVEX_ERROR and every frame then
