@@ -90,16 +90,11 @@ protected:
     // every frame read after this began its exposure after this call, under
     // the settings in force.
     void RestartFrames(void* handle);
-    // RestartFrames with no reader running while the camera begins its new
-    // frame (RestartBeginsWholeFrame).
-    void RestartAtFrameStart(void* handle);
-    // The reader alone drops what it received and starts again;
-    // `atFrameStart`: no reader ran while the camera began a new frame, so
-    // the stream's first byte starts it and that frame is kept whole.
-    void RestartReader(void* handle, bool atFrameStart = false);
+    // The reader alone drops what it received and starts again.
+    void RestartReader(void* handle);
     // Sets the reader up for the current output geometry and starts it; the
     // results are not looked at (a stop or cancel undoes a half start).
-    void StartStream(void* handle, bool atFrameStart = false);
+    void StartStream(void* handle);
     // Bytes of one raw frame of the current output geometry.
     uint64_t RawFrameBytes() const;
     // The last geometry the resolution setters recorded.
@@ -175,10 +170,6 @@ protected:
     // and begins a new one; false where the class has no request for it
     // (the frame paths then take the stream's frames as they come).
     virtual bool RestartCameraFrame(void* handle);
-    // RestartCameraFrame drops all the camera has not sent and begins a
-    // whole frame: a reader stopped before it and started after it keeps
-    // that frame, and no frame after a change is dropped.
-    virtual bool RestartBeginsWholeFrame() const { return false; }
     // RestartFrames when the program changed a setting (the change count,
     // ZRVBASE::settingchanges) or what a frame is exposed and read under
     // (exposure, gain, offset, region, binning, depth, stream mode) changed
@@ -212,9 +203,6 @@ private:
     // The change count at the last restart.
     uint32_t streamchanges_ = 0;
     bool streamsettingsvalid_ = false;
-    // The reader started at a frame the camera began after a change: the
-    // frame a change flag would have live reads drop is not in the stream.
-    std::atomic<bool> newframefirst_{false};
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);

@@ -33,13 +33,13 @@ uint64_t ZRVG3BASE::RawFrameBytes() const {
     return uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
 }
 
-void ZRVG3BASE::StartStream(void* handle, bool atFrameStart) {
+void ZRVG3BASE::StartStream(void* handle) {
     ForgetStreamSettings();
     const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
     const uint64_t bytes = RawFrameBytes();
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey), depth,
                     bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
-    BeginAsyQCamLive(handle, atFrameStart);
+    BeginAsyQCamLive(handle);
 }
 
 // A stream still running for another geometry (the region or the depth
@@ -80,11 +80,10 @@ ZRVG3BASE::FrameSettings ZRVG3BASE::SettingsInForce() const {
 
 bool ZRVG3BASE::RestartCameraFrame(void*) { return false; }
 
-void ZRVG3BASE::RestartReader(void* handle, bool atFrameStart) {
+void ZRVG3BASE::RestartReader(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD && cydev[index].Live.load() != 0) StopAsyQCamLive(handle);
-    StartStream(handle, atFrameStart);
-    newframefirst_ = atFrameStart;
+    StartStream(handle);
     streamsettings_ = SettingsInForce();
     streamchanges_ = settingchanges.load();
     streamsettingsvalid_ = true;
@@ -92,17 +91,8 @@ void ZRVG3BASE::RestartReader(void* handle, bool atFrameStart) {
 
 void ZRVG3BASE::RestartFrames(void* handle) {
     ZLOG("ZORVEX|%s|RestartFrames|frames from here on", SharedLogName());
-    if (RestartBeginsWholeFrame()) return RestartAtFrameStart(handle);
     RestartCameraFrame(handle);
     RestartReader(handle);
-}
-
-// The reader stops before the camera begins its new frame, so it reads that
-// frame from its first byte instead of cutting in and losing it.
-void ZRVG3BASE::RestartAtFrameStart(void* handle) {
-    const uint32_t index = ZORVEX_handle2index(handle);
-    if (index != NO_RECORD && cydev[index].Live.load() != 0) StopAsyQCamLive(handle);
-    RestartReader(handle, RestartCameraFrame(handle));
 }
 
 // Every setting the program changed counts (white balance, speed and USB
@@ -112,14 +102,9 @@ void ZRVG3BASE::RestartAtFrameStart(void* handle) {
 void ZRVG3BASE::FollowSettings(void* handle) {
     const uint32_t changes = settingchanges.load();
     if (streamsettingsvalid_ && changes == streamchanges_ && SettingsInForce() == streamsettings_) return;
-    const bool whole = RestartBeginsWholeFrame();
-    if (whole || RestartCameraFrame(handle)) {
+    if (RestartCameraFrame(handle)) {
         ZLOG("ZORVEX|%s|FollowSettings|the settings changed: frames from here on", SharedLogName());
-        if (whole) {
-            RestartAtFrameStart(handle);
-        } else {
-            RestartReader(handle);
-        }
+        RestartReader(handle);
         return;
     }
     streamsettings_ = SettingsInForce();
@@ -289,12 +274,11 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     if (live) {
         ++readframes;
         if (chatty) ZLOG("ZORVEX|3A %s|GetLiveFrame|readnum,badframenum %d %d", name, readframes, badframenum.load());
-        if (readframes <= badframenum && !newframefirst_.load()) {
+        if (readframes <= badframenum) {
             if (chatty) ZLOG("ZORVEX|3A %s|GetLiveFrame|SKIP one frame", name);
             return r;
         }
         readframes = 0;
-        newframefirst_ = false;
     }
     ReorderRawFrame();
     // The header area overlays the first raw bytes and is taken before the
