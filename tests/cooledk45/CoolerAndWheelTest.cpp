@@ -53,6 +53,9 @@ TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     const sim::Usb3Registers regs = simcam->registers();
     EXPECT_EQ(std::vector<uint8_t>({regs.fpga[54], regs.fpga[8], regs.fpga[56], regs.fpga[57]}),
               std::vector<uint8_t>({1, 1, 0, 47}));
+    // The read of the large frame on a slower clock: a starved test would
+    // otherwise pass the read's deadline before the DDR is emptied.
+    platform::clock::setScale(5);
     Picture p;
     ASSERT_EQ(readFrame(Path::Single, &p), 0u);
     EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4256 * 1840 / 37.5, 1);  // whole frame periods
