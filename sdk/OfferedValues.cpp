@@ -51,11 +51,10 @@ bool ControlTakesValues(uint32_t controlId) {
 // The camera writes into NaNs: a number it leaves unwritten shows.
 bool ReportedRange(ZRVBASE& camera, uint32_t controlId, double* min, double* max, double* step) {
     if (!ControlTakesValues(controlId) && !rangedReading(controlId)) return false;
-    // As SetZORVEXParam refuses it: a camera control the camera lacks.
-    if (ControlTakesValues(controlId) && !HostControl(controlId) &&
-        camera.IsChipHasFunction(controlId) == ZORVEX_ERROR) {
-        return false;
-    }
+    // A camera control, or a reading, the camera lacks (a cooler's on a
+    // camera without one): SetZORVEXParam refuses the one, the other reads
+    // nothing.
+    if (!HostControl(controlId) && camera.IsChipHasFunction(controlId) == ZORVEX_ERROR) return false;
     Range r = {NAN, NAN, NAN};
     if (camera.GetControlMinMaxStepValue(controlId, &r.min, &r.max, &r.step) != 0) return false;
     if (std::isnan(r.step) || !(r.min <= r.max)) return false;

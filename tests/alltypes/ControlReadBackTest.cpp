@@ -33,16 +33,14 @@ bool rangedReading(uint32_t control) {
 }
 
 // A camera control the camera does not offer takes no value, and has no
-// range (a range would name values the setter refuses); the readings keep
-// the range they read in.
+// range (a range would name values the setter refuses); nor has a reading
+// it does not give (a cooler's on a camera without one).
 void expectNoRangeWhereNotOffered(zorvex_handle* h, uint32_t control) {
     if (hostControl(control)) return;
     SCOPED_TRACE(testing::Message() << "control " << control << ", not offered");
     double min = NAN, max = NAN, step = NAN;
-    if (!rangedReading(control)) {
-        EXPECT_EQ(GetZORVEXParamMinMaxStep(h, control, &min, &max, &step), ZORVEX_ERROR)
-            << min << ".." << max << " by " << step;
-    }
+    EXPECT_EQ(GetZORVEXParamMinMaxStep(h, control, &min, &max, &step), ZORVEX_ERROR)
+        << min << ".." << max << " by " << step;
     EXPECT_EQ(SetZORVEXParam(h, control, 0), ZORVEX_ERROR);
 }
 
