@@ -17,9 +17,7 @@ struct CancelledRead {
 };
 constexpr CancelledRead CANCELLED_READS[] = {{2.9e6, 5}, {2.9e6, 100}, {20e6, 100}};
 // A round whose cancel came later than this before the exposure's end (a
-// starved test) may have let the frame come first: it is not checked, nor
-// one whose read ended before the cancel (the generic camera sends frames of
-// its own timing).
+// starved test) may have let the frame come first: it is not checked.
 constexpr double CANCEL_ROOM_MS = 1000;
 // The exposures run on a clock this much faster than real time; the read's
 // time limit is set far enough past the exposure that a starved test (a
@@ -69,8 +67,11 @@ TEST_P(RegionTable, CancelDuringAWaitingReadDeliversNothing) {
         cancelling = true;
         EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
         reader.join();
-        // A read that ended before the cancel began is not the cancel's.
-        if (!inTime || endedFirst) continue;
+        // A read that ended before the cancel began is not the cancel's; nor
+        // is a frame of the generic camera, which sends one every 20 ms
+        // whatever the exposure, so that its frame may have come before the
+        // cancel however late the reader got back to say so.
+        if (!inTime || endedFirst || (row().frames == Frames::Generic && read == 0)) continue;
         EXPECT_EQ(read, ZORVEX_ERROR) << "a " << w << " x " << ht << " frame delivered";
         EXPECT_EQ(std::count(buffer, buffer + length, uint8_t{0xA5}), std::ptrdiff_t(length));
     }

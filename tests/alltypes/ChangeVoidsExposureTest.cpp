@@ -71,6 +71,9 @@ protected:
         ASSERT_TRUE(waiting) << "the read never began";
         ASSERT_EQ(changed, 0u);
         if (*changedMs > ends - VOID_ROOM_PART * exposureUs / 1000) return;
+        // The generic camera sends a frame every 20 ms whatever the exposure:
+        // its frame may have come before the change.
+        if (row().frames == Frames::Generic && read == 0) return;
         EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
         EXPECT_EQ(std::count(buffer, buffer + length, VOID_UNTOUCHED), std::ptrdiff_t(length))
             << "the buffer was written";

@@ -5,10 +5,11 @@
 // of exactly the image GetZORVEXChipInfo reported after the init (a live
 // start after a plain init: its part on the live image, where live video
 // shows less), their pixels checked where the table reads whole images; an
-// image of more than 32 Mpixel, one frame, whose readout takes tens of
-// seconds under the sanitizers. A camera without live video refuses the live
-// start at once, one without a frame source its exposure too. The three
-// flows share one process, each on a freshly scanned camera object.
+// image of more than 4 Mpixel, one frame (its readout under the sanitizers
+// costs seconds; the other cases read such cameras' frames in turn). A
+// camera without live video refuses the live start at once, one without a
+// frame source its exposure too. The three flows share one process, each on
+// a freshly scanned camera object.
 #include "tests/alltypes/RegionTable.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 enum class Flow { Single, LiveInit, PlainInitLive };
 
 constexpr int FRAMES_A_FLOW = 3;
-constexpr uint64_t LARGEST_THREE_FRAMES = 32u << 20;  // pixels
+constexpr uint64_t LARGEST_THREE_FRAMES = 4u << 20;  // pixels
 // The exposure the flows set (us): short, so that frames come at the
 // readout's pace.
 constexpr double FLOW_EXPOSURE_US = 1000;

@@ -1,9 +1,10 @@
-// The plain flow of an imaging program on every large cooled type: open,
-// init, a 1 ms exposure, expose, read, with no stream-mode, bin or region
-// call. The init leaves the whole image of the mode it set up at bin 1 (an
-// init in live mode the live image); an exposure or a live start of the
-// other mode switches first, so the read delivers rather than failing at
-// the time limit.
+// An init in live mode, then single frames on every large cooled type:
+// open, an init for live video, a 1 ms exposure, expose, read, with no bin
+// or region call. The init leaves the whole live image at bin 1; an
+// exposure switches to single frames first, so the read delivers rather
+// than failing at the time limit. (The header's own flows, a plain init
+// and an init in live mode each with their whole image, are the all-types
+// table's.)
 #include <algorithm>
 
 #include "LargeCooledFixture.h"
@@ -13,9 +14,7 @@ namespace {
 
 struct PlainRow {
     uint32_t type;
-    uint32_t width, height;          // the whole single-frame image
     uint32_t liveWidth, liveHeight;  // the whole live image
-    bool readLive;                   // false: its live frames are read by the family's tests
 };
 
 void PrintTo(const PlainRow& r, std::ostream* os) { *os << r.type; }
@@ -43,10 +42,6 @@ protected:
     }
 };
 
-TEST_P(PlainFlowLargeSensor, SingleFrameOfTheWholeImage) {
-    expectWholeSingleFrame(GetParam().width, GetParam().height);
-}
-
 // Set up for live frames, then single frames asked for, with and without
 // the stream-mode call and no new init: single frames of the live image.
 TEST_P(PlainFlowLargeSensor, SingleFrameAfterALiveInit) {
@@ -64,28 +59,14 @@ TEST_P(PlainFlowLargeSensor, SingleFrameAfterALiveInit) {
     ASSERT_NO_FATAL_FAILURE(expectWholeSingleFrame(GetParam().liveWidth, GetParam().liveHeight));
 }
 
-// Live video started after the plain init delivers the whole live image.
-TEST_P(PlainFlowLargeSensor, LiveFrameOfTheWholeImage) {
-    if (!GetParam().readLive) GTEST_SKIP() << "live frames of this sensor are read by the family's tests";
-    ASSERT_EQ(BeginZORVEXLive(h), 0u);
-    Picture p;
-    ASSERT_EQ(readLive(&p), 0u);
-    EXPECT_EQ(p.width, GetParam().liveWidth);
-    EXPECT_EQ(p.height, GetParam().liveHeight);
-    EXPECT_EQ(StopZORVEXLive(h), 0u);
-}
-
 const PlainRow ROWS[] = {
-    {4054, 4212, 2850, 4164, 2796, false},   {4055, 4096, 2048, 4096, 2048, false},
-    {4056, 4096, 4118, 4096, 4118, false},   {4057, 2496, 2080, 2456, 2068, true},
-    {4058, 4096, 2048, 4096, 2048, true},    {4059, 7936, 6134, 7936, 6134, false},
-    {4060, 14304, 10748, 14304, 10748, false}, {4062, 9600, 6422, 9600, 6422, false},
-    {4063, 9600, 6422, 9600, 6422, false},   {4064, 2112, 2048, 2112, 2048, false},
-    {4066, 14304, 10748, 14304, 10748, false}, {4067, 14304, 10748, 14304, 10748, false},
-    {4069, 6280, 4210, 6280, 4210, true},    {4070, 6104, 4120, 6072, 4040, false},
-    {4071, 1624, 1136, 1624, 1136, true},    {4072, 6512, 4870, 6512, 4870, false},
-    {4073, 4096, 4118, 4096, 4118, false},   {4078, 3008, 3028, 3008, 3008, false},
-    {4079, 3008, 3028, 3008, 3008, true},
+    {4054, 4164, 2796}, {4055, 4096, 2048}, {4056, 4096, 4118},
+    {4057, 2456, 2068}, {4058, 4096, 2048}, {4059, 7936, 6134},
+    {4060, 14304, 10748}, {4062, 9600, 6422}, {4063, 9600, 6422},
+    {4064, 2112, 2048}, {4066, 14304, 10748}, {4067, 14304, 10748},
+    {4069, 6280, 4210}, {4070, 6072, 4040}, {4071, 1624, 1136},
+    {4072, 6512, 4870}, {4073, 4096, 4118}, {4078, 3008, 3008},
+    {4079, 3008, 3008},
 };
 INSTANTIATE_TEST_SUITE_P(Types, PlainFlowLargeSensor, ::testing::ValuesIn(ROWS));
 
