@@ -105,12 +105,12 @@ void ByteRegisterCamera::run() {
         lock.unlock();
         std::shared_ptr<std::vector<uint8_t>> frame = build(n, oneByOne);
         lock.lock();
+        // Pushed under the lock a new exposure clears the stream under, so
+        // that a frame it replaced never lands after the clear.
         if (generation != generation_) continue;
-        lock.unlock();
         InEndpoint& stream = addInEndpoint(kStreamEndpoint);
         const size_t packet = !folded_ && oneByOne ? kK27Packet : frame->size();
         for (size_t at = 0; at < frame->size(); at += packet) stream.pushUnit(frame, at, packet);
-        lock.lock();
     }
 }
 

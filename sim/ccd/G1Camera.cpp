@@ -74,11 +74,11 @@ void G1Camera::run() {
             for (uint32_t c = 0; c < width; ++c) (*frame)[size_t(r) * stride + c] = code(c, r);
         }
         lock.lock();
-        if (generation == generation_) {  // else a new exposure replaced it
-            lock.unlock();
+        // Pushed under the lock a new exposure clears the pipe under, so that
+        // a frame it replaced never lands after the clear.
+        if (generation == generation_) {
             InEndpoint* in = inEndpoint(kDataPipe);
             if (in != nullptr && bytes != 0) in->pushUnit(std::move(frame), 0, bytes);
-            lock.lock();
         }
         ++made_;
     }
