@@ -14,6 +14,9 @@ constexpr DWORD RETIRE_POLL_MS = 2;
 
 std::atomic<uint32_t> users[MAXDEVICE];
 std::atomic<uint8_t> retiring[MAXDEVICE];
+// Set at exit and never cleared: a release's retire, which ends with the
+// release, must not open the record again.
+std::atomic<uint8_t> retiredAtExit[MAXDEVICE];
 thread_local uint32_t ownUses[MAXDEVICE] = {};  // the calling thread's share of `users`
 
 }  // namespace
@@ -23,8 +26,7 @@ CameraUse::CameraUse(uint32_t index, const void* handle) : index_(index) {
     users[index_].fetch_add(1);
     ++ownUses[index_];
     const CYDEV& d = cydev[index_];
-    granted_ = retiring[index_].load() == 0 && handle != nullptr && d.handle.load() == handle &&
-               d.qcam.load() != nullptr;
+    granted_ = !CameraRetiring(index_) && handle != nullptr && d.handle.load() == handle && d.qcam.load() != nullptr;
 }
 
 CameraUse::~CameraUse() {
@@ -58,7 +60,7 @@ CameraRetire::~CameraRetire() {
 // Real time: the process is ending, whatever pace the library's clock keeps.
 bool RetireAtExit(uint32_t index, uint32_t realMs) {
     if (index >= MAXDEVICE) return true;
-    retiring[index].store(1);
+    retiredAtExit[index].store(1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (users[index].load() > ownUses[index]) {
         if (std::chrono::steady_clock::now() >= until) return false;
@@ -69,4 +71,6 @@ bool RetireAtExit(uint32_t index, uint32_t realMs) {
 
 uint32_t CameraUsers(uint32_t index) { return index < MAXDEVICE ? users[index].load() : 0; }
 
-bool CameraRetiring(uint32_t index) { return index < MAXDEVICE && retiring[index].load() != 0; }
+bool CameraRetiring(uint32_t index) {
+    return index < MAXDEVICE && (retiring[index].load() != 0 || retiredAtExit[index].load() != 0);
+}

@@ -164,10 +164,15 @@ TEST_P(ExitStepThreaded, EndsAReadWaitingOnAnotherThread) {
     ExitLibrary();
     const uint32_t callsUnderWay = CameraUsers(index);
     const bool laterUseRefused = !CameraUse(index, h);
+    // A release on another thread retires the record for its own span only:
+    // the exit's refusal outlasts it.
+    { CameraRetire release(index); }
+    const bool refusedAfterARelease = !CameraUse(index, h);
     reader.join();
     ASSERT_TRUE(waiting) << "the read did not start";
     EXPECT_EQ(callsUnderWay, 0u) << "the read still ran when the exit step returned";
     EXPECT_TRUE(laterUseRefused);
+    EXPECT_TRUE(refusedAfterARelease);
     EXPECT_EQ(answered.load(), ZORVEX_ERROR);
     forgetTheCamera();
 }
