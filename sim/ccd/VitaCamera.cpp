@@ -72,6 +72,7 @@ bool VitaCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length)
         std::lock_guard<std::mutex> lock(mutex_);
         if (data[0] == kVitaStop) {
             streaming_ = wanted_ = false;
+            ++stops_;
             if (InEndpoint* in = inEndpoint(kVitaDataPipe)) in->clear();
         } else if (data[0] == kVitaExposureCount && length >= 4) {
             count_ = uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
@@ -116,15 +117,19 @@ void VitaCamera::run() {
         wanted_ = false;
         const uint32_t n = ++sent_;
         noteExposure(n, endMs - exposure, exposure);
-        const uint32_t width = lineWidth_, pad = padWords_ * 2u;
+        const uint32_t width = lineWidth_, pad = padWords_ * 2u, stops = stops_;
+        if (width == 0) continue;
         lock.unlock();
-        pushFrame(width, pad, n);
+        std::vector<uint8_t> frame = makeFrame(width, pad, n);
         lock.lock();
+        // Pushed under the lock a stop clears the pipe under: a frame the
+        // stop ended never lands after the clear.
+        if (stops != stops_) continue;
+        if (InEndpoint* in = inEndpoint(kVitaDataPipe)) in->pushUnit(std::move(frame));
     }
 }
 
-void VitaCamera::pushFrame(uint32_t width, uint32_t pad, uint32_t n) {
-    if (width == 0) return;
+std::vector<uint8_t> VitaCamera::makeFrame(uint32_t width, uint32_t pad, uint32_t n) {
     std::vector<uint8_t> frame(pad + size_t(width) * kRawHeight * 2, kPadByte);
     uint8_t* p = frame.data() + pad;
     for (uint32_t r = 0; r < kRawHeight; ++r) {
@@ -134,7 +139,7 @@ void VitaCamera::pushFrame(uint32_t width, uint32_t pad, uint32_t n) {
             p[1] = static_cast<uint8_t>(v >> 8);
         }
     }
-    if (InEndpoint* in = inEndpoint(kVitaDataPipe)) in->pushUnit(std::move(frame));
+    return frame;
 }
 
 bool VitaCamera::streaming() const {

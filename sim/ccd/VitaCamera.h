@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "sim/bus/UsbCamera.h"
 
@@ -44,7 +45,7 @@ private:
     ControlResult request(const SetupPacket& setup, uint8_t* data);
     double exposureMsLocked() const;
     void run();
-    void pushFrame(uint32_t width, uint32_t pad, uint32_t n);
+    static std::vector<uint8_t> makeFrame(uint32_t width, uint32_t pad, uint32_t n);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -55,6 +56,7 @@ private:
     double startMs_ = 0;  // of the video's first exposure
     bool wanted_ = false;  // a read waits for a frame
     uint32_t sent_ = 0;
+    uint32_t stops_ = 0;  // a frame made before a stop is not sent after it
     bool stopping_ = false;
     std::thread clock_;
 };
