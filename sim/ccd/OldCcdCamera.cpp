@@ -191,10 +191,10 @@ void OldCcdCamera::run() {
         ++made_;
         InEndpoint* in = inEndpoint(config_.bulkIn);
         if (in == nullptr || frame->empty()) continue;
+        // Pushed under the lock a new exposure or an abort clears the pipe
+        // under: a frame it replaced never lands after the clear.
         const size_t length = frame->size();
-        lock.unlock();
         in->pushUnit(std::move(frame), 0, length);
-        lock.lock();
     }
 }
 
