@@ -51,6 +51,7 @@ bool RetireAtExit(uint32_t index, uint32_t realMs);
 
 // Tests: the uses running on the record now.
 uint32_t CameraUsers(uint32_t index);
-// Whether the record is being released: a long wait inside a use (a
-// failing single-frame read) ends early instead of holding release up.
+// Whether the record is being released, or was retired at exit: a long
+// wait inside a use (a failing single-frame read) ends early instead of
+// holding release or the exit up.
 bool CameraRetiring(uint32_t index);
