@@ -108,6 +108,11 @@ private:
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
 
+    // A cancel or a close on another thread joins the thread while a start
+    // replaces it: both go through this lock.
+    void JoinExposureThread();
+
     Sent sent_;
+    std::mutex exposureThreadLock_;
     std::thread exposureThread_;
 };
