@@ -4,6 +4,7 @@
 #include "core/CYDEV.h"
 #include "sdk/Callbacks.h"
 #include "core/Log.h"
+#include "sdk/Workers.h"
 #include "sdk/ZRVBASE.h"
 
 namespace {
@@ -138,5 +139,6 @@ uint32_t FileAsyncRequest(CYDEV& d, uint16_t request, const uint32_t* width, con
     }
     d.asyncblock = AsyncBlock{d.handle.load(), data, *width, *height, *bpp, *channels};
     d.asyncrequest = request;
+    WakeZORVEXWorkers();
     return ZORVEX_ERROR;
 }

@@ -8,6 +8,7 @@
 #include "sdk/CameraUse.h"
 #include "sdk/Callbacks.h"
 #include "sdk/LibraryThreads.h"
+#include "sdk/Workers.h"
 #include "transport/CMOSDLL.h"
 #include "zorvex.h"
 
@@ -57,12 +58,14 @@ void endCameraThreads() {
 
 void QuitLibrary() {
     zcallback::quit = 1;
+    WakeZORVEXWorkers();
     if (OnLibraryThread()) return;
     endCameraThreads();
 }
 
 void ExitLibrary() {
     zcallback::quit = 1;
+    WakeZORVEXWorkers();
     endCameraThreads();
     for (uint32_t i = 0; i < MAXDEVICE; ++i) {
         if (!RetireAtExit(i, THREADS_WAIT_MS)) ZLOG("ZORVEX|ZORVEX|ZORVEXQuit|a call on camera %d did not end", int(i));

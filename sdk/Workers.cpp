@@ -1,7 +1,12 @@
 #include "sdk/Workers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "sdk/Callbacks.h"
@@ -19,6 +24,13 @@ constexpr DWORD AFTER_FAILED_FRAME_MS = 5;
 constexpr DWORD BEFORE_TABLES_MS = 10;
 constexpr DWORD BETWEEN_TABLES_MS = 5;
 constexpr int32_t JUST_OPENED = 2;
+// A record without a camera object has nothing to look at but a request to
+// answer with the no-camera event: its workers wait for a wake-up instead
+// (WakeZORVEXWorkers), looking again at least this often, and no sooner
+// than the real pause below on a fast clock. Fourteen idle workers waking
+// every 20 ms cost a process more than its frames when the clock runs fast.
+constexpr DWORD EMPTY_RECORD_WAIT_MS = 200;
+constexpr std::chrono::milliseconds EMPTY_RECORD_LEAST_REAL_WAIT{50};
 
 // Whether this thread is one of the records' workers.
 thread_local bool onWorker = false;
@@ -28,6 +40,31 @@ std::atomic<uint8_t> liveStarted[MAXDEVICE] = {};
 std::atomic<uint8_t> singleStarted[MAXDEVICE] = {};
 
 bool quitting() { return zcallback::quit.load() != 0; }
+
+// Never destroyed: workers wait on it while the process ends.
+struct Bell {
+    std::mutex mutex;
+    std::condition_variable rung;
+    uint64_t rings = 0;
+};
+Bell& bell() {
+    static Bell* b = new Bell;
+    return *b;
+}
+
+uint64_t ringsSoFar() {
+    std::lock_guard<std::mutex> lock(bell().mutex);
+    return bell().rings;
+}
+
+// Waits until a wake-up after `seen` rings, the quit flag, or the limit.
+void waitForWakeUp(uint64_t seen) {
+    Bell& b = bell();
+    std::unique_lock<std::mutex> lock(b.mutex);
+    const auto until = std::max(platform::clock::deadlineAfterMs(EMPTY_RECORD_WAIT_MS),
+                                std::chrono::steady_clock::now() + EMPTY_RECORD_LEAST_REAL_WAIT);
+    b.rung.wait_until(lock, until, [&] { return b.rings != seen || quitting(); });
+}
 
 uint64_t address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -77,9 +114,10 @@ void readLive(uint32_t index, CYDEV& d) {
 }
 
 void serveLive(uint32_t index, CYDEV& d) {
+    const uint64_t seen = ringsSoFar();
     if (d.qcam.load() == nullptr) {
         dropRequest(d, REQUEST_LIVE);
-        Sleep(IDLE_POLL_MS);
+        waitForWakeUp(seen);
     } else if (d.asyncrequest.load() != REQUEST_LIVE) {
         Sleep(IDLE_POLL_MS);
     } else {
@@ -105,11 +143,13 @@ void readSingle(uint32_t index, CYDEV& d) {
 }
 
 void serveSingle(uint32_t index, CYDEV& d) {
+    const uint64_t seen = ringsSoFar();
     if (d.qcam.load() == nullptr) {
         dropRequest(d, REQUEST_SINGLE);
-    } else if (d.asyncrequest.load() == REQUEST_SINGLE) {
-        readSingle(index, d);
+        waitForWakeUp(seen);
+        return;
     }
+    if (d.asyncrequest.load() == REQUEST_SINGLE) readSingle(index, d);
     Sleep(IDLE_POLL_MS);
 }
 
@@ -123,6 +163,15 @@ bool launch(void (*worker)(uint32_t), uint32_t index, std::atomic<uint8_t>& star
 }  // namespace
 
 bool OnFrameWorker() { return onWorker; }
+
+void WakeZORVEXWorkers() {
+    Bell& b = bell();
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        ++b.rings;
+    }
+    b.rung.notify_all();
+}
 
 void LiveFrameThread(uint32_t index) {
     onWorker = true;

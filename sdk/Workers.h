@@ -12,6 +12,11 @@
 // starts only the missing ones.
 uint32_t StartZORVEXWorkers();
 
+// Wakes the workers of records without a camera object, which wait rather
+// than poll: a request filed, a camera opened and the quit flag are seen at
+// once.
+void WakeZORVEXWorkers();
+
 // The workers of one record.
 void LiveFrameThread(uint32_t index);
 void SingleFrameThread(uint32_t index);

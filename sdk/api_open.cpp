@@ -123,6 +123,7 @@ void* openRecord(CYDEV& d) {
     if (camera->usbtype == ZORVEX_USBTYPE_CYUSB || camera->usbtype == ZORVEX_USBTYPE_WINUSB) prepareUsb(d, *camera);
     probeControls(d, *camera);
     d.opennotify = 2;  // the record's live-frame worker reports the two tables
+    WakeZORVEXWorkers();
     return d.handle.load();
 }
 
