@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/bus/PagesAhead.h"
+
 namespace sim {
 namespace {
 
@@ -26,7 +28,11 @@ std::shared_ptr<std::vector<uint8_t>> BufferPool::takeSized(size_t length, bool 
             }
         }
     }
-    if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
+    if (!buffer) {
+        buffer = std::make_unique<std::vector<uint8_t>>();
+        buffer->reserve(length);
+        mapPagesAhead(buffer->data(), length);
+    }
     if (zeroed) {
         buffer->assign(length, 0);
     } else {

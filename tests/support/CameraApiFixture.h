@@ -41,6 +41,7 @@
 #include "sdk/ZRVBASE.h"
 #include "sim/CameraCatalog.h"
 #include "sim/bus/CyUsbDriver.h"
+#include "sim/bus/PagesAhead.h"
 #include "sim/bus/SimBus.h"
 #include "sim/camera/FrameTimes.h"
 #include "sim/cooled/CooledPcieCamera.h"
@@ -263,10 +264,11 @@ protected:
     uint8_t* frameBuffer() {
         const uint32_t length = GetZORVEXMemLength(h);
         if (readBufferSize_ < length && length != ZORVEX_ERROR) {
-            // Zeroed pages from the allocator: a large sensor's memory length
-            // is hundreds of MiB, of which a read writes only the picture.
+            // Zeroed pages from the allocator, mapped in one call rather than
+            // page by page as the first frame lands.
             readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
             readBufferSize_ = readBuffer_ != nullptr ? length : 0;
+            sim::mapPagesAhead(readBuffer_.get(), readBufferSize_);
         }
         return readBuffer_.get();
     }
@@ -291,6 +293,10 @@ protected:
         const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, readBufferSize_));
         // memcpy: the sanitizer's memmove, which a range copy takes, goes
         // byte by byte through a large sensor's picture.
+        if (p->data.capacity() < n) {
+            p->data.reserve(n);
+            sim::mapPagesAhead(p->data.data(), n);
+        }
         p->data.resize(n);
         if (n > 0) std::memcpy(p->data.data(), readBuffer_.get(), n);
     }
