@@ -7,6 +7,7 @@
 
 namespace sim {
 
+// Linear in x: a frame writer steps along a row by pixel16(1, 0, 0).
 inline uint16_t pixel16(uint32_t x, uint32_t y, uint32_t frame) {
     return static_cast<uint16_t>(x * 31u + y * 1009u + frame * 7919u);
 }
@@ -19,10 +20,15 @@ inline uint8_t pixel8(uint32_t x, uint32_t y, uint32_t frame) {
     return static_cast<uint8_t>(x * (x + 37u * y + 3u) + y * (y + 7u) + frame * 11u);
 }
 
+// The top `bits` bits of a 16-bit sample.
+inline uint16_t msbMask(uint32_t bits) {
+    const uint32_t unused = bits >= 16 ? 0 : 16 - bits;
+    return static_cast<uint16_t>(0xFFFFu >> unused << unused);
+}
+
 // A 16-bit sample with `bits` significant bits at its top (the low bits 0).
 inline uint16_t pixelMsb(uint32_t x, uint32_t y, uint32_t frame, uint32_t bits) {
-    const uint32_t unused = bits >= 16 ? 0 : 16 - bits;
-    return static_cast<uint16_t>(pixel16(x, y, frame) >> unused << unused);
+    return pixel16(x, y, frame) & msbMask(bits);
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include "sim/usb3/FrameWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "sim/bus/PixelCode.h"
@@ -42,22 +43,25 @@ void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t l
     const bool wide = l.depth == 16;
     const size_t bytesPerSample = wide ? 2 : 1;
     const size_t rowBytes = size_t(l.cols) * bytesPerSample;
-    const uint32_t leadCols = l.leadCols, x0 = l.originX, bits = l.significantBits;
+    const uint32_t leadCols = l.leadCols, x0 = l.originX;
+    const uint16_t mask = msbMask(l.significantBits);
     for (uint32_t r = l.leadRows; r < l.rows; ++r) {
         const size_t rowStart = size_t(r) * rowBytes;
         if (rowStart >= limit) return;
         uint8_t* const p = out + rowStart;
         const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
         const uint32_t y = l.originY + (r - l.leadRows);
+        if (!wide) {
+            for (size_t c = leadCols; c < samples; ++c) p[c] = pixel8(x0 + static_cast<uint32_t>(c - leadCols), y, frame);
+            continue;
+        }
+        // pixelMsb along the row, a step a column, stored big-endian.
+        const uint32_t step = pixel16(1, 0, 0);
+        const uint32_t atColumnZero = pixel16(x0, y, frame) - step * leadCols;
         for (size_t c = leadCols; c < samples; ++c) {
-            const uint32_t x = x0 + static_cast<uint32_t>(c - leadCols);
-            if (!wide) {
-                p[c] = pixel8(x, y, frame);
-                continue;
-            }
-            const uint16_t v = pixelMsb(x, y, frame, bits);
-            p[2 * c] = static_cast<uint8_t>(v >> 8);
-            p[2 * c + 1] = static_cast<uint8_t>(v);
+            const uint16_t v = static_cast<uint16_t>(atColumnZero + step * static_cast<uint32_t>(c)) & mask;
+            const uint16_t bigEndian = static_cast<uint16_t>(v << 8 | v >> 8);
+            std::memcpy(p + 2 * c, &bigEndian, sizeof bigEndian);
         }
     }
 }
