@@ -9,6 +9,7 @@
 #include "sdk/Callbacks.h"
 #include "sdk/LibraryThreads.h"
 #include "sdk/Workers.h"
+#include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "zorvex.h"
 
