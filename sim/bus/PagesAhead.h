@@ -1,7 +1,7 @@
 // A fresh frame buffer of up to hundreds of MiB: the kernel maps its pages in
 // one call instead of taking a fault for each 4 KiB page as it is first
-// written, which a virtual machine makes slow (the large-sensor cases spent
-// most of their time there). Used by the simulated cameras and the tests.
+// written, which a virtual machine makes slow (a large-sensor case spent much
+// of its time there). Used by the simulated cameras and the tests.
 #pragma once
 
 #include <cstddef>
