@@ -75,7 +75,7 @@ ZRVG3K44BASE::ZRVG3K44BASE() {
 ZRVG3K44BASE::~ZRVG3K44BASE() {
     ZLOG("ZORVEX|ZRVG3K44BASE|~ZRVG3K44BASE|destructor called.\n\n");
     flagquit = 1;
-    if (countThread_.joinable()) countThread_.join();
+    countThread_.Join();
 }
 
 void ZRVG3K44BASE::ResetParameters() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "cameras/usb3/GuardedThread.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 class ZRVG3K44BASE : public ZRVG3COOLBASE {
@@ -104,7 +105,7 @@ private:
     // joined), false when it still runs.
     bool CountThreadEnded(void* handle);
     double ExposureThreadWaitMs() const override;
-    std::thread countThread_;
+    GuardedThread countThread_;
     // A single exposure left the FPGA in single mode (register 36).
     bool fpgaSingleArmed_ = false;
     // The first row of the effective area the live part of the region takes.

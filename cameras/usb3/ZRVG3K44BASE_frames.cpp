@@ -31,11 +31,9 @@ void ZRVG3K44BASE::ThreadCountExposureTimeStart(void* handle) {
     uint8_t idle = 0;
     if (!cydev[index].expThreadRunning.compare_exchange_strong(idle, 1)) return;
     // The previous thread cleared the flag as its last step.
-    if (countThread_.joinable()) countThread_.join();
-    try {
-        countThread_ = std::thread(&ZRVG3K44BASE::ThreadCountExposureTime, this, handle, index);
+    if (countThread_.Start(&ZRVG3K44BASE::ThreadCountExposureTime, this, handle, index)) {
         ZLOG("ZORVEX|ZRVG3K44BASE|ThreadCountExposureTimeStart|\n Thread created successfully...\n");
-    } catch (const std::system_error&) {
+    } else {
         cydev[index].expThreadRunning = 0;
         ZLOG("ZORVEX|ZRVG3K44BASE|ThreadCountExposureTimeStart|\nCan't create thread");
     }
@@ -64,7 +62,7 @@ bool ZRVG3K44BASE::CountThreadEnded(void* handle) {
         ZLOG("ZORVEX|ZRVG3K44BASE|CountThreadEnded|DDR level thread did not end in %f ms", K44_THREAD_END_WAIT_MS);
         return false;
     }
-    if (countThread_.joinable()) countThread_.join();
+    countThread_.Join();
     return true;
 }
 
@@ -84,7 +82,7 @@ uint32_t ZRVG3K44BASE::DisConnectCamera(void* handle) {
     const uint32_t result = ZRVG3COOLBASE::DisConnectCamera(handle);
     if (CountThreadEnded(handle)) return result;
     flagquit = 1;
-    countThread_.join();
+    countThread_.Join();
     return ZORVEX_ERROR;
 }
 

@@ -83,7 +83,7 @@ ZRVG3K97BASE::ZRVG3K97BASE() {
 // The thread reaches this object: it ends (within a poll) before the object goes.
 ZRVG3K97BASE::~ZRVG3K97BASE() {
     flagquit = 1;
-    JoinExposureThread();
+    exposureThread_.Join();
 }
 
 // The first AMPV end (sent while the AMPV is off) is taken from the shortest

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cameras/usb3/GuardedThread.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"
 
 class ZRVG3K97BASE : public ZRVG3COOLBASE {
@@ -108,11 +109,6 @@ private:
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
 
-    // A cancel or a close on another thread joins the thread while a start
-    // replaces it: both go through this lock.
-    void JoinExposureThread();
-
     Sent sent_;
-    std::mutex exposureThreadLock_;
-    std::thread exposureThread_;
+    GuardedThread exposureThread_;
 };

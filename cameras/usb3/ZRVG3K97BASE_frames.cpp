@@ -143,11 +143,7 @@ void ZRVG3K97BASE::ThreadCountExposureTimeStart(void* handle) {
     uint8_t idle = 0;
     if (!cydev[index].expThreadRunning.compare_exchange_strong(idle, 1)) return;
     // The previous thread cleared the flag as its last step.
-    std::lock_guard<std::mutex> lock(exposureThreadLock_);
-    if (exposureThread_.joinable()) exposureThread_.join();
-    try {
-        exposureThread_ = std::thread(&ZRVG3K97BASE::ThreadCountExposureTime, this, handle, index);
-    } catch (const std::system_error&) {
+    if (!exposureThread_.Start(&ZRVG3K97BASE::ThreadCountExposureTime, this, handle, index)) {
         cydev[index].expThreadRunning = 0;
         ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTimeStart|Can't create thread");
     }
@@ -174,13 +170,8 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
     WaitForExposureThread(handle, "ZRVG3K97BASE|ExposureThreadEnded");
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD && cydev[index].expThreadRunning.load() == 1) return false;
-    JoinExposureThread();
+    exposureThread_.Join();
     return true;
-}
-
-void ZRVG3K97BASE::JoinExposureThread() {
-    std::lock_guard<std::mutex> lock(exposureThreadLock_);
-    if (exposureThread_.joinable()) exposureThread_.join();
 }
 
 // Register 0 goes back to 0 before the pause (a cancel) or after it (a
@@ -220,7 +211,7 @@ uint32_t ZRVG3K97BASE::DisConnectCamera(void* handle) {
     const bool ended = ExposureThreadEnded(handle);
     StopStreamReader(handle);
     closeCamera();
-    JoinExposureThread();
+    exposureThread_.Join();
     ZLOG("ZORVEX|ZRVG3K97BASE|DisConnectCamera|DisConnectCamera");
     return ended ? 0 : ZORVEX_ERROR;
 }
