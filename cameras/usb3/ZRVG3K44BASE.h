@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <thread>
 
 #include "cameras/usb3/GuardedThread.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"

@@ -1,7 +1,6 @@
 // ZRVG3K44BASE: the DDR-level thread, its ends (stop, cancels, close) and
 // the single frame read out of the camera's DDR memory.
 #include <cstring>
-#include <system_error>
 
 #include "cameras/usb3/FpgaRegisters.h"
 #include "cameras/usb3/Usb3Requests.h"

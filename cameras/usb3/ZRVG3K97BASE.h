@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "cameras/usb3/GuardedThread.h"
 #include "cameras/usb3/ZRVG3COOLBASE.h"

@@ -1,8 +1,6 @@
 // ZRVG3K97BASE's exposures: the live stream, the single shot armed into the
 // camera's DDR memory and read out of it, the sensor-register-0 thread of
 // long single exposures, and the stops, cancels and close that end it.
-#include <mutex>
-#include <system_error>
 
 #include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/LargeSensorCommon.h"
