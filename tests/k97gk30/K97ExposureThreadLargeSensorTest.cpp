@@ -91,15 +91,23 @@ TEST_F(K97ExposureThreadedLargeSensor, CloseMidExposureEndsTheThread) {
 }
 
 // A begin while the thread of the last one runs starts no second thread;
-// a cancel ends it.
+// a cancel ends it. The second begin's arming writes register 0 as well, so
+// the thread's 16 is looked for among the writes, not in the register. The
+// clock runs at the real rate: the thread's phase (21 s) outlasts the begins
+// however slow the host.
 TEST_F(K97ExposureThreadedLargeSensor, OneThreadAtATime) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 4 * LONG_EXPOSURE_US), 0u);
-    platform::clock::setScale(20);
+    platform::clock::setScale(1);
+    device->log().clear();
     ASSERT_EQ(exposeSingle(), 0u);
     ASSERT_EQ(exposeSingle(), 0u);
-    ASSERT_TRUE(test::waitFor([&] { return simcam->registers().sensorByte(BANK, GATE) == 16; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto gate = gateWrites();
+        return std::any_of(gate.begin(), gate.end(), [](const auto& w) { return w.second == 16; });
+    }, 10000));
     EXPECT_EQ(log.count(THREAD_BEGIN), 1u);
+    EXPECT_EQ(record().expThreadRunning.load(), 1);
     ASSERT_EQ(CancelZORVEXExposing(h), 0u);
     EXPECT_EQ(record().expThreadRunning.load(), 0);
     EXPECT_EQ(simcam->registers().sensorByte(BANK, GATE), 0);
