@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "sim/bus/FunctionClock.h"
 #include "sim/bus/PixelCode.h"
+#include "sim/camera/FrameTimes.h"
 #include "sim/camera/Thermistor.h"
 #include "sim/ccd/BigEndian.h"
 #include "sim/ccd/CcdWire.h"
@@ -240,10 +241,13 @@ void CcdCamera::run() {
             }
             const CcdBlock b = exposed_;
             const uint32_t n = made_++;
+            const double startMs = exposureStart_;
+            const double lengthMs = std::min<double>(b.exposureMs, nowMs() - startMs);
             lock.unlock();
             std::shared_ptr<std::vector<uint8_t>> frame = build(b, n);
             lock.lock();
             if (state_ != State::Exposing) continue;  // aborted or restarted meanwhile
+            if (frame) noteExposure(n, startMs, lengthMs);
             frame_ = frame;
             sent_ = 0;
             state_ = frame_ ? State::Reading : State::Idle;
