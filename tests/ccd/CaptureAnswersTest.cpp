@@ -10,6 +10,7 @@
 #include "sim/ccd/ByteRegisterCamera.h"
 #include "sim/ccd/G1Camera.h"
 #include "tests/support/CameraApiFixture.h"
+#include "tests/support/StallWatch.h"
 
 namespace {
 
@@ -95,9 +96,13 @@ TEST_P(CaptureAnswers, LiveVideoOnlyWhereOffered) {
 // ended after it. (The guide camera starts its exposure when the read
 // begins: twice that, the first wait being the library's, which ends once
 // less than one percent of the exposure remains: the remaining count is in
-// whole percent.) How long the read took past the exposure says nothing: a
-// busy machine stretches the large sensor's read-out many times over on the
-// sped-up clock.
+// whole percent.) Nor does the read linger once its frame came: it answers
+// within three quarters of an exposure of the camera handing over the
+// frame's last bytes (its request log), however long the host took to make
+// and carry them, so that a read that waits out the exposure again is late
+// by a quarter of one. The bound adds the longest pause the host made, and
+// the clock runs slowly enough that the room outlasts a starved sanitized
+// run.
 struct ClampedRow {
     const char* name;  // rows that open a large sensor say "LargeSensor"
     uint32_t type;
@@ -123,6 +128,14 @@ protected:
     // Exposures the camera was asked for since the init: the byte-register
     // camera's start request, the guide camera's exposure request.
     size_t exposuresAsked() const { return controls(0xB3).size() + controls(0x12).size(); }
+    // When the camera last handed over frame bytes (platform ms; -1: never).
+    double lastFrameBytesMs() const {
+        double at = -1;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkIn)) {
+            if (e.status == 0 && e.bytes > 0) at = e.timeMs;
+        }
+        return at;
+    }
     // The frames the camera made: the byte-register camera behind the CyUSB
     // driver, the guide camera behind WinUSB.
     uint32_t cameraFrames() const {
@@ -140,21 +153,32 @@ TEST_P(ClampedExposure, LongExposureReadEndsWithTheExposureSent) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 65535e3), 0u);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 600e6), ZORVEX_ERROR);
-    platform::clock::setScale(20);
+    constexpr double SENT_MS = 65535;
+    constexpr double ROOM_MS = SENT_MS * 3 / 4;
+    platform::clock::setScale(test::scaleKeeping(ROOM_MS, test::STARVED_SANITIZED_REAL_MS));
+    const test::StallWatch stalls;
     const double start = platform::clock::nowMs();
     const uint32_t begun = ExpZORVEXSingleFrame(h);
     EXPECT_TRUE(begun == 0 || begun == ZORVEX_READ_DIRECTLY) << begun;
-    Picture p;
-    const uint32_t read = readSingle(&p);
-    const double took = platform::clock::nowMs() - start;
+    uint32_t read;
+    double answered;  // as the read returns, before the fixture copies any picture
+    {
+        const StretchedLimit stretched(*this);
+        Picture p;
+        read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
+        answered = platform::clock::nowMs();
+    }
     platform::clock::setScale(1);
     ASSERT_EQ(read, 0u);
     EXPECT_EQ(sentMs(), 65535u);
     EXPECT_EQ(exposuresAsked(), 1u) << "the read waited for another exposure";
     EXPECT_EQ(cameraFrames(), 1u);
-    const double exposure = 65535.0 * GetParam().exposures;
-    const double waitedShort = GetParam().exposures > 1 ? 65535.0 / 100 : 0;
-    EXPECT_GE(took, exposure - waitedShort);
+    const double exposure = SENT_MS * GetParam().exposures;
+    const double waitedShort = GetParam().exposures > 1 ? SENT_MS / 100 : 0;
+    EXPECT_GE(answered - start, exposure - waitedShort);
+    const double arrived = lastFrameBytesMs();
+    ASSERT_GE(arrived, start) << "no frame bytes came";
+    EXPECT_LT(answered - arrived, ROOM_MS + stalls.longestMs()) << "the read lingered after its frame came";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ClampedExposure,
