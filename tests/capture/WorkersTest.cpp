@@ -1,8 +1,10 @@
 // The per-record workers: the control tables after an open, and both
 // asynchronous callback modes, through the C API.
+#include <chrono>
 #include <thread>
 
 #include "tests/capture/CaptureFixture.h"
+#include "tests/support/StallWatch.h"
 
 namespace {
 
@@ -262,6 +264,79 @@ TEST_F(WorkersThreaded, QuitEndsThemForGood) {
     EXPECT_EQ(LibraryThreadsRunning(), 0u) << "never restarted";
     Sleep(100);
     EXPECT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_SINGLEFRAME).empty());
+}
+
+// The workers of a record without a camera wait for a wake-up instead of
+// looking every 20 ms: an open, a request filed and the quit flag ring them,
+// and each answers at once rather than at its next look, 200 ms after its
+// wait began. The clock runs slowly, so that half of that outlasts a
+// starved sanitized run (a pause the host makes meanwhile is added); a
+// worker is given a moment of real time to settle into its wait first.
+class WorkerWakeUpsThreaded : public CaptureFixture {
+protected:
+    static constexpr double LOOK_AGAIN_MS = 200;
+    static constexpr double AT_ONCE_MS = LOOK_AGAIN_MS / 2;
+    static constexpr double TABLE_PAUSES_MS = 10 + 5;  // before the first table and between the two
+
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        platform::clock::setScale(test::scaleKeeping(AT_ONCE_MS - TABLE_PAUSES_MS, test::STARVED_SANITIZED_REAL_MS));
+    }
+
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+    // Platform ms from `since` (a tick) to the first event of the kind.
+    static double answeredAfter(uint32_t since, uint32_t event) {
+        if (!CallbackRecorder::waitFor([&] { return !CallbackRecorder::of(event).empty(); })) return 1e9;
+        return double(CallbackRecorder::of(event).front().tick - since);
+    }
+};
+
+// The live worker of the record a scan filled still waits as for an empty
+// one; the open wakes it, and the tables follow their two pauses.
+TEST_F(WorkerWakeUpsThreaded, OpenReportsTheTablesAtOnce) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ZORVEX_CALLBACK_SYNC);
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    plug(1, "ZRVTEST-01");
+    settle();
+    const test::StallWatch stalls;
+    const uint32_t opened = timeGetTime();
+    ASSERT_NE(OpenZORVEX("ZRVTEST-01"), nullptr);
+    EXPECT_LT(answeredAfter(opened, ZORVEX_EVENT_CONTROLAVAILABLE), AT_ONCE_MS + stalls.longestMs());
+    EXPECT_TRUE(CallbackRecorder::waitFor([] { return !CallbackRecorder::of(ZORVEX_EVENT_CONTROLRANGES).empty(); }));
+}
+
+// A request left on a record without a camera (by hand: a close withdraws
+// every request) is dropped with 9509 as soon as a program files one on its
+// own camera.
+TEST_F(WorkerWakeUpsThreaded, AFiledRequestWakesTheWorkersOfEmptyRecords) {
+    SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    plug(0, "ZRVTEST-00");
+    zorvex_handle* h = OpenZORVEX("ZRVTEST-00");
+    ASSERT_NE(h, nullptr);
+    settle();
+    record(3).asyncrequest = ZORVEX_EVENT_SINGLEFRAME;
+    settle();
+    ASSERT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_NOCAMERA).empty()) << "the worker did not wait";
+    const test::StallWatch stalls;
+    const uint32_t filed = timeGetTime();
+    uint32_t w = 0, ht = 0, bpp = 8, ch = 1;
+    uint8_t frame[64] = {};
+    EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
+    EXPECT_LT(answeredAfter(filed, ZORVEX_EVENT_NOCAMERA), AT_ONCE_MS + stalls.longestMs());
+    EXPECT_EQ(record(3).asyncrequest.load(), 0);
+}
+
+// On a clock that barely moves, only the quit's wake-up can end the waits
+// before ZORVEXQuit stops waiting for the threads.
+TEST_F(WorkerWakeUpsThreaded, QuitEndsThemAtOnce) {
+    platform::clock::setScale(0.001);
+    ASSERT_EQ(InitZORVEXResource(), 0u);
+    settle();
+    ZORVEXQuit();
+    EXPECT_EQ(LibraryThreadsRunning(), 0u);
+    EXPECT_FALSE(log.contains("did not end"));
 }
 
 // A thread that cannot start fails the first start; the next start runs
