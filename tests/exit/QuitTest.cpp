@@ -5,6 +5,7 @@
 // What runs when the program quits: live video, a USB2 camera's reader that
 // keeps running after a single frame, a long exposure's thread.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -111,15 +112,14 @@ uint32_t exitInCallback(zorvex_handle* handle, uint32_t event, uint64_t, void*) 
     return 0;
 }
 
-class ExitStepThreaded : public test::CameraApiFixture, public testing::WithParamInterface<ExitRow> {
-protected:
-    // The process ends after the exit step: the camera it left open is
-    // left so, and the fixture's release finds it closed.
-    void forgetTheCamera() {
-        h = nullptr;
-        for (CYDEV& d : cydev) d.isopen = 0;
-    }
-};
+// The process ends after the exit step: the cameras it left open are left
+// so, and the fixture's release finds them closed.
+void forgetTheCameras(zorvex_handle*& h) {
+    h = nullptr;
+    for (CYDEV& d : cydev) d.isopen = 0;
+}
+
+class ExitStepThreaded : public test::CameraApiFixture, public testing::WithParamInterface<ExitRow> {};
 
 TEST_P(ExitStepThreaded, InsideACallbackEndsEveryOtherThread) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
@@ -145,7 +145,7 @@ TEST_P(ExitStepThreaded, InsideACallbackEndsEveryOtherThread) {
     EXPECT_EQ(afterExit.exposure, 0) << "the exposure thread still runs";
     EXPECT_EQ(afterExit.libraryThreads, 1u) << "a library thread besides the callback's still runs";
     EXPECT_TRUE(afterExit.laterUseRefused);
-    forgetTheCamera();
+    forgetTheCameras(h);
 }
 
 TEST_P(ExitStepThreaded, EndsAReadWaitingOnAnotherThread) {
@@ -174,7 +174,7 @@ TEST_P(ExitStepThreaded, EndsAReadWaitingOnAnotherThread) {
     EXPECT_TRUE(laterUseRefused);
     EXPECT_TRUE(refusedAfterARelease);
     EXPECT_EQ(answered.load(), ZORVEX_ERROR);
-    forgetTheCamera();
+    forgetTheCameras(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, ExitStepThreaded,
@@ -182,5 +182,114 @@ INSTANTIATE_TEST_SUITE_P(Cameras, ExitStepThreaded,
                                          ExitRow{"K42CLargeSensor", 1712899587, true}, ExitRow{"G2TC", 3015, true},
                                          ExitRow{"DXK40", 890, false}),
                          [](const testing::TestParamInfo<ExitRow>& info) { return std::string(info.param.name); });
+
+// The exit step inside the callback of one camera's live frame, while a
+// second camera exposes a single frame whose read waits on the single-frame
+// worker, and its exposure or DDR-level thread runs: the step ends the read
+// and the thread (both end on the camera's stop flag), and the read fails.
+// A DDR camera's read of an exposure shorter than 3 s waits for the DDR
+// inside the camera, and the clock then runs four times slower, so that the
+// exposure outlasts a loaded host's way to the live frame; a longer one is
+// counted by the library while the thread runs (a minute of real time).
+struct BesideRow {
+    const char* name;  // rows that open a large sensor say "LargeSensor"
+    uint32_t exposing;  // the type whose exposure runs
+    double exposureUs;
+    double scale;  // the clock's pace once the exposure began
+};
+
+void PrintTo(const BesideRow& r, std::ostream* os) { *os << r.exposing; }
+
+constexpr uint32_t LIVE_TYPE = 4001;
+
+// What the live callback saw of the exposing camera once the exit step had
+// returned inside it.
+struct BesideExit {
+    uint8_t exposure = 1;
+    uint32_t callsUnderWay = 1;
+    uint32_t libraryThreads = 0;
+};
+BesideExit besideExit;
+std::atomic<uint64_t> exposedFrameEvent{0};  // the parameter of the exposing camera's frame event
+std::atomic<uint32_t> exposingIndex{MAXDEVICE};
+std::atomic<bool> besideExitRan{false};
+
+uint32_t exitInLiveCallback(zorvex_handle*, uint32_t event, uint64_t param, void*) {
+    if (event == ZORVEX_EVENT_SINGLEFRAME) exposedFrameEvent = param;
+    if (event != ZORVEX_EVENT_LIVEFRAME || param != ZORVEX_LIVEFRAME_READY || besideExitRan.load()) return 0;
+    ExitLibrary();
+    const uint32_t index = exposingIndex.load();
+    besideExit.exposure = cydev[index].expThreadRunning.load();
+    besideExit.callsUnderWay = CameraUsers(index);
+    besideExit.libraryThreads = LibraryThreadsRunning();
+    besideExitRan = true;
+    return 0;
+}
+
+class ExitBesideAnExposureThreaded : public test::CameraApiFixture, public testing::WithParamInterface<BesideRow> {
+protected:
+    void TearDown() override {
+        test::CameraApiFixture::TearDown();
+        exposingDevice.reset();
+    }
+
+    // Both cameras plugged, found by one scan, opened and initialised: `h`
+    // the live one, `exposingHandle` the other.
+    void openBoth() {
+        device = sim::plugCamera(LIVE_TYPE, "0A1B2C");
+        exposingDevice = sim::plugCamera(GetParam().exposing, "3D4E5F");
+        ASSERT_NE(device, nullptr);
+        ASSERT_NE(exposingDevice, nullptr);
+        ASSERT_EQ(InitZORVEXResource(), 0u);
+        ASSERT_EQ(ScanZORVEX(), 2u);
+        for (int32_t i = 0; i < 2; ++i) {
+            char found[ZORVEX_ID_LENGTH] = {};
+            ASSERT_EQ(GetZORVEXId(i, found), 0u);
+            zorvex_handle* opened = OpenZORVEX(found);
+            ASSERT_NE(opened, nullptr);
+            ASSERT_EQ(InitZORVEX(opened), 0u);
+            (GetZORVEXType(opened) == LIVE_TYPE ? h : exposingHandle) = opened;
+        }
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(exposingHandle, nullptr);
+    }
+
+    std::shared_ptr<sim::SimDevice> exposingDevice;
+    zorvex_handle* exposingHandle = nullptr;
+    std::unique_ptr<uint8_t[]> exposedFrame;  // freed after the fixture's end, which ends a read left running
+};
+
+TEST_P(ExitBesideAnExposureThreaded, InsideALiveCallbackEndsTheReadAndTheThread) {
+    ASSERT_NO_FATAL_FAILURE(openBoth());
+    const uint32_t index = ZORVEX_handle2index(exposingHandle);
+    exposingIndex = index;
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, SMALL_REGION, SMALL_REGION), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXParam(exposingHandle, CONTROL_EXPOSETIME, GetParam().exposureUs), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(exposingHandle), 0u);
+    ASSERT_EQ(cydev[index].expThreadRunning.load(), 1) << "no exposure thread runs";
+    platform::clock::setScale(GetParam().scale);
+
+    ASSERT_EQ(SetZORVEXCallBack(exitInLiveCallback, 1), 0u);
+    test::Picture p;
+    exposedFrame.reset(new uint8_t[GetZORVEXMemLength(exposingHandle)]);
+    GetZORVEXSingleFrame(exposingHandle, &p.width, &p.height, &p.bpp, &p.channels, exposedFrame.get());
+    ASSERT_TRUE(test::waitFor([&] { return cydev[index].singlereading.load() != 0; }, test::CAMERA_PATIENCE_MS))
+        << "the read did not start";
+    GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, frameBuffer());
+    ASSERT_TRUE(test::waitFor([] { return besideExitRan.load(); }, test::CAMERA_PATIENCE_MS)) << "no live frame came";
+    EXPECT_EQ(besideExit.exposure, 0) << "the exposure thread still runs";
+    EXPECT_EQ(besideExit.callsUnderWay, 0u) << "the read still ran when the exit step returned";
+    EXPECT_EQ(besideExit.libraryThreads, 1u) << "a library thread besides the callback's still runs";
+    EXPECT_EQ(exposedFrameEvent.load(), ZORVEX_SINGLEFRAME_FAILED);
+    forgetTheCameras(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ExitBesideAnExposureThreaded,
+                         testing::Values(BesideRow{"K44CDdrReadLargeSensor", 4041, 2.5e6, 0.25},
+                                         BesideRow{"K97MRegisterThreadLargeSensor", 4044, LONG_EXPOSURE_US, 1},
+                                         BesideRow{"K48ExposureThreadLargeSensor", 4071, LONG_EXPOSURE_US, 1}),
+                         [](const testing::TestParamInfo<BesideRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
