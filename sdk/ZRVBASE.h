@@ -85,7 +85,8 @@ public:
 
     // ---- Frame control ----
     std::atomic<uint8_t> flagquit{0};
-    double readprogress = 0;
+    // The last reading progress, stored by whichever thread reads it.
+    std::atomic<double> readprogress{0};
     std::atomic<uint8_t> badframenum{0};
     std::atomic<uint8_t> isexposureupdate{0}, isgainupdate{0}, iswbupdate{0}, isoffsetupdate{0}, isbitsupdate{0},
         isspeedupdate{0}, isresolutionupdate{0}, isusbtrafficupdate{0};

@@ -343,9 +343,10 @@ uint32_t ZRVBASE::GetZORVEXReadMode(void*, uint32_t* mode) {
 // In double arithmetic: readp * 100 overflows 32 bits on large sensors, and
 // nothing expected (totalp 0) is 0 %.
 double ZRVBASE::GetReadingProgress(void*) {
-    const uint32_t total = totalp;
-    readprogress = total == 0 ? 0.0 : double(readp.load()) * 100.0 / double(total);
-    return readprogress;
+    const uint32_t total = totalp.load();
+    const double progress = total == 0 ? 0.0 : double(readp.load()) * 100.0 / double(total);
+    readprogress = progress;
+    return progress;
 }
 
 uint32_t ZRVBASE::SetGPSOn(void*, uint8_t on) {

@@ -192,7 +192,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     }
     if (!delivered && result == 0) result = ZORVEX_ERROR;  // only a discarded frame was read
     if (delivered) {
-        camera.readp = camera.totalp;  // the whole frame is read
+        camera.readp = camera.totalp.load();  // the whole frame is read
         camera.exposurepending = 0;    // a change from now on is one for the next exposure
     } else if (exposureVoided(camera)) {
         endVoidedExposure(d, camera, handle);

@@ -67,9 +67,12 @@ public:
     uint8_t bulkoutep = 0x01;
     uint32_t intinep = 0x81;
     uint32_t psize = 0;
-    uint32_t totalp = 0;
+    // The packets of a frame and those read so far: the reading-progress
+    // getter reads both on another thread, while a setter or the read
+    // writes them.
+    std::atomic<uint32_t> totalp{0};
     uint32_t patchnumber = 0;
-    std::atomic<uint32_t> readp{0};  // read by the reading-progress getter on another thread
+    std::atomic<uint32_t> readp{0};
     uint8_t usbtype = 1;
     std::atomic<uint8_t> isreadingframe{0};
     std::atomic<uint32_t> singleframetimeout{0};  // ms; 0 means 60000
@@ -103,10 +106,10 @@ public:
 
     // Register blocks and commands.
     uint32_t beginVideo(void* handle);
-    uint32_t sendRegisterZORVEXOld(void* handle, CcdRegisterBlock block, uint32_t patchSize, uint32_t* patchCount,
-                                   uint32_t* fill);
-    uint32_t sendRegisterZORVEXNew(void* handle, CcdRegisterBlock block, uint32_t patchSize, uint32_t* patchCount,
-                                   uint32_t* fill);
+    uint32_t sendRegisterZORVEXOld(void* handle, CcdRegisterBlock block, uint32_t patchSize,
+                                   std::atomic<uint32_t>* patchCount, uint32_t* fill);
+    uint32_t sendRegisterZORVEXNew(void* handle, CcdRegisterBlock block, uint32_t patchSize,
+                                   std::atomic<uint32_t>* patchCount, uint32_t* fill);
     uint32_t sendRegisterVitaCCD(void* handle, VitaCCDRegisterBlock block);
     uint32_t I2CTwoWrite(void* handle, uint16_t reg, uint16_t value);
     uint32_t I2CTwoRead(void* handle, uint16_t reg);

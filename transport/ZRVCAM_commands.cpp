@@ -105,7 +105,7 @@ void packCcdPacket(const CcdRegisterBlock& b, uint32_t fill, bool newer, uint8_t
 
 // The older firmware takes the block three times, the newer twice.
 uint32_t sendCcdRegister(ZRVCAM& cam, void* handle, CcdRegisterBlock block, uint32_t patchSize,
-                         uint32_t* patchCount, uint32_t* fill, bool newer) {
+                         std::atomic<uint32_t>* patchCount, uint32_t* fill, bool newer) {
     if (block.Exptime < 2) block.Exptime = 1;
     const Patching p = patching(block, patchSize, newer);
     if (patchCount != nullptr) *patchCount = p.count;
@@ -135,13 +135,13 @@ uint32_t ZRVCAM::beginVideo(void* handle) {
 }
 
 uint32_t ZRVCAM::sendRegisterZORVEXOld(void* handle, CcdRegisterBlock block, uint32_t patchSize,
-                                       uint32_t* patchCount, uint32_t* fill) {
+                                       std::atomic<uint32_t>* patchCount, uint32_t* fill) {
     ZLOG("ZORVEX|ZRVCAM|sendRegisterZORVEXOld");
     return sendCcdRegister(*this, handle, block, patchSize, patchCount, fill, false);
 }
 
 uint32_t ZRVCAM::sendRegisterZORVEXNew(void* handle, CcdRegisterBlock block, uint32_t patchSize,
-                                       uint32_t* patchCount, uint32_t* fill) {
+                                       std::atomic<uint32_t>* patchCount, uint32_t* fill) {
     ZLOG("ZORVEX|ZRVCAM|sendRegisterZORVEXNew");
     return sendCcdRegister(*this, handle, block, patchSize, patchCount, fill, true);
 }

@@ -129,6 +129,10 @@ private:
     void RequestResync(void* handle);
 
     uint32_t exposureRecord = 0xFFFFFFFFu;
+    // The image bytes of the frame the read under way assembles, as its
+    // exposure began: the reading progress counts against it on any thread,
+    // while a setter may already program the next frame.
+    std::atomic<double> readimage{0};
     // The bin row's area without the overscan, in pixels of the frame the
     // region is cut from (2 x 2 in 3 x 3): where CAM_IGNOREOVERSCANAREA moves
     // regions to (the focus window's starts at the strip's corner).

@@ -54,6 +54,7 @@ uint32_t ZRVABASE::BeginSingleExposure(void* handle) {
     const uint32_t begun = beginVideo(handle);
     if (ccdreg.Exptime > THREAD_FROM_MS) ThreadCountExposureTimeStart(handle);
     readp = 0;
+    readimage = double(chipoutputbits) * chipoutputsizey * chipoutputsizex / 8;
     const uint32_t result = sent | begun;
     return starting && result != 0 ? result : ZORVEX_READ_DIRECTLY;
 }
@@ -151,10 +152,11 @@ uint32_t ZRVABASE::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t
 // a whole transfer is 100 %.
 double ZRVABASE::GetReadingProgress(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
-    const double image = double(chipoutputbits) * chipoutputsizey * chipoutputsizex / 8;
+    const double image = readimage.load();
     const int64_t assembled = index == NO_RECORD ? 0 : std::max<int64_t>(cydev[index].RawDataLen.load(), 0);
-    readprogress = image > 0 ? std::min(double(assembled) * 100 / image, 100.0) : 0;
-    return readprogress;
+    const double progress = image > 0 ? std::min(double(assembled) * 100 / image, 100.0) : 0;
+    readprogress = progress;
+    return progress;
 }
 
 // ---- Conversion: one body for every bin mode ----

@@ -111,7 +111,7 @@ void ByteRegisterCcd::ExposureStarted() {
 
 uint32_t ByteRegisterCcd::ReadStartedFrame(void* handle) {
     const bool started = startedBin_ != 0;
-    const uint32_t size = started ? startedPsize_ : psize, packets = started ? startedPackets_ : totalp;
+    const uint32_t size = started ? startedPsize_ : psize, packets = started ? startedPackets_ : totalp.load();
     if (!BuffersHold(uint64_t(size) * packets, 0)) return ccd::FAILED;
     const uint32_t r = readUSB2B(handle, rawarray, size, packets, &readp, 0, &flagquit);
     if (r != 0) return r;

@@ -218,7 +218,7 @@ uint32_t ZRVOLDBASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* hei
     if (!SameFrameAsSent() || transfer > memory || frame > memory || roixsize == 0 || roiysize == 0 ||
         needed > transfer) {
         ZLOG("ZORVEX|%s|GetSingleFrame|%u packets of %u bytes do not hold the %u x %u frame asked for", model_.name,
-             totalp, psize, camx, camy);
+             totalp.load(), psize, camx, camy);
         flagquit = 1;
         return ccd::FAILED;
     }

@@ -34,12 +34,13 @@ TEST_F(ZrvcamRegisterBlockTest, CcdPacketPatchCountFillAndSends) {
             block.VericalSize = c.verticalSize;
             block.SkipPixels = c.skipPixels;
             block.Exptime = 1000;
-            uint32_t patches = 0xDEAD, fill = 0xDEAD;
+            std::atomic<uint32_t> patches{0xDEAD};
+            uint32_t fill = 0xDEAD;
             uint32_t result = newer ? cam.sendRegisterZORVEXNew(usb, block, c.patchSize, &patches, &fill)
                                     : cam.sendRegisterZORVEXOld(usb, block, c.patchSize, &patches, &fill);
             EXPECT_EQ(result, 0u);
             const uint32_t expectedFill = newer ? c.newFill : c.oldFill;
-            EXPECT_EQ(patches, c.patches);
+            EXPECT_EQ(patches.load(), c.patches);
             EXPECT_EQ(fill, expectedFill);
 
             std::vector<Bytes> packets = sent(0xB5);
@@ -101,7 +102,8 @@ TEST_F(ZrvcamRegisterBlockTest, CcdPacketFieldLayout) {
     std::copy(bytes40, bytes40 + 4, b.Bytes40To43);
     b.Const36 = 0x3A;
 
-    uint32_t patches = 0, fill = 0;
+    std::atomic<uint32_t> patches{0};
+    uint32_t fill = 0;
     cam.sendRegisterZORVEXOld(usb, b, 0, &patches, &fill);
     Bytes expected(64, 0);
     const std::pair<int, uint8_t> placed[] = {
