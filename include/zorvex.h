@@ -689,7 +689,10 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * gain, offset, white balance, depth, speed, region or USB traffic the
  * camera first drops the frames exposed under the old settings: the read
  * waits for a fresh frame, which can take several exposures (a 300 s
- * exposure just after a setting change took 900 s on type 4005).
+ * exposure just after a setting change took 900 s on type 4005). The
+ * generic camera (type 4046) is told none of the settings and cannot be told
+ * to begin a new frame: its frame is the next one it completes, after a
+ * change too, and may have begun before the change.
  * A change answered with success after this call and before its frame is
  * delivered (SetZORVEXParam of a control the camera applies to its frames,
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode,
@@ -754,7 +757,9 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * or the first read after a setting changed, empties what the camera and the
  * reader held, and the first frame that comes was exposed after it. A read
  * that returns after a setter answered 0 (on any thread, any setting the
- * program changes) never delivers a frame exposed before that call; such a
+ * program changes) never delivers a frame exposed before that call (the
+ * generic camera, type 4046, none that came in before it: the frame the
+ * camera was making then comes next, see ExpZORVEXSingleFrame); such a
  * read, or one that finds the camera pulled, answers ZORVEX_ERROR and may
  * leave the dropped frame's bytes in the buffer: only an answer of 0 says
  * the buffer holds a frame. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)

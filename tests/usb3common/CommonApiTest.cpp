@@ -140,4 +140,60 @@ TEST_F(CommonApiThreadedLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame)
               int64_t(number));
 }
 
+// The camera takes none of the settings and cannot be told to begin a new
+// frame. After a change the library delivers no frame that came in before
+// it (here two wait in the queue, finished frames ago), and the next one is
+// the frame the camera was making: in live video and for a single exposure
+// it ends after the change. Frames are told by the number the camera stamps
+// on them, their times by its record.
+TEST_F(CommonApiThreadedLargeSensor, AfterAChangeTheNextFrameIsOneTheCameraFinishesAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);
+    ASSERT_EQ(ZSIM_SetGenericCameraFrame(RAW_WIDTH, RAW_HEIGHT, 16), 0);
+    const struct {
+        uint32_t control;
+        double value;
+    } changes[] = {{CONTROL_GAIN, 50}, {CONTROL_EXPOSETIME, 5e5}};
+    // The number of the frame read, and when the camera finished it.
+    const auto read = [&](bool live, int64_t* number, double* endMs) {
+        ASSERT_EQ(live ? readLive(&picture) : readSingle(&picture), 0u);
+        *number = counterShown(picture, 16, simcam->framesMade());
+        ASSERT_GE(*number, 0) << "the picture is not the frame its first bytes number";
+        sim::FrameTime t;
+        ASSERT_TRUE(sim::frameTime(uint32_t(*number), &t));
+        *endMs = t.startMs + t.lengthMs;
+    };
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "single");
+        ASSERT_EQ(SetZORVEXStreamMode(h, live ? ZORVEX_STREAM_LIVE : ZORVEX_STREAM_SINGLE), 0u);
+        if (live) {
+            ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        } else {
+            ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
+        }
+        int64_t last = -1;
+        double endMs = 0;
+        ASSERT_NO_FATAL_FAILURE(read(live, &last, &endMs));
+        for (const auto& change : changes) {
+            SCOPED_TRACE(testing::Message() << "control " << change.control);
+            const uint32_t made = simcam->framesMade();
+            ASSERT_TRUE(test::waitFor([&] { return simcam->framesMade() >= made + 4; }, test::CAMERA_PATIENCE_MS));
+            const double changed = platform::clock::nowMs();
+            ASSERT_EQ(SetZORVEXParam(h, change.control, change.value), 0u);
+            if (!live) {
+                ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
+            }
+            int64_t next = -1;
+            ASSERT_NO_FATAL_FAILURE(read(live, &next, &endMs));
+            EXPECT_GT(next, last);
+            EXPECT_GE(endMs, changed) << "frame " << next << " ended " << changed - endMs << " ms before the change";
+            last = next;
+        }
+        if (live) {
+            ASSERT_EQ(StopZORVEXLive(h), 0u);
+        }
+    }
+}
+
 }  // namespace
