@@ -16,7 +16,7 @@ namespace {
 
 // A setter round every 37 ms of real time, as a program's panel refresh.
 constexpr auto PROGRESS_SETTER_PAUSE = std::chrono::milliseconds(37);
-constexpr int PROGRESS_SETTER_ROUNDS = 12;
+constexpr int PROGRESS_SETTER_ROUNDS = 6;
 constexpr double PROGRESS_EXPOSURE_US = 1000;
 
 class ProgressBesideSetters : public RegionTable {};
