@@ -88,13 +88,19 @@ public:
 protected:
     // The camera begins a new frame and the reader drops what it received:
     // every frame read after this began its exposure after this call, under
-    // the settings in force.
+    // the settings in force. Where the camera's restart begins a whole frame
+    // (RestartBeginsWholeFrame) the reader stops before it and keeps that
+    // frame.
     void RestartFrames(void* handle);
-    // The reader alone drops what it received and starts again.
-    void RestartReader(void* handle);
+    // The reader alone drops what it received and starts again;
+    // `atFrameStart`: no reader ran while the camera dropped what it had not
+    // sent and began a new frame, so the stream's first byte starts a frame.
+    void RestartReader(void* handle, bool atFrameStart = false);
+    // Stops the record's stream reader when it runs; isasylive stays.
+    void StopRunningReader(void* handle);
     // Sets the reader up for the current output geometry and starts it; the
     // results are not looked at (a stop or cancel undoes a half start).
-    void StartStream(void* handle);
+    void StartStream(void* handle, bool atFrameStart = false);
     // Bytes of one raw frame of the current output geometry.
     uint64_t RawFrameBytes() const;
     // The last geometry the resolution setters recorded.
@@ -170,6 +176,10 @@ protected:
     // and begins a new one; false where the class has no request for it
     // (the frame paths then take the stream's frames as they come).
     virtual bool RestartCameraFrame(void* handle);
+    // RestartCameraFrame drops all the camera has not sent and begins a
+    // whole frame, which a reader stopped before it and started after it
+    // reads from its first byte.
+    virtual bool RestartBeginsWholeFrame() const { return false; }
     // RestartFrames when the program changed a setting (the change count,
     // ZRVBASE::settingchanges) or what a frame is exposed and read under
     // (exposure, gain, offset, region, binning, depth, stream mode) changed

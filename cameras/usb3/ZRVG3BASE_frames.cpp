@@ -33,13 +33,13 @@ uint64_t ZRVG3BASE::RawFrameBytes() const {
     return uint64_t(chipoutputsizex) * chipoutputsizey * depth / 8;
 }
 
-void ZRVG3BASE::StartStream(void* handle) {
+void ZRVG3BASE::StartStream(void* handle, bool atFrameStart) {
     ForgetStreamSettings();
     const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
     const uint64_t bytes = RawFrameBytes();
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey), depth,
                     bytes <= INT32_MAX ? static_cast<int32_t>(bytes) : -1);
-    BeginAsyQCamLive(handle);
+    BeginAsyQCamLive(handle, atFrameStart);
 }
 
 // A stream still running for another geometry (the region or the depth
@@ -80,19 +80,29 @@ ZRVG3BASE::FrameSettings ZRVG3BASE::SettingsInForce() const {
 
 bool ZRVG3BASE::RestartCameraFrame(void*) { return false; }
 
-void ZRVG3BASE::RestartReader(void* handle) {
+void ZRVG3BASE::StopRunningReader(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD && cydev[index].Live.load() != 0) StopAsyQCamLive(handle);
-    StartStream(handle);
+}
+
+void ZRVG3BASE::RestartReader(void* handle, bool atFrameStart) {
+    StopRunningReader(handle);
+    StartStream(handle, atFrameStart);
     streamsettings_ = SettingsInForce();
     streamchanges_ = settingchanges.load();
     streamsettingsvalid_ = true;
 }
 
+// A reader that ran through the camera's restart could hold the start of a
+// frame that never ends, and it cuts in at the first frame end: the frame
+// the camera just began would be lost. So where the restart begins a whole
+// frame, the reader stops first and reads that frame from its first byte.
 void ZRVG3BASE::RestartFrames(void* handle) {
     ZLOG("ZORVEX|%s|RestartFrames|frames from here on", SharedLogName());
-    RestartCameraFrame(handle);
-    RestartReader(handle);
+    const bool whole = RestartBeginsWholeFrame();
+    if (whole) StopRunningReader(handle);
+    const bool restarted = RestartCameraFrame(handle);
+    RestartReader(handle, whole && restarted);
 }
 
 // Every setting the program changed counts (white balance, speed and USB
@@ -102,6 +112,11 @@ void ZRVG3BASE::RestartFrames(void* handle) {
 void ZRVG3BASE::FollowSettings(void* handle) {
     const uint32_t changes = settingchanges.load();
     if (streamsettingsvalid_ && changes == streamchanges_ && SettingsInForce() == streamsettings_) return;
+    if (RestartBeginsWholeFrame()) {
+        ZLOG("ZORVEX|%s|FollowSettings|the settings changed: frames from here on", SharedLogName());
+        RestartFrames(handle);
+        return;
+    }
     if (RestartCameraFrame(handle)) {
         ZLOG("ZORVEX|%s|FollowSettings|the settings changed: frames from here on", SharedLogName());
         RestartReader(handle);

@@ -96,7 +96,6 @@ uint32_t ZRVG3DDRCOOLBASE::BeginSingleExposure(void* handle) {
     if (flagquit != 0) {
         ZLOG("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|ZORVEX_READ_INIT");
         WriteFrameSize(handle);
-        StartStream(handle);
         flagquit = 0;
         isasylive = 1;
         ZLOG("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|BeginSingleExposure and start thread");
@@ -104,9 +103,12 @@ uint32_t ZRVG3DDRCOOLBASE::BeginSingleExposure(void* handle) {
     } else {
         ZLOG("ZORVEX|ZRVG3DDRCOOLBASE|BeginSingleExposure|ZORVEX_READ_DIRECTLY");
     }
+    // The run sequence drops what the camera has not sent and begins a new
+    // frame: with no reader running meanwhile, what the reader took before
+    // goes and the new frame is read from its first byte.
+    StopRunningReader(handle);
     RunSequence(handle, Start::Single);
-    // The run sequence began a new frame; what the reader took before goes.
-    RestartReader(handle);
+    RestartReader(handle, true);
     return result;
 }
 

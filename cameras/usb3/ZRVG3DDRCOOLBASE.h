@@ -28,6 +28,7 @@ public:
 
 protected:
     bool RestartCameraFrame(void* handle) override { return PulseNewFrame(handle); }
+    bool RestartBeginsWholeFrame() const override { return true; }
     // The frame count of FPGA registers 37/38 and 40.
     static constexpr uint32_t FRAME_COUNT = 2;
     // Register 38 takes 3 up to this vmax, else 2.

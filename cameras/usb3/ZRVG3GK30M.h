@@ -41,6 +41,7 @@ protected:
     // The start request begins the stream afresh: the camera drops what it
     // has not sent and begins a new frame.
     bool RestartCameraFrame(void* handle) override;
+    bool RestartBeginsWholeFrame() const override { return true; }
 
 private:
     uint32_t SendCommand(void* handle, std::vector<uint8_t> block);

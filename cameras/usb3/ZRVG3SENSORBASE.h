@@ -112,6 +112,7 @@ protected:
     // Runs after the sleep/wake restart of the sensor's frame.
     virtual void AfterSensorRestart(void* handle);
     bool RestartCameraFrame(void* handle) override;
+    bool RestartBeginsWholeFrame() const override { return true; }
     // The sensor register whose 1 puts it to sleep (written with wValue 0x81).
     virtual uint16_t StandbyRegister() const { return 512; }
 
