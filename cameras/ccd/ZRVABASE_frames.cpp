@@ -188,8 +188,8 @@ uint32_t ZRVABASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
         return ccd::FAILED;
     }
     isreadingout = 1;
-    std::memset(rawarray, 0, std::min<uint64_t>(uint64_t(chipoutputbits) * chipoutputsizex * chipoutputsizey / 8,
-                                                memory));
+    // The read writes the whole frame or nothing, so the buffer is not
+    // cleared first: the read polls here many times a frame.
     const uint32_t n = ReadAsyQCamLiveFrame(handle, rawarray);
     if (n != frame) {
         if (camtime >= POLL_PAUSE_FROM_US) Sleep(1);
