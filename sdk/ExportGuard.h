@@ -86,6 +86,51 @@ auto underSettingsLock(uint32_t index, Body&& body) -> decltype(body()) {
     return body();
 }
 
+// A setter of the frames that first asks, under the settings lock alone (a
+// read waiting for its frame never holds it up), whether the camera already
+// holds what it is given (`held(camera)`): then it answers 0 at once and is
+// no change. Otherwise changeSetting runs `set`.
+template <class Held, class Set>
+uint32_t changeSettingUnlessHeld(uint32_t index, Held&& held, Set&& set, bool counts = true) {
+    if (underSettingsLock(index, [&] { return held(*cydev[index].qcam.load()); })) return 0;
+    return changeSetting(index, std::forward<Set>(set), counts);
+}
+
+// A setter of the frames' geometry: its arguments are held while they were
+// the last it took and `state` (GeometryOf, BinOf, DepthOf) still reads what
+// it read after them.
+template <class Set>
+uint32_t changeGeometry(uint32_t index, HeldSetter setter, const SetterArgs& args,
+                        FrameState (*state)(const ZRVBASE&), Set&& set) {
+    return changeSettingUnlessHeld(
+        index, [&](ZRVBASE& camera) { return camera.held.Held(setter, args, state(camera)); },
+        [&](ZRVBASE& camera) {
+            const uint32_t result = set(camera);
+            if (result == 0) camera.held.Note(setter, args, state(camera));
+            return result;
+        });
+}
+
+// The program's depth (SetZORVEXBitsMode, CONTROL_BITSMODE), which holds
+// through the changes of stream mode: recorded also where the camera holds
+// it already.
+inline uint32_t changeDepth(uint32_t index, void* handle, uint32_t bits) {
+    return changeSettingUnlessHeld(
+        index,
+        [&](ZRVBASE& camera) {
+            if (!camera.held.Held(HeldSetter::Depth, {bits}, DepthOf(camera))) return false;
+            camera.programbits = bits;
+            return true;
+        },
+        [&](ZRVBASE& camera) {
+            const uint32_t result = camera.SetChipBitsMode(handle, bits);
+            if (result != 0) return result;
+            camera.programbits = bits;
+            camera.held.Note(HeldSetter::Depth, {bits}, DepthOf(camera));
+            return result;
+        });
+}
+
 // The caller's value, or zero for a null pointer (for the exports' logs).
 template <class T>
 T valueAt(const T* pointer) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "sdk/HeldSettings.h"
 #include "transport/ZRVCAM.h"
 #include "zorvex.h"  // CONTROL_ID
 
@@ -35,6 +36,9 @@ public:
     // success, recorded by the exports), so that a family can tell frames
     // begun before the latest change.
     std::atomic<uint32_t> settingchanges{0};
+    // What the camera holds of the program's setters (under the record's
+    // settings lock): a setter given it again is no change.
+    HeldSettings held;
     // The count when the single exposure under way began, and whether its
     // frame is still to be delivered: a change since then voids it.
     std::atomic<uint32_t> exposurechanges{0};

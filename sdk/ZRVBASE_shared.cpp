@@ -221,6 +221,8 @@ uint32_t ZRVBASE::TakeStreamModeForStart(void* handle, uint8_t mode, const char*
     const uint32_t result = SetStreamMode(handle, wanted);
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index != NO_RECORD) cydev[index].streammode = wanted != 0 ? 2 : 1;
+    held.ForgetGeometry();
+    if (result == 0) held.NoteStreamMode(wanted != 0 ? 2 : 1);
     return result;
 }
 

@@ -104,7 +104,8 @@ extern "C" ZORVEX_API uint32_t GetZORVEXPressure(zorvex_handle* handle, double* 
 // The strip is the frames' geometry, set as a region is.
 extern "C" ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y) {
     return standardGuard(handle, [&](uint32_t index) {
-        return changeSetting(index, [&](ZRVBASE& camera) { return camera.SetFocusSetting(handle, x, y); });
+        return changeGeometry(index, HeldSetter::Focus, {x, y}, GeometryOf,
+                              [&](ZRVBASE& camera) { return camera.SetFocusSetting(handle, x, y); });
     });
 }
 

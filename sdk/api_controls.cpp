@@ -72,11 +72,6 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
     case CONTROL_OFFSET: return camera.SetChipOffset(handle, v);
     case CONTROL_EXPOSETIME: return setExposure(camera, handle, v);
     case CONTROL_SPEED: return camera.SetChipSpeed(handle, static_cast<uint32_t>(i));
-    case CONTROL_BITSMODE: {
-        const uint32_t set = camera.SetChipBitsMode(handle, static_cast<uint32_t>(i));
-        if (set == 0) camera.programbits = static_cast<uint32_t>(i);
-        return set;
-    }
     case CONTROL_USBTRAFFIC: return camera.SetChipUSBTraffic(handle, static_cast<uint32_t>(i));
     case CONTROL_DEROWNOISE: return camera.DeChipRowNoise(handle, static_cast<uint32_t>(i));
     case CONTROL_COOLPWMSET: return camera.SetChipCoolPWM(handle, v);
@@ -111,6 +106,19 @@ uint32_t setParam(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double v
 // margins a region is placed by, the amplifier).
 bool countsAsChange(uint32_t id) {
     return !HostControl(id) || id == CAM_IGNOREOVERSCANAREA || id == CONTROL_AMPV;
+}
+
+// The camera controls that read back the value in force, as set (to the
+// camera's step): a value equal to the reading asks for nothing new. The
+// others read another quantity (CONTROL_DDR the frame memory's fill level,
+// CONTROL_AMPV the amplifier's state where 0 hands it to the exposure), or
+// nothing.
+bool readsWhatIsSet(uint32_t id) {
+    constexpr uint32_t SAME[] = {CONTROL_BRIGHTNESS, CONTROL_CONTRAST, CONTROL_WBRED,      CONTROL_WBBLUE,
+                                 CONTROL_WBGREEN,    CONTROL_GAMMA,    CONTROL_GAIN,       CONTROL_OFFSET,
+                                 CONTROL_EXPOSETIME, CONTROL_SPEED,    CONTROL_USBTRAFFIC, CAM_GPSON,
+                                 CONTROL_GUIDEMODE};
+    return std::find(std::begin(SAME), std::end(SAME), id) != std::end(SAME);
 }
 
 // The cooler and the filter wheel leave the frames alone: a program that
@@ -198,6 +206,26 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
     }
 }
 
+// The camera holds `value` of a control that reads what is set; the
+// countdown of an exposure follows the exposure read back, as after a set.
+bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
+    if (!readsWhatIsSet(id)) return false;
+    const double reading = getParam(camera, handle, id);
+    if (reading == UNSUPPORTED || !camera.held.ControlHeld(id, value, reading)) return false;
+    if (id == CONTROL_EXPOSETIME) camera.SetRemainingExposeTime(handle, reading);
+    return true;
+}
+
+// A set taken: what the control reads after it, and the overscan margins
+// placing the frames anew.
+uint32_t setAndNote(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double value) {
+    const uint32_t result = setParam(d, camera, handle, id, value);
+    if (result != 0) return result;
+    if (readsWhatIsSet(id)) camera.held.NoteControl(id, value, getParam(camera, handle, id));
+    if (id == CAM_IGNOREOVERSCANAREA) camera.held.ForgetGeometry();
+    return result;
+}
+
 }  // namespace
 
 extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId) {
@@ -207,7 +235,7 @@ extern "C" ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, u
 // A value that is not finite means nothing to any control and reaches no
 // camera (a NaN cooler target would drive it at full power); nor does one
 // the camera does not take, which it would cut, clamp or ignore while the
-// control read it back as set.
+// control read it back as set. A value the camera holds is no change.
 extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value) {
     return standardGuard(handle, [&](uint32_t index) {
         if (!std::isfinite(value)) {
@@ -224,14 +252,21 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d not available, refused", controlId);
             return ZORVEX_ERROR;
         }
+        // The value in force is no change, also one outside the range the
+        // camera reports (some start outside it).
+        if (changesFrames(controlId) &&
+            underSettingsLock(index, [&] { return controlHeld(*d.qcam.load(), handle, controlId, value); })) {
+            return 0u;
+        }
         if (!takesValue(*d.qcam.load(), controlId, value)) {
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d value %f not taken by the camera, refused", controlId,
                  value);
             return ZORVEX_ERROR;
         }
         if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
+        if (controlId == CONTROL_BITSMODE) return changeDepth(index, handle, TruncateControlValue<uint32_t>(value));
         return changeSetting(
-            index, [&](ZRVBASE& camera) { return setParam(d, camera, handle, controlId, value); },
+            index, [&](ZRVBASE& camera) { return setAndNote(d, camera, handle, controlId, value); },
             countsAsChange(controlId) && !OwnStepRunning());
     });
 }

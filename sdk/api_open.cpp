@@ -115,6 +115,7 @@ void* openRecord(CYDEV& d) {
     if (connected != 0) return nullptr;
     resetForOpen(d);
     camera->programbits = 0;  // a new session starts at each mode's own depth
+    camera->held.ForgetAll();
     if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|111111111111111111111111111111111111111111111111");
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|cydev[i].qcam->usbtype=%d", camera->usbtype);
@@ -177,6 +178,7 @@ extern "C" ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle) {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
             const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
             r = d.qcam->DisConnectCamera(handle);
+            d.qcam->held.ForgetAll();
             d.isopen = 0;
             d.isexposing = 0;
         }
@@ -201,6 +203,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const uint32_t r = d.qcam->InitChipRegs(handle);
+            d.qcam->held.ForgetSettings();  // the init programs the camera anew
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
         }
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", 0);

@@ -55,10 +55,32 @@ extern "C" ZORVEX_API uint16_t GetZORVEXReadModeName(zorvex_handle* handle, uint
     return result;
 }
 
+namespace {
+
+// The mode the camera reads back, with whether it read one.
+FrameState readModeOf(ZRVBASE& camera, void* handle) {
+    uint32_t mode = 0;
+    const bool read = camera.GetZORVEXReadMode(handle, &mode) == 0;
+    return {read ? mode : 0, read ? 1u : 0u};
+}
+
+}  // namespace
+
+// The mode the camera reads back is no change.
 extern "C" ZORVEX_API uint16_t SetZORVEXReadMode(zorvex_handle* handle, uint32_t mode) {
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|START");
     const uint16_t result = lowWordGuard(handle, [&](uint32_t index) {
-        return changeSetting(index, [&](ZRVBASE& camera) { return camera.SetZORVEXReadMode(handle, mode); });
+        return changeSettingUnlessHeld(
+            index,
+            [&](ZRVBASE& camera) {
+                const FrameState now = readModeOf(camera, handle);
+                return now == FrameState{mode, 1} || camera.held.Held(HeldSetter::ReadMode, {mode}, now);
+            },
+            [&](ZRVBASE& camera) {
+                const uint32_t set = camera.SetZORVEXReadMode(handle, mode);
+                if (set == 0) camera.held.Note(HeldSetter::ReadMode, {mode}, readModeOf(camera, handle));
+                return set;
+            });
     });
     ZLOG("ZORVEX|ZORVEX|SetZORVEXReadMode|numModes:%d", mode);
     return result;
