@@ -39,6 +39,27 @@
  * image and the region (see SetZORVEXResolution), or answers ZORVEX_ERROR
  * at once.
  *
+ * Settings sent again: a setter given what is in force answers 0 at once and
+ * is no change: it voids no exposure, starts no stream again, drops no frame
+ * in flight and sends nothing to the camera, so a program may re-apply its
+ * settings before each exposure or on a timer. In force are: a control's
+ * value as GetZORVEXParam reads it (CONTROL_BRIGHTNESS, CONTROL_CONTRAST,
+ * CONTROL_GAMMA, CONTROL_WBRED, CONTROL_WBGREEN, CONTROL_WBBLUE,
+ * CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED,
+ * CONTROL_USBTRAFFIC, CAM_GPSON, CONTROL_GUIDEMODE; also a reading outside
+ * the range GetZORVEXParamMinMaxStep gives), or the value it last took where
+ * the camera reads it rounded, while it still reads so; the depth, bin mode,
+ * region, focus strip and read mode last taken, while the region and the
+ * others a frame is cut by are still what they made (a bin, depth, read
+ * mode or stream mode change, an InitZORVEX or CAM_IGNOREOVERSCANAREA ends
+ * that: the next region set is a change); the stream mode set, or taken by an exposure or
+ * live start, since the camera was opened. A depth given again still becomes
+ * the program's depth across stream modes. Any other value, and every value
+ * of the other controls (CONTROL_DDR, CONTROL_AMPV, CONTROL_DEROWNOISE, the
+ * switches without a reading), is a change as the setters say. The
+ * library's own automatic exposure, gain and white balance steps send a
+ * value only when it changed.
+ *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
  * times faster where that variable speeds up the simulated cameras.
@@ -63,15 +84,17 @@
  * SetZORVEXStreamMode called while another thread waits in
  * GetZORVEXSingleFrame wait until that read has its frame or ends: the rest
  * of the exposure and the frame's transfer, at most the read's time limit
- * (ZORVEX_STREAM_LIVE ends the read instead); the readings and the cooler
- * and wheel calls wait for no frame.
+ * (ZORVEX_STREAM_LIVE ends the read instead); the readings, the cooler
+ * and wheel calls, and a setter given what is in force (see "Settings sent
+ * again") wait for no frame.
  *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
  * GetZORVEXLiveFrame, other threads may set controls, region, bin and depth
  * (SetZORVEXParam, SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode:
  * each frame is reported and cut with one geometry; a change voids a single
- * exposure under way, see ExpZORVEXSingleFrame), read controls and
+ * exposure under way, see ExpZORVEXSingleFrame, and a setting sent again
+ * as it is in force is no change), read controls and
  * progress (GetZORVEXParam, GetZORVEXExposureRemaining,
  * GetZORVEXReadingProgress), and cancel or stop (CancelZORVEXExposing,
  * CancelZORVEXExposingAndReadout, StopZORVEXLive), which end the waiting
@@ -607,8 +630,9 @@ ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 ZORVEX_API uint32_t IsZORVEXControlAvailable(zorvex_handle* handle, uint32_t controlId);
 /* ZORVEX_ERROR, changing nothing, for a control the camera does not offer,
  * a control that takes no value here (see CONTROL_ID), a value outside the
- * range GetZORVEXParamMinMaxStep reports, NaN or an infinity, and a depth
- * the camera does not offer (SetZORVEXBitsMode). */
+ * range GetZORVEXParamMinMaxStep reports (but the value in force), NaN or an
+ * infinity, and a depth the camera does not offer (SetZORVEXBitsMode). The
+ * value in force answers 0 and is no change (see "Settings sent again"). */
 ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t controlId, double value);
 /* 0.0 for a null, unknown or lost camera; ZORVEX_PARAM_UNSUPPORTED for a
  * closed camera or a control without a reading. */
@@ -672,7 +696,9 @@ ZORVEX_API uint32_t SetZORVEXBinMode(zorvex_handle* handle, uint32_t xbin, uint3
  * and the depth stays. */
 ZORVEX_API uint32_t SetZORVEXBitsMode(zorvex_handle* handle, uint32_t bits);
 /* ZORVEX_STREAM_SINGLE stops live video, ZORVEX_STREAM_LIVE cancels an
- * exposure. Set it before InitZORVEX: some cameras take the mode only there
+ * exposure; the mode in force (set, or taken by an exposure or live start,
+ * since the camera was opened) stops and cancels nothing and is no change.
+ * Set it before InitZORVEX: some cameras take the mode only there
  * (see InitZORVEX). The large cooled cameras (USB 3 and PCIe) set up before
  * switch at once, keeping the image of the last init and the region, so
  * that the readings describe the new mode's frames. */
@@ -696,14 +722,15 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * A change answered with success after this call and before its frame is
  * delivered (SetZORVEXParam of a control the camera applies to its frames,
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode,
- * SetZORVEXFocusSetting, SetZORVEXReadMode, a change of stream mode) voids
+ * SetZORVEXFocusSetting, SetZORVEXReadMode, a change of stream mode; not
+ * one given what is in force, see "Settings sent again") voids
  * the exposure, on every camera: a GetZORVEXSingleFrame waiting for it
  * answers ZORVEX_ERROR at once (past the exposure, once the camera's frame
  * has come in), and so does one called later for it; no frame of it is
  * delivered, the camera drops it, and the program exposes again. The
  * cooler, the filter wheel, the picture processing on the host and the
- * library's own automatic exposure and white balance steps change nothing
- * there. */
+ * library's own automatic exposure, gain and white balance steps change
+ * nothing there. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
 /* Both cancels end the exposure and return once no read writes into the
  * buffer of an asynchronous single-frame request any more; a request not yet
@@ -759,7 +786,9 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * that returns after a setter answered 0 (on any thread, any setting the
  * program changes) never delivers a frame exposed before that call (the
  * generic camera, type 4046, none that came in before it: the frame the
- * camera was making then comes next, see ExpZORVEXSingleFrame); such a
+ * camera was making then comes next, see ExpZORVEXSingleFrame; a setting
+ * sent again as it is in force changes nothing: the frames in flight come
+ * as they would); such a
  * read, or one that finds the camera pulled, answers ZORVEX_ERROR and may
  * leave the dropped frame's bytes in the buffer: only an answer of 0 says
  * the buffer holds a frame. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "sim/camera/FrameTimes.h"
 #include "tests/sensorcapture/SensorCaptureFixture.h"
 #include "zorvex_sim.h"
 
@@ -801,6 +803,50 @@ protected:
         const uint32_t read = readSingle(p);
         platform::clock::setScale(row().clockScale);
         ASSERT_EQ(read, 0u);
+    }
+
+    // An exposure (the one in force) on a clock at least `scale` times
+    // faster, and a read waiting for it in another thread while `during`
+    // runs on this one: the read's answer.
+    uint32_t readBeside(double scale, const std::function<void()>& during, Picture* p) {
+        platform::clock::setScale(std::max({scale, row().singleClockScale, row().clockScale}));
+        const uint32_t begins = exposeSingle();
+        EXPECT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+        std::atomic<uint32_t> read{ZORVEX_ERROR};
+        std::thread capture([&] { read = readSingle(p); });
+        const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+        during();
+        capture.join();
+        platform::clock::setScale(row().clockScale);
+        EXPECT_TRUE(waiting) << "the read never began";
+        return read;
+    }
+
+    // The frame a live picture of region `shown` is (-1 where the row does
+    // not read its pixels).
+    int64_t liveFrameOf(const Picture& p, uint32_t bits, const Region& shown) {
+        if (!framesRead()) return -1;
+        const int64_t n = frameShown(p, bits, 1, shown, true);
+        EXPECT_GE(n, 0) << NO_MATCH;
+        return n;
+    }
+
+    // The next live frame shows region `shown` and, where the row reads its
+    // pixels, is one the camera was making at `calledMs`: it began before, or
+    // it follows frame `*last` (the one delivered before it), the camera
+    // resting between frames at the call. `*last` becomes this frame.
+    void nextLiveFrameKept(double calledMs, uint32_t bits, const Region& shown, int64_t* last) {
+        Picture p;
+        ASSERT_EQ(readLive(&p), 0u) << "no live frame came";
+        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
+        const int64_t n = liveFrameOf(p, bits, shown);
+        if (n < 0) return;
+        sim::FrameTime t;
+        ASSERT_TRUE(sim::frameTime(uint32_t(n), &t)) << "the camera sent no frame " << n;
+        EXPECT_TRUE(t.startMs < calledMs || (*last >= 0 && n == *last + 1))
+            << "frame " << n << " began " << t.startMs - calledMs << " ms after the call, and the last delivered was "
+            << *last << ": the frames in flight were dropped";
+        *last = n;
     }
 
     void live(uint32_t bits, uint32_t bin, const Region& r) {

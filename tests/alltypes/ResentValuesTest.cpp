@@ -3,12 +3,11 @@
 // each batch) changes nothing. Each frame control the camera offers, set
 // to the value it reads, the depth, bin mode, region and stream mode in
 // force: a single read waiting in another thread delivers its exposure,
-// and live video delivers the frames it was making, each begun before the
-// settings were sent again (the simulated camera's record of the frame its
-// pixels name).
+// and live video delivers the frames it was making: each began before the
+// settings were sent again, or is the one after the frame delivered last
+// (the simulated camera's record of the frame its pixels name).
 #include <vector>
 
-#include "sim/camera/FrameTimes.h"
 #include "tests/alltypes/RegionTable.h"
 
 namespace {
@@ -81,18 +80,9 @@ TEST_P(ResentValues, ResentUnchangedValuesKeepLiveFramesAndVoidNothing) {
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, std::min(WAITED_EXPOSURE_US, max)), 0u);
         const InForce settings = inForce(bits, r, ZORVEX_STREAM_SINGLE);
-        platform::clock::setScale(std::max({WAITED_SCALE, row().singleClockScale, row().clockScale}));
-        const uint32_t begins = exposeSingle();
-        ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
-        std::atomic<uint32_t> read{ZORVEX_ERROR};
         Picture p;
-        std::thread capture([&] { read = readSingle(&p); });
-        const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
-        sendAgain(settings);
-        capture.join();
-        platform::clock::setScale(row().clockScale);
-        ASSERT_TRUE(waiting) << "the read never began";
-        EXPECT_EQ(read.load(), 0u) << "the exposure was voided";
+        const uint32_t read = readBeside(WAITED_SCALE, [&] { sendAgain(settings); }, &p);
+        EXPECT_EQ(read, 0u) << "the exposure was voided";
         if (read == 0) {
             ASSERT_NO_FATAL_FAILURE(expectShape(p, row().widenedSingle ? 16 : bits, picture(1, r, false)));
         }
@@ -111,19 +101,12 @@ TEST_P(ResentValues, ResentUnchangedValuesKeepLiveFramesAndVoidNothing) {
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;
     ASSERT_EQ(readLive(&p), 0u);
+    int64_t last = liveFrameOf(p, bits, shown);
     for (int round = 0; round < LIVE_ROUNDS; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const double sentMs = platform::clock::nowMs();
         sendAgain(settings);
-        ASSERT_EQ(readLive(&p), 0u);
-        ASSERT_NO_FATAL_FAILURE(expectShape(p, bits, shown));
-        if (!framesRead()) continue;
-        const int64_t n = frameShown(p, bits, 1, shown, true);
-        ASSERT_GE(n, 0) << NO_MATCH;
-        sim::FrameTime t;
-        ASSERT_TRUE(sim::frameTime(uint32_t(n), &t)) << "the camera sent no frame " << n;
-        EXPECT_LT(t.startMs, sentMs) << "frame " << n << " began " << t.startMs - sentMs
-                                     << " ms after the settings were sent again: the frames in flight were dropped";
+        ASSERT_NO_FATAL_FAILURE(nextLiveFrameKept(sentMs, bits, shown, &last));
     }
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }

@@ -138,9 +138,9 @@ protected:
                 return otherEnd(control, &value) ? SetZORVEXParam(h, control, value) : ZORVEX_ERROR;
             };
         };
+        // A value set again as it is in force is no change (the all-types
+        // table reads the frames in flight after one).
         return {
-            {"gain set again to its reading",
-             [this](Region*) { return SetZORVEXParam(h, CONTROL_GAIN, GetZORVEXParam(h, CONTROL_GAIN)); }, 0},
             {"gain", toOtherEnd(CONTROL_GAIN), 0},
             {"exposure",
              [this](Region*) {
