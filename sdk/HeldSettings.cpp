@@ -3,14 +3,13 @@
 #include "sdk/ZRVBASE.h"
 
 FrameState GeometryOf(const ZRVBASE& c) {
-    return {c.camxbin,         c.camybin,         c.cambits,         c.camchannels,
-            c.streammode,      c.ignoreoverscan,  uint32_t(c.resolutionmode),
-            c.roixstart,       c.roiystart,       c.roixsize,        c.roiysize,       c.unbinningx,
-            c.unbinningy,      c.unbinningxsize,  c.unbinningysize,  c.overScanStartX, c.overScanStartY,
-            c.overScanSizeX,   c.overScanSizeY,   c.onlyStartX,      c.onlyStartY,     c.onlySizeX,
-            c.onlySizeY,       c.ccdimagew,       c.ccdimageh,       c.chipoutputx,    c.chipoutputy,
-            c.chipoutputsizex, c.chipoutputsizey, c.joinStartX,      c.joinStartY,     c.joinSizeX,
-            c.joinSizeY};
+    return {c.camxbin,        c.camybin,        c.cambits,        c.streammode,      c.ignoreoverscan,
+            uint32_t(c.resolutionmode),         c.roixstart,      c.roiystart,       c.roixsize,
+            c.roiysize,       c.unbinningx,     c.unbinningy,     c.unbinningxsize,  c.unbinningysize,
+            c.overScanStartX, c.overScanStartY, c.overScanSizeX,  c.overScanSizeY,   c.onlyStartX,
+            c.onlyStartY,     c.onlySizeX,      c.onlySizeY,      c.ccdimagew,       c.ccdimageh,
+            c.chipoutputx,    c.chipoutputy,    c.chipoutputsizex, c.chipoutputsizey, c.joinStartX,
+            c.joinStartY,     c.joinSizeX,      c.joinSizeY};
 }
 
 FrameState BinOf(const ZRVBASE& c) { return {c.camxbin, c.camybin}; }

@@ -16,7 +16,8 @@ class ZRVBASE;
 using FrameState = std::array<uint32_t, 40>;
 
 // Every field a frame is placed, cut and binned by, in both stream modes
-// (not the bits a sample carries, which a start may work out anew).
+// (not the bits a sample carries, which a start may work out anew, nor the
+// channels, which a frame read sets).
 FrameState GeometryOf(const ZRVBASE& camera);
 // The bin mode in force.
 FrameState BinOf(const ZRVBASE& camera);
