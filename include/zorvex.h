@@ -48,7 +48,11 @@
  * CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED,
  * CONTROL_USBTRAFFIC, CAM_GPSON, CONTROL_GUIDEMODE; also a reading outside
  * the range GetZORVEXParamMinMaxStep gives), or the value it last took where
- * the camera reads it rounded, while it still reads so; the depth, bin mode,
+ * the camera reads it rounded, while it still reads so, once the control was
+ * set (or the camera initialised) after the latest change of depth, bin mode,
+ * region, focus strip, read mode, stream mode or CAM_IGNOREOVERSCANAREA (the
+ * first time after one, the value goes to the camera as a change: some
+ * cameras work the control out from them); the depth, bin mode,
  * region, focus strip and read mode last taken, while the region and the
  * others a frame is cut by are still what they made (a bin, depth, read
  * mode or stream mode change, an InitZORVEX or CAM_IGNOREOVERSCANAREA ends

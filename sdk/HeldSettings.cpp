@@ -17,14 +17,14 @@ FrameState BinOf(const ZRVBASE& c) { return {c.camxbin, c.camybin}; }
 FrameState DepthOf(const ZRVBASE& c) { return {c.cambits, c.streammode}; }
 
 bool HeldSettings::ControlHeld(uint32_t id, double value, double reading) const {
-    if (value == reading) return true;
     if (id >= CONTROLS) return false;
     const Control& c = controls_[id];
-    return c.taken && c.value == value && c.reading == reading;
+    if (c.geometry != geometry_) return false;
+    return value == reading || (c.taken && c.value == value && c.reading == reading);
 }
 
 void HeldSettings::NoteControl(uint32_t id, double value, double reading) {
-    if (id < CONTROLS) controls_[id] = {true, value, reading};
+    if (id < CONTROLS) controls_[id] = {true, value, reading, geometry_};
 }
 
 bool HeldSettings::Held(HeldSetter setter, const SetterArgs& args, const FrameState& now) const {
@@ -49,6 +49,7 @@ void HeldSettings::Note(HeldSetter setter, const SetterArgs& args, const FrameSt
     case HeldSetter::Count: return;
     }
     entries_[static_cast<size_t>(setter)] = {true, args, now};
+    ++geometry_;
 }
 
 void HeldSettings::NoteStreamMode(uint8_t mode) {
@@ -58,10 +59,12 @@ void HeldSettings::NoteStreamMode(uint8_t mode) {
 
 void HeldSettings::ForgetGeometry() {
     for (HeldSetter s : {HeldSetter::Region, HeldSetter::Focus, HeldSetter::Bin, HeldSetter::Depth}) forget(s);
+    ++geometry_;
 }
 
+// The init sends every control in force for the geometry it sets up.
 void HeldSettings::ForgetSettings() {
-    controls_ = {};
+    controls_.fill({false, 0, 0, geometry_});
     for (Entry& e : entries_) e.taken = false;
 }
 

@@ -40,7 +40,10 @@ class HeldSettings {
 public:
     // A control whose reading is the value set: `value` is held when it is
     // the reading, or when it was the last value taken and the reading is
-    // still the one read after it (the camera rounds some values).
+    // still the one read after it (the camera rounds some values), unless
+    // the frames' geometry, depth or stream mode changed since the control
+    // was last set or the camera initialised: some cameras work a control's
+    // registers out from those when it is set.
     bool ControlHeld(uint32_t id, double value, double reading) const;
     void NoteControl(uint32_t id, double value, double reading);
 
@@ -70,6 +73,7 @@ private:
     struct Control {
         bool taken = false;
         double value = 0, reading = 0;
+        uint32_t geometry = 0;  // geometry_ when it was set
     };
     struct Entry {
         bool taken = false;
@@ -82,4 +86,6 @@ private:
     std::array<Control, CONTROLS> controls_{};
     std::array<Entry, static_cast<size_t>(HeldSetter::Count)> entries_{};
     uint8_t streammode_ = 0;
+    // Counts the changes of the frames' geometry, depth and stream mode.
+    uint32_t geometry_ = 0;
 };

@@ -76,7 +76,9 @@ protected:
              {"GetZORVEXReadModeResolution 1"}, Result::LowWord},
             {"GetZORVEXReadModeName", [&](zorvex_handle* h) { return GetZORVEXReadModeName(h, 2, text); },
              {"GetZORVEXReadModeName 2"}, Result::LowWord},
-            {"SetZORVEXReadMode", [](zorvex_handle* h) { return SetZORVEXReadMode(h, 1); }, {"SetZORVEXReadMode 1"},
+            // The mode in force is looked at first: set again, it is no change.
+            {"SetZORVEXReadMode", [](zorvex_handle* h) { return SetZORVEXReadMode(h, 1); },
+             {"GetZORVEXReadMode", "SetZORVEXReadMode 1"},
              Result::LowWord},
             {"GetZORVEXReadMode", [&](zorvex_handle* h) { return GetZORVEXReadMode(h, &count); },
              {"GetZORVEXReadMode"}, Result::LowWord},

@@ -2,7 +2,7 @@
 // unchanged (a capture panel refreshing, a script setting the gain before
 // each batch) changes nothing. Each frame control the camera offers, set
 // to the value it reads, the depth, bin mode, region and stream mode in
-// force: a single read waiting in another thread delivers its exposure,
+// force, sent once after they were set up and then again: a single read waiting in another thread delivers its exposure,
 // and live video delivers the frames it was making: each began before the
 // settings were sent again, or is the one after the frame delivered last
 // (the simulated camera's record of the frame its pixels name).
@@ -80,6 +80,7 @@ TEST_P(ResentValues, ResentUnchangedValuesKeepLiveFramesAndVoidNothing) {
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, std::min(WAITED_EXPOSURE_US, max)), 0u);
         const InForce settings = inForce(bits, r, ZORVEX_STREAM_SINGLE);
+        sendAgain(settings);  // the first time after the depth, bin and region: changes
         Picture p;
         const uint32_t read = readBeside(WAITED_SCALE, [&] { sendAgain(settings); }, &p);
         EXPECT_EQ(read, 0u) << "the exposure was voided";
@@ -97,6 +98,7 @@ TEST_P(ResentValues, ResentUnchangedValuesKeepLiveFramesAndVoidNothing) {
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, RESENT_LIVE_EXPOSURE_US), 0u);
     ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, 1, r));
     const InForce settings = inForce(bits, r, ZORVEX_STREAM_LIVE);
+    sendAgain(settings);
     const Region shown = picture(1, r, true);
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     Picture p;

@@ -35,8 +35,13 @@ protected:
 
     ZRVG3K97BASE& camera() const { return *dynamic_cast<ZRVG3K97BASE*>(record().qcam.load()); }
 
-    // Runs UpdateParameters through the API: the gain set again.
-    void update() const { ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, GetZORVEXParam(h, CONTROL_GAIN)), 0u); }
+    // Runs UpdateParameters through the API: the gain moved and set back (the
+    // gain set again at its reading is no change and sends nothing).
+    void update() const {
+        const double gain = GetZORVEXParam(h, CONTROL_GAIN);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, gain > 0 ? gain - 1 : gain + 1), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, gain), 0u);
+    }
 
     // A sensor register pair as the camera holds it (low byte first).
     uint32_t sensor16(uint16_t reg) const { return simcam->registers().sensorValue(BANK, reg, 2); }

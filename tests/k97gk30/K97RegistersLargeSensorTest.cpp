@@ -142,20 +142,23 @@ TEST_F(K97RegistersLargeSensor, GainAndOffsetCodes) {
 }
 
 // While live frames stream, an update with nothing changed sends no setting
-// (each frame read runs one): the FPGA gets only the new-frame pulse that a
-// setter answered with success asks for; a changed gain sends its group only.
+// (each frame read runs one), and the gain set again at its reading (once
+// it went out after the set-up) sends nothing, not even a new-frame pulse;
+// a changed gain sends its group only.
 TEST_F(K97RegistersLargeSensor, UnchangedUpdateSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(openIn(MONO, ZORVEX_STREAM_LIVE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 32, 80, 40}));
     ASSERT_EQ(BeginZORVEXLive(h), 0u);
     test::Picture p;
     ASSERT_EQ(readLive(&p), 0u);
+    // The first time after the depth and region the gain goes out again.
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, GetZORVEXParam(h, CONTROL_GAIN)), 0u);
+    ASSERT_EQ(readLive(&p), 0u);
     device->log().clear();
-    ASSERT_NO_FATAL_FAILURE(update());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, GetZORVEXParam(h, CONTROL_GAIN)), 0u);
     ASSERT_EQ(readLive(&p), 0u);
     EXPECT_TRUE(controls(SENSOR_WRITE).empty());
-    constexpr uint16_t NEW_FRAME = 1;
-    EXPECT_EQ(writes(FPGA_WRITE), (std::vector<Write>{{NEW_FRAME, 1}, {NEW_FRAME, 0}}));
+    EXPECT_TRUE(controls(FPGA_WRITE).empty()) << "the gain at its reading began a new frame";
     device->log().clear();
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 20), 0u);
     EXPECT_EQ(writes(SENSOR_WRITE), (std::vector<Write>{{9, 0x45}, {10, 0x07}, {17, 0}}));

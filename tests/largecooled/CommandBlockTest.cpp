@@ -49,8 +49,8 @@ TEST_F(CooledCommandBlocksLargeSensor, EachSetterSendsItsBlock) {
          {block({0xA3, 0x01, 0x02, 0x03, 0x04})}},
         {"USB traffic 5", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_USBTRAFFIC, 5); },
          {block({0xA5, 0x05})}},
-        {"offset 30 in sixteenths", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_OFFSET, 30); },
-         {block({0xA8, 0x01, 0xE0})}},
+        {"offset 31 in sixteenths", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_OFFSET, 31); },
+         {block({0xA8, 0x01, 0xF0})}},
         {"8 bits", [](zorvex_handle* h) { return SetZORVEXBitsMode(h, 8); }, {block({0xA7, 0x00})}},
         {"16 bits", [](zorvex_handle* h) { return SetZORVEXBitsMode(h, 16); }, {block({0xA7, 0x01})}},
         // 34 + 400 rows; the first row 10 + 25 with bit 0 set.
@@ -258,6 +258,13 @@ TEST_P(CooledWireBlocksLargeSensor, SettersSendTheirBlocks) {
     }
     for (const BlockRow& step : row.steps) {
         SCOPED_TRACE(step.name);
+        // Each step's value goes to the camera, also one in force (which the
+        // library otherwise holds back as no change), as after a change of
+        // the frames' geometry.
+        {
+            const std::lock_guard<std::recursive_mutex> settings(record().settingslock);
+            record().qcam.load()->held.ForgetGeometry();
+        }
         const size_t before = received().size();
         EXPECT_EQ(step.call(h), 0u);
         const std::vector<Block> all = received();

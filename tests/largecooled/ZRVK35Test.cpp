@@ -87,9 +87,8 @@ protected:
 };
 
 // Gains 100 and 600; the live window's rows (on the image an init in live
-// mode leaves, counted from that image's first row) sent on every call,
-// also the same window again; a binned window past that image unbinned
-// refused.
+// mode leaves, counted from that image's first row) sent, and nothing for
+// the same window again; a binned window past that image unbinned refused.
 TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
     ASSERT_NO_FATAL_FAILURE(openIn(K35, ZORVEX_STREAM_LIVE));
     const std::pair<double, std::vector<uint16_t>> gains[] = {{100, {100, 64, 0, 64, 0, 64}},
@@ -100,11 +99,13 @@ TEST_F(ZRVK35LargeSensor, GainAndLiveRowsBlocks) {
         EXPECT_EQ(lastBlock(0xA4), g.second);
     }
     const std::vector<uint8_t> rows = {0xA2, 0, 0, 0, 0, 0, 0x00, 0xD4, 0x00, 0x64};
-    for (int again = 0; again < 2; ++again) {
-        device->log().clear();
-        ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 2456, 200), 0u);
-        EXPECT_EQ(lastRowsBlock(), rows);
-    }
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 2456, 200), 0u);
+    EXPECT_EQ(lastRowsBlock(), rows);
+    // The window in force set again is no change: nothing is sent.
+    device->log().clear();
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 100, 2456, 200), 0u);
+    EXPECT_TRUE(lastRowsBlock().empty());
     ASSERT_EQ(SetZORVEXBinMode(h, 2, 2), 0u);
     EXPECT_EQ(SetZORVEXResolution(h, 0, 0, 1249, 10), ZORVEX_ERROR);
     EXPECT_EQ(SetZORVEXResolution(h, 0, 1020, 10, 21), ZORVEX_ERROR);
