@@ -216,13 +216,17 @@ bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
     return true;
 }
 
-// A set taken: what the control reads after it, and the overscan margins
-// placing the frames anew.
+// A set taken: what the control reads after it. A control without such a
+// reading (the amplifier, the overscan margins) may change how the others
+// are sent: they go out again the next time.
 uint32_t setAndNote(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double value) {
     const uint32_t result = setParam(d, camera, handle, id, value);
     if (result != 0) return result;
-    if (readsWhatIsSet(id)) camera.held.NoteControl(id, value, getParam(camera, handle, id));
-    if (id == CAM_IGNOREOVERSCANAREA) camera.held.ForgetGeometry();
+    if (readsWhatIsSet(id)) {
+        camera.held.NoteControl(id, value, getParam(camera, handle, id));
+    } else {
+        camera.held.ForgetGeometry();
+    }
     return result;
 }
 
