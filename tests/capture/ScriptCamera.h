@@ -170,6 +170,16 @@ public:
         return record("SetChipResolution", x, y, xs, ys);
     }
     uint32_t SetChipBinMode(void*, uint32_t x, uint32_t y) override { return record("SetChipBinMode", x, y); }
+    // Two read modes; the one taken reads back.
+    uint32_t SetZORVEXReadMode(void*, uint32_t mode) override {
+        if (mode > 1) return ZORVEX_ERROR;
+        readMode_ = mode;
+        return record("SetZORVEXReadMode", mode);
+    }
+    uint32_t GetZORVEXReadMode(void*, uint32_t* mode) override {
+        *mode = readMode_.load();
+        return 0;
+    }
     uint32_t GetChipMemoryLength() override { return record("GetChipMemoryLength"); }
 
     double GetChipWBRed(void*) override { return 2.5; }
@@ -242,6 +252,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<uint32_t> singleTicks_;
     std::atomic<uint32_t> singleReads_{0};
+    std::atomic<uint32_t> readMode_{0};
     std::atomic<uint32_t> failedSingles_{0};
     std::atomic<uint32_t> liveReads_{0};
 };

@@ -53,7 +53,8 @@ cv::Mat checkerboard(int width, int height) {
     return m;
 }
 
-// The camera's current settings are red 2.5 and blue 3.5; green is 100.
+// The camera's current settings are red 2.5 and blue 3.5; green is 100. A
+// step sends only a value that differs from the one in force.
 TEST_F(ThreeA, WhiteBalanceStepsByRatioToGreen) {
     const struct {
         double blue;
@@ -61,12 +62,12 @@ TEST_F(ThreeA, WhiteBalanceStepsByRatioToGreen) {
         const char* blueCall;
         const char* redCall;
     } rows[] = {
-        {100, 180, "SetChipWBBlue 3.5", "SetChipWBRed -2.5"},   // 1.8: -5
-        {100, 181, "SetChipWBBlue 3.5", "SetChipWBRed -7.5"},   // 1.81: -10
+        {100, 180, nullptr, "SetChipWBRed -2.5"},               // 1.8: -5 (blue stays)
+        {100, 181, nullptr, "SetChipWBRed -7.5"},               // 1.81: -10
         {50, 51, "SetChipWBBlue 13.5", "SetChipWBRed 7.5"},     // 0.5: +10, 0.51: +5
         {70, 71, "SetChipWBBlue 8.5", "SetChipWBRed 4.5"},      // 0.7: +5, 0.71: +2
         {80, 90, "SetChipWBBlue 5.5", "SetChipWBRed 3.5"},      // 0.8: +2, 0.9: +1
-        {110, 111, "SetChipWBBlue 3.5", "SetChipWBRed 1.5"},    // 1.1: 0, 1.11: -1
+        {110, 111, nullptr, "SetChipWBRed 1.5"},                // 1.1: 0, 1.11: -1
         {120, 140, "SetChipWBBlue 2.5", "SetChipWBRed 0.5"},    // 1.2: -1, 1.4: -2
         {0, 255, "SetChipWBBlue 13.5", "SetChipWBRed -7.5"},
     };
@@ -74,12 +75,15 @@ TEST_F(ThreeA, WhiteBalanceStepsByRatioToGreen) {
         SCOPED_TRACE(row.red);
         camera().clearCalls();
         EXPECT_EQ(AutoWhiteBalanceStep(h, uniform(CV_8UC3, cv::Scalar(row.blue, 100, row.red))), 0u);
-        EXPECT_EQ(camera().calls(), (std::vector<std::string>{row.blueCall, row.redCall}));
+        std::vector<std::string> sent;
+        if (row.blueCall != nullptr) sent.emplace_back(row.blueCall);
+        sent.emplace_back(row.redCall);
+        EXPECT_EQ(camera().calls(), sent);
     }
 }
 
 // Grey frames, a black green channel and frames of another depth leave the
-// settings where they are (step 0), and never throw.
+// settings where they are (step 0): nothing is sent, and nothing throws.
 TEST_F(ThreeA, WhiteBalanceHoldsOnFramesWithoutColour) {
     const cv::Mat frames[] = {
         uniform(CV_8UC1, cv::Scalar(30)),
@@ -91,7 +95,7 @@ TEST_F(ThreeA, WhiteBalanceHoldsOnFramesWithoutColour) {
     for (const cv::Mat& frame : frames) {
         camera().clearCalls();
         EXPECT_EQ(AutoWhiteBalanceStep(h, frame), 0u);
-        EXPECT_EQ(camera().calls(), (std::vector<std::string>{"SetChipWBBlue 3.5", "SetChipWBRed 2.5"}));
+        EXPECT_EQ(camera().calls(), std::vector<std::string>{});
     }
 }
 
@@ -139,7 +143,7 @@ TEST(Focus, SmallOrDeepFramesMeasureNothing) {
 }
 
 // Uniform frames measure their own value. Gain position p is sent as
-// p / 100 x 480.
+// p / 100 x 480, unless the camera holds that gain already.
 TEST_F(ThreeA, GainStepKeepsTheLevelInBand) {
     const struct {
         double position;
@@ -151,16 +155,19 @@ TEST_F(ThreeA, GainStepKeepsTheLevelInBand) {
         {50, 24, 60},  {50, 25, 53},  {50, 75, 53},  {50, 76, 51},  {50, 139, 51},
         {95, 10, 100}, {2, 240, 0},   {120, 100, 100},
     };
+    double held = -1;  // the gain the camera took last (it reads another)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.level);
         camera().clearCalls();
         record().agcpos = row.position;
         AECAGC(h, uniform(CV_8UC1, cv::Scalar(row.level)), 0, 0);
         EXPECT_EQ(record().agcpos.load(), row.after);
-        const bool sent = row.level < 140 || row.level >= 180;
-        EXPECT_EQ(camera().count("SetChipGain"), sent ? 1u : 0u);
+        const double gain = row.after / 100 * 480;
+        const bool sent = (row.level < 140 || row.level >= 180) && gain != held;
+        ASSERT_EQ(camera().count("SetChipGain"), sent ? 1u : 0u);
         if (sent) {
-            EXPECT_EQ(camera().calls().back(), call("SetChipGain", row.after / 100 * 480));
+            held = gain;
+            EXPECT_EQ(camera().calls().back(), call("SetChipGain", gain));
             EXPECT_EQ(record().lastagcgain.load(), row.after / 100 * 480);
         }
     }
@@ -184,9 +191,11 @@ TEST_F(ThreeA, ExposureStepKeepsTheLevelInBand) {
         SCOPED_TRACE(row.level);
         camera().clearCalls();
         record().aecpos = row.exposure;
+        // The exposure the camera holds from the row before is not sent again.
+        const double inForce = GetZORVEXParam(h, CONTROL_EXPOSETIME);
         AECAGC(h, uniform(CV_8UC1, cv::Scalar(row.level)), 0, 1);
         EXPECT_DOUBLE_EQ(record().aecpos.load(), row.after);
-        const bool sent = row.level < 140 || row.level > 180;
+        const bool sent = (row.level < 140 || row.level > 180) && row.after != inForce;
         EXPECT_EQ(camera().count("SetChipExposeTime"), sent ? 1u : 0u);
         if (sent) {
             EXPECT_DOUBLE_EQ(record().lastaecexp.load(), row.after);

@@ -59,7 +59,7 @@ const Change CHANGES[] = {
     {"region", [](zorvex_handle* h) { return SetZORVEXResolution(h, 8, 4, 16, 8); }, 0, true},
     {"bin", [](zorvex_handle* h) { return SetZORVEXBinMode(h, 2, 2); }, 0, true},
     {"depth", [](zorvex_handle* h) { return SetZORVEXBitsMode(h, 8); }, 0, true},
-    {"read mode", [](zorvex_handle* h) { return uint32_t(SetZORVEXReadMode(h, 0)); }, 0, true},
+    {"read mode", [](zorvex_handle* h) { return uint32_t(SetZORVEXReadMode(h, 1)); }, 0, true},
     {"cooler target", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_COOLER, -10); }, 0, false},
     {"brightness, on the host", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_BRIGHTNESS, 10); }, 0, false},
     {"gain refused", [](zorvex_handle* h) { return SetZORVEXParam(h, CONTROL_GAIN, 101); }, ERR, false},
