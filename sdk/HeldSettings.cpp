@@ -42,10 +42,8 @@ void HeldSettings::Note(HeldSetter setter, const SetterArgs& args, const FrameSt
         [[fallthrough]];
     case HeldSetter::Bin:
         forget(HeldSetter::Region);
-        forget(HeldSetter::Focus);
         break;
-    case HeldSetter::Region: forget(HeldSetter::Focus); break;
-    case HeldSetter::Focus: forget(HeldSetter::Region); break;
+    case HeldSetter::Region: break;
     case HeldSetter::Count: return;
     }
     entries_[static_cast<size_t>(setter)] = {true, args, now};
@@ -58,7 +56,7 @@ void HeldSettings::NoteStreamMode(uint8_t mode) {
 }
 
 void HeldSettings::ForgetGeometry() {
-    for (HeldSetter s : {HeldSetter::Region, HeldSetter::Focus, HeldSetter::Bin, HeldSetter::Depth}) forget(s);
+    for (HeldSetter s : {HeldSetter::Region, HeldSetter::Bin, HeldSetter::Depth}) forget(s);
     ++geometry_;
 }
 

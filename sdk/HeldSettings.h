@@ -27,7 +27,6 @@ FrameState DepthOf(const ZRVBASE& camera);
 // The setters of the frames' geometry, each with what it is compared by.
 enum class HeldSetter : uint8_t {
     Region,    // SetZORVEXResolution: GeometryOf
-    Focus,     // SetZORVEXFocusSetting: GeometryOf
     Bin,       // SetZORVEXBinMode: BinOf
     Depth,     // SetZORVEXBitsMode, CONTROL_BITSMODE: DepthOf
     ReadMode,  // SetZORVEXReadMode: the mode read back

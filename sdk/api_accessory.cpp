@@ -101,11 +101,15 @@ extern "C" ZORVEX_API uint32_t GetZORVEXPressure(zorvex_handle* handle, double* 
     return forwardOutputs("GetZORVEXPressure", handle, &ZRVBASE::GetChipPressure, pressure);
 }
 
-// The strip is the frames' geometry, set as a region is.
+// The strip is the frames' geometry, set as a region is. It is always a
+// change: on some cameras each call trims the exposure again.
 extern "C" ZORVEX_API uint32_t SetZORVEXFocusSetting(zorvex_handle* handle, uint32_t x, uint32_t y) {
     return standardGuard(handle, [&](uint32_t index) {
-        return changeGeometry(index, HeldSetter::Focus, {x, y}, GeometryOf,
-                              [&](ZRVBASE& camera) { return camera.SetFocusSetting(handle, x, y); });
+        return changeSetting(index, [&](ZRVBASE& camera) {
+            const uint32_t result = camera.SetFocusSetting(handle, x, y);
+            if (result == 0) camera.held.ForgetGeometry();
+            return result;
+        });
     });
 }
 

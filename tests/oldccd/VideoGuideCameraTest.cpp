@@ -60,11 +60,16 @@ TEST_F(VideoGuideOnOldBase, ExposureSplitAndGainCommands) {
         double us;
         Bytes count, line;
     };
-    for (const Exposure& e : {Exposure{1000, {4, 0, 0, 0}, {5, 0x01, 0xEB}}, Exposure{10000, {4, 0, 0, 0}, {5, 0x01, 0x62}},
-                              Exposure{35000, {4, 0, 0, 1}, {5, 0, 36}}, Exposure{100000, {4, 0, 0, 64}, {5, 0, 6}}}) {
+    // Each differs from the one before (the first from the camera's own):
+    // the exposure in force sent again sends nothing.
+    for (const Exposure& e : {Exposure{10000, {4, 0, 0, 0}, {5, 0x01, 0x62}}, Exposure{35000, {4, 0, 0, 1}, {5, 0, 36}},
+                              Exposure{100000, {4, 0, 0, 64}, {5, 0, 6}}, Exposure{1000, {4, 0, 0, 0}, {5, 0x01, 0xEB}}}) {
         device->log().clear();
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, e.us), 0u);
         EXPECT_EQ(commands(), (std::vector<Bytes>{e.count, e.line})) << e.us;
+        device->log().clear();
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, e.us), 0u);
+        EXPECT_TRUE(commands().empty()) << e.us << " sent again";
     }
     // 68 is beyond the range (0 to 67): refused, nothing sent.
     struct Gain {
