@@ -42,27 +42,30 @@
  * Settings sent again: a setter given what is in force answers 0 at once and
  * is no change: it voids no exposure, starts no stream again, drops no frame
  * in flight and sends nothing to the camera, so a program may re-apply its
- * settings before each exposure or on a timer. In force are: a control's
- * value as GetZORVEXParam reads it (CONTROL_BRIGHTNESS, CONTROL_CONTRAST,
- * CONTROL_GAMMA, CONTROL_WBRED, CONTROL_WBGREEN, CONTROL_WBBLUE,
- * CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME, CONTROL_SPEED,
- * CONTROL_USBTRAFFIC, CAM_GPSON, CONTROL_GUIDEMODE; also a reading outside
- * the range GetZORVEXParamMinMaxStep gives), or the value it last took where
- * the camera reads it rounded, while it still reads so, once the control was
- * set (or the camera initialised) after the latest change of depth, bin mode,
- * region, focus strip, read mode, stream mode or CAM_IGNOREOVERSCANAREA (the
- * first time after one, the value goes to the camera as a change: some
- * cameras work the control out from them); the depth, bin mode,
- * region, focus strip and read mode last taken, while the region and the
- * others a frame is cut by are still what they made (a bin, depth, read
- * mode or stream mode change, an InitZORVEX or CAM_IGNOREOVERSCANAREA ends
- * that: the next region set is a change); the stream mode set, or taken by an exposure or
- * live start, since the camera was opened. A depth given again still becomes
- * the program's depth across stream modes. Any other value, and every value
- * of the other controls (CONTROL_DDR, CONTROL_AMPV, CONTROL_DEROWNOISE, the
- * switches without a reading), is a change as the setters say. The
- * library's own automatic exposure, gain and white balance steps send a
- * value only when it changed.
+ * settings before each exposure or on a timer. In force are:
+ *   - of a control that reads back what it is set to (CONTROL_BRIGHTNESS,
+ *     CONTROL_CONTRAST, CONTROL_GAMMA, CONTROL_WBRED, CONTROL_WBGREEN,
+ *     CONTROL_WBBLUE, CONTROL_GAIN, CONTROL_OFFSET, CONTROL_EXPOSETIME,
+ *     CONTROL_SPEED, CONTROL_USBTRAFFIC, CAM_GPSON, CONTROL_GUIDEMODE): the
+ *     value GetZORVEXParam reads, or the value it last took where the camera
+ *     reads it rounded, while it still reads so; but the first value sent
+ *     after a change of depth, bin mode, region, focus strip, read mode,
+ *     stream mode or CAM_IGNOREOVERSCANAREA goes to the camera as a change,
+ *     even the one in force (some cameras work a control's registers out
+ *     from those). A value outside the range GetZORVEXParamMinMaxStep gives
+ *     is refused, also where the camera reads one there;
+ *   - the depth, bin mode, region and read mode last taken, while what the
+ *     frames are placed and cut by is still what they made (a change of bin,
+ *     depth, read mode or stream mode, a focus strip, CAM_IGNOREOVERSCANAREA
+ *     or InitZORVEX ends that: the next one set is a change);
+ *   - the stream mode set, or taken by an exposure or live start, since the
+ *     camera was opened.
+ * A depth given again still becomes the program's depth across stream modes.
+ * Any other value, every value of the other controls (CONTROL_DDR,
+ * CONTROL_AMPV, CONTROL_DEROWNOISE, the switches without a reading) and every
+ * focus strip (on some cameras each one trims the exposure again) is a change
+ * as the setters say. The library's own automatic exposure, gain and white
+ * balance steps send a value only when it changed.
  *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE

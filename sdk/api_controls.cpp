@@ -208,23 +208,26 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
 
 // The camera holds `value` of a control that reads what is set; the
 // countdown of an exposure follows the exposure read back, as after a set.
+// The library's own steps send only a value other than the reading.
 bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
     if (!readsWhatIsSet(id)) return false;
     const double reading = getParam(camera, handle, id);
-    if (reading == UNSUPPORTED || !camera.held.ControlHeld(id, value, reading)) return false;
+    if (reading == UNSUPPORTED) return false;
+    if (!(OwnStepRunning() && value == reading) && !camera.held.ControlHeld(id, value, reading)) return false;
     if (id == CONTROL_EXPOSETIME) camera.SetRemainingExposeTime(handle, reading);
     return true;
 }
 
-// A set taken: what the control reads after it. A control without such a
-// reading (the amplifier, the overscan margins) may change how the others
-// are sent: they go out again the next time.
+// A set taken: what the control reads after it. A camera control without
+// such a reading (the amplifier, the overscan margins) may change how the
+// others are sent: they go out again the next time. The host's own
+// switches (automatic steps, focus measure, display) change none.
 uint32_t setAndNote(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double value) {
     const uint32_t result = setParam(d, camera, handle, id, value);
     if (result != 0) return result;
     if (readsWhatIsSet(id)) {
         camera.held.NoteControl(id, value, getParam(camera, handle, id));
-    } else {
+    } else if (countsAsChange(id)) {
         camera.held.ForgetGeometry();
     }
     return result;
@@ -256,16 +259,15 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d not available, refused", controlId);
             return ZORVEX_ERROR;
         }
-        // The value in force is no change, also one outside the range the
-        // camera reports (some start outside it).
-        if (changesFrames(controlId) &&
-            underSettingsLock(index, [&] { return controlHeld(*d.qcam.load(), handle, controlId, value); })) {
-            return 0u;
-        }
         if (!takesValue(*d.qcam.load(), controlId, value)) {
             ZLOG("ZORVEX|ZORVEX|SetZORVEXParam|CONTROL_ID=%d value %f not taken by the camera, refused", controlId,
                  value);
             return ZORVEX_ERROR;
+        }
+        // The value in force is no change.
+        if (changesFrames(controlId) &&
+            underSettingsLock(index, [&] { return controlHeld(*d.qcam.load(), handle, controlId, value); })) {
+            return 0u;
         }
         if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
         if (controlId == CONTROL_BITSMODE) return changeDepth(index, handle, TruncateControlValue<uint32_t>(value));

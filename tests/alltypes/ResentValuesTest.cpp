@@ -26,9 +26,12 @@ constexpr int LIVE_ROUNDS = 3;
 
 class ResentValues : public RegionTable {
 protected:
+    // A reading outside the range the camera reports (a few start there)
+    // is refused as any value there: it changes nothing either.
     struct Setting {
         uint32_t control;
         double value;
+        uint32_t answer;
     };
 
     // What a program re-sends: each frame control the camera offers at the
@@ -45,14 +48,18 @@ protected:
         for (uint32_t control : FRAME_CONTROLS) {
             if (!offered(control)) continue;
             const double value = GetZORVEXParam(h, control);
-            if (value != ZORVEX_PARAM_UNSUPPORTED) s.controls.push_back({control, value});
+            if (value == ZORVEX_PARAM_UNSUPPORTED) continue;
+            double min = 0, max = 0, step = 0;
+            const bool inRange = GetZORVEXParamMinMaxStep(h, control, &min, &max, &step) != 0 ||
+                                 (value >= min && value <= max);
+            s.controls.push_back({control, value, inRange ? 0u : ZORVEX_ERROR});
         }
         return s;
     }
 
     void sendAgain(const InForce& s) const {
         for (const Setting& c : s.controls) {
-            EXPECT_EQ(SetZORVEXParam(h, c.control, c.value), 0u) << "control " << c.control << " at " << c.value;
+            EXPECT_EQ(SetZORVEXParam(h, c.control, c.value), c.answer) << "control " << c.control << " at " << c.value;
         }
         EXPECT_EQ(SetZORVEXBitsMode(h, s.bits), 0u);
         EXPECT_EQ(SetZORVEXBinMode(h, 1, 1), 0u);

@@ -3,6 +3,7 @@
 // white-balance step per debayered frame for the frames the switch-on grants.
 #include <opencv2/core.hpp>
 #include <string>
+#include <tuple>
 
 #include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
@@ -65,8 +66,9 @@ TEST_F(LiveProcessing, FocusMeasureOfEachDeliveredFrame) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-// Each step reads the red and blue settings and sends both again (blue 0xF6,
-// red 0xF7); after the granted frames the settings rest.
+// Each step reads the red and blue settings and sends each one it moves
+// (blue 0xF6, red 0xF7), and nothing it leaves where it is; after the
+// granted frames the settings rest.
 TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {64, 64, 64, 48}));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 1), 0u);
@@ -81,27 +83,38 @@ TEST_F(LiveProcessing, WhiteBalanceStepsOnDebayeredFrames) {
     ASSERT_EQ(SetZORVEXDebayerOnOff(h, 1), 0u);
     for (int frame = 1; frame <= WHITE_BALANCE_FRAMES + 2; ++frame) {
         SCOPED_TRACE(frame);
+        const double blue = GetZORVEXParam(h, CONTROL_WBBLUE), red = GetZORVEXParam(h, CONTROL_WBRED);
         device->log().clear();
         ASSERT_EQ(readLive(&p), 0u);
         EXPECT_EQ(p.channels, 3u);
-        const size_t steps = frame <= WHITE_BALANCE_FRAMES ? 1 : 0;
-        ASSERT_EQ(controls(0xF6).size(), steps);
-        ASSERT_EQ(controls(0xF7).size(), steps);
-        if (steps == 1) {
-            EXPECT_EQ(controls(0xF6)[0].data, Bytes{uint8_t(int(GetZORVEXParam(h, CONTROL_WBBLUE)))});
-            EXPECT_EQ(controls(0xF7)[0].data, Bytes{uint8_t(int(GetZORVEXParam(h, CONTROL_WBRED)))});
+        const bool stepping = frame <= WHITE_BALANCE_FRAMES;
+        for (const auto& [request, control, before] : {std::make_tuple(0xF6, CONTROL_WBBLUE, blue),
+                                                       std::make_tuple(0xF7, CONTROL_WBRED, red)}) {
+            const double after = GetZORVEXParam(h, control);
+            if (!stepping) {
+                EXPECT_EQ(after, before) << "a step after the granted frames";
+            }
+            const size_t sent = after != before ? 1 : 0;
+            ASSERT_EQ(controls(uint8_t(request)).size(), sent) << "request " << request;
+            if (sent == 1) {
+                EXPECT_EQ(controls(uint8_t(request))[0].data, Bytes{uint8_t(int(after))});
+            }
         }
     }
     EXPECT_EQ(record().qcam.load()->autowbframes.load(), 0);
 
-    // Switching it on again grants new frames; off stops them at once.
+    // Switching it on again grants new frames, a step each; off stops them
+    // at once.
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 1), 0u);
-    device->log().clear();
+    const uint8_t granted = record().qcam.load()->autowbframes.load();
+    EXPECT_GT(granted, 0);
     ASSERT_EQ(readLive(&p), 0u);
-    EXPECT_EQ(controls(0xF7).size(), 1u);
+    EXPECT_EQ(record().qcam.load()->autowbframes.load(), granted - 1);
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_AUTOWHITEBALANCE, 0), 0u);
+    EXPECT_EQ(record().qcam.load()->autowbframes.load(), 0);
     device->log().clear();
     ASSERT_EQ(readLive(&p), 0u);
+    EXPECT_TRUE(controls(0xF6).empty());
     EXPECT_TRUE(controls(0xF7).empty());
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
