@@ -117,6 +117,16 @@ struct CYDEV {
     // and each frame-read attempt of one camera, so none of them changes
     // the camera under another. Never held while waiting for a read flag.
     std::recursive_mutex streamlock;
+    // The callers waiting for streamlock (StreamHold), and the single-frame
+    // read's attempt under way: 1 while its wait inside the camera gives up
+    // for them or a lost camera, 2 once it gave up (sdk/SingleWait.h). The
+    // wait's limit, fixed at the read's first attempt (tick and ms), holds
+    // for an attempt made again.
+    std::atomic<uint32_t> streamwaiters{0};
+    std::atomic<uint8_t> singleattempt{0};
+    std::atomic<uint8_t> singlewaitfixed{0};
+    std::atomic<uint32_t> singlewaitstart{0};
+    std::atomic<double> singlewaitlimit{0};
     // The camera's frame settings and what it reports of its frames (chip
     // info, areas, depth, control values): every change of them takes it
     // inside the stream lock, their getters take it alone, so a reading never

@@ -12,6 +12,7 @@
 
 #include "core/CYDEV.h"
 #include "sdk/CameraUse.h"
+#include "sdk/SingleWait.h"
 #include "sdk/ZRVBASE.h"
 
 // Answer of one guard step: a value, or "this export does not check it".
@@ -57,9 +58,11 @@ uint32_t standardGuard(const void* handle, Body&& body) {
 // read mode, colour) take them, so they wait for the read attempt in
 // progress, every frame is reported and cut with one geometry, and no
 // getter sees half of the change.
+// A single read waiting inside the camera for its frame gives the lock up
+// for them (StreamHold).
 template <class Body>
 auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
-    const std::lock_guard<std::recursive_mutex> stream(cydev[index].streamlock);
+    const StreamHold stream(cydev[index]);
     const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
     return body();
 }

@@ -43,6 +43,9 @@ public:
     // frame is still to be delivered: a change since then voids it.
     std::atomic<uint32_t> exposurechanges{0};
     std::atomic<uint8_t> exposurepending{0};
+    // Counts the single exposures begun, so that the end of a voided one
+    // never reaches one begun after it.
+    std::atomic<uint32_t> exposurestarts{0};
     uint32_t camchannels = 1;
     uint32_t usbtraffic = 30;
     uint32_t camspeed = 0;
@@ -265,6 +268,11 @@ public:
     // The area GetEffectiveArea answers, in binned pixels: by default the
     // region in force.
     virtual void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const;
+    // Ends a single exposure a change voided and drops its frame, under the
+    // stream lock, once its read has given up: by default as
+    // CancelExposingAndReadout. A class whose cancel pauses for the camera
+    // leaves the pause to its next start.
+    virtual uint32_t DropVoidedExposure(void* handle);
 
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();

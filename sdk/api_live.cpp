@@ -7,6 +7,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
+#include "sdk/SingleWait.h"
 #include "sdk/StartReadings.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
@@ -55,7 +56,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const StreamHold hold(d);
         const StartHold settings(index, *d.qcam.load(), handle);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
@@ -90,7 +91,7 @@ extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
         uint32_t result = 0;
         bool stopped = false;
         {
-            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            const StreamHold hold(d);
             const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
             if (d.isopen.load() == 1) {
                 result = d.qcam->StopLiveExposure(handle);

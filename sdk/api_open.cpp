@@ -6,6 +6,7 @@
 #include "sdk/ExportGuard.h"
 #include "sdk/Capture.h"
 #include "sdk/LostCamera.h"
+#include "sdk/SingleWait.h"
 #include "sdk/OfferedValues.h"
 #include "core/Log.h"
 #include "sdk/Workers.h"
@@ -197,7 +198,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|ZORVEX_handle2index - index %d", index);
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|will init ZORVEX");
         CYDEV& d = cydev[index];
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const StreamHold hold(d);
         const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();

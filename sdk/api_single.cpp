@@ -10,6 +10,7 @@
 #include "sdk/ExportGuard.h"
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
+#include "sdk/SingleWait.h"
 #include "sdk/StartReadings.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -84,6 +85,9 @@ bool exposureVoided(const ZRVBASE& camera) {
 // false when the read must end at once (camera lost, time limit passed, an
 // empty frame answered, the exposure voided).
 // Every failure code is retried and ends at the limit, unusual ones too.
+// An attempt whose wait inside the camera gave up for a caller of the
+// stream lock lets it through: a change it made voids the exposure before
+// the camera is asked again.
 bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
     for (;;) {
@@ -96,16 +100,34 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
             result = ZORVEX_ERROR;
             return false;
         }
-        uint32_t answered;
+        uint32_t answered = ZORVEX_ERROR;
         bool voided;
+        bool gaveUp = false;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-            const FrameSize size = ClearFrameSize(w, h);
-            answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
             voided = exposureVoided(camera);
-            result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
+            if (!voided) {
+                const SingleAttempt attempt(d);
+                const FrameSize size = ClearFrameSize(w, h);
+                answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+                gaveUp = attempt.gaveUp();
+                voided = exposureVoided(camera);
+                result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
+            }
         }
-        if (voided) return false;
+        if (voided) {
+            result = ZORVEX_ERROR;
+            return false;
+        }
+        if (gaveUp) {
+            LetStreamCallersThrough(d, camera);
+            if (SingleWaitLimitPassed(d)) {
+                FireZORVEXEvent(d.handle.load(), ZORVEX_EVENT_SINGLEFRAME, ZORVEX_SINGLEFRAME_TIMEOUT, nullptr);
+                return false;
+            }
+            if (camera.flagquit.load() != 0) return true;
+            continue;
+        }
         // The camera claimed a frame it did not deliver: asking again
         // would only wait for the time limit.
         if (answered == 0 && result != 0) return false;
@@ -130,10 +152,14 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
 
 // The camera stops the voided exposure and drops its frame, so that the
 // next exposure starts as after a cancel; the voided one stays void for any
-// later read. As the cancels, without the record's lock.
-void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle) {
+// later read. Under the stream lock, and only while no exposure began since
+// (`exposure`, the count of the one voided): a later one is another
+// thread's.
+void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t exposure) {
+    const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+    if (camera.exposurestarts.load() != exposure || !exposureVoided(camera)) return;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
-    camera.CancelExposingAndReadout(handle);
+    camera.DropVoidedExposure(handle);
     camera.StopRemainingTimesCount(handle);
     d.isexposing = 0;
 }
@@ -148,6 +174,8 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     CYDEV& d = guard.record();
     ZRVBASE& camera = guard.camera();
     LostRuns lost{d.lostruns.load(), false};
+    const uint32_t exposure = camera.exposurestarts.load();
+    ForgetSingleWaitLimit(d);
     // No exposure runs, so no frame can come: no wait for the time limit.
     if (camera.exposurerefused.load() == 1) {
         ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|the exposure was refused: no frame to read");
@@ -195,7 +223,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
         camera.readp = camera.totalp.load();  // the whole frame is read
         camera.exposurepending = 0;    // a change from now on is one for the next exposure
     } else if (exposureVoided(camera)) {
-        endVoidedExposure(d, camera, handle);
+        endVoidedExposure(d, camera, handle, exposure);
     }
 
     ClearChangeFlags(camera);
@@ -219,7 +247,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.qcam->exposurerefused = 1;
             return ZORVEX_ERROR;
         }
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const StreamHold hold(d);
         const StartHold settings(index, *d.qcam.load(), handle);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
@@ -232,6 +260,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
         d.qcam->exposurechanges = d.qcam->settingchanges.load();
+        ++d.qcam->exposurestarts;
         d.qcam->exposurepending = started ? 1 : 0;
         if (started) {
             // Nothing of this frame is read yet, whatever the set-up left.

@@ -9,6 +9,7 @@
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
+#include "sdk/SingleWait.h"
 #include "platform/win32.h"
 #include "transport/QUSB.h"
 
@@ -41,7 +42,7 @@ public:
 private:
     bool Stopped() { return io_.Quit() || io_.Late(); }
     // The level at or above the target, then two equal readings; false when
-    // cancelled or late.
+    // cancelled, late or given up.
     bool Settle(uint32_t target, uint32_t* level);
     void BigBlocks();
     void TailBlock();
@@ -53,6 +54,7 @@ private:
     DDRFrameAssembler frame_;
     int64_t n_ = 0, m_ = 0;
     bool overflowLogged_ = false;
+    bool gaveUp_ = false;
 };
 
 bool InlineRead::Settle(uint32_t target, uint32_t* result) {
@@ -64,7 +66,10 @@ bool InlineRead::Settle(uint32_t target, uint32_t* result) {
         previous = now;
         now = io_.Level();
         INLINE_LOG("Data In DDR %d ", now);
-        io_.Pause(period);
+        if (!io_.PauseBelowTarget(period)) {
+            gaveUp_ = true;
+            return false;
+        }
     }
     while (now != previous && !io_.Quit()) {
         if (io_.Late()) return false;
@@ -161,7 +166,9 @@ InlineDDRResult InlineRead::Run(uint32_t target) {
     // A cancel ends the read here whatever the profile: a transfer started
     // now would wait for the camera with no cancel left to end it.
     if (!settled) {
-        if (io_.Late()) {
+        if (gaveUp_) {
+            INLINE_LOG("the wait gave up before the frame, no transfer");
+        } else if (io_.Late()) {
             INLINE_LOG("DDR level below the target at the deadline, no transfer");
         } else {
             INLINE_LOG("cancelled after the poll, no transfer");
@@ -218,7 +225,7 @@ public:
           reader_(reader),
           cyusb_(cyusb),
           start_(timeGetTime()),
-          limitMs_(largesensor::SingleReadLimitMs(camera)) {}
+          limitMs_(largesensor::SingleReadLimitMs(camera, handle)) {}
 
     uint32_t Level() override {
         const uint32_t v = ReadDDRLevel(c_, handle_, p_.level);
@@ -241,7 +248,8 @@ public:
     bool Quit() override { return c_.flagquit != 0; }
     bool lost() const { return lost_.any(); }
     bool Late() override { return double(DWORD(timeGetTime() - start_)) > limitMs_; }
-    void Pause(uint32_t ms) override { Sleep(ms); }
+    void Pause(uint32_t ms) override { PauseForFrame(c_, handle_, ms, false); }
+    bool PauseBelowTarget(uint32_t ms) override { return PauseForFrame(c_, handle_, ms, true); }
     void ExposureState(uint8_t state) override { c_.exposurestate = state; }
     void ClearFpga98() override { c_.WriteFPGAReg(handle_, REG_SINGLE_PRESET, 0); }
 

@@ -63,12 +63,19 @@ public:
     virtual bool Quit() = 0;  // the caller cancelled
     virtual bool Late() = 0;  // the deadline passed
     virtual void Pause(uint32_t ms) = 0;
+    // A pause while the level is below the target: false when the wait
+    // gives up for a caller of the stream lock (nothing read, the camera
+    // still exposing).
+    virtual bool PauseBelowTarget(uint32_t ms) {
+        Pause(ms);
+        return true;
+    }
     virtual void ExposureState(uint8_t state) = 0;
     virtual void ClearFpga98() = 0;
 };
 
 struct InlineDDRResult {
-    uint32_t status;  // 0, or 0xFFFFFFFF when cancelled or late (no frame)
+    uint32_t status;  // 0, or 0xFFFFFFFF when cancelled, late or given up (no frame)
     uint64_t length;  // bytes assembled from the buffer's start
     int64_t bigBlocks, smallBlocks;  // n and m as counted from the level
     bool headFound;

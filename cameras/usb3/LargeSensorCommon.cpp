@@ -4,6 +4,7 @@
 
 #include "cameras/usb3/ZRVG3BASE.h"
 #include "core/Log.h"
+#include "sdk/SingleWait.h"
 #include "platform/win32.h"
 
 namespace largesensor {
@@ -123,7 +124,7 @@ double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs) {
 
 // An exposure long enough to be counted has no rest once its count ended;
 // a shorter one is not counted and may still run.
-double SingleReadLimitMs(const ZRVBASE& camera) {
+double SingleReadLimitMs(const ZRVBASE& camera, void* handle) {
     const double exposure = camera.remainingexpms.load();
     double rest = camera.camtime / 1000;
     if (camera.isremainingcount.load() == 1) {
@@ -133,7 +134,7 @@ double SingleReadLimitMs(const ZRVBASE& camera) {
         rest = 0;
     }
     const uint32_t timeout = camera.singleframetimeout.load();
-    return rest + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS);
+    return SingleWaitLimitMs(handle, rest + (timeout != 0 ? timeout : DEFAULT_SINGLE_TIMEOUT_MS));
 }
 
 bool AwaitWarmUpFrame(ZRVG3BASE& camera, void* handle, double exposureUs, const WarmUpLogs& logs) {

@@ -61,7 +61,8 @@ bool AwaitWarmUpFrame(ZRVG3BASE& camera, void* handle, double exposureUs, const 
 double DDRWaitLimitMs(const ZRVBASE& camera, double exposureUs);
 // Milliseconds the DDR wait of a single-frame read may take from now: the
 // exposure still to run, then the single-frame time-out, so that the read
-// ends at the exposure plus its limit however late it starts.
-double SingleReadLimitMs(const ZRVBASE& camera);
+// ends at the exposure plus its limit however late it starts. An attempt
+// made again after its wait gave up keeps the first attempt's limit.
+double SingleReadLimitMs(const ZRVBASE& camera, void* handle);
 
 }  // namespace largesensor

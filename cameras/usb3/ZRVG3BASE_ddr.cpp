@@ -15,6 +15,7 @@
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
+#include "sdk/SingleWait.h"
 #include "transport/PCIEFrameFifo.h"
 #include "transport/PCIEIO.h"
 #include "transport/QUSB.h"
@@ -53,7 +54,7 @@ public:
           talo_(talo),
           target_(target),
           start_(timeGetTime()),
-          limitMs_(largesensor::SingleReadLimitMs(camera)) {}
+          limitMs_(largesensor::SingleReadLimitMs(camera, handle)) {}
 
     uint32_t Usb(UsbStreamReader* reader);
     uint32_t Pcie(uint32_t frameLen);
@@ -68,7 +69,8 @@ private:
     bool intime();
     bool quit() const { return camera_.flagquit != 0; }
     uint32_t level();
-    bool awaitLevel(uint32_t* level);
+    enum class Level { Filled, Late, GaveUp };
+    Level awaitLevel(uint32_t* level);
     void recoverHead(DDRFrameAssembler& frame);
 
     ZRVG3BASE& camera_;
@@ -91,34 +93,38 @@ uint32_t DDRRead::level() {
 }
 
 // Waits until the level reaches the target, then until two successive
-// readings agree. False when the deadline passed first.
-bool DDRRead::awaitLevel(uint32_t* result) {
+// readings agree. Late when the deadline passed first; below the target
+// the wait gives up for a caller of the stream lock or a lost camera.
+DDRRead::Level DDRRead::awaitLevel(uint32_t* result) {
     const DWORD period = target_ > LARGE_TARGET ? LARGE_POLL_MS : SMALL_POLL_MS;
     uint32_t previous = 0;
     uint32_t now = level();
     while (static_cast<int32_t>(now) < static_cast<int32_t>(target_) && !quit()) {
-        if (expired()) return false;
+        if (expired()) return Level::Late;
         previous = now;
         now = level();
         ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| Data In DDR %d ", now);
-        Sleep(period);
+        if (!PauseForFrame(camera_, handle_, period, true)) return Level::GaveUp;
     }
     while (now != previous && !quit()) {
-        if (expired()) return false;
+        if (expired()) return Level::Late;
         previous = now;
         now = level();
         ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| wait ddr data stable %d ", now);
-        Sleep(period);
+        PauseForFrame(camera_, handle_, period, false);
     }
     *result = now;
-    return true;
+    return Level::Filled;
 }
 
 // A wait that answers false was cancelled (or the camera is gone): reading
-// stops there rather than counting an empty block or trying again.
+// stops there rather than counting an empty block or trying again. One that
+// gave up leaves the camera exposing: the read asks again.
 uint32_t DDRRead::Usb(UsbStreamReader* reader) {
     uint32_t ddr = 0;
-    const bool filled = awaitLevel(&ddr);
+    const Level waited = awaitLevel(&ddr);
+    if (waited == Level::GaveUp) return ZORVEX_ERROR;
+    const bool filled = waited == Level::Filled;
     // After a cancel a transfer would wait for the camera with no cancel
     // left to end it.
     if (!filled || quit()) {
@@ -268,7 +274,7 @@ uint32_t DDRRead::Pcie(uint32_t frameLen) {
             ZLOG("ZORVEX|ZRVG3BASE|ReadImageInDDR_Tarvos| PCIe DDR count below the frame at the deadline");
             return ZORVEX_ERROR;
         }
-        Sleep(PCIE_POLL_MS);
+        if (!PauseForFrame(camera_, handle_, PCIE_POLL_MS, true)) return ZORVEX_ERROR;
     }
     return 0;
 }

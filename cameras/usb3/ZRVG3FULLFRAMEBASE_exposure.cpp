@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "transport/CMOSDLL.h"
+#include "sdk/SingleWait.h"
 
 namespace {
 
@@ -285,6 +286,8 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
     exposurestate = 2;
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, SINGLE_SHOT_FRAMES,
                                                 SINGLE_SHOT_KP1, profile_.ddrKP2, DDR_UNIT, 0, rawarray, 0);
+    // A wait that gave up leaves the camera exposing: the read asks again.
+    if (SingleWaitGaveUp(handle)) return ZORVEX_ERROR;
     if (profile_.stopRunAfterRead) StopFPGARun(handle);
     if (steps) {
         ZLOG("ZORVEX|%s|GetSingleExposure|Finish Read", name);

@@ -10,6 +10,7 @@
 #include "cameras/usb3/ZRVG3K29BASE.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
+#include "sdk/SingleWait.h"
 #include "platform/win32.h"
 #include "transport/CMOSDLL.h"
 #include "transport/QUSB.h"
@@ -254,14 +255,14 @@ bool ZRVG3K29BASE::AwaitFrameInDDR(void* handle, uint32_t target, DWORD start, d
         previous = level;
         level = read();
         ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame| GetSingleFrame  Data In DDR %d ", level);
-        Sleep(period);
+        if (!PauseForFrame(*this, handle, period, true)) return false;
     }
     while (level != previous && flagquit == 0) {
         if (late()) return false;
         previous = level;
         level = read();
         ZLOG("ZORVEX|ZRVG3K29BASE|GetSingleFrame|GetSingleFrame wait stable %d ", level);
-        Sleep(period);
+        PauseForFrame(*this, handle, period, false);
     }
     // A cancel drops the frame: what the DDR holds is not read.
     if (flagquit != 0) return false;
@@ -312,9 +313,11 @@ uint32_t ZRVG3K29BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     const uint32_t target = std::min(ApproxDDR_Target, K29DDRLoop::Target(frameUnits));
     exposurestate = 2;
     const DWORD start = timeGetTime();
-    const double limit = largesensor::SingleReadLimitMs(*this);
+    const double limit = largesensor::SingleReadLimitMs(*this, handle);
     uint32_t level = 0;
     if (!AwaitFrameInDDR(handle, target, start, limit, &level)) {
+        // A wait that gave up leaves the camera exposing: the read asks again.
+        if (SingleWaitGaveUp(handle)) return ZORVEX_ERROR;
         exposurestate = 4;
         StopFPGARun(handle);
         return ZORVEX_ERROR;

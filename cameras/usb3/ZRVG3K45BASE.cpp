@@ -8,6 +8,7 @@
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "platform/win32.h"
+#include "sdk/SingleWait.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ void ZRVG3K45BASE::ThreadCountExposureTimeStart(void* handle) {
 void ZRVG3K45BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
     ZLOG("ZORVEX|ZRVG3K45BASE|ThreadCountExposureTime|ThreadCancelExposingAndReadout");
     while (flagquit == 0) {
-        Sleep(K45_DDR_POLL_MS);
+        // A cancel waits for the thread: the pause ends at its flag.
+        PauseForFrame(*this, handle, K45_DDR_POLL_MS, false);
+        if (flagquit != 0) break;
         uint8_t level[3] = {};
         if (vendRXD_Ex(handle, REQ_DDR_LEVEL, 0, DDR_LEVEL_INDEX, level, sizeof level) != 0) {
             ZLOG("ZORVEX|ZRVG3K45BASE|ThreadCountExposureTime|ZRVG3K45BASE vendRXD_Ex ERROR");

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "platform/win32.h"
 #include "transport/CMOSDLL.h"
+#include "sdk/SingleWait.h"
 
 namespace {
 
@@ -203,6 +204,8 @@ uint32_t ZRVG3K67BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     const uint32_t depth = (chipoutputbits + 7) & ~7u;
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, 1, 1, 1, DDR_UNIT,
                                                 0, rawarray, 0);
+    // A wait that gave up leaves the camera exposing: the read asks again.
+    if (SingleWaitGaveUp(handle)) return ZORVEX_ERROR;
     StopFPGARun(handle);
     if (read != 0) return read;
     DeliverPixels(Path::Single, handle, data);

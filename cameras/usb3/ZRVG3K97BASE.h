@@ -43,6 +43,7 @@ public:
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;
+    uint32_t DropVoidedExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
@@ -107,7 +108,13 @@ private:
     void ThreadCountExposureTime(void* handle, uint32_t index);
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
+    // The pause a cancel with readout makes before register 0 goes back to
+    // 0, when a voided exposure's drop left it to the next start: that start
+    // waits out what is left of it first.
+    void FinishDropPause(void* handle);
 
     Sent sent_;
+    bool dropPausing_ = false;
+    DWORD dropPauseStart_ = 0;
     GuardedThread exposureThread_;
 };

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "platform/win32.h"
 #include "transport/CMOSDLL.h"
+#include "sdk/SingleWait.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ double ZRVG3K97BASE::ExposureThreadWaitMs() const { return K97_THREAD_END_WAIT_M
 // putting a frame meanwhile.
 uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
+    FinishDropPause(handle);
     EnterStreamMode(handle, 1, "ZRVG3K97BASE");
     flagquit = 0;
     singleframemode = 0;
@@ -76,6 +78,7 @@ uint32_t ZRVG3K97BASE::StopLiveExposure(void* handle) {
 // with no reader the assembly length can be cleared.
 void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSingle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
+    FinishDropPause(handle);
     flagquit = 0;
     camddr = 1;
     if (markSingle) singleframemode = 1;
@@ -201,6 +204,30 @@ uint32_t ZRVG3K97BASE::CancelExposingAndReadout(void* handle) {
     return Cancel(handle, CANCEL_READOUT_PAUSE_MS, true);
 }
 
+// The cancel with readout without its pause, which the next start makes:
+// the read whose exposure a change voided answers at once.
+uint32_t ZRVG3K97BASE::DropVoidedExposure(void* handle) {
+    ZLOG("ZORVEX|ZRVG3K97BASE|DropVoidedExposure|the voided exposure ends, its pause at the next start");
+    flagquit = 1;
+    const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
+    if (!k97ReaderRuns(handle)) {
+        const uint32_t index = ZORVEX_handle2index(handle);
+        if (index != NO_RECORD) cydev[index].RawDataLen = 0;
+    }
+    EmptyAsyQCamQueue(handle);
+    dropPausing_ = true;
+    dropPauseStart_ = timeGetTime();
+    return ExposureThreadEnded(handle) ? result : ZORVEX_ERROR;
+}
+
+void ZRVG3K97BASE::FinishDropPause(void* handle) {
+    if (!dropPausing_) return;
+    dropPausing_ = false;
+    const DWORD spent = timeGetTime() - dropPauseStart_;
+    if (spent < CANCEL_READOUT_PAUSE_MS) Sleep(CANCEL_READOUT_PAUSE_MS - spent);
+    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
+}
+
 // The thread uses the handle and this object, which a release frees after
 // the close: it ends first (a thread that outlived the bounded wait is
 // joined all the same; its requests fail fast on the closed device).
@@ -228,6 +255,8 @@ uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t 
     const uint32_t read = ReadImageInDDR_Tarvos(handle, chipoutputsizex, chipoutputsizey, depth, frames, K97_DDR_KP1,
                                                 K97_DDR_KP2, unit, 0, rawarray, 0);
     if (mono) isreadingframe = 0;
+    // A wait that gave up leaves the camera exposing: the read asks again.
+    if (SingleWaitGaveUp(handle)) return ZORVEX_ERROR;
     if (!mono) StopFPGARun(handle);
     if (read != 0) {
         ZLOG("ZORVEX|%s|GetSingleFrame|the DDR did not fill in time", name);

@@ -1,10 +1,14 @@
 // Every type through the C API: a change answered with success while a
 // single exposure runs voids it. A capture thread waits in
-// GetZORVEXSingleFrame on a long exposure while another thread moves the
-// region (or sets a frame control: the gain where the camera has one): the
-// waiting read answers ZORVEX_ERROR and leaves the buffer as it was, and the
-// next exposure delivers a frame begun after the change (the camera's record
-// of the frame its pixels name), of the region in force.
+// GetZORVEXSingleFrame while another thread moves the region (or sets a
+// frame control: the gain where the camera has one): the waiting read
+// answers ZORVEX_ERROR and leaves the buffer as it was, and the next
+// exposure delivers a frame begun after the change (the camera's record of
+// the frame its pixels name), of the region in force. Two exposures: a long
+// one, which the read waits out before it asks for the frame, and one under
+// 3 s, which it waits for inside the camera's frame read: there the change
+// answers before the exposure would have ended, except on the CCD cameras
+// that read their frame within the read call, whose change waits for it.
 #include <functional>
 #include <thread>
 
@@ -13,16 +17,28 @@
 
 namespace {
 
-// Long enough that the read waits for it: it is voided long before it ends.
-constexpr double VOIDED_EXPOSURE_US = 30e6;
-// The voided exposure runs on a clock this much faster than real time
-// where the camera takes it whole. A change that a starved test made in the
-// exposure's last fifth may have let the frame come first: its read is not
-// judged.
-constexpr double VOID_CLOCK_SCALE = 5;
+struct VoidRound {
+    double exposureUs;
+    double clockScale;  // the voided exposure's, where the camera takes it whole
+    int changeAfterMs;  // of the library's clock, from the read's start
+};
+constexpr VoidRound VOID_ROUNDS[] = {{30e6, 5, 0}, {2e6, 2, 100}};
+// A change that a starved test made in the exposure's last fifth may have
+// let the frame come first: its read is not judged.
 constexpr double VOID_ROOM_PART = 0.2;
 constexpr double SHORT_US = 1000;
+// From this exposure on the library counts it and waits it out itself,
+// before the camera's frame read.
+constexpr double COUNTED_FROM_US = 3e6;
 constexpr uint8_t VOID_UNTOUCHED = 0xA5;
+
+// The CCD cameras that read their frame within the read call: all but the
+// streamed ones. A change waits for their read (the header says so).
+bool changeWaitsForTheRead(uint32_t type) {
+    constexpr uint32_t STREAMED[] = {890, 899, 900, 901, 902, 903, 906, 907, 916, 930};
+    const bool ccd = type < 3000 || type == 9009;
+    return ccd && std::find(std::begin(STREAMED), std::end(STREAMED), type) == std::end(STREAMED);
+}
 
 class ChangeVoidsExposure : public RegionTable {
 protected:
@@ -41,16 +57,18 @@ protected:
         return [this] { return SetZORVEXParam(h, CONTROL_EXPOSETIME, 2 * SHORT_US); };
     }
 
-    // A long exposure, a read waiting for it on another thread and
-    // `change` made meanwhile on this one: the read answers ZORVEX_ERROR
-    // and writes nothing into the buffer.
-    void changeWhileAReadWaits(const char* what, const std::function<uint32_t()>& change, double* changedMs) {
-        SCOPED_TRACE(what);
+    // An exposure, a read waiting for it on another thread and `change`
+    // made meanwhile on this one: the read answers ZORVEX_ERROR and writes
+    // nothing into the buffer; the change answers before the exposure would
+    // have ended (where the camera waits for a read, after the read).
+    void changeWhileAReadWaits(const VoidRound& round, const char* what, const std::function<uint32_t()>& change,
+                               double* changedMs) {
+        SCOPED_TRACE(testing::Message() << what << ", " << round.exposureUs << " us");
         double min = 0, max = 0, step = 0;
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
-        const double exposureUs = std::min(VOIDED_EXPOSURE_US, max);
+        const double exposureUs = std::min(round.exposureUs, max);
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, exposureUs), 0u);
-        platform::clock::setScale(exposureUs >= VOIDED_EXPOSURE_US ? VOID_CLOCK_SCALE : 1);
+        platform::clock::setScale(exposureUs >= round.exposureUs ? round.clockScale : 1);
         // A frame read lands at the buffer's start: its first MiB shows one
         // (the whole buffer of a large sensor would cost more than the case).
         uint8_t* buffer = frameBuffer();
@@ -61,11 +79,17 @@ protected:
         // The frame read is the one exposed once the start has answered.
         const double ends = platform::clock::nowMs() + exposureUs / 1000;
         std::atomic<uint32_t> read{0};
+        std::atomic<double> readMs{0};
         Picture p;
-        std::thread capture([&] { read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer); });
+        std::thread capture([&] {
+            read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
+            readMs = platform::clock::nowMs();
+        });
         const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+        Sleep(round.changeAfterMs);
         *changedMs = platform::clock::nowMs();
         const uint32_t changed = change();
+        const double answeredMs = platform::clock::nowMs();
         capture.join();
         platform::clock::setScale(row().clockScale);
         ASSERT_TRUE(waiting) << "the read never began";
@@ -74,6 +98,11 @@ protected:
         // The generic camera sends a frame every 20 ms whatever the exposure:
         // its frame may have come before the change.
         if (row().frames == Frames::Generic && read == 0) return;
+        if (changeWaitsForTheRead(row().type) && exposureUs < COUNTED_FROM_US) {
+            EXPECT_LE(readMs.load(), answeredMs) << "the change answered before the read that it waits for";
+            return;
+        }
+        EXPECT_LT(answeredMs, ends) << "the change waited " << answeredMs - *changedMs << " ms, past the exposure";
         EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
         EXPECT_EQ(std::count(buffer, buffer + length, VOID_UNTOUCHED), std::ptrdiff_t(length))
             << "the buffer was written";
@@ -108,18 +137,22 @@ TEST_P(ChangeVoidsExposure, ChangeWhileAReadWaitsVoidsTheExposure) {
     ASSERT_NO_FATAL_FAILURE(setUpFrame(bits, 1, r));
     ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, 1, r));
 
-    double changedMs = 0;
-    if (!regions) {
-        ASSERT_NO_FATAL_FAILURE(changeWhileAReadWaits("a frame control", frameControlChange(), &changedMs));
-        ASSERT_NO_FATAL_FAILURE(nextFrameIsNew(bits, r, changedMs));
-        return;
+    Region in = r;
+    for (const VoidRound& round : VOID_ROUNDS) {
+        double changedMs = 0;
+        if (!regions) {
+            ASSERT_NO_FATAL_FAILURE(changeWhileAReadWaits(round, "a frame control", frameControlChange(), &changedMs));
+            ASSERT_NO_FATAL_FAILURE(nextFrameIsNew(bits, r, changedMs));
+            continue;
+        }
+        const Region moved{in.x == r.x ? r.x + 4 : r.x, in.y == r.y ? r.y + 6 : r.y, r.xsize, r.ysize};
+        ASSERT_NO_FATAL_FAILURE(changeWhileAReadWaits(
+            round, "the region moved",
+            [&] { return SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize); }, &changedMs));
+        ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, 1, moved));
+        ASSERT_NO_FATAL_FAILURE(nextFrameIsNew(bits, moved, changedMs));
+        in = moved;
     }
-    const Region moved{r.x + 4, r.y + 6, r.xsize, r.ysize};
-    ASSERT_NO_FATAL_FAILURE(changeWhileAReadWaits(
-        "the region moved", [&] { return SetZORVEXResolution(h, moved.x, moved.y, moved.xsize, moved.ysize); },
-        &changedMs));
-    ASSERT_NO_FATAL_FAILURE(genericCameraSends(bits, 1, moved));
-    ASSERT_NO_FATAL_FAILURE(nextFrameIsNew(bits, moved, changedMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ChangeVoidsExposure, ::testing::ValuesIn(TYPES), tableRowName);
