@@ -89,11 +89,20 @@
  * SetZORVEXParam of a control other than the cooler's and the wheel's,
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode and
  * SetZORVEXStreamMode called while another thread waits in
- * GetZORVEXSingleFrame wait until that read has its frame or ends: the rest
- * of the exposure and the frame's transfer, at most the read's time limit
- * (ZORVEX_STREAM_LIVE ends the read instead); the readings, the cooler
- * and wheel calls, and a setter given what is in force (see "Settings sent
- * again") wait for no frame.
+ * GetZORVEXSingleFrame for an exposure under 3 s wait until that read has
+ * its frame or ends: the rest of the exposure and the frame's transfer, at
+ * most the read's time limit (ZORVEX_STREAM_LIVE ends the read instead);
+ * the read then delivers that frame. On every other camera, and on those
+ * CCD cameras while the library itself waits out an exposure from 3 s,
+ * these calls and the starts and stops wait for no exposure: a read waiting
+ * for its frame, also inside the camera (the USB 3 cameras that keep a
+ * single frame in their DDR memory, the large cooled and the PCIe cameras),
+ * lets them through at once, and a change voids the exposure (see
+ * ExpZORVEXSingleFrame). Only a call made once the camera holds the whole
+ * frame waits, for that frame's transfer (its bytes at the bus's rate, at
+ * most the read's time limit); the read then delivers that frame. The
+ * readings, the cooler and wheel calls, and a setter given what is in force
+ * (see "Settings sent again") wait for no frame.
  *
  * Threads: different cameras may be driven from different threads. For one
  * camera, while a thread waits in GetZORVEXSingleFrame or polls
@@ -727,17 +736,29 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * to begin a new frame: its frame is the next one it completes, after a
  * change too, and may have begun before the change.
  * A change answered with success after this call and before its frame is
- * delivered (SetZORVEXParam of a control the camera applies to its frames,
- * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode,
- * SetZORVEXFocusSetting, SetZORVEXReadMode, a change of stream mode; not
- * one given what is in force, see "Settings sent again") voids
- * the exposure, on every camera: a GetZORVEXSingleFrame waiting for it
- * answers ZORVEX_ERROR at once (past the exposure, once the camera's frame
- * has come in), and so does one called later for it; no frame of it is
- * delivered, the camera drops it, and the program exposes again. The
- * cooler, the filter wheel, the picture processing on the host and the
- * library's own automatic exposure, gain and white balance steps change
- * nothing there. */
+ * delivered (not one given what is in force, see "Settings sent again")
+ * voids the exposure, on every camera: a GetZORVEXSingleFrame
+ * waiting for it answers ZORVEX_ERROR at once, and so does one called
+ * later for it; no frame of it is delivered, the camera drops it, and the
+ * program exposes again (on types 4044 and 4045 that exposure starts up to
+ * 2 s after the change: the pause the camera takes after a cancel). A change
+ * that waits for a read (see the top: the frame's transfer, a CCD camera's
+ * read) comes after its frame and voids nothing.
+ * The changes: SetZORVEXParam of the exposure, gain, offset, white balance
+ * (red, green, blue), speed, depth (CONTROL_BITSMODE), USB traffic, row
+ * noise removal, GPS, DDR and guide mode, of the amplifier (CONTROL_AMPV)
+ * and the overscan margins (CAM_IGNOREOVERSCANAREA); SetZORVEXResolution,
+ * SetZORVEXBinMode, SetZORVEXBitsMode, SetZORVEXFocusSetting,
+ * SetZORVEXReadMode, and SetZORVEXStreamMode that switches the mode. None:
+ * the cooler and the filter wheel (ControlZORVEXTemp, CONTROL_COOLER,
+ * CONTROL_COOLPWMSET, CONTROL_CFWORDER); the picture processing on the host
+ * (brightness, contrast, gamma, SetZORVEXDebayerOnOff, the automatic
+ * exposure and white balance switches and the library's own steps, the
+ * focus measure, view mode, virtual camera and low-power mode); the trigger
+ * (SetZORVEXTrigerMode, SetZORVEXTrigerFunction); SetZORVEXFineTone; the
+ * display conversions; the burst setters; the register and request writers
+ * (SetZORVEXWriteFPGA, SetZORVEXWriteCMOS, SetZORVEXAdvancedCommand, the I2C
+ * and vendor requests); SetZORVEXSingleFrameTimeOut. */
 ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
 /* Both cancels end the exposure and return once no read writes into the
  * buffer of an asynchronous single-frame request any more; a request not yet
@@ -790,15 +811,20 @@ ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
  * buffer. The large cooled cameras (USB 3 and PCIe) drop none: a live start,
  * or the first read after a setting changed, empties what the camera and the
  * reader held, and the first frame that comes was exposed after it. A read
- * that returns after a setter answered 0 (on any thread, any setting the
- * program changes) never delivers a frame exposed before that call (the
+ * called after a setter answered 0 (on any thread, any change: see
+ * ExpZORVEXSingleFrame) never delivers a frame exposed before that call (the
  * generic camera, type 4046, none that came in before it: the frame the
  * camera was making then comes next, see ExpZORVEXSingleFrame; a setting
  * sent again as it is in force changes nothing: the frames in flight come
- * as they would); such a
- * read, or one that finds the camera pulled, answers ZORVEX_ERROR and may
- * leave the dropped frame's bytes in the buffer: only an answer of 0 says
- * the buffer holds a frame. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
+ * as they would),
+ * and nor does one under way that a setter's answer overtakes: the read
+ * takes its frame under the lock the setters change the camera under, and
+ * looks again for a change once it has let the lock go. Only a setter that
+ * answers as the read returns, after that look, leaves the read its frame
+ * of the settings before; a program that needs the order makes the calls
+ * in it. A read that drops its frame, or finds the camera pulled, answers
+ * ZORVEX_ERROR and may leave the dropped frame's bytes in the buffer: only
+ * an answer of 0 says the buffer holds a frame. On the cameras that stream (USB 3, USB 2 CMOS, cooled and PCIe)
  * it does not wait: call it again, with a short pause, until it answers 0;
  * a CCD camera with live video reads its frame within the call. In an
  * asynchronous callback mode it answers ZORVEX_ERROR and every frame then
