@@ -53,13 +53,21 @@ void LetStreamCallersThrough(CYDEV& record, const ZRVBASE& camera) {
     }
 }
 
+bool ExposureVoided(const ZRVBASE& camera) {
+    return camera.exposurepending.load() != 0 && camera.settingchanges.load() != camera.exposurechanges.load();
+}
+
 bool SingleWaitGivesUp(void* handle) {
     CYDEV* d = recordOf(handle);
     if (d == nullptr || d->singleattempt.load() == NO_ATTEMPT) return false;
     if (d->singleattempt.load() == GAVE_UP) return true;
-    if (d->streamwaiters.load() == 0 && !CameraLostByNow(*d, "GetZORVEXSingleFrame")) return false;
-    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrame|the wait for the frame gives up: a call waits for the camera, or it is "
-         "lost");
+    const ZRVBASE* camera = d->qcam.load();
+    if (d->streamwaiters.load() == 0 && (camera == nullptr || !ExposureVoided(*camera)) &&
+        !CameraLostByNow(*d, "GetZORVEXSingleFrame")) {
+        return false;
+    }
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrame|the wait for the frame gives up: a call waits for the camera, the "
+         "exposure is void or the camera lost");
     d->singleattempt = GAVE_UP;
     return true;
 }

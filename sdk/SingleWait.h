@@ -55,8 +55,14 @@ bool SingleWaitLimitPassed(const CYDEV& record);
 // callers that waited for the lock have it (or a cancel came).
 void LetStreamCallersThrough(CYDEV& record, const ZRVBASE& camera);
 
+// A change answered with success since the single exposure began voids it
+// until its frame is delivered: none of the old settings comes, the program
+// exposes again.
+bool ExposureVoided(const ZRVBASE& camera);
+
 // The camera's side, by the handle of its record. Whether its wait for the
-// frame gives up now (only within a single read's attempt); marks the
+// frame gives up now (only within a single read's attempt): for a caller of
+// the stream lock, a lost camera or an exposure already voided. Marks the
 // attempt as given up.
 bool SingleWaitGivesUp(void* handle);
 // Whether the attempt under way gave its wait up: the class then answers

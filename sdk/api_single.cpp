@@ -72,24 +72,20 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
     return ticksBetween(d.waitstart, static_cast<double>(timeGetTime())) > limit;
 }
 
-// A change answered with success since the exposure began voids it until
-// its frame is delivered: none of the old settings comes, the program
-// exposes again. Setters count under the stream lock, so a look under it
-// right after a frame attempt sees every change answered before; the
-// attempt itself still runs, so that a camera takes in what it sent.
-bool exposureVoided(const ZRVBASE& camera) {
-    return camera.exposurepending.load() != 0 && camera.settingchanges.load() != camera.exposurechanges.load();
-}
-
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
 // false when the read must end at once (camera lost, time limit passed, an
 // empty frame answered, the exposure voided).
 // Every failure code is retried and ends at the limit, unusual ones too.
-// An attempt whose wait inside the camera gave up for a caller of the
-// stream lock lets it through: a change it made voids the exposure before
-// the camera is asked again.
+// Setters count their changes under the stream lock, so a look under it
+// right after a frame attempt sees every change answered before; the
+// attempt itself still runs, so that a camera takes in what it sent. An
+// attempt whose wait inside the camera gave up (for a caller of the stream
+// lock, a lost camera or a void) took in nothing: it lets the callers
+// through, and a change they made voids the exposure before the camera is
+// asked again.
 bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
+    bool gaveUp = false;
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
         // A record being released or closed counts as lost: release and
@@ -102,16 +98,15 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         }
         uint32_t answered = ZORVEX_ERROR;
         bool voided;
-        bool gaveUp = false;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-            voided = exposureVoided(camera);
+            voided = gaveUp && ExposureVoided(camera);
             if (!voided) {
                 const SingleAttempt attempt(d);
                 const FrameSize size = ClearFrameSize(w, h);
                 answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
                 gaveUp = attempt.gaveUp();
-                voided = exposureVoided(camera);
+                voided = ExposureVoided(camera);
                 result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
             }
         }
@@ -157,7 +152,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
 // thread's.
 void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t exposure) {
     const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-    if (camera.exposurestarts.load() != exposure || !exposureVoided(camera)) return;
+    if (camera.exposurestarts.load() != exposure || !ExposureVoided(camera)) return;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
     camera.DropVoidedExposure(handle);
     camera.StopRemainingTimesCount(handle);
@@ -191,7 +186,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
             break;
         }
         if (CameraLostByNow(d, "GetZORVEXSingleFrame")) break;  // the first attempt fails at once
-        voidedExposing = exposureVoided(camera);
+        voidedExposing = ExposureVoided(camera);
         if (voidedExposing) break;
         Sleep(EXPOSURE_POLL_MS);
     }
@@ -222,7 +217,7 @@ uint32_t ReadSingleFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint
     if (delivered) {
         camera.readp = camera.totalp.load();  // the whole frame is read
         camera.exposurepending = 0;    // a change from now on is one for the next exposure
-    } else if (exposureVoided(camera)) {
+    } else if (ExposureVoided(camera)) {
         endVoidedExposure(d, camera, handle, exposure);
     }
 

@@ -79,12 +79,8 @@ protected:
         // The frame read is the one exposed once the start has answered.
         const double ends = platform::clock::nowMs() + exposureUs / 1000;
         std::atomic<uint32_t> read{0};
-        std::atomic<double> readMs{0};
         Picture p;
-        std::thread capture([&] {
-            read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
-            readMs = platform::clock::nowMs();
-        });
+        std::thread capture([&] { read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer); });
         const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
         Sleep(round.changeAfterMs);
         *changedMs = platform::clock::nowMs();
@@ -99,7 +95,8 @@ protected:
         // its frame may have come before the change.
         if (row().frames == Frames::Generic && read == 0) return;
         if (changeWaitsForTheRead(row().type) && exposureUs < COUNTED_FROM_US) {
-            EXPECT_LE(readMs.load(), answeredMs) << "the change answered before the read that it waits for";
+            EXPECT_EQ(read.load(), 0u) << "the read the change waits for delivers its frame";
+            EXPECT_GE(answeredMs, ends) << "the change answered within the exposure it waits for";
             return;
         }
         EXPECT_LT(answeredMs, ends) << "the change waited " << answeredMs - *changedMs << " ms, past the exposure";
