@@ -367,6 +367,7 @@ DispatchResult CyUsbDriver::transferSizeRequest(const std::shared_ptr<Irp>& irp)
 
 DispatchResult CyUsbDriver::query(const std::shared_ptr<Irp>& irp) {
     logIoctl(*irp, 0);
+    faults().awaitQueryTurn();
     if (!present()) return completeWith(irp, STATUS_DEVICE_NOT_CONNECTED, 0);
     std::vector<uint8_t> answer;
     switch (irp->code) {

@@ -29,10 +29,39 @@ void FaultPlan::shortBulk(int endpoint, uint32_t bytes, int times) {
     arm(bulk_, endpoint, times, make(Fault::Kind::Short, 0, bytes));
 }
 
-void FaultPlan::clear() {
+void FaultPlan::holdQueries() {
     std::lock_guard<std::mutex> lock(mutex_);
-    control_.clear();
-    bulk_.clear();
+    queriesHeld_ = true;
+}
+
+void FaultPlan::releaseQueries() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queriesHeld_ = false;
+    }
+    queriesReleased_.notify_all();
+}
+
+int FaultPlan::queriesWaiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queriesWaiting_;
+}
+
+void FaultPlan::awaitQueryTurn() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++queriesWaiting_;
+    queriesReleased_.wait(lock, [this] { return !queriesHeld_; });
+    --queriesWaiting_;
+}
+
+void FaultPlan::clear() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        control_.clear();
+        bulk_.clear();
+        queriesHeld_ = false;
+    }
+    queriesReleased_.notify_all();
 }
 
 std::optional<Fault> FaultPlan::takeControl(uint8_t request) {

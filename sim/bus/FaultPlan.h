@@ -2,6 +2,7 @@
 // it hits.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -37,11 +38,19 @@ public:
     void failBulk(int endpoint = kAny, int times = 1, uint32_t status = 0xC0000004u, int after = 0);
     void holdBulk(int endpoint = kAny, int times = 1);
     void shortBulk(int endpoint, uint32_t bytes, int times = 1);
+    // The driver's queries (its version and the like, which ask the device
+    // nothing) wait on their callers' threads from holdQueries until
+    // releaseQueries or clear: a test holds a caller at one.
+    void holdQueries();
+    void releaseQueries();
+    int queriesWaiting();
     void clear();
 
     // Device side: the fault for this request, if one is armed (consumes it).
     std::optional<Fault> takeControl(uint8_t request);
     std::optional<Fault> takeBulk(uint8_t endpoint);
+    // Returns once queries are not held.
+    void awaitQueryTurn();
 
 private:
     struct Armed {
@@ -55,6 +64,9 @@ private:
     std::mutex mutex_;
     std::deque<Armed> control_;
     std::deque<Armed> bulk_;
+    std::condition_variable queriesReleased_;
+    bool queriesHeld_ = false;
+    int queriesWaiting_ = 0;
 };
 
 }  // namespace sim
