@@ -83,6 +83,8 @@ public:
     virtual DWORD writePipe(uint8_t pipe, const uint8_t* buffer, ULONG length, ULONG* transferred) = 0;
     virtual DWORD setPipePolicy(uint8_t pipe, ULONG policy, ULONG length, const void* value) = 0;
     virtual DWORD getPipePolicy(uint8_t pipe, ULONG policy, ULONG* length, void* value) = 0;
+    // Ends the reads waiting on the pipe with ERROR_OPERATION_ABORTED.
+    virtual DWORD abortPipe(uint8_t) { return ERROR_INVALID_FUNCTION; }
 };
 
 // A device instance behind one or more device-interface paths.

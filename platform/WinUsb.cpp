@@ -100,6 +100,12 @@ BOOL WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe, U
     return platform::answer(usb->function->setPipePolicy(pipe, policy, length, value));
 }
 
+BOOL WinUsb_AbortPipe(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe) {
+    auto usb = platform::target(interfaceHandle, nullptr, 0, nullptr);
+    if (!usb) return FALSE;
+    return platform::answer(usb->function->abortPipe(pipe));
+}
+
 BOOL WinUsb_GetPipePolicy(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe, ULONG policy, PULONG length,
                           PVOID value) {
     if (length == nullptr) return platform::answer(ERROR_INVALID_PARAMETER);

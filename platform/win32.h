@@ -225,6 +225,9 @@ BOOL WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe, U
                           PVOID value);
 BOOL WinUsb_GetPipePolicy(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe, ULONG policy, PULONG length,
                           PVOID value);
+// Ends the transfers waiting on the pipe, on any thread, with
+// ERROR_OPERATION_ABORTED.
+BOOL WinUsb_AbortPipe(WINUSB_INTERFACE_HANDLE interfaceHandle, UCHAR pipe);
 
 // Device notifications: the library never passes a window, so these only
 // hand out and accept tokens.

@@ -103,6 +103,10 @@ public:
     uint32_t readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, uint32_t p_num,
                        std::atomic<uint32_t>* count, uint32_t exposureMs = 0,
                        const std::atomic<uint8_t>* cancel = nullptr);
+    // Once `cancel` is set: ends the packet wait of a readUSB2B on another
+    // thread at once rather than at the end of its slice (the waiting
+    // transfer is aborted, without the camera's lock, which the wait holds).
+    void abortPacketWait(void* handle);
 
     // Register blocks and commands.
     uint32_t beginVideo(void* handle);

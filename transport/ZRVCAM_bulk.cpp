@@ -171,7 +171,7 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
                 return Packet::Read;
             }
             const DWORD error = GetLastError();
-            if (error == ERROR_SEM_TIMEOUT) return Packet::Waiting;
+            if (error == ERROR_SEM_TIMEOUT || error == ERROR_OPERATION_ABORTED) return Packet::Waiting;
             ZLOG("ZORVEX|ZRVCAM|readUSB2B|WinUsb_ReadPipe readUSB2B %d", static_cast<int>(error));
             return Packet::Failed;
         }
@@ -221,6 +221,14 @@ uint32_t ZRVCAM::readUSB2B(void* handle, uint8_t* destination, uint32_t p_size, 
     if (result == 0 && cancelled()) result = ZRVCAM_FAILED;
     ZLOG("ZORVEX|ZRVCAM|readUSB2B|Finished");
     return result;
+}
+
+void ZRVCAM::abortPacketWait(void* handle) {
+    if (usbtype == ZORVEX_USBTYPE_WINUSB) {
+        WinUsb_AbortPipe(handle, bulkinep);
+    } else if (usbtype == ZORVEX_USBTYPE_CYUSB) {
+        if (CCyUSBEndPoint* ept = cyusbEndpoint(handle, bulkinep, "abortPacketWait")) ept->AbortPipe();
+    }
 }
 
 uint32_t ZRVCAM::sendBulkCommand(void* handle, uint8_t length, uint8_t* data) {

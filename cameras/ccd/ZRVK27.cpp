@@ -124,6 +124,18 @@ uint32_t ByteRegisterCcd::ReadStartedFrame(void* handle) {
     return 0;
 }
 
+uint32_t ByteRegisterCcd::CancelExposing(void* handle) {
+    const uint32_t r = ZRVBASE::CancelExposing(handle);
+    abortPacketWait(handle);
+    return r;
+}
+
+uint32_t ByteRegisterCcd::CancelExposingAndReadout(void* handle) {
+    const uint32_t r = ZRVBASE::CancelExposingAndReadout(handle);
+    abortPacketWait(handle);
+    return r;
+}
+
 uint32_t ByteRegisterCcd::BeginLiveExposure(void*) { return ccd::FAILED; }
 uint32_t ByteRegisterCcd::StopLiveExposure(void*) { return ccd::FAILED; }
 uint32_t ByteRegisterCcd::GetLiveFrame(void*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint8_t*) {
@@ -347,6 +359,7 @@ uint32_t ZRVK47AD::Cancel(void* handle, const char* name) {
     if (streammode != 0) return ccd::FAILED;
     ZLOG("ZORVEX|ZRVK47AD|%s|%s", name, name);
     flagquit = 1;
+    abortPacketWait(handle);  // a read waiting for the frame ends now
     sendBulkZeroByte(handle);
     uint8_t abort = 0xFF;
     sendBulkCommand(handle, 1, &abort);

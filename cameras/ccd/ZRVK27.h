@@ -22,6 +22,9 @@ public:
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
+    // Both cancels drop the frame, and a read waiting for it ends now.
+    uint32_t CancelExposing(void* handle) override;
+    uint32_t CancelExposingAndReadout(void* handle) override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
 

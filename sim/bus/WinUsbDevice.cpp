@@ -179,9 +179,11 @@ DWORD WinUsbDevice::readPipe(uint8_t pipe, uint8_t* buffer, ULONG length, ULONG*
     }
 
     steady::time_point until = deadline(pipe);
+    const uint64_t aborts = aborts_[pipe].load();
     InEndpoint::Chunk chunk;
     for (;;) {
         if (!present()) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_DEVICE_NOT_CONNECTED);
+        if (aborts_[pipe].load() != aborts) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_OPERATION_ABORTED);
         // Read the generation first so that a push between take() and the
         // wait is not missed.
         uint64_t seen = generation();
@@ -192,6 +194,14 @@ DWORD WinUsbDevice::readPipe(uint8_t pipe, uint8_t* buffer, ULONG length, ULONG*
     moved = chunk.bytes;
     return logBulk(LogEntry::Kind::BulkIn, pipe, buffer, chunk.bytes,
                    chunk.status == 0 ? ERROR_SUCCESS : ERROR_GEN_FAILURE);
+}
+
+DWORD WinUsbDevice::abortPipe(uint8_t pipe) {
+    if (!present()) return ERROR_DEVICE_NOT_CONNECTED;
+    if (!hasPipe(pipe)) return ERROR_INVALID_PARAMETER;
+    ++aborts_[pipe];
+    signal_->notify();
+    return ERROR_SUCCESS;
 }
 
 DWORD WinUsbDevice::writePipe(uint8_t pipe, const uint8_t* buffer, ULONG length, ULONG* transferred) {

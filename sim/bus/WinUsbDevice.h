@@ -43,6 +43,7 @@ public:
     DWORD writePipe(uint8_t pipe, const uint8_t* buffer, ULONG length, ULONG* transferred) override;
     DWORD setPipePolicy(uint8_t pipe, ULONG policy, ULONG length, const void* value) override;
     DWORD getPipePolicy(uint8_t pipe, ULONG policy, ULONG* length, void* value) override;
+    DWORD abortPipe(uint8_t pipe) override;
 
     void stopThreads() override {
         function_->stopThreads();
@@ -85,6 +86,8 @@ private:
     std::atomic<uint8_t> statusPipe_{0};
     std::shared_ptr<Signal> signal_;
     std::atomic<InEndpoint*> listened_{nullptr};
+    // abortPipe calls by pipe: a read waiting since an earlier count ends.
+    std::atomic<uint64_t> aborts_[256] = {};
     std::mutex functionMutex_;  // one control or OUT request at a time reaches the function
     std::mutex policyMutex_;
     std::map<uint8_t, PipePolicy> policies_;

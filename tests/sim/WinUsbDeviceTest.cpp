@@ -194,6 +194,25 @@ TEST_F(WinUsbDeviceTest, ReadPipeWaitsForDataOrTheTimeout) {
     EXPECT_EQ(result.second, (Bytes{1, 2, 3}));
 }
 
+// An abort ends the reads waiting on its pipe at once, from another thread;
+// a later read waits again.
+TEST_F(WinUsbDeviceTest, AbortPipeEndsTheWaitingRead) {
+    setTimeout(0x82, 0);
+    auto reader = std::async(std::launch::async, [&] {
+        Bytes bytes;
+        return read(16, &bytes);
+    });
+    ASSERT_EQ(reader.wait_for(50ms), std::future_status::timeout) << "the read did not wait";
+    EXPECT_TRUE(WinUsb_AbortPipe(usb, 0x82));
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reader.get(), DWORD(ERROR_OPERATION_ABORTED));
+    EXPECT_FALSE(WinUsb_AbortPipe(usb, 0x7F)) << "no such pipe";
+
+    setTimeout(0x82, 100);
+    Bytes got;
+    EXPECT_EQ(read(16, &got), ERROR_SEM_TIMEOUT) << "the abort ended only the read that waited";
+}
+
 TEST_F(WinUsbDeviceTest, ACameraPluggedAgainWakesTheNewDevicesReads) {
     device->unplug();
     WinUsb_Free(usb);

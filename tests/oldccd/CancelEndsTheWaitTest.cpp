@@ -1,0 +1,56 @@
+// CancelZORVEXExposingAndReadout from another thread while GetZORVEXSingleFrame
+// waits for the frame's first packet: the read ends by the cancel, which
+// ends the transfer the read waits on (the camera's log shows it aborted
+// before the cancel's command came), not at the end of that transfer's
+// wait. On the WinUSB driver, where a transfer that waited out its time
+// ends otherwise than an aborted one (on CyUSB the endpoint aborts it
+// itself at its time-out).
+#include <atomic>
+#include <thread>
+
+#include "OldCcdFixture.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using namespace oldccdtest;
+
+constexpr uint32_t CANCELLED_K24 = 893;
+// Under 3 s: the read waits for the frame within the camera's frame read.
+constexpr double CANCELLED_EXPOSURE_US = 2e6;
+constexpr DWORD CANCEL_AFTER_MS = 100;
+constexpr uint32_t TRANSFER_ABORTED = 995;
+constexpr double READ_PATIENCE_MS = 20000;  // ERROR_OPERATION_ABORTED
+
+class CancelEndsTheWaitThreaded : public OldCcdFixture {};
+
+TEST_F(CancelEndsTheWaitThreaded, TheWaitingTransferIsAborted) {
+    ASSERT_NO_FATAL_FAILURE(openModel(CANCELLED_K24));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCELLED_EXPOSURE_US), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    std::atomic<uint32_t> read{0};
+    std::atomic<bool> done{false};
+    Picture p;
+    device->log().clear();
+    std::thread reader([&] {
+        read = readSingle(&p);
+        done = true;
+    });
+    // The read has asked the camera for its frame, and waits.
+    const bool asked = test::waitFor([&] { return done || !device->log().entries().empty(); }, READ_PATIENCE_MS);
+    Sleep(CANCEL_AFTER_MS);
+    const bool waited = asked && !done;
+    EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    reader.join();
+    ASSERT_TRUE(waited) << "the read ended before the cancel";
+    EXPECT_EQ(read.load(), ZORVEX_ERROR);
+    bool aborted = false;
+    for (const sim::LogEntry& e : device->log().entries()) {
+        if (e.kind == sim::LogEntry::Kind::BulkOut && e.endpoint == COMMAND_PIPE) break;
+        aborted = aborted ||
+                  (e.kind == sim::LogEntry::Kind::BulkIn && e.endpoint != STATUS_PIPE && e.status == TRANSFER_ABORTED);
+    }
+    EXPECT_TRUE(aborted) << "the read's transfer waited out its time before the cancel's command";
+}
+
+}  // namespace
