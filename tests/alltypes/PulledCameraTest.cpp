@@ -68,15 +68,21 @@ protected:
         ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
         std::atomic<uint32_t> read{0};
         std::atomic<uint32_t> readAt{0};
+        std::atomic<bool> pulling{false}, endedFirst{false};
         Picture p;
         std::thread reader([&] {
             read = readSingle(&p);
             readAt = timeGetTime();
+            endedFirst = !pulling;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(pullAfterMs));
+        pulling = true;
         const uint32_t pulled = timeGetTime();
         pull();
         reader.join();
+        // The generic camera sends a frame every 20 ms whatever the
+        // exposure: its read may have ended before the pull.
+        if (endedFirst && row().frames == Frames::Generic) return;
         EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
         EXPECT_LT(readAt.load() - pulled, AT_ONCE_MS);
     }
