@@ -44,7 +44,7 @@ TEST_F(K97VoidLargeSensor, NextExposureBegunAfterTheVoidDelivers) {
             answered = true;
         });
         const bool waiting =
-            test::waitFor([this] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+            test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
         const double changedMs = platform::clock::nowMs();
         const uint32_t changed = SetZORVEXParam(h, CONTROL_GAIN, gain);
         Sleep(NEXT_AFTER_MS);
