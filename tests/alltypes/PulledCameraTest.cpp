@@ -49,16 +49,19 @@ class PulledCamera : public RegionTable {
 protected:
     // Pulled `pullAfterMs` into an exposure of `exposureUs` (or the camera's
     // longest, if shorter) that a read waits for: the read answers
-    // ZORVEX_ERROR, with no frame, long before its limit.
-    void pulledDuringARead(double exposureUs, int pullAfterMs) {
+    // ZORVEX_ERROR, with no frame, long before its limit; where `afterAFrame`,
+    // not with the frame of an exposure before either.
+    void pulledDuringARead(double exposureUs, int pullAfterMs, bool afterAFrame) {
         const Region small = row().wholePictureOnly ? Region{0, 0, row().width, row().height} : Region{7, 5, 33, 21};
         ASSERT_EQ(SetZORVEXResolution(h, small.x, small.y, small.xsize, small.ysize), 0u);
         ASSERT_NO_FATAL_FAILURE(genericCameraSends(16, 1, small));
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
-        platform::clock::setScale(row().clockScale);
-        Picture older;
-        ASSERT_NO_FATAL_FAILURE(singleFrame(&older));
-        platform::clock::setScale(1);
+        if (afterAFrame) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+            platform::clock::setScale(row().clockScale);
+            Picture older;
+            ASSERT_NO_FATAL_FAILURE(singleFrame(&older));
+            platform::clock::setScale(1);
+        }
 
         double min = 0, max = 0, step = 0;
         ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_EXPOSETIME, &min, &max, &step), 0u);
@@ -94,13 +97,13 @@ protected:
 TEST_P(PulledCamera, PulledDuringAnExposureFailsTheReadAtOnce) {
     if (row().noFrameSource) GTEST_SKIP() << "no frames to take";
     ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
-    ASSERT_NO_FATAL_FAILURE(pulledDuringARead(PULLED_EXPOSURE_US, 1000));
+    ASSERT_NO_FATAL_FAILURE(pulledDuringARead(PULLED_EXPOSURE_US, 1000, true));
 }
 
 TEST_P(PulledCamera, PulledDuringAShortExposureFailsTheReadAtOnce) {
     if (row().noFrameSource) GTEST_SKIP() << "no frames to take";
     ASSERT_NO_FATAL_FAILURE(openCamera(row().type, row().prefix));
-    ASSERT_NO_FATAL_FAILURE(pulledDuringARead(SHORT_PULLED_EXPOSURE_US, 200));
+    ASSERT_NO_FATAL_FAILURE(pulledDuringARead(SHORT_PULLED_EXPOSURE_US, 200, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PulledCamera, ::testing::ValuesIn(TYPES), tableRowName);
