@@ -77,14 +77,16 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 // empty frame answered, the exposure voided).
 // Every failure code is retried and ends at the limit, unusual ones too.
 // Setters count their changes under the stream lock, so a look under it
-// right after a frame attempt sees every change answered before; the
-// attempt itself still runs, so that a camera takes in what it sent. An
+// right after a frame attempt sees every change answered before; the first
+// attempt still runs, so that a camera takes in what it sent, and a change
+// made between attempts ends the read before the camera is asked again
+// (where a camera follows a change at its next read, before that). An
 // attempt whose wait inside the camera gave up (for a caller of the stream
 // lock, a lost camera or a void) took in nothing: it lets the callers
-// through, and a change they made voids the exposure before the camera is
-// asked again.
+// through first.
 bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint32_t* w, uint32_t* h, uint32_t* bpp,
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
+    bool asked = false;
     bool gaveUp = false;
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
@@ -100,8 +102,9 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         bool voided;
         {
             const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-            voided = gaveUp && ExposureVoided(camera);
+            voided = asked && ExposureVoided(camera);
             if (!voided) {
+                asked = true;
                 const SingleAttempt attempt(d);
                 const FrameSize size = ClearFrameSize(w, h);
                 answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);

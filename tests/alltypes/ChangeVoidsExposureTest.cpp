@@ -4,11 +4,12 @@
 // frame control: the gain where the camera has one): the waiting read
 // answers ZORVEX_ERROR and leaves the buffer as it was, and the next
 // exposure delivers a frame begun after the change (the camera's record of
-// the frame its pixels name), of the region in force. Two exposures: a long
-// one, which the read waits out before it asks for the frame, and one under
-// 3 s, which it waits for inside the camera's frame read: there the change
-// answers before the exposure would have ended, except on the CCD cameras
-// that read their frame within the read call, whose change waits for it.
+// the frame its pixels name), of the region in force. A long exposure, which
+// the read waits out before it asks for the frame, and one under 3 s, which
+// it waits for inside the camera's frame read or between its attempts: the
+// change and the read answer before the exposure would have ended, except
+// on the CCD cameras that read their frame within the read call, whose
+// change waits for it.
 #include <functional>
 #include <thread>
 
@@ -79,8 +80,12 @@ protected:
         // The frame read is the one exposed once the start has answered.
         const double ends = platform::clock::nowMs() + exposureUs / 1000;
         std::atomic<uint32_t> read{0};
+        std::atomic<double> readMs{0};
         Picture p;
-        std::thread capture([&] { read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer); });
+        std::thread capture([&] {
+            read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
+            readMs = platform::clock::nowMs();
+        });
         const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
         Sleep(round.changeAfterMs);
         *changedMs = platform::clock::nowMs();
@@ -100,6 +105,8 @@ protected:
             return;
         }
         EXPECT_LT(answeredMs, ends) << "the change waited " << answeredMs - *changedMs << " ms, past the exposure";
+        EXPECT_LT(readMs.load(), ends) << "the voided read answered " << readMs - *changedMs
+                                       << " ms after the change, past the exposure";
         EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
         EXPECT_EQ(std::count(buffer, buffer + length, VOID_UNTOUCHED), std::ptrdiff_t(length))
             << "the buffer was written";
