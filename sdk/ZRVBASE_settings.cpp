@@ -2,6 +2,7 @@
 // exports reach directly; no model replaces them.
 #include <algorithm>
 
+#include "core/CYDEV.h"
 #include "core/Log.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
 #include "sdk/ZRVBASE.h"
