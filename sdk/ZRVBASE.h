@@ -68,7 +68,10 @@ public:
     double ccdchipw = 0, ccdchiph = 0;
     uint32_t ccdimagew = 0, ccdimageh = 0;
     double ccdpixelw = 0, ccdpixelh = 0;
-    uint32_t lastx = 0, lasty = 0, lastxsize = 0, lastysize = 0, lastcambits = 0, lastcamxbin = 0, lastcamybin = 0;
+    // The geometry the resolution setters last programmed: a cancel, which
+    // runs beside them, clears it so that the next start programs it anew.
+    std::atomic<uint32_t> lastx{0}, lasty{0}, lastxsize{0}, lastysize{0}, lastcambits{0}, lastcamxbin{0},
+        lastcamybin{0};
     uint32_t chipoutputx = 0, chipoutputy = 0, chipoutputsizex = 0, chipoutputsizey = 0;
     uint32_t chipoutputbits = 8;
     int32_t resolutionmode = 0;

@@ -222,7 +222,7 @@ uint32_t ZRVABASE::SetChipBinMode(void*, uint32_t xbin, uint32_t ybin) {
     if (x == lastcamxbin && y == lastcamybin && threeByThree == isbin3x3 && forcebinupdate != 1) {
         if (!model.quietUnchanged) {
             ZLOG("ZORVEX|%s|SetChipBinMode|Binning mode seems not change.  lastcamxbin:%d wbin:%d", model.name,
-                 lastcamxbin, x);
+                 lastcamxbin.load(), x);
         }
         return 0;
     }

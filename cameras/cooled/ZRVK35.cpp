@@ -212,8 +212,8 @@ uint32_t ZRVK35::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
         roiystart = on.y * camybin;
     }
     if (x == lastx && y == lasty && xsize == lastxsize && ysize == lastysize && cambits == lastcambits) return 0;
-    ZLOG("ZORVEX|ZRVK35|SetChipResolution|Last dimention not the same.last x,y,xsize,ysize,cambit %d %d %d %d %d", lastx,
-         lasty, lastxsize, lastysize, lastcambits);
+    ZLOG("ZORVEX|ZRVK35|SetChipResolution|Last dimention not the same.last x,y,xsize,ysize,cambit %d %d %d %d %d",
+         lastx.load(), lasty.load(), lastxsize.load(), lastysize.load(), lastcambits.load());
     ZLOG("ZORVEX|ZRVK35|SetChipResolution|Last dimention not the same.curr x,y,xsize,ysize,cambit %d %d %d %d %d", x, y,
          xsize, ysize, cambits);
     lastx = x;

@@ -1,0 +1,91 @@
+// A program's capture thread takes single frames while its UI thread
+// changes the bin, the region and the gain and a third thread cancels the
+// exposure now and then (an abort button): no call races another (the
+// thread sanitizer watches these rows), every read ends, and once the
+// threads are done the camera delivers the frame asked for. One camera of
+// each way a cancel reaches a camera: the sensor-timed and command-block
+// USB 3 cameras, the DDR-buffered USB 3 cameras (the cooled full-frame,
+// the 5544 x 3684 one and the DDR cooled base), the large cooled cameras
+// over USB 3 and behind the PCIe card, a USB 2 camera, a streamed and an
+// older CCD camera.
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/alltypes/RegionTable.h"
+
+namespace {
+
+constexpr auto CANCEL_SETTER_PAUSE = std::chrono::milliseconds(37);
+constexpr auto CANCEL_PAUSE = std::chrono::milliseconds(23);
+constexpr int CANCEL_SETTER_ROUNDS = 6;
+constexpr double CANCEL_EXPOSURE_US = 1000;
+
+class CancelBesideSetters : public RegionTable {};
+
+TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
+    const uint32_t bits = row().depths.back();
+    ASSERT_EQ(SetZORVEXBitsMode(h, bits), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_EXPOSURE_US), 0u);
+    platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
+    double gainMin = 0, gainMax = 0, step = 0;
+    const bool gain = offered(CONTROL_GAIN) &&
+                      GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step) == 0 && gainMin < gainMax;
+    const uint32_t binned = row().bins.back();
+    const Region small{7, 5, 33, 21}, large{16, 12, 301, 203};
+
+    // Log lines would order the threads and hide a race from the sanitizer.
+    EnableZORVEXMessage(false);
+    std::atomic<bool> settersDone{false}, capturing{true};
+    std::thread ui([&] {
+        for (int n = 0; n < CANCEL_SETTER_ROUNDS; ++n) {
+            const uint32_t bin = n % 2 == 0 ? binned : 1;
+            const Region& r = n % 4 < 2 ? small : large;
+            EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
+            EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
+            if (gain) {
+                EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMin : gainMax), 0u);
+            }
+            std::this_thread::sleep_for(CANCEL_SETTER_PAUSE);
+        }
+        settersDone = true;
+    });
+    std::thread abort([&] {
+        while (capturing) {
+            EXPECT_NE(CancelZORVEXExposingAndReadout(h), ZORVEX_ERROR);
+            std::this_thread::sleep_for(CANCEL_PAUSE);
+        }
+    });
+    // Reads until the setters are done; a change or a cancel ends the
+    // exposure it meets, so only some reads deliver.
+    for (int reads = 0; !settersDone.load() || reads == 0; ++reads) {
+        Picture p;
+        if (exposeSingle() != ZORVEX_ERROR) readSingle(&p);
+    }
+    capturing = false;
+    ui.join();
+    abort.join();
+    EnableZORVEXMessage(true);
+
+    // The last round's settings: the small region at bin 1.
+    Picture p;
+    ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
+    ASSERT_NO_FATAL_FAILURE(expectShape(p, row().widenedSingle ? 16 : bits, picture(1, small, false)));
+}
+
+std::vector<TypeRow> cancelKinds() {
+    std::vector<TypeRow> rows;
+    for (uint32_t type : {4001u, 4036u, 4028u, 4043u, 4044u, 4054u, 1712899587u, 3015u, 890u, 893u}) {
+        for (const TypeRow& r : TYPES) {
+            if (r.type == type) rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelKinds()),
+                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
