@@ -9,7 +9,6 @@
 // over USB 3 and behind the PCIe card, a USB 2 camera, a streamed and an
 // older CCD camera.
 #include <atomic>
-#include <string>
 #include <thread>
 
 #include "tests/alltypes/RegionTable.h"
@@ -76,16 +75,9 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
 }
 
 std::vector<TypeRow> cancelKinds() {
-    std::vector<TypeRow> rows;
-    for (uint32_t type : {4001u, 4036u, 4028u, 4043u, 4044u, 4054u, 1712899587u, 3015u, 890u, 893u}) {
-        for (const TypeRow& r : TYPES) {
-            if (r.type == type) rows.push_back(r);
-        }
-    }
-    return rows;
+    return tableRowsOf({4001u, 4036u, 4028u, 4043u, 4044u, 4054u, 1712899587u, 3015u, 890u, 893u});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelKinds()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelKinds()), tableRowName);
 
 }  // namespace

@@ -7,7 +7,6 @@
 // cooled 4054, whose delivered read marks the whole frame read) and the
 // streamed CCD cameras' assembled bytes over the frame's geometry (890).
 #include <atomic>
-#include <string>
 #include <thread>
 
 #include "tests/alltypes/RegionTable.h"
@@ -71,17 +70,8 @@ TEST_P(ProgressBesideSetters, EveryReadingIsAPercentageThreaded) {
     EXPECT_GE(readings.load(), 2);
 }
 
-std::vector<TypeRow> progressKinds() {
-    std::vector<TypeRow> rows;
-    for (uint32_t type : {4001u, 3015u, 890u, 4054u}) {
-        for (const TypeRow& r : TYPES) {
-            if (r.type == type) rows.push_back(r);
-        }
-    }
-    return rows;
-}
+std::vector<TypeRow> progressKinds() { return tableRowsOf({4001u, 3015u, 890u, 4054u}); }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ProgressBesideSetters, ::testing::ValuesIn(progressKinds()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgressBesideSetters, ::testing::ValuesIn(progressKinds()), tableRowName);
 
 }  // namespace

@@ -165,8 +165,7 @@ TEST_P(RegionTable, SessionAcrossModes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, RegionTable, ::testing::ValuesIn(TYPES),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, RegionTable, ::testing::ValuesIn(TYPES), tableRowName);
 
 
 // A capture program's UI thread changes the binning, the region and the
@@ -316,19 +315,9 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
 
 // One model of each family with live video; of the USB2 family also one
 // whose region setter writes the sensor at once.
-std::vector<TypeRow> liveFamilies() {
-    std::vector<TypeRow> rows;
-    for (uint32_t type : {4001u, 4071u, 4064u, 4057u, 3002u, 3012u}) {
-        for (const TypeRow& r : TYPES) {
-            if (r.type == type) rows.push_back(r);
-        }
-    }
-    return rows;
-}
+std::vector<TypeRow> liveFamilies() { return tableRowsOf({4001u, 4071u, 4064u, 4057u, 3002u, 3012u}); }
 
-INSTANTIATE_TEST_SUITE_P(Families, LiveSetters, ::testing::ValuesIn(liveFamilies()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Families, ReadingsBesideSetters, ::testing::ValuesIn(liveFamilies()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, LiveSetters, ::testing::ValuesIn(liveFamilies()), tableRowName);
+INSTANTIATE_TEST_SUITE_P(Families, ReadingsBesideSetters, ::testing::ValuesIn(liveFamilies()), tableRowName);
 
 }  // namespace
