@@ -126,6 +126,7 @@ uint32_t ZRVOLDBASE::CancelExposing(void* handle) {
 }
 
 uint32_t ZRVOLDBASE::CancelExposingAndReadout(void* handle) {
+    const std::lock_guard<std::mutex> lock(startOrCancel_);
     flagquit = 1;
     abortPacketWait(handle);  // a read waiting for the frame ends now
     uint8_t command[2] = {oldccd::CMD_ABORT_READOUT, 0};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "cameras/ccd/OldCcdKit.h"
 #include "sdk/ZRVBASE.h"
@@ -99,4 +100,9 @@ private:
 
     CcdRegisterBlock sent_{};
     uint32_t sentPsize_ = 0;  // 0: no exposure sent
+    // A start and the cancel that drops the frame go to the camera one
+    // whole after the other: a cancel's drop reaching the camera after a
+    // start it did not mark cancelled would leave that read waiting for a
+    // frame that never comes.
+    std::mutex startOrCancel_;
 };

@@ -149,6 +149,7 @@ uint32_t ZRVOLDBASE::SendBlock(void* handle) {
 }
 
 uint32_t ZRVOLDBASE::BeginSingleExposure(void* handle) {
+    const std::lock_guard<std::mutex> lock(startOrCancel_);
     flagquit = 0;
     const uint32_t sent = SendBlock(handle);
     const uint32_t started = beginVideo(handle);

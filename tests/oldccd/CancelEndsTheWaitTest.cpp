@@ -53,4 +53,47 @@ TEST_F(CancelEndsTheWaitThreaded, TheWaitingTransferIsAborted) {
     EXPECT_TRUE(aborted) << "the read's transfer waited out its time before the cancel's command";
 }
 
+// An abort button pressed while a read waits for its frame, and the
+// capture thread starting the next exposure as soon as that read has
+// failed: the cancel's command to drop the frame may reach the camera just
+// after that start, yet the read of the new exposure delivers its frame
+// rather than wait for one the camera dropped.
+constexpr int CANCEL_START_ROUNDS = 10;
+constexpr double CANCEL_START_EXPOSURE_US = 300000;
+constexpr DWORD CANCEL_START_AFTER_MS = 50;
+constexpr double NO_LIMIT_MS = 600000;
+
+class CancelBesideAStartThreaded : public OldCcdFixture {};
+
+TEST_F(CancelBesideAStartThreaded, TheNextExposureDelivers) {
+    ASSERT_NO_FATAL_FAILURE(openModel(CANCELLED_K24));
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_START_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(NO_LIMIT_MS)), 0u);
+    EnableZORVEXMessage(false);  // log lines would order the two threads
+    int stuck = 0;
+    for (int round = 0; round < CANCEL_START_ROUNDS && stuck == 0; ++round) {
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        std::thread abort([&] {
+            Sleep(CANCEL_START_AFTER_MS);
+            EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+        });
+        Picture p;
+        const uint32_t cancelled = readSingle(&p);
+        const uint32_t started = ExpZORVEXSingleFrame(h);
+        abort.join();
+        EXPECT_EQ(cancelled, ZORVEX_ERROR);
+        ASSERT_EQ(started, 0u);
+        startRead();
+        if (!readEnds(READ_ROOM_MS)) {
+            ++stuck;
+            CancelZORVEXExposingAndReadout(h);  // frees the read
+            readEnds(READ_ROOM_MS);
+        }
+        EXPECT_EQ(readResult, 0u) << "round " << round;
+    }
+    EnableZORVEXMessage(true);
+    EXPECT_EQ(stuck, 0) << "a read waited for a frame its camera had dropped";
+}
+
 }  // namespace

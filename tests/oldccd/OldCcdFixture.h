@@ -28,6 +28,9 @@ constexpr uint8_t FILTER_ORDER = 0xC1;
 constexpr uint8_t COMMAND_PIPE = 0x01;
 constexpr uint8_t STATUS_PIPE = 0x81;
 
+// Platform milliseconds a read may take beyond what it waits for, on a busy machine.
+constexpr double READ_ROOM_MS = 10000;
+
 // What a pixel of the delivered picture is made of: the value the rule
 // gives for picture pixel (c, r).
 using PixelRule = std::function<uint16_t(uint32_t c, uint32_t r)>;

@@ -117,9 +117,6 @@ protected:
     }
 };
 
-// Platform milliseconds a read may take beyond what it waits for, on a busy machine.
-constexpr double READ_ROOM_MS = 10000;
-
 // The camera keeps its frame: the read fails at its limit; a cancel from
 // another thread returns and ends the read long before the limit. The camera
 // drops the frame and leaves the pending packet read waiting, so the bulk
