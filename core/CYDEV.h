@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "core/AtomicPtr.h"
+#include "core/TurnLock.h"
 #include "core/UnlockImageQueue.h"
 #include "core/UsbStreamReader.h"
 #include "zorvex.h"  // ZORVEX_SUCCESS, ZORVEX_ERROR, ZORVEX_READ_DIRECTLY, CAMERA_LOSE, CAMERA_ONLINE
@@ -116,7 +117,8 @@ struct CYDEV {
     // Serialises open, init and close, the starts and stops of the stream
     // and each frame-read attempt of one camera, so none of them changes
     // the camera under another. Never held while waiting for a read flag.
-    std::recursive_mutex streamlock;
+    // Both locks go to their callers in turn (TurnLock).
+    TurnLock streamlock;
     // The callers waiting for streamlock (StreamHold), and the single-frame
     // read's attempt under way: 1 while its wait inside the camera gives up
     // for them or a lost camera, 2 once it gave up (sdk/SingleWait.h). The
@@ -132,7 +134,7 @@ struct CYDEV {
     // inside the stream lock, their getters take it alone, so a reading never
     // waits for a frame and never sees half of a change. The cooler and wheel
     // keep off it (their fields are atomic; a wheel order waits for the wheel).
-    std::recursive_mutex settingslock;
+    TurnLock settingslock;
 
     // What discovery knows of the camera: the older model it was found as
     // (index into the WinUSB model table, -1 otherwise) and its raw serial,

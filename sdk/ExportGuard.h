@@ -63,7 +63,7 @@ uint32_t standardGuard(const void* handle, Body&& body) {
 template <class Body>
 auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
     const StreamHold stream(cydev[index]);
-    const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
+    const std::lock_guard<TurnLock> settings(cydev[index].settingslock);
     return body();
 }
 
@@ -85,7 +85,7 @@ uint32_t changeSetting(uint32_t index, Set&& set, bool counts = true) {
 // the setters above change.
 template <class Body>
 auto underSettingsLock(uint32_t index, Body&& body) -> decltype(body()) {
-    const std::lock_guard<std::recursive_mutex> settings(cydev[index].settingslock);
+    const std::lock_guard<TurnLock> settings(cydev[index].settingslock);
     return body();
 }
 

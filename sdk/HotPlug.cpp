@@ -114,7 +114,7 @@ void stopCamera(uint32_t index, void* handle) {
         d.isexposing = 0;
     } else if (d.streammode.load() == 2) {
         d.asyncrequest = 0;
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<TurnLock> hold(d.streamlock);
         if (d.isopen.load() != 0) {
             camera->StopLiveExposure(handle);
             d.isexposing = 0;
@@ -122,7 +122,7 @@ void stopCamera(uint32_t index, void* handle) {
     }
     Sleep(CLOSE_PAUSE_MS);
     {
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<TurnLock> hold(d.streamlock);
         if (d.isopen.load() != 0) {
             camera->DisConnectCamera(handle);
             d.isopen = 0;

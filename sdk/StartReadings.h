@@ -31,7 +31,7 @@ public:
     StartHold& operator=(const StartHold&) = delete;
 
 private:
-    std::lock_guard<std::recursive_mutex> settings_;
+    std::lock_guard<TurnLock> settings_;
     uint32_t index_;
 };
 
@@ -43,7 +43,7 @@ bool PublishedReadings(uint32_t index, FrameReadings* out);
 // a start holds it; a setter holding it is waited for.
 template <class Fresh, class Published>
 auto ReadingOf(uint32_t index, Fresh&& fresh, Published&& published) -> decltype(fresh()) {
-    std::unique_lock<std::recursive_mutex> settings(cydev[index].settingslock, std::defer_lock);
+    std::unique_lock<TurnLock> settings(cydev[index].settingslock, std::defer_lock);
     while (!settings.try_lock()) {
         FrameReadings copy;
         if (PublishedReadings(index, &copy)) return published(copy);

@@ -21,7 +21,7 @@ uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32
     uint32_t result;
     uint32_t changes;
     {
-        const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+        const std::lock_guard<TurnLock> hold(d.streamlock);
         const FrameSize size = ClearFrameSize(w, h);
         result = CheckFrameSize(size, guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
         changes = guard.camera().settingchanges.load();
@@ -92,7 +92,7 @@ extern "C" ZORVEX_API uint32_t StopZORVEXLive(zorvex_handle* handle) {
         bool stopped = false;
         {
             const StreamHold hold(d);
-            const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+            const std::lock_guard<TurnLock> settings(d.settingslock);
             if (d.isopen.load() == 1) {
                 result = d.qcam->StopLiveExposure(handle);
                 d.isexposing = 0;

@@ -92,8 +92,8 @@ void probeControls(CYDEV& d, ZRVBASE& camera) {
 void* openRecord(CYDEV& d) {
     ZRVBASE* camera = d.qcam.load();
     if (camera == nullptr) return nullptr;
-    const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-    const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+    const std::lock_guard<TurnLock> hold(d.streamlock);
+    const std::lock_guard<TurnLock> settings(d.settingslock);
     if (d.isopen.load() == 1) {
         // Connecting again would disturb the running camera.
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|already open");
@@ -176,8 +176,8 @@ extern "C" ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle) {
         d.qcam->flagquit = 1;  // a read waiting for a frame ends at its next attempt
         uint32_t r;
         {
-            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
-            const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+            const std::lock_guard<TurnLock> hold(d.streamlock);
+            const std::lock_guard<TurnLock> settings(d.settingslock);
             r = d.qcam->DisConnectCamera(handle);
             d.qcam->held.ForgetAll();
             d.isopen = 0;
@@ -199,7 +199,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|will init ZORVEX");
         CYDEV& d = cydev[index];
         const StreamHold hold(d);
-        const std::lock_guard<std::recursive_mutex> settings(d.settingslock);
+        const std::lock_guard<TurnLock> settings(d.settingslock);
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes

@@ -101,7 +101,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
         uint32_t answered = ZORVEX_ERROR;
         bool voided;
         {
-            const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+            const std::lock_guard<TurnLock> hold(d.streamlock);
             voided = asked && ExposureVoided(camera);
             if (!voided) {
                 asked = true;
@@ -154,7 +154,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
 // (`exposure`, the count of the one voided): a later one is another
 // thread's.
 void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t exposure) {
-    const std::lock_guard<std::recursive_mutex> hold(d.streamlock);
+    const std::lock_guard<TurnLock> hold(d.streamlock);
     if (camera.exposurestarts.load() != exposure || !ExposureVoided(camera)) return;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
     camera.DropVoidedExposure(handle);

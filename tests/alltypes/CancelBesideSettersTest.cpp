@@ -80,4 +80,54 @@ std::vector<TypeRow> cancelKinds() {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelKinds()), tableRowName);
 
+// A capture loop whose exposures an abort thread keeps cancelling starts
+// again the moment its read fails, so the record's locks are free only for
+// an instant between its calls: a setter waiting beside it still goes in
+// turn, after the start under way, rather than after as many as the loop
+// makes before it happens to win the lock.
+constexpr int TURN_SETTER_CALLS = 12;
+constexpr int STARTS_A_SETTER_MAY_WAIT = 5;  // the one under way, and room for a busy machine
+
+class SettersInTurn : public RegionTable {};
+
+TEST_P(SettersInTurn, ASetterWaitsForTheStartUnderWayOnlyThreaded) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_EXPOSURE_US), 0u);
+    double gainMin = 0, gainMax = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step), 0u);
+    ASSERT_LT(gainMin, gainMax);
+    EnableZORVEXMessage(false);
+    std::atomic<bool> capturing{true};
+    std::atomic<int> starts{0};
+    std::thread abort([&] {
+        while (capturing) {
+            CancelZORVEXExposingAndReadout(h);
+            std::this_thread::sleep_for(CANCEL_PAUSE);
+        }
+    });
+    std::thread capture([&] {
+        while (capturing) {
+            Picture p;
+            if (exposeSingle() != ZORVEX_ERROR) readSingle(&p);
+            ++starts;
+        }
+    });
+    int longest = 0;
+    for (int n = 0; n < TURN_SETTER_CALLS; ++n) {
+        std::this_thread::sleep_for(CANCEL_SETTER_PAUSE);
+        const int before = starts.load();
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMax : gainMin), 0u);
+        longest = std::max(longest, starts.load() - before);
+    }
+    capturing = false;
+    capture.join();
+    abort.join();
+    EnableZORVEXMessage(true);
+    EXPECT_LE(longest, STARTS_A_SETTER_MAY_WAIT) << "a setter waited for that many of the loop's starts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettersInTurn, ::testing::ValuesIn(tableRowsOf({4001u, 1712899587u})),
+                         tableRowName);
+
 }  // namespace

@@ -262,7 +262,7 @@ TEST_P(CooledWireBlocksLargeSensor, SettersSendTheirBlocks) {
         // library otherwise holds back as no change), as after a change of
         // the frames' geometry.
         {
-            const std::lock_guard<std::recursive_mutex> settings(record().settingslock);
+            const std::lock_guard<TurnLock> settings(record().settingslock);
             record().qcam.load()->held.ForgetGeometry();
         }
         const size_t before = received().size();
