@@ -9,10 +9,12 @@
 // exposure change where the camera has no gain (the exposure and nine
 // tenths of it in turns).
 // Reported per type:
-// - BM_SingleFrame/change:0: single frames at a 300 ms exposure, one after
-//   another with no change: the round trip in exposures and the frames the
-//   camera made per frame delivered. change:1: the same with the change
-//   before each exposure (its time counted in the round trip).
+// - BM_SingleFrame/change:0: single frames at a 300 ms exposure (8-bit
+//   where the camera has it), one after another with no change: the round
+//   trip in exposures, the frames the camera made per frame delivered, and
+//   the share of the frames delivered that it began before the call.
+//   change:1: the same with the change before each exposure (its time
+//   counted in the round trip).
 // - BM_LiveRate/resend_ms:R: live frames per second at a 200 ms exposure
 //   (8-bit, bin 1, the whole image), with the gain in force (or the
 //   exposure) set again every R ms of the camera's clock (0: never), and as
@@ -93,8 +95,9 @@ public:
         if ((live && api_.SetZORVEXStreamMode(h_, ZORVEX_STREAM_LIVE) != 0) || api_.InitZORVEX(h_) != 0) {
             return failed("the init failed");
         }
-        // 8-bit live frames show their number (FrameRecord.h).
-        if (live && api_.SetZORVEXBitsMode(h_, 8) != 0) return failed("no 8-bit frames");
+        // 8-bit frames show their number (FrameRecord.h); single frames of a
+        // camera without them are timed only.
+        if (api_.SetZORVEXBitsMode(h_, 8) != 0 && live) return failed("no 8-bit frames");
         exposure_ = live ? LIVE_EXPOSURE_US : SINGLE_EXPOSURE_US;
         double low = 0, high = 0, step = 0;
         byGain_ = api_.IsZORVEXControlAvailable(h_, CONTROL_GAIN) == 0 &&
@@ -130,16 +133,24 @@ public:
         for (int changing = 0; changing < 2; ++changing) {
             const size_t made = recorded().size();
             double exposures = 0;
+            int before = 0, identified = 0;
             for (int i = 0; i < SINGLE_FRAMES; ++i) {
+                const double calledMs = wallMs();
                 const auto start = std::chrono::steady_clock::now();
                 if ((changing && !change(1 - value_)) || !singleFrame()) return failed("no single frame");
                 exposures += secondsSince(start) * 1e6 / exposureInForce();
+                bench::RecordedFrame frame;
+                const int number = bench::frameNumberMod256(buffer_.data(), width_, height_);
+                if (number >= 0 && bpp_ == 8 && bench::newestRecorded(recorded(), number, &frame)) {
+                    ++identified;
+                    before += frame.startMs < calledMs;
+                }
             }
             const size_t madeNow = recorded().size();
-            out_.put(changing ? "exposures_after_change" : "exposures_no_change", exposures / SINGLE_FRAMES);
-            if (madeNow > made) {
-                out_.put(changing ? "made_after_change" : "made_no_change", double(madeNow - made) / SINGLE_FRAMES);
-            }
+            const std::string when = changing ? "after_change" : "no_change";
+            out_.put(("exposures_" + when).c_str(), exposures / SINGLE_FRAMES);
+            if (madeNow > made) out_.put(("made_" + when).c_str(), double(madeNow - made) / SINGLE_FRAMES);
+            if (identified > 0) out_.put(("began_before_" + when).c_str(), double(before) / identified);
         }
         return true;
     }
@@ -200,10 +211,10 @@ private:
     }
 
     bool singleFrame() {
-        uint32_t w = 0, h = 0, bpp = 0, channels = 0;
+        uint32_t channels = 0;
         const uint32_t started = api_.ExpZORVEXSingleFrame(h_);
         return (started == 0 || started == ZORVEX_READ_DIRECTLY) &&
-               api_.GetZORVEXSingleFrame(h_, &w, &h, &bpp, &channels, buffer_.data()) == 0;
+               api_.GetZORVEXSingleFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.data()) == 0;
     }
 
     // Polls for the next live frame, as the header asks; false when none
@@ -352,6 +363,8 @@ void BM_SingleFrame(benchmark::State& state, uint32_t type, bool changing) {
     for (auto _ : state) state.SetIterationTime(r->ours.at(exposures) * SINGLE_EXPOSURE_US * 1e-6);
     report(state, *r, exposures, "ratio_to_baseline");
     report(state, *r, changing ? "made_after_change" : "made_no_change", "made_ratio_to_baseline");
+    // The share of the frames delivered that the camera began before the call.
+    report(state, *r, changing ? "began_before_after_change" : "began_before_no_change");
     state.counters["change_by_gain"] = r->ours.at("by_gain");
 }
 
