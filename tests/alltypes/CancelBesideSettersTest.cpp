@@ -8,17 +8,11 @@
 // the 5544 x 3684 one and the DDR cooled base), the large cooled cameras
 // over USB 3 and behind the PCIe card, a USB 2 camera, a streamed and an
 // older CCD camera.
-#include <atomic>
-#include <thread>
-
-#include "tests/alltypes/RegionTable.h"
+#include "tests/alltypes/SetterRounds.h"
 
 namespace {
 
-constexpr auto CANCEL_SETTER_PAUSE = std::chrono::milliseconds(37);
 constexpr auto CANCEL_PAUSE = std::chrono::milliseconds(23);
-constexpr int CANCEL_SETTER_ROUNDS = 6;
-constexpr double CANCEL_EXPOSURE_US = 1000;
 
 class CancelBesideSetters : public RegionTable {};
 
@@ -27,30 +21,17 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
     const uint32_t bits = row().depths.back();
     ASSERT_EQ(SetZORVEXBitsMode(h, bits), 0u);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, BESIDE_SETTERS_EXPOSURE_US), 0u);
     platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
     double gainMin = 0, gainMax = 0, step = 0;
     const bool gain = offered(CONTROL_GAIN) &&
                       GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step) == 0 && gainMin < gainMax;
-    const uint32_t binned = row().bins.back();
-    const Region small{7, 5, 33, 21}, large{16, 12, 301, 203};
 
     // Log lines would order the threads and hide a race from the sanitizer.
     EnableZORVEXMessage(false);
-    std::atomic<bool> settersDone{false}, capturing{true};
-    std::thread ui([&] {
-        for (int n = 0; n < CANCEL_SETTER_ROUNDS; ++n) {
-            const uint32_t bin = n % 2 == 0 ? binned : 1;
-            const Region& r = n % 4 < 2 ? small : large;
-            EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-            EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
-            if (gain) {
-                EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMin : gainMax), 0u);
-            }
-            std::this_thread::sleep_for(CANCEL_SETTER_PAUSE);
-        }
-        settersDone = true;
-    });
+    std::atomic<bool> capturing{true};
+    std::atomic<int> rounds{0};
+    std::thread ui([&] { setterRounds(h, row().bins.back(), gain, gainMin, gainMax, rounds); });
     std::thread abort([&] {
         while (capturing) {
             EXPECT_NE(CancelZORVEXExposingAndReadout(h), ZORVEX_ERROR);
@@ -59,7 +40,7 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
     });
     // Reads until the setters are done; a change or a cancel ends the
     // exposure it meets, so only some reads deliver.
-    for (int reads = 0; !settersDone.load() || reads == 0; ++reads) {
+    for (int reads = 0; rounds.load() < SETTER_ROUNDS || reads == 0; ++reads) {
         Picture p;
         if (exposeSingle() != ZORVEX_ERROR) readSingle(&p);
     }
@@ -71,7 +52,7 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
     // The last round's settings: the small region at bin 1.
     Picture p;
     ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
-    ASSERT_NO_FATAL_FAILURE(expectShape(p, row().widenedSingle ? 16 : bits, picture(1, small, false)));
+    ASSERT_NO_FATAL_FAILURE(expectShape(p, row().widenedSingle ? 16 : bits, picture(1, SMALL_ROUND_REGION, false)));
 }
 
 std::vector<TypeRow> cancelKinds() {
@@ -93,7 +74,7 @@ class SettersInTurn : public RegionTable {};
 TEST_P(SettersInTurn, ASetterWaitsForTheStartUnderWayOnlyThreaded) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, BESIDE_SETTERS_EXPOSURE_US), 0u);
     double gainMin = 0, gainMax = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step), 0u);
     ASSERT_LT(gainMin, gainMax);
@@ -115,7 +96,7 @@ TEST_P(SettersInTurn, ASetterWaitsForTheStartUnderWayOnlyThreaded) {
     });
     int longest = 0;
     for (int n = 0; n < TURN_SETTER_CALLS; ++n) {
-        std::this_thread::sleep_for(CANCEL_SETTER_PAUSE);
+        std::this_thread::sleep_for(SETTER_PAUSE);
         const int before = starts.load();
         EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMax : gainMin), 0u);
         longest = std::max(longest, starts.load() - before);

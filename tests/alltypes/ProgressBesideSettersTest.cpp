@@ -6,31 +6,19 @@
 // of each way the progress is kept: counted by the reader (4001, 3015, the
 // cooled 4054, whose delivered read marks the whole frame read) and the
 // streamed CCD cameras' assembled bytes over the frame's geometry (890).
-#include <atomic>
-#include <thread>
-
-#include "tests/alltypes/RegionTable.h"
+#include "tests/alltypes/SetterRounds.h"
 
 namespace {
-
-// A setter round every 37 ms of real time, as a program's panel refresh.
-constexpr auto PROGRESS_SETTER_PAUSE = std::chrono::milliseconds(37);
-constexpr int PROGRESS_SETTER_ROUNDS = 6;
-constexpr double PROGRESS_EXPOSURE_US = 1000;
 
 class ProgressBesideSetters : public RegionTable {};
 
 TEST_P(ProgressBesideSetters, EveryReadingIsAPercentageThreaded) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, PROGRESS_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, BESIDE_SETTERS_EXPOSURE_US), 0u);
     platform::clock::setScale(std::max(row().singleClockScale, row().clockScale));
     double gainMin = 0, gainMax = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step), 0u);
-    // Two regions far apart in size at each bin mode, so that every round
-    // programs a new geometry.
-    const uint32_t binned = row().bins.back();
-    const Region small{7, 5, 33, 21}, large{16, 12, 301, 203};
 
     // Log lines would order the threads and hide a race from the sanitizer.
     EnableZORVEXMessage(false);
@@ -45,20 +33,10 @@ TEST_P(ProgressBesideSetters, EveryReadingIsAPercentageThreaded) {
     };
     std::thread status[] = {std::thread(poll), std::thread(poll)};
     std::atomic<int> rounds{0};
-    std::thread ui([&] {
-        for (int n = 0; n < PROGRESS_SETTER_ROUNDS; ++n) {
-            const uint32_t bin = n % 2 == 0 ? binned : 1;
-            const Region& r = n % 4 < 2 ? small : large;
-            EXPECT_EQ(SetZORVEXBinMode(h, bin, bin), 0u);
-            EXPECT_EQ(SetZORVEXResolution(h, r.x, r.y, r.xsize, r.ysize), 0u);
-            EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMin : gainMax), 0u);
-            ++rounds;
-            std::this_thread::sleep_for(PROGRESS_SETTER_PAUSE);
-        }
-    });
+    std::thread ui([&] { setterRounds(h, row().bins.back(), true, gainMin, gainMax, rounds); });
     // Reads until the setters are done; a change voids the exposure it
     // meets, so only some reads deliver.
-    for (int reads = 0; rounds.load() < PROGRESS_SETTER_ROUNDS || reads == 0; ++reads) {
+    for (int reads = 0; rounds.load() < SETTER_ROUNDS || reads == 0; ++reads) {
         Picture p;
         if (exposeSingle() != ZORVEX_ERROR) readSingle(&p);
     }
