@@ -97,6 +97,7 @@ ControlResult CcdCamera::onRequest(const SetupPacket& setup, uint8_t* data) {
             if (state_ == State::Reading) pushEnding();
             frame_.reset();
             exposed_ = block_;
+            ++generation_;
             lastShutter_ = block_.shutter;
             stopNow_ = false;
             exposureStart_ = now;
@@ -148,6 +149,7 @@ void CcdCamera::command(const uint8_t* data, uint32_t length) {
             if (state_ == State::Reading) pushEnding();
             frame_.reset();
             state_ = State::Idle;
+            ++generation_;
             break;
         case ccdwire::kManualDrive:
             if (length >= 3) coolerWheel_.drive(data[1]);
@@ -243,10 +245,11 @@ void CcdCamera::run() {
             const uint32_t n = made_++;
             const double startMs = exposureStart_;
             const double lengthMs = std::min<double>(b.exposureMs, nowMs() - startMs);
+            const uint32_t generation = generation_;
             lock.unlock();
             std::shared_ptr<std::vector<uint8_t>> frame = build(b, n);
             lock.lock();
-            if (state_ != State::Exposing) continue;  // aborted or restarted meanwhile
+            if (generation != generation_) continue;  // aborted or started again meanwhile
             if (frame) noteExposure(n, startMs, lengthMs);
             frame_ = frame;
             sent_ = 0;

@@ -95,6 +95,9 @@ private:
     uint32_t blocks_ = 0;
     uint32_t made_ = 0;
     State state_ = State::Idle;
+    // Counts the starts and aborts: a frame built for an exposure that one
+    // of them ended is not sent.
+    uint32_t generation_ = 0;
     bool triggerOn_ = false;
     bool stopNow_ = false;
     double exposureStart_ = 0;

@@ -106,6 +106,23 @@ TEST_F(CcdExposure, AbortDuringReadoutEndsTheReadAndTheCoolerLockOutThreaded) {
     expectReadout(p, 16, 1, 100, EXTRA_LINES);
 }
 
+// A cancel and a new start that reach the camera while it still builds the
+// last exposure's frame (a whole 3584 x 2576 frame takes a while) leave that
+// frame unsent: the new exposure delivers its own frame, of its own region.
+TEST_F(CcdExposure, StartWhileTheCameraBuildsTheCancelledFrameDeliversItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(openCcd(K40));
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {0, 0, 3584, 2576}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
+    ASSERT_TRUE(test::waitFor([&] { return ccdcam->framesMade() == 1; }, test::CAMERA_PATIENCE_MS));
+    ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {7, 5, 33, 21}));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 5000), 0u);  // the sent frame would never be this region
+    Picture p;
+    ASSERT_EQ(expose(&p), 0u);
+    EXPECT_EQ(expectReadout(p, 16, 1, 7, EXTRA_LINES), 1);
+}
+
 // The transfer carries lines beyond the image and ends on a whole patch:
 // the progress counts up to the whole transfer and no further.
 TEST_F(CcdExposure, ReadingProgressEndsAtOneHundred) {
