@@ -49,7 +49,10 @@ cmake -G Ninja -S . -B "$dir" $opts >/dev/null
 if [ -n "$threaded" ]; then
   # The tests named *Threaded* carry the label (tests/CMakeLists.txt).
   cmake --build "$dir" -j "$jobs" --target tests_threaded
-  cd "$dir" && exec ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -L threaded --no-tests=error
+  cd "$dir"
+  ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 -L threaded --no-tests=error || {
+    ../scripts/failed-output.sh; exit 8; }
+  exit 0
 fi
 cmake --build "$dir" -j "$jobs"
 [ "$1" = --release ] && exit 0
@@ -66,10 +69,13 @@ slots=3
 # which the sanitizer build runs in full: they were a third of the clang
 # suite's time, whole frames of the largest cameras once more, whose fresh
 # pages cost the kernel as much optimised as not.
+# A failure's output is printed again at the end, where a log cut to its
+# tail keeps it.
 if [ "$1" = --clang ]; then
-  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 -E '^Types/(RegionTable[.]|.*LargeSensor)'
+  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 -E '^Types/(RegionTable[.]|.*LargeSensor)' || {
+    ../scripts/failed-output.sh; exit 8; }
 else
-  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300
+  ctest -j "$((slots * jobs))" --output-on-failure --timeout 300 || { ../scripts/failed-output.sh; exit 8; }
 fi
 if [ "$1" = --fuzz ]; then
   seconds=${2:-30}
