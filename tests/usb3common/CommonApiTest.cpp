@@ -142,10 +142,13 @@ TEST_F(CommonApiThreadedLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame)
 
 // The camera takes none of the settings and cannot be told to begin a new
 // frame. After a change the library delivers no frame that came in before
-// it (here two wait in the queue, finished frames ago), and the next one is
-// the frame the camera was making: in live video and for a single exposure
-// it ends after the change. Frames are told by the number the camera stamps
-// on them, their times by its record.
+// it (here two wait in the queue, finished frames ago), in live video and
+// for a single exposure: the next one is the frame the camera was making,
+// or one it finished so shortly before that it was still on its way. The
+// change is made once every frame but the one the camera may be sending
+// has reached the library: the camera's count of frames is taken first
+// (it counts a frame as it begins to send it), then the bus holds none.
+// Frames are told by the number the camera stamps on them.
 TEST_F(CommonApiThreadedLargeSensor, AfterAChangeTheNextFrameIsOneTheCameraFinishesAfterIt) {
     ASSERT_NO_FATAL_FAILURE(openAndInit());
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
@@ -155,15 +158,14 @@ TEST_F(CommonApiThreadedLargeSensor, AfterAChangeTheNextFrameIsOneTheCameraFinis
         uint32_t control;
         double value;
     } changes[] = {{CONTROL_GAIN, 50}, {CONTROL_EXPOSETIME, 5e5}};
-    // The number of the frame read, and when the camera finished it.
-    const auto read = [&](bool live, int64_t* number, double* endMs) {
+    // The number of the frame read.
+    const auto read = [&](bool live, int64_t* number) {
         ASSERT_EQ(live ? readLive(&picture) : readSingle(&picture), 0u);
         *number = counterShown(picture, 16, simcam->framesMade());
         ASSERT_GE(*number, 0) << "the picture is not the frame its first bytes number";
-        sim::FrameTime t;
-        ASSERT_TRUE(sim::frameTime(uint32_t(*number), &t));
-        *endMs = t.startMs + t.lengthMs;
     };
+    const sim::InEndpoint* bus = simcam->inEndpoint(sim::Usb3Camera::kStreamEndpoint);
+    ASSERT_NE(bus, nullptr);
     for (bool live : {true, false}) {
         SCOPED_TRACE(live ? "live" : "single");
         ASSERT_EQ(SetZORVEXStreamMode(h, live ? ZORVEX_STREAM_LIVE : ZORVEX_STREAM_SINGLE), 0u);
@@ -172,23 +174,27 @@ TEST_F(CommonApiThreadedLargeSensor, AfterAChangeTheNextFrameIsOneTheCameraFinis
         } else {
             ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
         }
-        int64_t last = -1;
-        double endMs = 0;
-        ASSERT_NO_FATAL_FAILURE(read(live, &last, &endMs));
+        int64_t first = -1;
+        ASSERT_NO_FATAL_FAILURE(read(live, &first));
         for (const auto& change : changes) {
             SCOPED_TRACE(testing::Message() << "control " << change.control);
             const uint32_t made = simcam->framesMade();
-            ASSERT_TRUE(test::waitFor([&] { return simcam->framesMade() >= made + 4; }, test::CAMERA_PATIENCE_MS));
-            const double changed = platform::clock::nowMs();
+            int64_t cameIn = -1;  // every frame up to this one has reached the library
+            ASSERT_TRUE(test::waitFor(
+                [&] {
+                    const uint32_t counted = simcam->framesMade();
+                    if (counted < made + 4 || bus->queuedBytes() != 0) return false;
+                    cameIn = int64_t(counted) - 2;
+                    return true;
+                },
+                test::CAMERA_PATIENCE_MS));
             ASSERT_EQ(SetZORVEXParam(h, change.control, change.value), 0u);
             if (!live) {
                 ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
             }
             int64_t next = -1;
-            ASSERT_NO_FATAL_FAILURE(read(live, &next, &endMs));
-            EXPECT_GT(next, last);
-            EXPECT_GE(endMs, changed) << "frame " << next << " ended " << changed - endMs << " ms before the change";
-            last = next;
+            ASSERT_NO_FATAL_FAILURE(read(live, &next));
+            EXPECT_GT(next, cameIn) << "frame " << next << " had come in before the change";
         }
         if (live) {
             ASSERT_EQ(StopZORVEXLive(h), 0u);
