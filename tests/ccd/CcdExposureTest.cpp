@@ -117,7 +117,8 @@ TEST_F(CcdExposure, StartWhileTheCameraBuildsTheCancelledFrameDeliversItsOwn) {
     ASSERT_TRUE(test::waitFor([&] { return ccdcam->framesMade() == 1; }, test::CAMERA_PATIENCE_MS));
     ASSERT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {7, 5, 33, 21}));
-    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 5000), 0u);  // the sent frame would never be this region
+    // A read given no frame of this region fails in 5 s rather than the default 60.
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 5000), 0u);
     Picture p;
     ASSERT_EQ(expose(&p), 0u);
     EXPECT_EQ(expectReadout(p, 16, 1, 7, EXTRA_LINES), 1);

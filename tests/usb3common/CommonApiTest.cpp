@@ -149,7 +149,7 @@ TEST_F(CommonApiThreadedLargeSensor, LiveFramesCarryTheirNumberThenASingleFrame)
 // has reached the library: the camera's count of frames is taken first
 // (it counts a frame as it begins to send it), then the bus holds none.
 // Frames are told by the number the camera stamps on them.
-TEST_F(CommonApiThreadedLargeSensor, AfterAChangeTheNextFrameIsOneTheCameraFinishesAfterIt) {
+TEST_F(CommonApiThreadedLargeSensor, AfterAChangeNoFrameThatCameInBeforeItIsDelivered) {
     ASSERT_NO_FATAL_FAILURE(openAndInit());
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     ASSERT_EQ(SetZORVEXResolution(h, 0, 0, RAW_WIDTH, RAW_HEIGHT), 0u);
