@@ -52,8 +52,11 @@
  *     after a change of depth, bin mode, region, focus strip, read mode,
  *     stream mode or CAM_IGNOREOVERSCANAREA goes to the camera as a change,
  *     even the one in force (some cameras work a control's registers out
- *     from those). A value outside the range GetZORVEXParamMinMaxStep gives
- *     is refused, also where the camera reads one there;
+ *     from those). After a set that answered an error the control holds
+ *     nothing: the next value goes to the camera, also one that reads as
+ *     set (a camera may read the value its failed write carried). A value
+ *     outside the range GetZORVEXParamMinMaxStep gives is refused, also
+ *     where the camera reads one there;
  *   - the depth, bin mode, region and read mode last taken, while what the
  *     frames are placed and cut by is still what they made (a change of bin,
  *     depth, read mode or stream mode, a focus strip, CAM_IGNOREOVERSCANAREA

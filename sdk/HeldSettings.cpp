@@ -16,15 +16,21 @@ FrameState BinOf(const ZRVBASE& c) { return {c.camxbin, c.camybin}; }
 
 FrameState DepthOf(const ZRVBASE& c) { return {c.cambits, c.streammode}; }
 
-bool HeldSettings::ControlHeld(uint32_t id, double value, double reading) const {
+bool HeldSettings::ControlHeld(uint32_t id, double value, double reading, bool anyGeometry) const {
     if (id >= CONTROLS) return false;
     const Control& c = controls_[id];
+    if (c.failed) return false;
+    if (anyGeometry && value == reading) return true;
     if (c.geometry != geometry_) return false;
     return value == reading || (c.taken && c.value == value && c.reading == reading);
 }
 
 void HeldSettings::NoteControl(uint32_t id, double value, double reading) {
-    if (id < CONTROLS) controls_[id] = {true, value, reading, geometry_};
+    if (id < CONTROLS) controls_[id] = {true, false, value, reading, geometry_};
+}
+
+void HeldSettings::NoteFailedControl(uint32_t id) {
+    if (id < CONTROLS) controls_[id] = {false, true, 0, 0, geometry_};
 }
 
 bool HeldSettings::Held(HeldSetter setter, const SetterArgs& args, const FrameState& now) const {
@@ -62,7 +68,7 @@ void HeldSettings::ForgetGeometry() {
 
 // The init sends every control in force for the geometry it sets up.
 void HeldSettings::ForgetSettings() {
-    controls_.fill({false, 0, 0, geometry_});
+    controls_.fill({false, false, 0, 0, geometry_});
     for (Entry& e : entries_) e.taken = false;
 }
 

@@ -42,9 +42,14 @@ public:
     // still the one read after it (the camera rounds some values), unless
     // the frames' geometry, depth or stream mode changed since the control
     // was last set or the camera initialised: some cameras work a control's
-    // registers out from those when it is set.
-    bool ControlHeld(uint32_t id, double value, double reading) const;
+    // registers out from those when it is set. `anyGeometry` takes the
+    // reading as held whatever changed since (the library's own steps).
+    // Never after a set that failed: its value may read as set though the
+    // camera never took it.
+    bool ControlHeld(uint32_t id, double value, double reading, bool anyGeometry = false) const;
     void NoteControl(uint32_t id, double value, double reading);
+    // A set that answered an error: the next value goes to the camera.
+    void NoteFailedControl(uint32_t id);
 
     // `args` are held when they were the last taken by `setter` and `now`
     // is still what the camera object read after them.
@@ -71,6 +76,7 @@ public:
 private:
     struct Control {
         bool taken = false;
+        bool failed = false;  // the last set answered an error
         double value = 0, reading = 0;
         uint32_t geometry = 0;  // geometry_ when it was set
     };

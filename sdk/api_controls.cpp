@@ -213,7 +213,7 @@ bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
     if (!readsWhatIsSet(id)) return false;
     const double reading = getParam(camera, handle, id);
     if (reading == UNSUPPORTED) return false;
-    if (!(OwnStepRunning() && value == reading) && !camera.held.ControlHeld(id, value, reading)) return false;
+    if (!camera.held.ControlHeld(id, value, reading, OwnStepRunning())) return false;
     if (id == CONTROL_EXPOSETIME) camera.SetRemainingExposeTime(handle, reading);
     return true;
 }
@@ -221,10 +221,15 @@ bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
 // A set taken: what the control reads after it. A camera control without
 // such a reading (the amplifier, the overscan margins) may change how the
 // others are sent: they go out again the next time. The host's own
-// switches (automatic steps, focus measure, display) change none.
+// switches (automatic steps, focus measure, display) change none. A failed
+// set may leave the value read as set though the camera never took it: the
+// next one goes to the camera.
 uint32_t setAndNote(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t id, double value) {
     const uint32_t result = setParam(d, camera, handle, id, value);
-    if (result != 0) return result;
+    if (result != 0) {
+        if (readsWhatIsSet(id)) camera.held.NoteFailedControl(id);
+        return result;
+    }
     if (readsWhatIsSet(id)) {
         camera.held.NoteControl(id, value, getParam(camera, handle, id));
     } else if (countsAsChange(id)) {

@@ -63,6 +63,9 @@ public:
     uint32_t SetChipGain(void* handle, double gain) override;
     uint32_t SetChipSpeed(void* handle, uint32_t speed) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
+
+private:
+    bool gainunsent = false;  // the last gain write failed
 };
 
 class ZRVG2T_C : public ZRVG2PBASE {

@@ -165,11 +165,15 @@ uint16_t ZRVG2P_M::GainRegister(double gain) {
     return static_cast<uint16_t>(0x30 + (i - 36) * 0x400);
 }
 
+// The stored gain reads as set after a failed write too: only one the
+// camera took is not sent again.
 uint32_t ZRVG2P_M::SetChipGain(void* handle, double gain) {
-    if (gain == camgain) return 0;
+    if (gain == camgain && !gainunsent) return 0;
     camgain = gain;
     isgainupdate = 1;
-    return I2CTwoWrite(handle, usb2::REG8_GAIN, GainRegister(gain));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG8_GAIN, GainRegister(gain));
+    gainunsent = r != 0;
+    return r;
 }
 
 uint32_t ZRVG2P_M::SetChipSpeed(void* handle, uint32_t speed) {
