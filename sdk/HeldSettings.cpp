@@ -67,8 +67,8 @@ void HeldSettings::ForgetGeometry() {
 }
 
 // The init sends every control in force for the geometry it sets up.
-void HeldSettings::ForgetSettings() {
-    controls_.fill({false, false, 0, 0, geometry_});
+void HeldSettings::ForgetSettings(bool initTaken) {
+    controls_.fill({false, !initTaken, 0, 0, geometry_});
     for (Entry& e : entries_) e.taken = false;
 }
 

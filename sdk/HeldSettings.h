@@ -68,8 +68,9 @@ public:
     // margins, the stream mode) leaves to be sent again: the region, focus
     // strip, bin mode and depth.
     void ForgetGeometry();
-    // What an init leaves to be sent again: every setting but the stream mode.
-    void ForgetSettings();
+    // What an init leaves to be sent again: every setting but the stream
+    // mode; after an init that failed, also each control's reading.
+    void ForgetSettings(bool initTaken = true);
     // What a new connection or a close leaves: everything.
     void ForgetAll();
 

@@ -204,7 +204,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const uint32_t r = d.qcam->InitChipRegs(handle);
-            d.qcam->held.ForgetSettings();  // the init programs the camera anew
+            d.qcam->held.ForgetSettings(r == 0);  // the init programs the camera anew
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
         }
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", 0);

@@ -74,7 +74,7 @@ const FailingSetterRow FAILING_SETTERS[] = {
     {"K72C", 4076, usb3Balance()},
 };
 
-class FailedSetRetried : public test::CameraApiFixture, public ::testing::WithParamInterface<FailingSetterRow> {
+class FailedSet : public test::CameraApiFixture {
 protected:
     // The writes of `s` the camera received since the log was cleared.
     size_t writesOf(const FailingSetter& s) const {
@@ -86,6 +86,8 @@ protected:
         return n;
     }
 };
+
+class FailedSetRetried : public FailedSet, public ::testing::WithParamInterface<FailingSetterRow> {};
 
 TEST_P(FailedSetRetried, TheSameValueReachesTheCameraOnceItAnswers) {
     ASSERT_NO_FATAL_FAILURE(open(GetParam().type));
@@ -109,6 +111,23 @@ TEST_P(FailedSetRetried, TheSameValueReachesTheCameraOnceItAnswers) {
         EXPECT_EQ(SetZORVEXParam(h, s.control, s.value), 0u);
         EXPECT_EQ(writesOf(s), 0u) << "the value the camera took was sent again";
     }
+}
+
+// InitZORVEX answers 0 whatever the camera did: after an init the camera
+// answered nothing to, the gain in force is sent again (the 1280 x 1024
+// guide camera's init fails at its first write).
+TEST_F(FailedSet, TheGainInForceReachesTheCameraAfterAFailedInit) {
+    ASSERT_NO_FATAL_FAILURE(open(3001));
+    const FailingSetter gain{CONTROL_GAIN, 20, 60, sim::usb2wire::kSensorWrite, 0x35};
+    ASSERT_EQ(SetZORVEXParam(h, gain.control, gain.value), 0u);
+    device->faults().failControl(sim::FaultPlan::kAny, 1 << 30);
+    device->faults().failBulk(sim::FaultPlan::kAny, 1 << 30);
+    InitZORVEX(h);
+    device->faults().clear();
+    ASSERT_EQ(GetZORVEXParam(h, gain.control), gain.value);
+    device->log().clear();
+    EXPECT_EQ(SetZORVEXParam(h, gain.control, gain.value), 0u);
+    EXPECT_GT(writesOf(gain), 0u) << "the gain sent again did not reach the camera";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FailedSetRetried, ::testing::ValuesIn(FAILING_SETTERS),
