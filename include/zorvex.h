@@ -53,8 +53,9 @@
  *     stream mode or CAM_IGNOREOVERSCANAREA goes to the camera as a change,
  *     even the one in force (some cameras work a control's registers out
  *     from those). After a set that answered an error the control holds
- *     nothing: the next value goes to the camera, also one that reads as
- *     set (a camera may read the value its failed write carried). A value
+ *     nothing, and after an InitZORVEX whose writes failed no control does:
+ *     the next value goes to the camera, also one that reads as set (a
+ *     camera may read the value its failed write carried). A value
  *     outside the range GetZORVEXParamMinMaxStep gives is refused, also
  *     where the camera reads one there;
  *   - the depth, bin mode, region and read mode last taken, while what the
@@ -68,7 +69,7 @@
  * CONTROL_AMPV, CONTROL_DEROWNOISE, the switches without a reading) and every
  * focus strip (on some cameras each one trims the exposure again) is a change
  * as the setters say. The library's own automatic exposure, gain and white
- * balance steps send a value only when it changed.
+ * balance steps send a value only when it changed or its last set failed.
  *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE

@@ -208,7 +208,8 @@ double getParam(ZRVBASE& camera, void* handle, uint32_t id) {
 
 // The camera holds `value` of a control that reads what is set; the
 // countdown of an exposure follows the exposure read back, as after a set.
-// The library's own steps send only a value other than the reading.
+// The library's own steps send only a value other than the reading (or
+// one whose last set failed).
 bool controlHeld(ZRVBASE& camera, void* handle, uint32_t id, double value) {
     if (!readsWhatIsSet(id)) return false;
     const double reading = getParam(camera, handle, id);
