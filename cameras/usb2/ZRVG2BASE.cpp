@@ -4,9 +4,11 @@
 #include "cameras/usb2/ZRVG2BASE.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "cameras/usb2/ControlRows.h"
+#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
@@ -200,11 +202,30 @@ uint32_t ZRVG2BASE::DepthInForce() const {
 
 uint32_t ZRVG2BASE::SendLongExposure(void* handle, uint32_t ms) {
     uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
-    return vendTXD(handle, usb2::REQ_LONG_EXPOSURE, block, sizeof block);
+    const uint32_t result = vendTXD(handle, usb2::REQ_LONG_EXPOSURE, block, sizeof block);
+    shortexposure = (ms & 0xFFFFFF) == 0 && result == 0;
+    return result;
 }
 
 uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
     return vendTXD(handle, request, &value, 1);
+}
+
+uint32_t ZRVG2BASE::WholeMicroseconds(double microseconds) {
+    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
+    return static_cast<uint32_t>(t);
+}
+
+uint32_t ZRVG2BASE::WriteIntegrationRows(void* handle, const SensorTiming& timing, uint32_t whole) {
+    const double rows = timing.rowTime > 0 ? (whole + timing.overhead) / timing.rowTime : 1;
+    return I2CTwoWrite(handle, usb2::REG8_INTEGRATION,
+                       std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
+}
+
+uint32_t ZRVG2BASE::RetimeExposure(void* handle, const SensorTiming& timing) {
+    const uint32_t whole = WholeMicroseconds(camtime);
+    if (!shortexposure || whole > timing.longest) return SetChipExposeTime(handle, camtime);
+    return WriteIntegrationRows(handle, timing, whole);
 }
 
 ZRVG2BASE::FrameSettings ZRVG2BASE::Settings() const {
@@ -318,7 +339,7 @@ void ZRVG2BASE::ShowRegion() {
     onlySizeY = regionysize / ybin;
 }
 
-void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+uint32_t ZRVG2BASE::FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     totalp = 1;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     RememberRegion(x, y, xsize, ysize);
@@ -331,6 +352,7 @@ void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_
     lastcamxbin = camxbin;
     lastcamybin = camybin;
     ClampRegionToReadout();
+    return KeepSettingsInForce(handle);
 }
 
 // After a bin change the region in force is the same part of the image in
@@ -405,6 +427,7 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
     StopStream(handle);
     programmed = false;
+    shortexposure = false;
     ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
     return 0;
 }

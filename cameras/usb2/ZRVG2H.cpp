@@ -90,13 +90,21 @@ uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
     return 0;
 }
 
-// The best analog factor, the rest in the four colour gains.
+// Out of long-exposure mode while the gain changes.
 uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
     const double kept = camtime;
     camgain = gain;
     SetChipExposeTime(handle, 1000);
     camgain = gain;
     camtime = kept;
+    WriteGain(handle, gain);
+    Sleep(10);
+    SetChipExposeTime(handle, camtime);
+    return 0;
+}
+
+// The best analog factor, the rest in the four colour gains.
+void ZRVG2H::WriteGain(void* handle, double gain) {
     const usb2::AnalogFactor f = usb2::BestAnalogFactor(gain * 38.7652 / 100 + 1.0348);
     I2CTwoWrite(handle, 0x30B0, static_cast<uint16_t>(0x1300 | f.columnBits() << 4));
     I2CTwoWrite(handle, 0x3EE4, f.adcWord());
@@ -109,9 +117,16 @@ uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
     I2CTwoWrite(handle, 0x305A, scaled(camred2green));
     I2CTwoWrite(handle, 0x305C, v);
     I2CTwoWrite(handle, 0x3056, v);
-    Sleep(10);
-    SetChipExposeTime(handle, camtime);
-    return 0;
+}
+
+uint16_t ZRVG2H::LineLength(bool full) const {
+    return static_cast<uint16_t>(50 * usbtraffic + (full ? LINE_FULL : LINE_REDUCED));
+}
+
+// The start-up and the PLL put the analog gain back to their own values.
+uint32_t ZRVG2H::KeepSettingsInForce(void* handle) {
+    WriteGain(handle, camgain);
+    return SetChipExposeTime(handle, camtime);
 }
 
 uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
@@ -124,8 +139,7 @@ uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     SetChipExposeTime(handle, 1000);
     usbtraffic = traffic;
     camtime = kept;
-    const uint32_t base = chipoutputsizex == usb2::SENSOR_W ? LINE_FULL : LINE_REDUCED;
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + base));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(chipoutputsizex == usb2::SENSOR_W));
     SetChipExposeTime(handle, camtime);
     return r;
 }
@@ -191,11 +205,11 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r.xEnd));
     I2CTwoWrite(handle, 0x300A, r.frameLength);
     I2CTwoWrite(handle, 0x301A, 0x10DC);
-    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
+    // With the traffic in force, which the exposure's rows are worked out for.
+    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(mode == 1));
     chipoutputsizex = r.width;
     chipoutputsizey = r.height;
     camx = roixsize = W;
     camy = roiysize = H;
-    FinishResolution(x, y, xsize, ysize);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }
