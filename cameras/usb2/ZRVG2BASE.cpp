@@ -422,6 +422,12 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
     return CancelExposing(handle);
 }
 
+uint32_t ZRVG2BASE::DropVoidedExposure(void* handle) {
+    ZLOG("ZORVEX|%s|DropVoidedExposure|the voided exposure's frames go, the stream runs on", LogName());
+    EmptyAsyQCamQueue(handle);
+    return 0;
+}
+
 // The stream ends as at a stop, so that the camera opened again starts it
 // as a new one does, and is programmed again by its init.
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {

@@ -37,6 +37,11 @@ public:
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;
+    // The stream runs on and only the frames queued go: the next exposure
+    // start finds the change and starts the camera's output again under it
+    // (FollowSettings), without the whole programming of a new stream,
+    // which a setter beside a capture loop would wait for.
+    uint32_t DropVoidedExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;

@@ -166,6 +166,33 @@ INSTANTIATE_TEST_SUITE_P(Models, Usb2NewExposure, testing::ValuesIn(USB2_MODELS)
                              return std::to_string(info.param.type);
                          });
 
+class Usb2VoidKeepsTheStream : public Usb2ChangeFixture {};
+
+// A change that voids a single exposure leaves the stream running: the
+// next exposure starts the camera's output again under the change, and
+// sends none of a new stream's programming (no speed or transfer-bits
+// request), which a setter beside a capture loop would wait for.
+TEST_P(Usb2VoidKeepsTheStream, NextExposureOnlyRestartsTheOutput) {
+    ASSERT_NO_FATAL_FAILURE(reopenAt(ZORVEX_STREAM_SINGLE, 20));
+    ASSERT_NO_FATAL_FAILURE(runStream(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2 * SHORT_US), 0u);
+    const uint32_t changed = usb2cam->framesMade();
+    Picture p;
+    ASSERT_EQ(readSingle(&p), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
+    device->log().clear();
+    ASSERT_NO_FATAL_FAILURE(nextFrame(ZORVEX_STREAM_SINGLE, &p));
+    for (uint8_t request : {0xC8, 0xC9, 0xCD}) {
+        EXPECT_TRUE(controls(request).empty()) << "request " << std::hex << int(request) << " sent again";
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPictureBegan(ZORVEX_STREAM_SINGLE, p, changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2VoidKeepsTheStream, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type);
+                         });
+
 class Usb2EveryChange : public Usb2ChangeFixture {};
 
 // Each change the camera takes, made while the stream runs, reaches the
