@@ -65,6 +65,7 @@ ZRVG2BASE::SensorTiming ZRVG2::ReadTiming(void* handle) {
     I2CTwoRead(handle, usb2::REG8_INTEGRATION);
     const double sd = I2CTwoRead(handle, usb2::REG8_SHUTTER_DELAY);
     SensorTiming timing;
+    timing.rowsRegister = usb2::REG8_INTEGRATION;
     timing.rowTime = ((hb - 17) + 242 + (w1 + 1)) * p;
     timing.overhead = 180 * p + 4 * sd * p;
     timing.longest = usb2::MAX_SENSOR_ROWS * timing.rowTime - timing.overhead;

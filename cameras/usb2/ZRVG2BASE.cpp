@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 #include "cameras/usb2/ControlRows.h"
-#include "cameras/usb2/SensorRegisters.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
 #include "transport/CMOSDLL.h"
@@ -218,7 +217,7 @@ uint32_t ZRVG2BASE::WholeMicroseconds(double microseconds) {
 
 uint32_t ZRVG2BASE::WriteIntegrationRows(void* handle, const SensorTiming& timing, uint32_t whole) {
     const double rows = timing.rowTime > 0 ? (whole + timing.overhead) / timing.rowTime : 1;
-    return I2CTwoWrite(handle, usb2::REG8_INTEGRATION,
+    return I2CTwoWrite(handle, timing.rowsRegister,
                        std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
 }
 

@@ -118,11 +118,12 @@ protected:
     // The camera answered the last long-exposure request and it was 0: it
     // holds no long exposure, so new integration rows alone re-time it.
     bool ShortExposureHeld() const { return shortexposure; }
-    // A sensor that times its exposure in rows of one line (the one-byte
-    // register sensors' register 9), in microseconds: a row, the part of the
-    // rows that is no exposure, and the longest exposure the sensor times.
+    // A sensor that times its exposure in rows of one line, in
+    // microseconds: a row, the part of the rows that is no exposure, the
+    // longest exposure the sensor times, and the register of the rows.
     struct SensorTiming {
         double rowTime = 0, overhead = 0, longest = 0;
+        uint16_t rowsRegister = 0;
     };
     // The exposure cut to whole microseconds (0 for none or not a number).
     static uint32_t WholeMicroseconds(double microseconds);

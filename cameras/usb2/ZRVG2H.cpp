@@ -60,33 +60,38 @@ double ZRVG2H::SetPll(void* handle, uint32_t index) {
 
 // A line length that reads 0 four times gives a row time of 0: every
 // exposure then goes to the camera as a long one.
-uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
-    camtime = microseconds;
-    SendLongExposure(handle, 0);
-    Sleep(10);
+ZRVG2BASE::SensorTiming ZRVG2H::ReadTiming(void* handle) {
     const double clock = camspeed == 0 ? 12 : camspeed == 1 ? 24 : 48;
     uint32_t line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     for (int retry = 0; retry < 3 && line == 0; ++retry) {
         Sleep(1);
         line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     }
-    const double rowTime = line / (pllmultiplier * clock);
-    const double maxShort = usb2::MAX_SHORT_ROWS * rowTime;
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", rowTime);
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", maxShort);
-    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
-    const uint32_t whole = static_cast<uint32_t>(t);
-    if (whole > maxShort) {
+    SensorTiming timing;
+    timing.rowsRegister = usb2::REG16_INTEGRATION;
+    timing.rowTime = line / (pllmultiplier * clock);
+    timing.longest = usb2::MAX_SHORT_ROWS * timing.rowTime;
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", timing.rowTime);
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", timing.longest);
+    return timing;
+}
+
+uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
+    camtime = microseconds;
+    SendLongExposure(handle, 0);
+    Sleep(10);
+    const SensorTiming timing = ReadTiming(handle);
+    const uint32_t whole = WholeMicroseconds(microseconds);
+    if (whole > timing.longest) {
         ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|ExpTime > MaxShortExpTime");
         I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
-        SendLongExposure(handle, static_cast<uint32_t>(whole - maxShort) / 1000);
+        SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000);
         return 0;
     }
     SendLongExposure(handle, 0);
     Sleep(1);
-    const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(whole / rowTime) : 1;
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    WriteIntegrationRows(handle, timing, whole);
     return 0;
 }
 
@@ -123,10 +128,11 @@ uint16_t ZRVG2H::LineLength(bool full) const {
     return static_cast<uint16_t>(50 * usbtraffic + (full ? LINE_FULL : LINE_REDUCED));
 }
 
-// The start-up and the PLL put the analog gain back to their own values.
+// The start-up and the PLL put the analog gain back to their own values;
+// the PLL and the line move the integration rows.
 uint32_t ZRVG2H::KeepSettingsInForce(void* handle) {
     WriteGain(handle, camgain);
-    return SetChipExposeTime(handle, camtime);
+    return ShortExposureHeld() ? RetimeExposure(handle, ReadTiming(handle)) : SetChipExposeTime(handle, camtime);
 }
 
 uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }

@@ -32,6 +32,7 @@ protected:
     uint32_t KeepSettingsInForce(void* handle) override;
 
 private:
+    SensorTiming ReadTiming(void* handle);
     // The gain's analog factor and colour gains, written at once.
     void WriteGain(void* handle, double gain);
     // The line length of the traffic in force, for the full or a reduced read-out.

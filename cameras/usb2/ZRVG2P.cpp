@@ -40,6 +40,7 @@ ZRVG2BASE::SensorTiming ZRVG2PBASE::ReadTiming(void* handle) {
     const uint32_t width = (w1 + 1) / (cs + 1);
     const uint32_t blanking = std::max<uint32_t>((hb + 1) & 0xFFFF, MinimumBlanking(cb, rb));
     SensorTiming timing;
+    timing.rowsRegister = usb2::REG8_INTEGRATION;
     timing.rowTime = 2 * p * (width / 2 + blanking);
     timing.overhead = 2 * p * ((sd + 208 * rb + 212) & 0xFFFF);
     timing.longest = usb2::MAX_SENSOR_ROWS * timing.rowTime - timing.overhead;
