@@ -86,9 +86,10 @@
  * another thread's ExpZORVEXSingleFrame or BeginZORVEXLive programs the
  * sensor, which the first start after a stop, a cancel or a mode switch
  * does (and on the 1280 x 960 types 3002, 3003, 3009, 3010, 3013 and 3016
- * every single-frame start after a change), waits for that start as well:
- * up to about 2 s on types 3011, 3014 and 3015, 0.7 s on those 1280 x 960
- * types, 0.4 s on types 3001, 3008 and 3012; the filter
+ * every single-frame start after a change), waits for that start as well,
+ * and at most for the one that thread begins next: each takes up to about
+ * 1.8 s on types 3011, 3014 and 3015, 0.65 s on those 1280 x 960 types and
+ * 0.3 s on types 3001, 3008 and 3012; the filter
  * wheel calls (about 0.1 s: an order returns once sent, and
  * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
  * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,
