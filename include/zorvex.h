@@ -82,8 +82,18 @@
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
  * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
- * of exposure or gain on the USB 2 cameras (up to about 0.3 s) and their
- * SetZORVEXStreamMode (up to about 0.5 s); the filter
+ * of exposure or gain on the USB 2 cameras (up to about 0.25 s on types
+ * 3011, 3014 and 3015, which pause for the camera at each exposure they
+ * time, about 0.05 s on the others) and their SetZORVEXStreamMode (up to
+ * about 0.5 s); any setter of a USB 2 camera (SetZORVEXParam,
+ * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode) called while
+ * another thread's ExpZORVEXSingleFrame or BeginZORVEXLive programs the
+ * sensor, which the first start after a stop, a cancel or a mode switch
+ * does (and on the 1280 x 960 types 3002, 3003, 3009, 3010, 3013 and 3016
+ * every single-frame start after a change), waits for that start as well,
+ * and at most for the one that thread begins next: each takes up to about
+ * 1.8 s on types 3011, 3014 and 3015, 0.65 s on those 1280 x 960 types and
+ * 0.3 s on types 3001, 3008 and 3012; the filter
  * wheel calls (about 0.1 s: an order returns once sent, and
  * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
  * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,

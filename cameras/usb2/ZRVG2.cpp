@@ -58,33 +58,43 @@ uint32_t ZRVG2::SetChipGain(void* handle, double gain) {
     return I2CTwoWrite(handle, usb2::REG8_GAIN, GAIN_TABLE[GainIndex(gain)]);
 }
 
+ZRVG2BASE::SensorTiming ZRVG2::ReadTiming(void* handle) {
+    const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
+    const double w1 = I2CTwoRead(handle, usb2::REG8_WIDTH);
+    const double hb = I2CTwoRead(handle, usb2::REG8_BLANKING);
+    I2CTwoRead(handle, usb2::REG8_INTEGRATION);
+    const double sd = I2CTwoRead(handle, usb2::REG8_SHUTTER_DELAY);
+    SensorTiming timing;
+    timing.rowsRegister = usb2::REG8_INTEGRATION;
+    timing.rowTime = ((hb - 17) + 242 + (w1 + 1)) * p;
+    timing.overhead = 180 * p + 4 * sd * p;
+    timing.longest = usb2::MAX_SENSOR_ROWS * timing.rowTime - timing.overhead;
+    return timing;
+}
+
 // The sensor times up to 15000 rows; the camera holds the frame open for
 // the rest, which it is told in whole milliseconds.
 uint32_t ZRVG2::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG2|SetChipExposeTime|ZRVG2 SetChipExposeTime %f", microseconds);
     camtime = microseconds;
     isexposureupdate = 1;
-    const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
-    const double w1 = I2CTwoRead(handle, usb2::REG8_WIDTH);
-    const double hb = I2CTwoRead(handle, usb2::REG8_BLANKING);
-    I2CTwoRead(handle, usb2::REG8_INTEGRATION);
-    const double sd = I2CTwoRead(handle, usb2::REG8_SHUTTER_DELAY);
-    const double rowTime = ((hb - 17) + 242 + (w1 + 1)) * p;
-    const double overhead = 4 * sd * p;
-    const double longest = usb2::MAX_SENSOR_ROWS * rowTime - 180 * p - overhead;
-    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
-    const uint32_t whole = static_cast<uint32_t>(t);
-    if (whole > longest) {
+    const SensorTiming timing = ReadTiming(handle);
+    const uint32_t whole = WholeMicroseconds(microseconds);
+    if (whole > timing.longest) {
         I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
-        SendLongExposure(handle, static_cast<uint32_t>(whole - longest) / 1000);
+        SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000);
         return 0;
     }
     SendLongExposure(handle, 0);
     Sleep(10);
-    const double rows = rowTime > 0 ? (whole + 180 * p + overhead) / rowTime : 1;
-    I2CTwoWrite(handle, usb2::REG8_INTEGRATION,
-                std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
+    WriteIntegrationRows(handle, timing, whole);
     return 0;
+}
+
+// The line's width and the filtered read-out's rows set aside move the
+// integration rows.
+uint32_t ZRVG2::KeepSettingsInForce(void* handle) {
+    return ShortExposureHeld() ? RetimeExposure(handle, ReadTiming(handle)) : SetChipExposeTime(handle, camtime);
 }
 
 uint32_t ZRVG2::SetChipUSBTraffic(void* handle, uint32_t traffic) {
@@ -165,10 +175,6 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     I2CTwoWrite(handle, usb2::REG8_COLUMN_MODE, 0);
     camx = roixsize = W;
     camy = roiysize = H;
-    FinishResolution(x, y, xsize, ysize);
     lastrownoiseon = rownoiseon;
-    // The filtered read-out set the integration rows aside: the set exposure
-    // goes back to the sensor.
-    if (rownoiseon != 0) SetChipExposeTime(handle, camtime);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }

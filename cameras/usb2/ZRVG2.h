@@ -29,4 +29,8 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2"; }
+    uint32_t KeepSettingsInForce(void* handle) override;
+
+private:
+    SensorTiming ReadTiming(void* handle);
 };

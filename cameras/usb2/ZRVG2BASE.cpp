@@ -4,6 +4,7 @@
 #include "cameras/usb2/ZRVG2BASE.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "cameras/usb2/ControlRows.h"
@@ -200,11 +201,30 @@ uint32_t ZRVG2BASE::DepthInForce() const {
 
 uint32_t ZRVG2BASE::SendLongExposure(void* handle, uint32_t ms) {
     uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
-    return vendTXD(handle, usb2::REQ_LONG_EXPOSURE, block, sizeof block);
+    const uint32_t result = vendTXD(handle, usb2::REQ_LONG_EXPOSURE, block, sizeof block);
+    shortexposure = (ms & 0xFFFFFF) == 0 && result == 0;
+    return result;
 }
 
 uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
     return vendTXD(handle, request, &value, 1);
+}
+
+uint32_t ZRVG2BASE::WholeMicroseconds(double microseconds) {
+    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
+    return static_cast<uint32_t>(t);
+}
+
+uint32_t ZRVG2BASE::WriteIntegrationRows(void* handle, const SensorTiming& timing, uint32_t whole) {
+    const double rows = timing.rowTime > 0 ? (whole + timing.overhead) / timing.rowTime : 1;
+    return I2CTwoWrite(handle, timing.rowsRegister,
+                       std::max<uint16_t>(static_cast<uint16_t>(static_cast<uint32_t>(rows)), 1));
+}
+
+uint32_t ZRVG2BASE::RetimeExposure(void* handle, const SensorTiming& timing) {
+    const uint32_t whole = WholeMicroseconds(camtime);
+    if (!shortexposure || whole > timing.longest) return SetChipExposeTime(handle, camtime);
+    return WriteIntegrationRows(handle, timing, whole);
 }
 
 ZRVG2BASE::FrameSettings ZRVG2BASE::Settings() const {
@@ -318,7 +338,7 @@ void ZRVG2BASE::ShowRegion() {
     onlySizeY = regionysize / ybin;
 }
 
-void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+uint32_t ZRVG2BASE::FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
     totalp = 1;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     RememberRegion(x, y, xsize, ysize);
@@ -331,6 +351,7 @@ void ZRVG2BASE::FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_
     lastcamxbin = camxbin;
     lastcamybin = camybin;
     ClampRegionToReadout();
+    return KeepSettingsInForce(handle);
 }
 
 // After a bin change the region in force is the same part of the image in
@@ -400,11 +421,18 @@ uint32_t ZRVG2BASE::CancelExposingAndReadout(void* handle) {
     return CancelExposing(handle);
 }
 
+uint32_t ZRVG2BASE::DropVoidedExposure(void* handle) {
+    ZLOG("ZORVEX|%s|DropVoidedExposure|the voided exposure's frames go, the stream runs on", LogName());
+    EmptyAsyQCamQueue(handle);
+    return 0;
+}
+
 // The stream ends as at a stop, so that the camera opened again starts it
 // as a new one does, and is programmed again by its init.
 uint32_t ZRVG2BASE::DisConnectCamera(void* handle) {
     StopStream(handle);
     programmed = false;
+    shortexposure = false;
     ZLOG("ZORVEX|ZRVG2BASE|DisConnectCamera|DisConnectCamera");
     return 0;
 }

@@ -37,6 +37,11 @@ public:
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;
+    // The stream runs on and only the frames queued go: the next exposure
+    // start finds the change and starts the camera's output again under it
+    // (FollowSettings), without the whole programming of a new stream,
+    // which a setter beside a capture loop would wait for.
+    uint32_t DropVoidedExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
@@ -102,8 +107,32 @@ protected:
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     // The end of every model's SetChipResolution once the read-out is
     // programmed: no overscan, the region kept, the geometry applied
-    // remembered, the region clamped to the read-out.
-    void FinishResolution(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // remembered, the region clamped to the read-out; then the settings in
+    // force go back to the sensor (KeepSettingsInForce), whose answer it gives.
+    uint32_t FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // After a new read-out, what the sensor's new line timing, or its
+    // restart, took from the settings in force goes back to it, so that the
+    // next frames keep the exposure set: by default the exposure, worked out
+    // for the new timing.
+    virtual uint32_t KeepSettingsInForce(void* handle) { return SetChipExposeTime(handle, camtime); }
+    // The camera answered the last long-exposure request and it was 0: it
+    // holds no long exposure, so new integration rows alone re-time it.
+    bool ShortExposureHeld() const { return shortexposure; }
+    // A sensor that times its exposure in rows of one line, in
+    // microseconds: a row, the part of the rows that is no exposure, the
+    // longest exposure the sensor times, and the register of the rows.
+    struct SensorTiming {
+        double rowTime = 0, overhead = 0, longest = 0;
+        uint16_t rowsRegister = 0;
+    };
+    // The exposure cut to whole microseconds (0 for none or not a number).
+    static uint32_t WholeMicroseconds(double microseconds);
+    // The integration rows of a short exposure, at least one.
+    uint32_t WriteIntegrationRows(void* handle, const SensorTiming& timing, uint32_t whole);
+    // The exposure in force for a new line timing: where the camera holds no
+    // long exposure and the exposure stays short, its rows alone (no pause
+    // out of long-exposure mode); otherwise the exposure setter.
+    uint32_t RetimeExposure(void* handle, const SensorTiming& timing);
     // The depth setters program the region in force again, in pixels of the
     // bin in force.
     uint32_t ReapplyRegion(void* handle);
@@ -164,4 +193,5 @@ private:
     StepSettings streamsteps{};
     // An init programmed the camera: a mode change then programs the new mode.
     bool programmed = false;
+    bool shortexposure = false;
 };

@@ -60,43 +60,56 @@ double ZRVG2H::SetPll(void* handle, uint32_t index) {
 
 // A line length that reads 0 four times gives a row time of 0: every
 // exposure then goes to the camera as a long one.
-uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
-    camtime = microseconds;
-    SendLongExposure(handle, 0);
-    Sleep(10);
+ZRVG2BASE::SensorTiming ZRVG2H::ReadTiming(void* handle) {
     const double clock = camspeed == 0 ? 12 : camspeed == 1 ? 24 : 48;
     uint32_t line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     for (int retry = 0; retry < 3 && line == 0; ++retry) {
         Sleep(1);
         line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF;
     }
-    const double rowTime = line / (pllmultiplier * clock);
-    const double maxShort = usb2::MAX_SHORT_ROWS * rowTime;
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", rowTime);
-    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", maxShort);
-    const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
-    const uint32_t whole = static_cast<uint32_t>(t);
-    if (whole > maxShort) {
+    SensorTiming timing;
+    timing.rowsRegister = usb2::REG16_INTEGRATION;
+    timing.rowTime = line / (pllmultiplier * clock);
+    timing.longest = usb2::MAX_SHORT_ROWS * timing.rowTime;
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|RowTime=%f", timing.rowTime);
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|MaxShortExpTime=%f", timing.longest);
+    return timing;
+}
+
+uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
+    ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
+    camtime = microseconds;
+    SendLongExposure(handle, 0);
+    Sleep(10);
+    const SensorTiming timing = ReadTiming(handle);
+    const uint32_t whole = WholeMicroseconds(microseconds);
+    if (whole > timing.longest) {
         ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|ExpTime > MaxShortExpTime");
         I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
-        SendLongExposure(handle, static_cast<uint32_t>(whole - maxShort) / 1000);
+        SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000);
         return 0;
     }
     SendLongExposure(handle, 0);
     Sleep(1);
-    const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(whole / rowTime) : 1;
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    WriteIntegrationRows(handle, timing, whole);
     return 0;
 }
 
-// The best analog factor, the rest in the four colour gains.
+// Out of long-exposure mode while the gain changes.
 uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
     const double kept = camtime;
     camgain = gain;
     SetChipExposeTime(handle, 1000);
     camgain = gain;
     camtime = kept;
+    WriteGain(handle, gain);
+    Sleep(10);
+    SetChipExposeTime(handle, camtime);
+    return 0;
+}
+
+// The best analog factor, the rest in the four colour gains.
+void ZRVG2H::WriteGain(void* handle, double gain) {
     const usb2::AnalogFactor f = usb2::BestAnalogFactor(gain * 38.7652 / 100 + 1.0348);
     I2CTwoWrite(handle, 0x30B0, static_cast<uint16_t>(0x1300 | f.columnBits() << 4));
     I2CTwoWrite(handle, 0x3EE4, f.adcWord());
@@ -109,9 +122,17 @@ uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
     I2CTwoWrite(handle, 0x305A, scaled(camred2green));
     I2CTwoWrite(handle, 0x305C, v);
     I2CTwoWrite(handle, 0x3056, v);
-    Sleep(10);
-    SetChipExposeTime(handle, camtime);
-    return 0;
+}
+
+uint16_t ZRVG2H::LineLength(bool full) const {
+    return static_cast<uint16_t>(50 * usbtraffic + (full ? LINE_FULL : LINE_REDUCED));
+}
+
+// The start-up and the PLL put the analog gain back to their own values;
+// the PLL and the line move the integration rows.
+uint32_t ZRVG2H::KeepSettingsInForce(void* handle) {
+    WriteGain(handle, camgain);
+    return ShortExposureHeld() ? RetimeExposure(handle, ReadTiming(handle)) : SetChipExposeTime(handle, camtime);
 }
 
 uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
@@ -124,8 +145,7 @@ uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     SetChipExposeTime(handle, 1000);
     usbtraffic = traffic;
     camtime = kept;
-    const uint32_t base = chipoutputsizex == usb2::SENSOR_W ? LINE_FULL : LINE_REDUCED;
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + base));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(chipoutputsizex == usb2::SENSOR_W));
     SetChipExposeTime(handle, camtime);
     return r;
 }
@@ -191,11 +211,11 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r.xEnd));
     I2CTwoWrite(handle, 0x300A, r.frameLength);
     I2CTwoWrite(handle, 0x301A, 0x10DC);
-    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, mode == 1 ? LINE_FULL : LINE_REDUCED);
+    // With the traffic in force, which the exposure's rows are worked out for.
+    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(mode == 1));
     chipoutputsizex = r.width;
     chipoutputsizey = r.height;
     camx = roixsize = W;
     camy = roiysize = H;
-    FinishResolution(x, y, xsize, ysize);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }

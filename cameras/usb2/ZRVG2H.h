@@ -29,4 +29,12 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2H"; }
+    uint32_t KeepSettingsInForce(void* handle) override;
+
+private:
+    SensorTiming ReadTiming(void* handle);
+    // The gain's analog factor and colour gains, written at once.
+    void WriteGain(void* handle, double gain);
+    // The line length of the traffic in force, for the full or a reduced read-out.
+    uint16_t LineLength(bool full) const;
 };

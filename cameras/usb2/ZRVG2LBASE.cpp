@@ -336,8 +336,7 @@ uint32_t ZRVG2LBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, uin
     ZLOG("ZORVEX|ZRVG2LBASE|SetChipResolution|real resolution is %dx%d", r->width, r->height);
     camx = roixsize = W;
     camy = roiysize = H;
-    FinishResolution(x, y, xsize, ysize);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }
 
 // ---- Binning, focus, temperature ----

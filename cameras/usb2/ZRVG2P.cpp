@@ -27,10 +27,7 @@ uint32_t ZRVG2PBASE::MinimumBlanking(uint32_t columnBin, uint32_t rowBin) {
 
 uint32_t ZRVG2PBASE::SetChipExposeTime(void* handle, double microseconds) { return ExposeSensor(handle, microseconds); }
 
-// A long exposure goes to the camera whole, in milliseconds.
-uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
-    camtime = microseconds;
-    isexposureupdate = 1;
+ZRVG2BASE::SensorTiming ZRVG2PBASE::ReadTiming(void* handle) {
     const double p = 1.0 / (camspeed == 2 ? 48 : camspeed == 1 ? 24 : 12);
     const uint32_t w1 = I2CTwoRead(handle, usb2::REG8_WIDTH) & 0xFFFF;
     const uint32_t hb = I2CTwoRead(handle, usb2::REG8_BLANKING) & 0xFFFF;
@@ -42,24 +39,34 @@ uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
     const uint32_t rb = (r34 >> 4) & 3, cb = (r35 >> 4) & 3, cs = r35 & 7;
     const uint32_t width = (w1 + 1) / (cs + 1);
     const uint32_t blanking = std::max<uint32_t>((hb + 1) & 0xFFFF, MinimumBlanking(cb, rb));
-    const double rowTime = 2 * p * (width / 2 + blanking);
-    const double overhead = 2 * p * ((sd + 208 * rb + 212) & 0xFFFF);
-    const double longest = usb2::MAX_SENSOR_ROWS * rowTime - overhead;
-    const double t = microseconds > 0 ? std::min(finiteOrZero(microseconds), 4294967295.0) : 0;
-    const uint32_t whole = static_cast<uint32_t>(t);
-    if (whole > longest) {
+    SensorTiming timing;
+    timing.rowsRegister = usb2::REG8_INTEGRATION;
+    timing.rowTime = 2 * p * (width / 2 + blanking);
+    timing.overhead = 2 * p * ((sd + 208 * rb + 212) & 0xFFFF);
+    timing.longest = usb2::MAX_SENSOR_ROWS * timing.rowTime - timing.overhead;
+    return timing;
+}
+
+// A long exposure goes to the camera whole, in milliseconds.
+uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
+    camtime = microseconds;
+    isexposureupdate = 1;
+    const SensorTiming timing = ReadTiming(handle);
+    const uint32_t whole = WholeMicroseconds(microseconds);
+    if (whole > timing.longest) {
         I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
-        const uint32_t ms = whole / 1000;
-        uint8_t block[4] = {0, static_cast<uint8_t>(ms >> 16), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)};
-        vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, block, sizeof block);
+        SendLongExposure(handle, whole / 1000);
         return 0;
     }
-    uint8_t off[4] = {0, 0, 0, 0};
-    vendTXD_Ex(handle, usb2::REQ_LONG_EXPOSURE, 0, 0, off, sizeof off);
+    SendLongExposure(handle, 0);
     Sleep(100);
-    const uint32_t rows = static_cast<uint32_t>((overhead + whole) / rowTime);
-    I2CTwoWrite(handle, usb2::REG8_INTEGRATION, std::max<uint16_t>(static_cast<uint16_t>(rows), 1));
+    WriteIntegrationRows(handle, timing, whole);
     return 0;
+}
+
+// The window's width moves the integration rows.
+uint32_t ZRVG2PBASE::KeepSettingsInForce(void* handle) {
+    return ShortExposureHeld() ? RetimeExposure(handle, ReadTiming(handle)) : SetChipExposeTime(handle, camtime);
 }
 
 // The high byte carries a digital factor in eighths, the low byte the analog

@@ -32,6 +32,10 @@ public:
 
 protected:
     const char* LogName() const override { return "ZRVG2P"; }
+    uint32_t KeepSettingsInForce(void* handle) override;
+
+private:
+    SensorTiming ReadTiming(void* handle);
 };
 
 // The 2592 x 1944 models' window, bits and focus.

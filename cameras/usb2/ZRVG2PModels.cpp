@@ -73,8 +73,7 @@ uint32_t ZRVG2P5MBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     roixstart = roiystart = 0;
     roixsize = camx = chipoutputsizex;
     roiysize = camy = chipoutputsizey;
-    FinishResolution(x, y, xsize, ysize);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }
 
 uint32_t ZRVG2P5MBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
@@ -249,10 +248,10 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     camx = camxbin * xs;
     camy = camybin * ys;
     isresolutionupdate = 1;
-    FinishResolution(x, y, xs, ys);
+    const uint32_t r = FinishResolution(handle, x, y, xs, ys);
     // The region delivered, which GetZORVEXEffectiveArea reports.
     RememberRegion(shownX, shownY, roixsize / camxbin, roiysize / camybin);
-    return 0;
+    return r;
 }
 
 uint32_t ZRVG2T_C::SetChipUSBTraffic(void* handle, uint32_t traffic) { return SetTraffic(handle, traffic); }

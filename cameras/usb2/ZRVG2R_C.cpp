@@ -225,8 +225,19 @@ uint32_t ZRVG2R_C::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     isusbtrafficupdate = 1;
     usbtraffic = traffic;
     ZLOG("ZORVEX|ZRVG2R_C|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, static_cast<uint16_t>(50 * traffic + linelength));
+    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine());
     return r | SetChipExposeTime(handle, camtime);
+}
+
+uint16_t ZRVG2R_C::TrafficLine() const { return static_cast<uint16_t>(50 * usbtraffic + linelength); }
+
+// The read-out's start-up put the line length, the colour gains and the
+// offset back to its own values.
+uint32_t ZRVG2R_C::KeepSettingsInForce(void* handle) {
+    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine());
+    SetChipGain(handle, camgain);
+    SetChipOffset(handle, camoffset);
+    return SetChipExposeTime(handle, camtime);
 }
 
 uint32_t ZRVG2R_C::SetChipBitsMode(void* handle, uint32_t bits) {
@@ -300,8 +311,7 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     chipoutputsizey = r->height;
     camx = roixsize = W;
     camy = roiysize = H;
-    FinishResolution(x, y, xsize, ysize);
-    return 0;
+    return FinishResolution(handle, x, y, xsize, ysize);
 }
 
 void ZRVG2R_C::InitCmos(void* handle) {

@@ -42,4 +42,9 @@ public:
 protected:
     const char* LogName() const override { return "ZRVG2R_C"; }
     bool RegainsAtSingleStart() const override { return true; }
+    uint32_t KeepSettingsInForce(void* handle) override;
+
+private:
+    // The line length of the traffic in force on the read-out's own.
+    uint16_t TrafficLine() const;
 };

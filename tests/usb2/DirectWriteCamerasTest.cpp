@@ -3,6 +3,8 @@
 // start-up the 1024 x 768 read-out skips) and the 728 x 512 camera (gain
 // codes, white-balance fine values, exposure with the camera-held rest,
 // the stored offset).
+#include <vector>
+
 #include "cameras/usb2/ZRVG2R_C.h"
 #include "tests/usb2/Usb2Fixture.h"
 
@@ -98,6 +100,44 @@ TEST_F(DirectWrite, SameSizeReadoutSkipsTheStartUp) {
     ASSERT_EQ(SetZORVEXResolution(h, 20, 12, 1000, 700), 0u);
     EXPECT_EQ(writesOf(0x305E, 255), 0u);
     EXPECT_EQ(usb2cam->reg(0x3004), 20 + 4);
+}
+
+// A region of another read-out starts the sensor again (its start-up and
+// PLL writes): what the gain, the white balance, the offset and the traffic
+// had set stays in the sensor, the gain registers as the gain left them and
+// the line length the read-out's own plus the traffic's 50 clocks a step.
+TEST_F(DirectWrite, NewReadoutKeepsGainBalanceOffsetAndTraffic) {
+    struct Row {
+        uint32_t type;
+        std::vector<uint16_t> gainRegisters;
+        uint16_t readoutLine;  // the 640 x 480 read-out's
+        bool offset;
+    };
+    constexpr uint32_t TRAFFIC = 10;
+    for (const Row& r : {Row{3008, {0x30B0, 0x3EE4, 0x3056, 0x3058, 0x305A, 0x305C}, 1388, false},
+                         Row{3012, {0x3056, 0x3058, 0x305A, 0x305C}, 425, true}}) {
+        SCOPED_TRACE(r.type);
+        ASSERT_NO_FATAL_FAILURE(openFast(r.type));
+        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_USBTRAFFIC, TRAFFIC), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_WBRED, 30), 0u);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, 70), 0u);
+        if (r.offset) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_OFFSET, 10), 0u);
+        }
+        std::vector<uint16_t> gains;
+        for (uint16_t reg : r.gainRegisters) gains.push_back(usb2cam->reg(reg));
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, 600, 400), 0u);
+        for (size_t i = 0; i < gains.size(); ++i) {
+            EXPECT_EQ(usb2cam->reg(r.gainRegisters[i]), gains[i]) << std::hex << r.gainRegisters[i];
+        }
+        EXPECT_EQ(usb2cam->reg(0x300C), r.readoutLine + 50 * TRAFFIC);
+        if (r.offset) {
+            EXPECT_EQ(usb2cam->reg(0x301E), 10);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(PlanetaryCameraGain, CodesAndFineValues) {

@@ -5,6 +5,7 @@
 // exposure time it lasted that time.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/usb2/Usb2Fixture.h"
 
@@ -75,48 +76,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
     }
 
-    Region region = CHANGE_REGION;  // in pixels of the bin in force
-    uint32_t bin = 1;
-};
-
-class Usb2NewExposure : public Usb2ChangeFixture {};
-
-// 1 ms frames, then 5 s: the next single frame and the next live frame are
-// 5 s frames that began after the change, each the first the camera began
-// under it (whole frames too: the 1280 x 960 cameras read their whole sensor
-// for single frames, more than one transfer). A change while a single
-// exposure runs voids it: its read fails, and the next exposure is of 5 s.
-TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
-    constexpr double LONG_US = 5e6;
-    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
-        SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
-        ASSERT_NO_FATAL_FAILURE(reopenAt(mode, 100));
-        ASSERT_NO_FATAL_FAILURE(runStream(mode));
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
-        uint32_t changed = usb2cam->framesMade();
-        Picture p;
-        ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
-        ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
-        if (mode == ZORVEX_STREAM_SINGLE) {
-            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);
-            ASSERT_NO_FATAL_FAILURE(runStream(mode));
-            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
-            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
-            changed = usb2cam->framesMade();
-            EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
-            ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
-            ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, Usb2NewExposure, testing::ValuesIn(USB2_MODELS),
-                         [](const testing::TestParamInfo<ModelOrigin>& info) {
-                             return std::to_string(info.param.type);
-                         });
-
-class Usb2EveryChange : public Usb2ChangeFixture {
-protected:
     // A change the camera takes; false when it offers none of the kind.
     bool setOther(uint32_t control) {
         double value = 0;
@@ -166,7 +125,75 @@ protected:
              }},
         };
     }
+
+    Region region = CHANGE_REGION;  // in pixels of the bin in force
+    uint32_t bin = 1;
 };
+
+class Usb2NewExposure : public Usb2ChangeFixture {};
+
+// 1 ms frames, then 5 s: the next single frame and the next live frame are
+// 5 s frames that began after the change, each the first the camera began
+// under it (whole frames too: the 1280 x 960 cameras read their whole sensor
+// for single frames, more than one transfer). A change while a single
+// exposure runs voids it: its read fails, and the next exposure is of 5 s.
+TEST_P(Usb2NewExposure, LongerExposureReachesTheNextFrame) {
+    constexpr double LONG_US = 5e6;
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        SCOPED_TRACE(mode == ZORVEX_STREAM_SINGLE ? "single" : "live");
+        ASSERT_NO_FATAL_FAILURE(reopenAt(mode, 100));
+        ASSERT_NO_FATAL_FAILURE(runStream(mode));
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
+        uint32_t changed = usb2cam->framesMade();
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+        ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
+        if (mode == ZORVEX_STREAM_SINGLE) {
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);
+            ASSERT_NO_FATAL_FAILURE(runStream(mode));
+            ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, LONG_US), 0u);
+            changed = usb2cam->framesMade();
+            EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
+            ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+            ASSERT_NO_FATAL_FAILURE(expectNewExposure(mode, p, changed, LONG_US / 1000));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2NewExposure, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type);
+                         });
+
+class Usb2VoidKeepsTheStream : public Usb2ChangeFixture {};
+
+// A change that voids a single exposure leaves the stream running: the
+// next exposure starts the camera's output again under the change, and
+// sends none of a new stream's programming (no speed or transfer-bits
+// request), which a setter beside a capture loop would wait for.
+TEST_P(Usb2VoidKeepsTheStream, NextExposureOnlyRestartsTheOutput) {
+    ASSERT_NO_FATAL_FAILURE(reopenAt(ZORVEX_STREAM_SINGLE, 20));
+    ASSERT_NO_FATAL_FAILURE(runStream(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 2 * SHORT_US), 0u);
+    const uint32_t changed = usb2cam->framesMade();
+    Picture p;
+    ASSERT_EQ(readSingle(&p), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
+    device->log().clear();
+    ASSERT_NO_FATAL_FAILURE(nextFrame(ZORVEX_STREAM_SINGLE, &p));
+    for (uint8_t request : {0xC8, 0xC9, 0xCD}) {
+        EXPECT_TRUE(controls(request).empty()) << "request " << std::hex << int(request) << " sent again";
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPictureBegan(ZORVEX_STREAM_SINGLE, p, changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2VoidKeepsTheStream, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type);
+                         });
+
+class Usb2EveryChange : public Usb2ChangeFixture {};
 
 // Each change the camera takes, made while the stream runs, reaches the
 // next frame: it began after the change.
@@ -193,6 +220,74 @@ TEST_P(Usb2EveryChange, NextFrameBeganAfterTheChange) {
 INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS),
                          [](const testing::TestParamInfo<ModelOrigin>& info) {
                              return std::to_string(info.param.type) + (info.param.type == 3002 ? "Threaded" : "");
+                         });
+
+
+// The exposure set first, as the header orders the settings, stays the
+// frames' exposure through each setter that re-times the sensor's lines
+// after it (region, bin, depth, speed, USB traffic) while the stream runs,
+// single or live: the next frame lasts it, by the camera's own record of
+// the frame, and the reading still says it.
+class Usb2ExposureThroughRetiming : public Usb2ChangeFixture {
+protected:
+    static constexpr double EXPOSURE_US = 100000;
+
+    std::vector<Change> retimings() {
+        std::vector<Change> out = {{"region from the whole image", [this] {
+                                        region = CHANGE_REGION;
+                                        EXPECT_EQ(SetZORVEXResolution(h, region.x, region.y, region.xsize,
+                                                                      region.ysize),
+                                                  0u);
+                                        return true;
+                                    }}};
+        for (const Change& c : changes()) {
+            const std::string name = c.name;
+            if (name == "speed" || name == "traffic" || name == "depth" || name == "bin" || name == "region") {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+
+    void wholeImage() {
+        double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+        uint32_t w = 0, hgt = 0, bpp = 0;
+        ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &w, &hgt, &pixelw, &pixelh, &bpp), 0u);
+        region = {0, 0, w, hgt};
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, w, hgt), 0u);
+    }
+};
+
+TEST_P(Usb2ExposureThroughRetiming, NextFrameLastsTheExposureSet) {
+    for (uint8_t mode : {ZORVEX_STREAM_SINGLE, ZORVEX_STREAM_LIVE}) {
+        for (const Change& c : retimings()) {
+            SCOPED_TRACE(testing::Message() << (mode == ZORVEX_STREAM_SINGLE ? "single, " : "live, ") << c.name);
+            ASSERT_NO_FATAL_FAILURE(reopenAt(mode, 20));
+            if (std::string(c.name) == "region from the whole image") {
+                ASSERT_NO_FATAL_FAILURE(wholeImage());
+            }
+            ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, EXPOSURE_US), 0u);
+            ASSERT_NO_FATAL_FAILURE(runStream(mode));
+            if (!c.apply()) continue;
+            EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), EXPOSURE_US);
+            const uint32_t changed = usb2cam->framesMade();
+            Picture p;
+            ASSERT_NO_FATAL_FAILURE(nextFrame(mode, &p));
+            EXPECT_EQ(mode == ZORVEX_STREAM_SINGLE ? CancelZORVEXExposingAndReadout(h) : StopZORVEXLive(h), 0u);
+            const int64_t n =
+                anyFrameShown(p, bin, GetParam().originX + region.x * bin, GetParam().originY + region.y * bin);
+            ASSERT_GE(n, int64_t(changed)) << "no frame begun after the change";
+            sim::FrameTime t;
+            ASSERT_TRUE(sim::frameTime(uint32_t(n), &t));
+            // A row's rounding at the longest line the traffic gives.
+            EXPECT_NEAR(t.lengthMs, EXPOSURE_US / 1000, 3) << "frame " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2ExposureThroughRetiming, testing::ValuesIn(USB2_MODELS),
+                         [](const testing::TestParamInfo<ModelOrigin>& info) {
+                             return std::to_string(info.param.type) + (info.param.type == 3012 ? "Threaded" : "");
                          });
 
 }  // namespace
