@@ -195,8 +195,11 @@ TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWholeThreaded) {
 // milliseconds: it takes the lock and changes nothing) still ends by the one
 // limit it began with, whether the callers come until it has ended or stop
 // before: an attempt made again has what is left of that limit, not a new
-// one. Judged by the camera's record of the level reads.
+// one. Judged by the camera's record of the level reads: an attempt made
+// again just as the limit passes reads the level twice before it looks at
+// the limit, and none comes after it.
 constexpr double GIVE_UP_EXPOSURE_MS = 100, GIVE_UP_LIMIT_MS = 2000;
+constexpr size_t READS_OF_ONE_LATE_ATTEMPT = 2;
 constexpr auto CALLER_PAUSE = std::chrono::milliseconds(3);
 // When the callers stop, in limits after the exposure: long after the read's
 // end, or three quarters through its limit.
@@ -232,7 +235,8 @@ TEST_F(K80CoolLargeSensor, SingleReadEndsByItsOneLimitBesideCallersThreaded) {
         reading = false;
         callers.join();
         EXPECT_GT(log.count("the wait for the frame gives up"), 0u) << "no wait gave up for a caller";
-        EXPECT_LE(test::levelReadsPastDeadline(device->log(), GIVE_UP_EXPOSURE_MS + GIVE_UP_LIMIT_MS), 1u)
+        EXPECT_LE(test::levelReadsPastDeadline(device->log(), GIVE_UP_EXPOSURE_MS + GIVE_UP_LIMIT_MS),
+                  READS_OF_ONE_LATE_ATTEMPT)
             << "the read went on past its limit";
     }
 }
