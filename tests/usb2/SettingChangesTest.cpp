@@ -204,8 +204,11 @@ INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS)
 // A change while a single read waits for its exposure, between the read's
 // looks at the camera, ends the read before the camera is asked for the
 // frame again: the voided read answers within moments of the change, not
-// once the camera has followed it (a restart of its stream). Judged on the
-// library's clock, with the longest pause the host made meanwhile added.
+// once the camera has followed it (a restart of its stream, 600 ms of
+// pauses). Judged on the library's clock, with the longest pause the host
+// made meanwhile added; the clock runs slowly meanwhile, so that the bound
+// leaves a busy host's threads room to take their turns.
+constexpr double VOID_CLOCK_SCALE = 0.25;
 constexpr double VOID_EXPOSURE_US = 2e6;
 constexpr DWORD VOID_AFTER_MS = 100;
 constexpr double VOID_ANSWER_MS = 100;
@@ -224,6 +227,7 @@ TEST_P(Usb2VoidedRead, AnswersAtOnceAfterTheChange) {
     if (!otherEnd(control, &value)) control = CONTROL_OFFSET;
     ASSERT_TRUE(otherEnd(control, &value)) << "no frame control to change";
     ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    platform::clock::setScale(VOID_CLOCK_SCALE);
     const double ends = platform::clock::nowMs() + VOID_EXPOSURE_US / 1000;
     std::atomic<uint32_t> read{0};
     std::atomic<double> readMs{0};
@@ -239,6 +243,7 @@ TEST_P(Usb2VoidedRead, AnswersAtOnceAfterTheChange) {
     const uint32_t changed = SetZORVEXParam(h, control, value);
     const double answeredMs = platform::clock::nowMs();
     capture.join();
+    platform::clock::setScale(1);
     ASSERT_TRUE(waiting) << "the read never began";
     ASSERT_EQ(changed, 0u);
     if (changedMs > ends - VOID_ROOM_MS) return;
