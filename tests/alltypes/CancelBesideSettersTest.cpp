@@ -98,7 +98,7 @@ TEST_P(SettersInTurn, ASetterWaitsForTheCallUnderWayOnlyThreaded) {
     TurnLock& stream = record().streamlock;
     for (int round = 0; round < TURN_ROUNDS; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        const double gain = round % 2 == 0 ? gainMax : gainMin;
+        const double gain = GetZORVEXParam(h, CONTROL_GAIN) == gainMax ? gainMin : gainMax;
         stream.lock();
         std::atomic<pid_t> setterThread{0};
         std::atomic<uint32_t> set{1};
