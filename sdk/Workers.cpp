@@ -46,6 +46,7 @@ struct Bell {
     std::mutex mutex;
     std::condition_variable rung;
     uint64_t rings = 0;
+    uint32_t awaiting = 0;  // waits begun since the last ring
 };
 Bell& bell() {
     static Bell* b = new Bell;
@@ -63,7 +64,10 @@ void waitForWakeUp(uint64_t seen) {
     std::unique_lock<std::mutex> lock(b.mutex);
     const auto until = std::max(platform::clock::deadlineAfterMs(EMPTY_RECORD_WAIT_MS),
                                 std::chrono::steady_clock::now() + EMPTY_RECORD_LEAST_REAL_WAIT);
+    const bool current = b.rings == seen;
+    if (current) ++b.awaiting;
     b.rung.wait_until(lock, until, [&] { return b.rings != seen || quitting(); });
+    if (current && b.rings == seen) --b.awaiting;  // a ring counted it out
 }
 
 uint64_t address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -169,8 +173,14 @@ void WakeZORVEXWorkers() {
     {
         std::lock_guard<std::mutex> lock(b.mutex);
         ++b.rings;
+        b.awaiting = 0;
     }
     b.rung.notify_all();
+}
+
+uint32_t WorkersAwaitingWakeUp() {
+    std::lock_guard<std::mutex> lock(bell().mutex);
+    return bell().awaiting;
 }
 
 void LiveFrameThread(uint32_t index) {

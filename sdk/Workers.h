@@ -16,6 +16,9 @@ uint32_t StartZORVEXWorkers();
 // than poll: a request filed, a camera opened and the quit flag are seen at
 // once.
 void WakeZORVEXWorkers();
+// Tests: the workers of records without a camera that wait for a wake-up,
+// having seen every one so far.
+uint32_t WorkersAwaitingWakeUp();
 
 // The workers of one record.
 void LiveFrameThread(uint32_t index);

@@ -29,39 +29,53 @@ void FaultPlan::shortBulk(int endpoint, uint32_t bytes, int times) {
     arm(bulk_, endpoint, times, make(Fault::Kind::Short, 0, bytes));
 }
 
-void FaultPlan::holdQueries() {
+void FaultPlan::hold(Gate& gate, int match) {
     std::lock_guard<std::mutex> lock(mutex_);
-    queriesHeld_ = true;
+    gate.held = true;
+    gate.match = match;
 }
 
-void FaultPlan::releaseQueries() {
+void FaultPlan::release(Gate& gate) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queriesHeld_ = false;
+        gate.held = false;
     }
-    queriesReleased_.notify_all();
+    gateOpened_.notify_all();
 }
 
-int FaultPlan::queriesWaiting() {
+int FaultPlan::waiting(Gate& gate) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queriesWaiting_;
+    return gate.waiting;
 }
 
-void FaultPlan::awaitQueryTurn() {
+void FaultPlan::await(Gate& gate, int key) {
     std::unique_lock<std::mutex> lock(mutex_);
-    ++queriesWaiting_;
-    queriesReleased_.wait(lock, [this] { return !queriesHeld_; });
-    --queriesWaiting_;
+    const auto open = [&] { return !gate.held || (gate.match != kAny && gate.match != key); };
+    if (open()) return;
+    ++gate.waiting;
+    gateOpened_.wait(lock, open);
+    --gate.waiting;
 }
+
+void FaultPlan::holdQueries() { hold(queries_, kAny); }
+void FaultPlan::releaseQueries() { release(queries_); }
+int FaultPlan::queriesWaiting() { return waiting(queries_); }
+void FaultPlan::awaitQueryTurn() { await(queries_, kAny); }
+
+void FaultPlan::holdAborts(int pipe) { hold(aborts_, pipe); }
+void FaultPlan::releaseAborts() { release(aborts_); }
+int FaultPlan::abortsWaiting() { return waiting(aborts_); }
+void FaultPlan::awaitAbortTurn(uint8_t pipe) { await(aborts_, pipe); }
 
 void FaultPlan::clear() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         control_.clear();
         bulk_.clear();
-        queriesHeld_ = false;
+        queries_.held = false;
+        aborts_.held = false;
     }
-    queriesReleased_.notify_all();
+    gateOpened_.notify_all();
 }
 
 std::optional<Fault> FaultPlan::takeControl(uint8_t request) {

@@ -44,6 +44,12 @@ public:
     void holdQueries();
     void releaseQueries();
     int queriesWaiting();
+    // Aborts of the transfers on one pipe (kAny: any) wait the same way on
+    // the WinUSB device from holdAborts until releaseAborts or clear: a test
+    // holds a caller at its abort.
+    void holdAborts(int pipe);
+    void releaseAborts();
+    int abortsWaiting();
     void clear();
 
     // Device side: the fault for this request, if one is armed (consumes it).
@@ -51,8 +57,16 @@ public:
     std::optional<Fault> takeBulk(uint8_t endpoint);
     // Returns once queries are not held.
     void awaitQueryTurn();
+    // Returns once aborts on `pipe` are not held.
+    void awaitAbortTurn(uint8_t pipe);
 
 private:
+    // Holds the callers that match it on their threads until it opens.
+    struct Gate {
+        bool held = false;
+        int match = kAny;
+        int waiting = 0;
+    };
     struct Armed {
         int match;
         int times;
@@ -64,9 +78,13 @@ private:
     std::mutex mutex_;
     std::deque<Armed> control_;
     std::deque<Armed> bulk_;
-    std::condition_variable queriesReleased_;
-    bool queriesHeld_ = false;
-    int queriesWaiting_ = 0;
+    void hold(Gate& gate, int match);
+    void release(Gate& gate);
+    int waiting(Gate& gate);
+    void await(Gate& gate, int key);
+    std::condition_variable gateOpened_;
+    Gate queries_;
+    Gate aborts_;
 };
 
 }  // namespace sim

@@ -197,6 +197,7 @@ DWORD WinUsbDevice::readPipe(uint8_t pipe, uint8_t* buffer, ULONG length, ULONG*
 }
 
 DWORD WinUsbDevice::abortPipe(uint8_t pipe) {
+    faults().awaitAbortTurn(pipe);
     if (!present()) return ERROR_DEVICE_NOT_CONNECTED;
     if (!hasPipe(pipe)) return ERROR_INVALID_PARAMETER;
     ++aborts_[pipe];

@@ -8,6 +8,12 @@
 // the 5544 x 3684 one and the DDR cooled base), the large cooled cameras
 // over USB 3 and behind the PCIe card, a USB 2 camera, a streamed and an
 // older CCD camera.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 #include "tests/alltypes/SetterRounds.h"
 
 namespace {
@@ -62,50 +68,62 @@ std::vector<TypeRow> cancelKinds() {
 INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelKinds()), tableRowName);
 
 // A capture loop whose exposures an abort thread keeps cancelling starts
-// again the moment its read fails, so the record's locks are free only for
-// an instant between its calls: a setter waiting beside it still goes in
-// turn, after the start under way, rather than after as many as the loop
-// makes before it happens to win the lock.
-constexpr int TURN_SETTER_CALLS = 12;
-constexpr int STARTS_A_SETTER_MAY_WAIT = 5;  // the one under way, and room for a busy machine
+// again the moment its read fails, so the record's stream lock is free only
+// for an instant between its calls: a setter that waits for the call under
+// way still goes next, before the loop's next start, rather than after as
+// many starts as the loop makes before the setter happens to win the lock.
+// The call under way is the test holding the lock; once the setter waits
+// for it (asleep in the lock), the test lets the lock go and takes it again
+// at once, and then reads the setter's value back.
+constexpr int TURN_ROUNDS = 5;
+
+// Whether the thread sleeps in the kernel (a wait for a lock), by its state
+// in /proc.
+bool asleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
 
 class SettersInTurn : public RegionTable {};
 
-TEST_P(SettersInTurn, ASetterWaitsForTheStartUnderWayOnlyThreaded) {
+TEST_P(SettersInTurn, ASetterWaitsForTheCallUnderWayOnlyThreaded) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, BESIDE_SETTERS_EXPOSURE_US), 0u);
     double gainMin = 0, gainMax = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &gainMin, &gainMax, &step), 0u);
     ASSERT_LT(gainMin, gainMax);
-    EnableZORVEXMessage(false);
-    std::atomic<bool> capturing{true};
-    std::atomic<int> starts{0};
-    std::thread abort([&] {
-        while (capturing) {
-            CancelZORVEXExposingAndReadout(h);
-            std::this_thread::sleep_for(CANCEL_PAUSE);
-        }
-    });
-    std::thread capture([&] {
-        while (capturing) {
-            Picture p;
-            if (exposeSingle() != ZORVEX_ERROR) readSingle(&p);
-            ++starts;
-        }
-    });
-    int longest = 0;
-    for (int n = 0; n < TURN_SETTER_CALLS; ++n) {
-        std::this_thread::sleep_for(SETTER_PAUSE);
-        const int before = starts.load();
-        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, n % 2 == 0 ? gainMax : gainMin), 0u);
-        longest = std::max(longest, starts.load() - before);
+    TurnLock& stream = record().streamlock;
+    for (int round = 0; round < TURN_ROUNDS; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const double gain = GetZORVEXParam(h, CONTROL_GAIN) == gainMax ? gainMin : gainMax;
+        stream.lock();
+        std::atomic<pid_t> setterThread{0};
+        std::atomic<uint32_t> set{1};
+        std::thread setter([&] {
+            setterThread = static_cast<pid_t>(syscall(SYS_gettid));
+            set = SetZORVEXParam(h, CONTROL_GAIN, gain);
+        });
+        // Asleep in a few looks in a row: waiting for the lock, its turn drawn.
+        int asleepLooks = 0;
+        const bool waits = test::waitFor(
+            [&] {
+                const bool now = record().streamwaiters.load() == 1 && asleep(setterThread.load());
+                asleepLooks = now ? asleepLooks + 1 : 0;
+                return asleepLooks == 3;
+            },
+            test::CAMERA_PATIENCE_MS);
+        stream.unlock();
+        stream.lock();
+        const double reading = GetZORVEXParam(h, CONTROL_GAIN);
+        stream.unlock();
+        setter.join();
+        ASSERT_TRUE(waits) << "the setter never waited for the lock";
+        EXPECT_EQ(set.load(), 0u);
+        EXPECT_EQ(reading, gain) << "the lock's holder took it again before the setter waiting for it";
     }
-    capturing = false;
-    capture.join();
-    abort.join();
-    EnableZORVEXMessage(true);
-    EXPECT_LE(longest, STARTS_A_SETTER_MAY_WAIT) << "a setter waited for that many of the loop's starts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SettersInTurn, ::testing::ValuesIn(tableRowsOf({4001u, 1712899587u})),

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "sdk/Workers.h"
 #include "tests/capture/CaptureFixture.h"
 #include "tests/support/StallWatch.h"
 
@@ -308,23 +309,35 @@ TEST_F(WorkerWakeUpsThreaded, OpenReportsTheTablesAtOnce) {
 
 // A request left on a record without a camera (by hand: a close withdraws
 // every request) is dropped with 9509 as soon as a program files one on its
-// own camera.
+// own camera. It is left once every worker of an empty record waits, having
+// seen the open's wake-up: from then on only a wake-up or a worker's own
+// look, 200 ms after its wait began, answers it. An answer before the filing
+// is that look; earlier, the worker did not wait.
 TEST_F(WorkerWakeUpsThreaded, AFiledRequestWakesTheWorkersOfEmptyRecords) {
+    constexpr uint32_t EMPTY_RECORD_WORKERS = 2 * (MAXDEVICE - 1);
+    constexpr DWORD LEFT_ALONE_MS = DWORD(LOOK_AGAIN_MS / 4);
     SetZORVEXCallBack(&CallbackRecorder::callback, ASYNC);
     ASSERT_EQ(InitZORVEXResource(), 0u);
     plug(0, "ZRVTEST-00");
+    const uint32_t opened = timeGetTime();
     zorvex_handle* h = OpenZORVEX("ZRVTEST-00");
     ASSERT_NE(h, nullptr);
-    settle();
+    ASSERT_TRUE(CallbackRecorder::waitFor([] { return WorkersAwaitingWakeUp() == EMPTY_RECORD_WORKERS; }))
+        << WorkersAwaitingWakeUp() << " workers of empty records wait";
     record(3).asyncrequest = ZORVEX_EVENT_SINGLEFRAME;
-    settle();
-    ASSERT_TRUE(CallbackRecorder::of(ZORVEX_EVENT_NOCAMERA).empty()) << "the worker did not wait";
+    Sleep(LEFT_ALONE_MS);
     const test::StallWatch stalls;
     const uint32_t filed = timeGetTime();
     uint32_t w = 0, ht = 0, bpp = 8, ch = 1;
     uint8_t frame[64] = {};
     EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame), ERR);
-    EXPECT_LT(answeredAfter(filed, ZORVEX_EVENT_NOCAMERA), AT_ONCE_MS + stalls.longestMs());
+    ASSERT_TRUE(CallbackRecorder::waitFor([] { return !CallbackRecorder::of(ZORVEX_EVENT_NOCAMERA).empty(); }));
+    const uint32_t answered = CallbackRecorder::of(ZORVEX_EVENT_NOCAMERA).front().tick;
+    if (int32_t(answered - filed) < 0) {
+        EXPECT_GE(double(answered - opened), LOOK_AGAIN_MS) << "the worker did not wait";
+    } else {
+        EXPECT_LT(double(answered - filed), AT_ONCE_MS + stalls.longestMs());
+    }
     EXPECT_EQ(record(3).asyncrequest.load(), 0);
 }
 

@@ -1,11 +1,16 @@
 // The cooled cameras on the 3056 x 2048 sensor: the exposure arithmetic and
 // the FPGA timing it writes, the stream-mode switch, the single start into
-// the DDR memory and its read right after live frames, control
-// availability by model, the cooler and the filter wheel.
+// the DDR memory and its read right after live frames or beside callers of
+// the stream lock, control availability by model, the cooler and the filter
+// wheel.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "cameras/usb3/ZRVG3K80COOLModels.h"
 #include "tests/cooledddr/CooledFixture.h"
+#include "tests/support/DdrLevelReads.h"
 
 namespace {
 
@@ -183,6 +188,57 @@ TEST_F(K80CoolLargeSensor, SingleFrameRightAfterLiveFramesIsWholeThreaded) {
     ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
     ASSERT_EQ(readSingle(&p), 0u);
     expectSensor(p, 2, 200, 120);
+}
+
+// A single read whose wait for the DDR keeps giving up for callers of the
+// stream lock (a thread that switches debayering off every few
+// milliseconds: it takes the lock and changes nothing) still ends by the one
+// limit it began with, whether the callers come until it has ended or stop
+// before: an attempt made again has what is left of that limit, not a new
+// one. Judged by the camera's record of the level reads: an attempt made
+// again just as the limit passes reads the level twice before it looks at
+// the limit, and none comes after it.
+constexpr double GIVE_UP_EXPOSURE_MS = 100, GIVE_UP_LIMIT_MS = 2000;
+constexpr size_t READS_OF_ONE_LATE_ATTEMPT = 2;
+constexpr auto CALLER_PAUSE = std::chrono::milliseconds(3);
+// When the callers stop, in limits after the exposure: long after the read's
+// end, or three quarters through its limit.
+constexpr double CALLERS_FOR_LIMITS[] = {3, 0.75};
+
+TEST_F(K80CoolLargeSensor, SingleReadEndsByItsOneLimitBesideCallersThreaded) {
+    ASSERT_NO_FATAL_FAILURE(openK80M());
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+    ASSERT_NO_FATAL_FAILURE(setUp(16, 1, {64, 40, 200, 120}));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, GIVE_UP_EXPOSURE_MS * 1000), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);  // the warm-up of the region
+    Picture first;
+    ASSERT_EQ(readSingle(&first), 0u);
+    sim::Usb3Camera::DdrFaults faults;
+    faults.levelCap = 5;  // below the frame's target: no frame comes
+    simcam->setDdrFaults(faults);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(GIVE_UP_LIMIT_MS)), 0u);
+    for (double limits : CALLERS_FOR_LIMITS) {
+        SCOPED_TRACE(testing::Message() << "callers for " << limits << " limits");
+        ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+        log.clear();
+        device->log().clear();
+        const double callersEnd = platform::clock::nowMs() + GIVE_UP_EXPOSURE_MS + limits * GIVE_UP_LIMIT_MS;
+        std::atomic<bool> reading{true};
+        std::thread callers([&] {
+            while (reading && platform::clock::nowMs() < callersEnd) {
+                SetZORVEXDebayerOnOff(h, 0);
+                std::this_thread::sleep_for(CALLER_PAUSE);
+            }
+        });
+        Picture p;
+        EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+        reading = false;
+        callers.join();
+        EXPECT_GT(log.count("the wait for the frame gives up"), 0u) << "no wait gave up for a caller";
+        EXPECT_LE(test::levelReadsPastDeadline(device->log(), GIVE_UP_EXPOSURE_MS + GIVE_UP_LIMIT_MS),
+                  READS_OF_ONE_LATE_ATTEMPT)
+            << "the read went on past its limit";
+    }
 }
 
 TEST_F(K80CoolLargeSensor, CoolerRegulatesTowardTheSetPoint) {

@@ -96,4 +96,53 @@ TEST_F(CancelBesideAStartThreaded, TheNextExposureDelivers) {
     EXPECT_EQ(stuck, 0) << "a read waited for a frame its camera had dropped";
 }
 
+// The same turn forced: the cancel is held at its abort of the waiting
+// transfer, after it marked the exposure cancelled (which ends the read
+// too), while the capture thread starts the next exposure. The start waits
+// for the cancel to end, so the camera drops the old exposure and the new
+// one's read delivers. A start that ran meanwhile would reach the camera
+// before the cancel's command to drop the frame, and its read would wait
+// for a frame the camera dropped.
+constexpr double START_ROOM_MS = 1000;  // a start that does not wait reaches the camera within it
+
+TEST_F(CancelBesideAStartThreaded, TheStartWaitsForTheCancelsCommand) {
+    ASSERT_NO_FATAL_FAILURE(openModel(CANCELLED_K24));
+    ASSERT_EQ(SetZORVEXBinMode(h, 4, 4), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, CANCEL_START_EXPOSURE_US), 0u);
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, static_cast<uint32_t>(NO_LIMIT_MS)), 0u);
+    ASSERT_EQ(ExpZORVEXSingleFrame(h), 0u);
+    startRead();
+    device->faults().holdAborts(sim::FaultPlan::kAny);
+    std::atomic<uint32_t> cancelled{1};
+    std::thread abort([&] { cancelled = CancelZORVEXExposingAndReadout(h); });
+    const bool held = test::waitFor([&] { return readDone && device->faults().abortsWaiting() == 1; },
+                                    READ_PATIENCE_MS);
+    const uint32_t blocks = camera->blocksReceived();
+    std::atomic<uint32_t> started{1};
+    std::atomic<bool> startDone{false};
+    std::thread start([&] {
+        started = ExpZORVEXSingleFrame(h);
+        startDone = true;
+    });
+    const bool startFirst =
+        test::waitFor([&] { return startDone || camera->blocksReceived() != blocks; }, START_ROOM_MS);
+    device->faults().releaseAborts();
+    abort.join();
+    start.join();
+    ASSERT_TRUE(held) << "the read did not end, or the cancel was not held at its abort";
+    EXPECT_TRUE(readEnds(READ_ROOM_MS));
+    EXPECT_EQ(readResult, ZORVEX_ERROR);
+    EXPECT_EQ(cancelled.load(), 0u);
+    ASSERT_EQ(started.load(), 0u);
+    EXPECT_FALSE(startFirst) << "the start reached the camera before the cancel's command";
+    startRead();
+    const bool delivered = readEnds(READ_ROOM_MS);
+    if (!delivered) {
+        CancelZORVEXExposingAndReadout(h);  // frees the read
+        readEnds(READ_ROOM_MS);
+    }
+    EXPECT_TRUE(delivered) << "the read waited for a frame its camera had dropped";
+    EXPECT_EQ(readResult, 0u);
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 // the camera while it was exposed (the simulated camera numbers its frames as
 // they begin and records the first after each start), and after a new
 // exposure time it lasted that time.
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/StallWatch.h"
+#include "tests/support/Wait.h"
 #include "tests/usb2/Usb2Fixture.h"
 
 namespace {
@@ -130,6 +134,11 @@ protected:
     uint32_t bin = 1;
 };
 
+// Rows named by the model; one model stands for the threaded path.
+std::string oneRowThreaded(const testing::TestParamInfo<ModelOrigin>& info) {
+    return std::to_string(info.param.type) + (info.param.type == 3002 ? "Threaded" : "");
+}
+
 class Usb2NewExposure : public Usb2ChangeFixture {};
 
 // 1 ms frames, then 5 s: the next single frame and the next live frame are
@@ -217,10 +226,59 @@ TEST_P(Usb2EveryChange, NextFrameBeganAfterTheChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS),
-                         [](const testing::TestParamInfo<ModelOrigin>& info) {
-                             return std::to_string(info.param.type) + (info.param.type == 3002 ? "Threaded" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS), oneRowThreaded);
+
+// A change while a single read waits for its exposure, between the read's
+// looks at the camera, ends the read before the camera is asked for the
+// frame again: the voided read answers within moments of the change, not
+// once the camera has followed it (a restart of its stream, 600 ms of
+// pauses). Judged on the library's clock, with the longest pause the host
+// made meanwhile added; the clock runs slowly meanwhile, so that the bound
+// leaves a busy host's threads room to take their turns.
+constexpr double VOID_CLOCK_SCALE = 0.25;
+constexpr double VOID_EXPOSURE_US = 2e6;
+constexpr DWORD VOID_AFTER_MS = 100;
+constexpr double VOID_ANSWER_MS = 100;
+// A change that a starved test made this close to the exposure's end may
+// have let the frame come first: its read is not judged.
+constexpr double VOID_ROOM_MS = 400;
+
+class Usb2VoidedRead : public Usb2ChangeFixture {};
+
+TEST_P(Usb2VoidedRead, AnswersAtOnceAfterTheChange) {
+    ASSERT_NO_FATAL_FAILURE(reopenAt(ZORVEX_STREAM_SINGLE, 1));
+    ASSERT_NO_FATAL_FAILURE(runStream(ZORVEX_STREAM_SINGLE));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, VOID_EXPOSURE_US), 0u);
+    uint32_t control = CONTROL_GAIN;
+    double value = 0;
+    if (!otherEnd(control, &value)) control = CONTROL_OFFSET;
+    ASSERT_TRUE(otherEnd(control, &value)) << "no frame control to change";
+    ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+    platform::clock::setScale(VOID_CLOCK_SCALE);
+    const double ends = platform::clock::nowMs() + VOID_EXPOSURE_US / 1000;
+    std::atomic<uint32_t> read{0};
+    std::atomic<double> readMs{0};
+    Picture p;
+    std::thread capture([&] {
+        read = readSingle(&p);
+        readMs = platform::clock::nowMs();
+    });
+    const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+    Sleep(VOID_AFTER_MS);
+    const test::StallWatch stalls;
+    const double changedMs = platform::clock::nowMs();
+    const uint32_t changed = SetZORVEXParam(h, control, value);
+    const double answeredMs = platform::clock::nowMs();
+    capture.join();
+    platform::clock::setScale(1);
+    ASSERT_TRUE(waiting) << "the read never began";
+    ASSERT_EQ(changed, 0u);
+    if (changedMs > ends - VOID_ROOM_MS) return;
+    EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
+    EXPECT_LT(readMs - answeredMs, VOID_ANSWER_MS + stalls.longestMs()) << "the voided read answered late";
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Usb2VoidedRead, testing::ValuesIn(USB2_MODELS), oneRowThreaded);
 
 
 // The exposure set first, as the header orders the settings, stays the
