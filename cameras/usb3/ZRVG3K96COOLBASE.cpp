@@ -238,6 +238,8 @@ uint32_t ZRVG3K96COOLBASE::SetChipResolution(void* handle, uint32_t x, uint32_t 
     totalp = readp = 1;
     sensorops::LogOutputGeometry(*this, "ZRVG3K96COOLBASE");
     sensorops::ClampRegionToOutput(*this, "ZRVG3K96COOLBASE");
+    // The line base follows the depth in the exposure timing.
+    KeepExposureTimed(handle, {0, vmax_ref, cambits});
     return 0;
 }
 
