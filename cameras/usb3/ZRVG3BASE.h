@@ -100,6 +100,10 @@ public:
     void KeepExposureTimed(void* handle, const TimingBases& bases);
 
 protected:
+    // True while KeepExposureTimed times the exposure again: the restart
+    // that follows the window or depth change begins the camera's next
+    // frame, so the timing need not begin one itself.
+    bool Retiming() const { return retiming_; }
     // The camera begins a new frame and the reader drops what it received:
     // every frame read after this began its exposure after this call, under
     // the settings in force. Where the camera's restart begins a whole frame
@@ -229,6 +233,7 @@ private:
     bool streamsettingsvalid_ = false;
     // The bases the exposure in force was timed for.
     TimingBases timedbases_{};
+    bool retiming_ = false;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);

@@ -92,7 +92,10 @@ void ZRVG3BASE::KeepExposureTimed(void* handle, const TimingBases& bases) {
     if (bases == timedbases_) return;
     const bool first = timedbases_ == TimingBases{};
     timedbases_ = bases;
-    if (!first) SetChipExposeTime(handle, camtime);
+    if (first) return;
+    retiming_ = true;
+    SetChipExposeTime(handle, camtime);
+    retiming_ = false;
 }
 
 void ZRVG3BASE::WaitForExposureThread(void* handle, const char* who) {

@@ -118,9 +118,11 @@ uint32_t ZRVG3K96COOLBASE::SetChipGain(void* handle, double gain) {
 
 void ZRVG3K96COOLBASE::WriteLiveTiming(void* handle) {
     WriteFPGAReg(handle, REG_RUN, 0);
-    WriteFPGAReg(handle, REG_PULSE, 1);
-    Sleep(PULSE_MS);
-    WriteFPGAReg(handle, REG_PULSE, 0);
+    if (!Retiming()) {
+        WriteFPGAReg(handle, REG_PULSE, 1);
+        Sleep(PULSE_MS);
+        WriteFPGAReg(handle, REG_PULSE, 0);
+    }
     skipframes = 1;
     WriteFPGAReg(handle, FPGA_43, byteAt(K96COOL_LIVE_REG4344, 1));
     WriteFPGAReg(handle, FPGA_44, byteAt(K96COOL_LIVE_REG4344, 0));
