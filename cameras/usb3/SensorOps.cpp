@@ -127,6 +127,7 @@ void ProgramWindow(ZRVG3BASE& c, void* handle, const char* name, const SensorWin
 
     LogOutputGeometry(c, name);
     ClampRegionToOutput(c, name);
+    c.KeepExposureTimed(handle, {hmaxRef, vmaxRef, c.cambits});
 }
 
 bool SelectDepth(ZRVG3BASE& c, const char* name, uint32_t bits, uint32_t wideSampleBits, const char* wideLog) {

@@ -69,7 +69,7 @@ void AcceptRegion(ZRVG3BASE& camera, uint32_t x, uint32_t y, uint32_t xsize, uin
 // After AcceptRegion: the output frame and the region in it by the stream
 // mode, the line and frame bases, the window registers, the log and the
 // region check against the frame (a region past the frame falls back to the
-// whole frame in that direction).
+// whole frame in that direction); new bases time the exposure again.
 void ProgramWindow(ZRVG3BASE& camera, void* handle, const char* name, const SensorWindow& window, uint32_t x,
                    uint32_t y, uint32_t& hmaxRef, uint32_t& vmaxRef);
 

@@ -85,7 +85,25 @@ public:
     // A stream still running for another geometry is set up again.
     void FollowStreamGeometry(void* handle);
 
+    // What a sensor's exposure timing is worked out from besides the
+    // exposure and the traffic: the window's line and frame bases and the
+    // depth (a base the exposure timing works out itself is given as 0).
+    struct TimingBases {
+        uint32_t line = 0, frame = 0, bits = 0;
+        bool operator==(const TimingBases& o) const { return line == o.line && frame == o.frame && bits == o.bits; }
+    };
+    // A window or depth asking for other bases than the last ones times the
+    // exposure in force again, as sending it again would: else the camera
+    // keeps the old window's frame and line (a smaller region the whole
+    // image's frame rate, a new depth the old depth's line). The first bases
+    // (the first init's) are only noted: the init's exposure steps follow.
+    void KeepExposureTimed(void* handle, const TimingBases& bases);
+
 protected:
+    // True while KeepExposureTimed times the exposure again: the restart
+    // that follows the window or depth change begins the camera's next
+    // frame, so the timing need not begin one itself.
+    bool Retiming() const { return retiming_; }
     // The camera begins a new frame and the reader drops what it received:
     // every frame read after this began its exposure after this call, under
     // the settings in force. Where the camera's restart begins a whole frame
@@ -213,6 +231,9 @@ private:
     // The change count at the last restart.
     uint32_t streamchanges_ = 0;
     bool streamsettingsvalid_ = false;
+    // The bases the exposure in force was timed for.
+    TimingBases timedbases_{};
+    bool retiming_ = false;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);

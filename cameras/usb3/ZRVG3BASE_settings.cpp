@@ -88,6 +88,16 @@ uint32_t ZRVG3BASE::ReapplyRegion(void* handle) {
     return SetChipResolution(handle, onlyStartX, onlyStartY, onlySizeX, onlySizeY);
 }
 
+void ZRVG3BASE::KeepExposureTimed(void* handle, const TimingBases& bases) {
+    if (bases == timedbases_) return;
+    const bool first = timedbases_ == TimingBases{};
+    timedbases_ = bases;
+    if (first) return;
+    retiming_ = true;
+    SetChipExposeTime(handle, camtime);
+    retiming_ = false;
+}
+
 void ZRVG3BASE::WaitForExposureThread(void* handle, const char* who) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return;

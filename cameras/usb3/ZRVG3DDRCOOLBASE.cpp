@@ -56,9 +56,11 @@ void ZRVG3DDRCOOLBASE::RunSequence(void* handle, Start start) {
 
 void ZRVG3DDRCOOLBASE::WriteLiveFrameTiming(void* handle, bool all41To44) {
     WriteFPGAReg(handle, REG_RUN, 0);
-    WriteFPGAReg(handle, REG_PULSE, 1);
-    Sleep(LIVE_PULSE_MS);
-    WriteFPGAReg(handle, REG_PULSE, 0);
+    if (!Retiming()) {
+        WriteFPGAReg(handle, REG_PULSE, 1);
+        Sleep(LIVE_PULSE_MS);
+        WriteFPGAReg(handle, REG_PULSE, 0);
+    }
     if (all41To44) {
         SetFPGARegs41To44(handle, LIVE_REGS_41_44);
     } else {

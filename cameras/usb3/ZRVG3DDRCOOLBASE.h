@@ -37,7 +37,7 @@ protected:
     static constexpr uint32_t AMPV_MARGIN = 10;
 
     // The FPGA's live frame timing after an exposure change: the run stops,
-    // register 1 pulses, 43/44 (all of 41..44 with `all41To44`) take 8000,
+    // register 1 pulses (not while Retiming), 43/44 (all of 41..44 with `all41To44`) take 8000,
     // the frame count (38: 3 up to 8000 lines, else 2), live mode, vmax and
     // hmax, and the run starts again.
     void WriteLiveFrameTiming(void* handle, bool all41To44);

@@ -130,5 +130,6 @@ uint32_t ZRVG3K28BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
 
     LogOutputGeometry();
     ClampRegionToOutput();
+    KeepExposureTimed(handle, {hmax_ref, vmax_ref, cambits});
     return 0;
 }

@@ -200,6 +200,9 @@ uint32_t ZRVG3K94BASE::SetChipBitsMode(void* handle, uint32_t bits) {
         if (bits == 8) ZLOG("ZORVEX|ZRVG3K94BASE|SetChipBitsMode|8bits mode");
     }
     clockperiod = cambits == 8 ? 0.02 : 0.04;
+    // Timed for the new clock and line before UpdateParameters sends the
+    // window, so that both go out together.
+    KeepExposureTimed(handle, TimingBasesInForce());
     UpdateParameters(handle);
     return 0;
 }

@@ -75,6 +75,8 @@ private:
         bool frameSizeSent = false;
     };
 
+    // The line and clock follow the depth in the exposure timing.
+    TimingBases TimingBasesInForce() const { return {0, vmax_ref, cambits}; }
     // A 16-bit sensor register: two data bytes, low first.
     void WriteSensor(void* handle, uint16_t reg, uint16_t value, uint16_t bank = 0);
     void SendGeometry(void* handle);

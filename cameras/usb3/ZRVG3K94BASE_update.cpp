@@ -104,6 +104,7 @@ uint32_t ZRVG3K94BASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     ZLOG("ZORVEX|ZRVG3K94BASE|SetChipResolution|vmax_ref=%x hmax_ref=%x", vmax_ref, hmax_ref);
     sensorops::LogOutputGeometry(*this, "ZRVG3K94BASE");
     sensorops::ClampRegionToOutput(*this, "ZRVG3K94BASE");
+    KeepExposureTimed(handle, TimingBasesInForce());
     return 0;
 }
 

@@ -118,9 +118,11 @@ uint32_t ZRVG3K96COOLBASE::SetChipGain(void* handle, double gain) {
 
 void ZRVG3K96COOLBASE::WriteLiveTiming(void* handle) {
     WriteFPGAReg(handle, REG_RUN, 0);
-    WriteFPGAReg(handle, REG_PULSE, 1);
-    Sleep(PULSE_MS);
-    WriteFPGAReg(handle, REG_PULSE, 0);
+    if (!Retiming()) {
+        WriteFPGAReg(handle, REG_PULSE, 1);
+        Sleep(PULSE_MS);
+        WriteFPGAReg(handle, REG_PULSE, 0);
+    }
     skipframes = 1;
     WriteFPGAReg(handle, FPGA_43, byteAt(K96COOL_LIVE_REG4344, 1));
     WriteFPGAReg(handle, FPGA_44, byteAt(K96COOL_LIVE_REG4344, 0));
@@ -238,6 +240,8 @@ uint32_t ZRVG3K96COOLBASE::SetChipResolution(void* handle, uint32_t x, uint32_t 
     totalp = readp = 1;
     sensorops::LogOutputGeometry(*this, "ZRVG3K96COOLBASE");
     sensorops::ClampRegionToOutput(*this, "ZRVG3K96COOLBASE");
+    // The line base follows the depth in the exposure timing.
+    KeepExposureTimed(handle, {0, vmax_ref, cambits});
     return 0;
 }
 

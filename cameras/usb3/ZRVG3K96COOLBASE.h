@@ -30,7 +30,7 @@ public:
     double GetDDRBufferValue(void* handle) override;
 
 private:
-    // The FPGA timing of a live exposure change (run stop, pulse, 41..44,
-    // frame counts, VMAX, HMAX, run start).
+    // The FPGA timing of a live exposure change (run stop, pulse unless
+    // Retiming, 41..44, frame counts, VMAX, HMAX, run start).
     void WriteLiveTiming(void* handle);
 };

@@ -42,11 +42,11 @@ void appendToFile(uint32_t n, double startMs) {
 
 }  // namespace
 
-void noteExposure(uint32_t n, double startMs, double lengthMs) {
+void noteExposure(uint32_t n, double startMs, double lengthMs, double exposedMs) {
     std::lock_guard<std::mutex> lock(recordMutex());
     std::deque<FrameTime>& frames = kept();
     if (frames.size() == kFramesKept) frames.pop_front();
-    frames.push_back({n, startMs, lengthMs});
+    frames.push_back({n, startMs, lengthMs, exposedMs < 0 ? lengthMs : exposedMs});
     appendToFile(n, startMs);
 }
 

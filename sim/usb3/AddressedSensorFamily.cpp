@@ -1,5 +1,7 @@
 #include "sim/usb3/AddressedSensorFamily.h"
 
+#include <algorithm>
+
 namespace sim {
 
 // Whatever the wValue (the firmware takes the address from wIndex), every
@@ -18,10 +20,22 @@ bool AddressedSensorFamily::running(const Usb3Registers& regs) const {
     return l.cols > l.leadCols && l.rows > l.leadRows && framePeriodUs(regs) > 0;
 }
 
+AddressedSensorFamily::FrameLines AddressedSensorFamily::frameLines(const Usb3Registers& regs) const {
+    return {double(reg(regs, timing_.vmaxRegister, 3) & kVmaxMask), double(reg(regs, timing_.hmaxRegister, 2)),
+            clockUs(regs)};
+}
+
 double AddressedSensorFamily::framePeriodUs(const Usb3Registers& regs) const {
-    const uint32_t vmax = reg(regs, timing_.vmaxRegister, 3) & kVmaxMask;
-    const uint32_t hmax = reg(regs, timing_.hmaxRegister, 2);
-    return double(vmax) * hmax * clockUs(regs) * framesPerExposure(regs);
+    const FrameLines f = frameLines(regs);
+    return f.vmax * f.hmax * f.clockUs * framesPerExposure(regs);
+}
+
+// The lines from the shutter line to the frame's end (none from a shutter
+// line past it).
+double AddressedSensorFamily::exposureUs(const Usb3Registers& regs) const {
+    const FrameLines f = frameLines(regs);
+    const double shs = std::min(double(reg(regs, timing_.shsRegister, 3)), f.vmax);
+    return (f.vmax - shs) * f.hmax * f.clockUs * framesPerExposure(regs);
 }
 
 Usb3FrameLayout AddressedSensorFamily::frame(const Usb3Registers& regs, uint32_t cols, uint32_t rows,

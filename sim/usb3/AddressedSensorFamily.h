@@ -1,8 +1,9 @@
 // The simulated sensor families whose registers have 16-bit addresses: the
 // host writes them with request 0xB8 and the address in wIndex (wValue 0,
 // or 0x81 for the standby switch and a few others); the frame lasts VMAX
-// lines of HMAX sensor clocks. Each family adds its clock, its window
-// registers and how the raw frame is laid out around the window.
+// lines of HMAX sensor clocks, of which the sensor exposes those from its
+// shutter line (SHS) on. Each family adds its clock, its window registers
+// and how the raw frame is laid out around the window.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct SensorTiming {
     uint16_t standbyRegister;  // wValue 0x81 at this address: 1 sleeps, 0 wakes
     uint16_t vmaxRegister;     // three bytes, low first; 20 bits used
     uint16_t hmaxRegister;     // two bytes, low first
+    uint16_t shsRegister;      // three bytes, low first
     double clockUs;            // microseconds per sensor clock
     uint32_t significantBits;  // of a 16-bit sample
 };
@@ -26,8 +28,16 @@ public:
     void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const override;
     bool running(const Usb3Registers& regs) const override;
     double framePeriodUs(const Usb3Registers& regs) const override;
+    double exposureUs(const Usb3Registers& regs) const override;
 
 protected:
+    // What times a frame: VMAX lines of HMAX clocks of `clockUs`.
+    struct FrameLines {
+        double vmax, hmax, clockUs;
+    };
+    // The sensor's own timing registers; a family whose FPGA times the
+    // sensor reads the FPGA's.
+    virtual FrameLines frameLines(const Usb3Registers& regs) const;
     // `bytes` registers from `first`, low byte first.
     static uint32_t reg(const Usb3Registers& regs, uint16_t first, int bytes) {
         return regs.sensorValue(0, first, bytes);

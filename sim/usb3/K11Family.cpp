@@ -7,7 +7,7 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kK11Timing = {512, 0x3018, 0x301B, 0.009998222222222223, 12};
+constexpr SensorTiming kK11Timing = {512, 0x3018, 0x301B, 0x3020, 0.009998222222222223, 12};
 constexpr uint16_t kK11WindowY = 0x3038;
 constexpr uint16_t kK11WindowHeight = 0x303A;
 constexpr uint16_t kK11WindowX = 0x303C;

@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kK25Timing = {512, 0x3018, 0x301B, 0.00625, 12};
+constexpr SensorTiming kK25Timing = {512, 0x3018, 0x301B, 0x3020, 0.00625, 12};
 constexpr uint16_t kK25WindowY = 0x3038;
 constexpr uint16_t kK25WindowHeight = 0x303A;
 constexpr uint16_t kK25WindowX = 0x303C;
@@ -33,11 +33,13 @@ public:
 // FPGA register 11: 1 = 6.25 ns a count; anything else stops it.
 class K25CoolFamily : public K25Family {
 public:
-    double framePeriodUs(const Usb3Registers& regs) const override {
-        const double us = regs.fpga[kRegClock] == 1 ? 0.00625 : 0;
-        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * us;
-    }
     bool fpgaTimed() const override { return true; }
+
+protected:
+    FrameLines frameLines(const Usb3Registers& regs) const override {
+        return {double(regs.fpgaValue(kRegVmax, 4)), double(regs.fpgaValue(kRegHmax, 4)),
+                regs.fpga[kRegClock] == 1 ? 0.00625 : 0};
+    }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sim/usb3/K28Camera.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 
@@ -9,6 +11,7 @@ constexpr uint16_t kBankGain = 4;
 constexpr uint16_t kStandbyRegister = 512;
 constexpr uint16_t kVmax = 0x17;
 constexpr uint16_t kHmax = 0x1A;
+constexpr uint16_t kShs = 0x9A;
 constexpr uint16_t kK28WindowX = 28;
 constexpr uint16_t kK28WindowY = 30;
 constexpr uint16_t kK28WindowWidth = 32;
@@ -35,10 +38,16 @@ public:
     }
 
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const uint32_t vmax = regs.sensorValue(kBankTiming, kVmax, 3) & kVmaxMask;
-        const uint32_t hmax = regs.sensorValue(kBankTiming, kHmax, 2);
-        return double(vmax) * hmax * kClockUs;
+        return double(vmax(regs)) * regs.sensorValue(kBankTiming, kHmax, 2) * kClockUs;
     }
+
+    // From the shutter line to the frame's end.
+    double exposureUs(const Usb3Registers& regs) const override {
+        const uint32_t lines = vmax(regs) - std::min(regs.sensorValue(kBankTiming, kShs, 3), vmax(regs));
+        return double(lines) * regs.sensorValue(kBankTiming, kHmax, 2) * kClockUs;
+    }
+
+    static uint32_t vmax(const Usb3Registers& regs) { return regs.sensorValue(kBankTiming, kVmax, 3) & kVmaxMask; }
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;

@@ -4,7 +4,8 @@
 // standby switch). A frame is the programmed window (bank 3: x, y, width,
 // height at 28..35, two bytes each, low first) with 11 lead rows above it;
 // the period is VMAX x HMAX (bank 2: 0x17..0x19 and 0x1A/0x1B) clocks of
-// 1/75 us. 16-bit samples carry 12 significant bits.
+// 1/75 us, the sensor exposing from its shutter line (0x9A..0x9C) on.
+// 16-bit samples carry 12 significant bits.
 #pragma once
 
 #include <cstdint>

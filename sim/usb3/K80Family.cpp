@@ -9,7 +9,7 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kK80Timing = {512, 0x302C, 0x302F, 0.01818181818181818, 14};
+constexpr SensorTiming kK80Timing = {512, 0x302C, 0x302F, 0x3034, 0.01818181818181818, 14};
 constexpr uint16_t kLongCount = 0x3041;
 constexpr uint16_t kK80WindowX = 0x319C;
 constexpr uint16_t kK80WindowWidth = 0x319E;
@@ -37,13 +37,16 @@ constexpr Usb3DdrSettings kCoolDdr{true, 2048, 2};
 // FPGA register 11: 1 = 20 ns, 2 = 40 ns a count; anything else stops it.
 class K80CoolFamily : public K80Family {
 public:
-    double framePeriodUs(const Usb3Registers& regs) const override {
-        const uint8_t clock = regs.fpga[kRegClock];
-        const double us = clock == 1 ? 0.02 : clock == 2 ? 0.04 : 0;
-        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * us;
-    }
     bool fpgaTimed() const override { return true; }
     Usb3DdrSettings ddr() const override { return kCoolDdr; }
+
+protected:
+    FrameLines frameLines(const Usb3Registers& regs) const override {
+        const uint8_t clock = regs.fpga[kRegClock];
+        return {double(regs.fpgaValue(kRegVmax, 4)), double(regs.fpgaValue(kRegHmax, 4)),
+                clock == 1 ? 0.02 : clock == 2 ? 0.04 : 0};
+    }
+    uint32_t framesPerExposure(const Usb3Registers&) const override { return 1; }
 };
 
 }  // namespace

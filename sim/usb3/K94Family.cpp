@@ -1,12 +1,15 @@
 // The 4656 x 3522 sensor whose registers hold 16 bits: each 0xB8 write
 // carries two data bytes, low first, kept by (wValue, address). The FPGA
 // times it (VMAX 22..25 x HMAX 26..29 clocks; register 11: 0 -> 0.02 us,
-// 1 -> 0.04 us) and its output only runs while FPGA register 142 enables it.
+// 1 -> 0.04 us), the sensor exposing from its shutter line (register 87) on,
+// and its output only runs while FPGA register 142 enables it.
 // Every frame is 4720 samples wide and sensor register 280 rows high; the
 // image starts 12 rows down, at column 56 in live mode and 60 in single
 // mode, its first row at sensor row (register 476) - 34. Samples are 16-bit
 // with 12 significant bits when FPGA register 2 is 1. Single shots leave two
 // records in the DDR memory.
+#include <algorithm>
+
 #include "sim/usb3/SensorFamilies.h"
 
 namespace sim {
@@ -15,6 +18,7 @@ namespace {
 constexpr uint32_t kColumns = 4720;
 constexpr uint16_t kRegLines = 280;
 constexpr uint16_t kRegFirstLine = 476;
+constexpr uint16_t kRegShutter = 87;
 constexpr uint32_t kLinesAboveImage = 34;
 constexpr uint32_t kK94LeadRows = 12;
 constexpr uint32_t kLiveLeadCols = 56;
@@ -35,8 +39,13 @@ public:
         return regs.fpga[kFpgaOutputEnable] == 1 && l.rows > l.leadRows && framePeriodUs(regs) > 0;
     }
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double clock = regs.fpga[kRegClock] == 1 ? kSlowClockUs : kFastClockUs;
-        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * clock;
+        return double(regs.fpgaValue(kRegVmax, 4)) * regs.fpgaValue(kRegHmax, 4) * clockUs(regs);
+    }
+    // From the shutter line (sensor register 87) to the frame's end.
+    double exposureUs(const Usb3Registers& regs) const override {
+        const uint32_t vmax = regs.fpgaValue(kRegVmax, 4);
+        const uint32_t lines = vmax - std::min<uint32_t>(regs.sensorWord(0, kRegShutter), vmax);
+        return double(lines) * regs.fpgaValue(kRegHmax, 4) * clockUs(regs);
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l;
@@ -52,6 +61,9 @@ public:
     }
     bool fpgaTimed() const override { return true; }
     Usb3DdrSettings ddr() const override { return {true, 2048, 2}; }
+
+private:
+    static double clockUs(const Usb3Registers& regs) { return regs.fpga[kRegClock] == 1 ? kSlowClockUs : kFastClockUs; }
 };
 
 }  // namespace

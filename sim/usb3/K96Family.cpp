@@ -9,7 +9,7 @@
 namespace sim {
 namespace {
 
-constexpr SensorTiming kK96Timing = {0x3000, 0x3018, 0x301C, 0.005798361962745525, 12};
+constexpr SensorTiming kK96Timing = {0x3000, 0x3018, 0x301C, 0x3020, 0.005798361962745525, 12};
 constexpr double kSlowClockFactor = 20;
 constexpr uint16_t kK96WindowY = 0x303C;
 constexpr uint16_t kK96WindowHeight = 0x303E;
@@ -45,12 +45,12 @@ protected:
 // request 0xD1 selects 16-bit samples. Its frames always stream.
 class K96CoolFamily : public K96Family {
 public:
-    double framePeriodUs(const Usb3Registers& regs) const override {
-        return double(regs.fpgaValue(kFpgaVmax, 4)) * regs.fpgaValue(kFpgaHmax, 4) * kCoolClockUs;
-    }
     bool fpgaTimed() const override { return true; }
 
 protected:
+    FrameLines frameLines(const Usb3Registers& regs) const override {
+        return {double(regs.fpgaValue(kFpgaVmax, 4)), double(regs.fpgaValue(kFpgaHmax, 4)), kCoolClockUs};
+    }
     uint32_t wireDepth(const Usb3Registers& regs) const override { return regs.depthFlag == 1 ? 16 : 8; }
 
 private:

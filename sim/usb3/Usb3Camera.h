@@ -119,10 +119,12 @@ private:
     ControlResult outRequest(const SetupPacket& setup, const uint8_t* data);
     ControlResult inRequest(const SetupPacket& setup, uint8_t* data);
     void run();
-    // Builds frame `n` of `layout` and queues it unless two runs are unread.
-    // `generation`: the discards counted when the frame began; a frame begun
-    // before a discard is dropped, as the output it was made for is gone.
-    void emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation);
+    // Builds frame `n` of `layout` and queues it unless two runs are unread;
+    // the sensor exposed `exposedMs` of it. `generation`: the discards
+    // counted when the frame began; a frame begun before a discard is
+    // dropped, as the output it was made for is gone.
+    void emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, double exposedMs,
+              uint32_t generation);
     // The frame number and the GPS header over a built frame of `room`
     // bytes, as the layout asks and, when `configured`, as the camera's
     // configuration does.
@@ -130,11 +132,13 @@ private:
                    double endMs, bool configured) const;
     // Leaves the shot's `frames` records, from frame `n` on, in the DDR.
     void storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
-                   double startMs, double endMs, uint32_t generation);
+                   double startMs, double endMs, double exposedMs, uint32_t generation);
     // Queues a built run or shot unless a discard came after `generation`.
     void pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector<uint8_t>> unit, uint32_t generation);
     // The run and DDR model (callers hold mutex_).
     bool producing() const;
+    // The share of the frame period the sensor exposes.
+    double exposedShare() const;
     bool singleMode() const;
     bool ddrBuffering() const;
     // An FPGA register changed from `before`; true when the DDR is to be emptied.

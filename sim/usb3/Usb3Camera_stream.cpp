@@ -81,6 +81,11 @@ size_t writeRecord(uint8_t* record, const Usb3Family& family, const Usb3FrameLay
 
 }  // namespace
 
+double Usb3Camera::exposedShare() const {
+    const double periodUs = config_.family->framePeriodUs(regs_);
+    return periodUs > 0 ? std::min(config_.family->exposureUs(regs_) / periodUs, 1.0) : 1.0;
+}
+
 void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector<uint8_t>> unit, uint32_t generation) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (discards_ != generation) return;
@@ -89,7 +94,7 @@ void Usb3Camera::pushIfCurrent(InEndpoint* endpoint, std::shared_ptr<std::vector
 }
 
 void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t frames, const DdrFaults& faults,
-                           double startMs, double endMs, uint32_t generation) {
+                           double startMs, double endMs, double exposedMs, uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     if (endpoint == nullptr || frames == 0 || frameBytes(layout) == 0 || frameBytes(layout) > kLargestFrame) return;
     const uint32_t lead = config_.family->ddr().leadBytes;
@@ -101,7 +106,7 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
         uint8_t* record = ddr->data() + at;
         const size_t head = writeRecord(record, *config_.family, layout, n + i, i == 0 ? faults.extraBytes : 0, faults);
         stampHead(layout, n + i, record + head, frameBytes(layout), startMs, endMs, false);
-        noteExposure(n + i, startMs, endMs - startMs);
+        noteExposure(n + i, startMs, endMs - startMs, exposedMs);
         at += i == 0 ? first : next;
     }
     pushIfCurrent(endpoint, std::move(ddr), generation);
@@ -134,6 +139,7 @@ void Usb3Camera::run() {
             continue;
         }
         const Usb3FrameLayout layout = config_.family->layout(regs_);
+        const double exposedMs = (endMs - startMs) * exposedShare();
         if (singleMode()) {
             // One shot per run start: all its frames land together.
             const uint32_t frames = std::max<uint32_t>(config_.family->ddr().framesPerShot, 1);
@@ -148,9 +154,9 @@ void Usb3Camera::run() {
             const uint32_t generation = discards_;
             lock.unlock();
             if (buffered) {
-                if (kept) storeShot(layout, n, frames, faults, startMs, endMs, generation);
+                if (kept) storeShot(layout, n, frames, faults, startMs, endMs, exposedMs, generation);
             } else {
-                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs, generation);
+                for (uint32_t i = 0; i < frames; ++i) emit(layout, n + i, startMs, endMs, exposedMs, generation);
             }
             lock.lock();
             continue;
@@ -158,7 +164,7 @@ void Usb3Camera::run() {
         const uint32_t n = made_++;
         const uint32_t generation = discards_;
         lock.unlock();
-        emit(layout, n, startMs, endMs, generation);
+        emit(layout, n, startMs, endMs, exposedMs, generation);
         lock.lock();
         // A clock that fell behind by more than a frame starts afresh instead
         // of sending a burst.
@@ -167,7 +173,8 @@ void Usb3Camera::run() {
     }
 }
 
-void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, uint32_t generation) {
+void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs, double endMs, double exposedMs,
+                      uint32_t generation) {
     InEndpoint* endpoint = inEndpoint(config_.streamEndpoint);
     const size_t frameLength = frameBytes(layout);
     if (endpoint == nullptr || frameLength <= kCounterBytes || frameLength > kLargestFrame) return;
@@ -193,7 +200,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
     }
     stampHead(layout, n, frame, room, startMs, endMs, true);
     std::memcpy(payload + frameLength, kEnding, sizeof kEnding);
-    noteExposure(n, startMs, endMs - startMs);
+    noteExposure(n, startMs, endMs - startMs, exposedMs);
     pushIfCurrent(endpoint, std::move(run), generation);
 }
 

@@ -59,6 +59,9 @@ public:
     virtual bool running(const Usb3Registers& regs) const = 0;
     // Platform microseconds from one frame's start to the next.
     virtual double framePeriodUs(const Usb3Registers& regs) const = 0;
+    // Platform microseconds of it the sensor exposes: all of it, unless the
+    // family models a shutter line.
+    virtual double exposureUs(const Usb3Registers& regs) const { return framePeriodUs(regs); }
     virtual Usb3FrameLayout layout(const Usb3Registers& regs) const = 0;
     // The FPGA times the sensor: frames come only while the FPGA runs
     // (register 35), streaming in live mode (36 = 0), one shot per run start

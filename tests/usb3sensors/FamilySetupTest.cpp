@@ -42,6 +42,7 @@ struct DepthRow {
     uint32_t bits, cambits, chipbits;
     uint8_t flag;      // the depth request's byte and the camera's flag
     uint32_t lineBase;  // hmax_ref after the switch; 0: not looked at
+    bool newLine = false;  // the line base differs from the row before's
 };
 
 struct Family {
@@ -65,6 +66,9 @@ struct Family {
     size_t depthSettingsAgain;    // 0xC8 requests of a depth switch (the settings sent again); 0: not looked at
     const char* timingLog;  // a line the timing rows leave in the debug log; "" for none
     std::vector<std::pair<std::string, size_t>> depthLog;  // lines of the depth rows, how often each
+    // Sensor writes of the exposure timed again after the window, where a
+    // depth switch gives another line base.
+    uint32_t depthTimingWrites = 0;
 };
 
 const Bytes BLOCK_4096_LINES = {0xFB, 0xFF, 0x00, 0x0F, 0x10, 0, 0, 0};
@@ -124,7 +128,9 @@ const Family K25{
          {{0x3009, 1, 0x10}, {0x3014, 1, 0xD0}, {0x3015, 1, 2}, {0x300A, 1, 0x2C}, {0x300B, 1, 1}}},
     },
     {{16, 16, 12, 1, 4820}},
-    0, 4, "",
+    // The exposure timed for the new line with the window, then the four
+    // settings sent again.
+    0, 5, "",
     {{"ZORVEX|ZRVG3K25BASE|SetChipBitsMode|12bits mode", 1}},
 };
 
@@ -155,9 +161,10 @@ const Family K80{
          {{0x301B, 1, 30}, {0x301F, 1, 0x0E}, {0x3020, 1, 1}, {0x3015, 2, 4095}}},
     },
     // 16 bits carry 14 significant bits; any depth but 8 and 16 is 8.
-    {{16, 16, 14, 1, 1008}, {8, 8, 8, 0, 504}, {12, 8, 8, 0, 504}, {16, 16, 14, 1, 1008}},
+    {{16, 16, 14, 1, 1008, false}, {8, 8, 8, 0, 504, true}, {12, 8, 8, 0, 504, false}, {16, 16, 14, 1, 1008, true}},
     12, 0, "",
     {{"ZORVEX|ZRVG3K80BASE|SetChipBitsMode|16bits mode", 2}, {"ZORVEX|ZRVG3K80BASE|SetChipBitsMode|8bits mode", 1}},
+    15,
 };
 
 template <class Base>
@@ -279,7 +286,8 @@ TYPED_TEST(FamilySetup, DepthSwitch) {
         EXPECT_EQ(this->controls(0xD1).at(0).data, Bytes{r.flag});
         EXPECT_EQ(this->simcam->registers().depthFlag, r.flag);
         if (f.depthWindowWrites != 0) {
-            EXPECT_EQ(this->writes().size(), f.depthWindowWrites) << "the window is programmed again";
+            EXPECT_EQ(this->writes().size(), f.depthWindowWrites + (r.newLine ? f.depthTimingWrites : 0))
+                << "the window is programmed again" << (r.newLine ? ", then the exposure for its line" : "");
         }
         if (f.depthSettingsAgain != 0) {
             EXPECT_EQ(this->controls(0xC8).size(), f.depthSettingsAgain) << "the settings are sent again";

@@ -42,14 +42,21 @@ TEST_F(K80Setup, ReadoutWindowFollowsTheStreamMode) {
         uint32_t outX, outY, roiX, roiY;
         uint32_t windowX, windowY, windowW, windowH;
         uint32_t camx, camy;
+        // The frame's length differs from the last window's: the exposure
+        // in force is timed again after the window (not at the first
+        // window; the switch to single frames took 16 bits, whose window
+        // took the single frame's length).
+        bool newFrame;
     };
     const Row rows[] = {
-        {"live full HD", 1, 1, {0, 0, 1920, 1080}, 1960, 1127, 0, 16, 0, 0, 1960, 1112, 1920, 1080},
-        {"live 2x2", 1, 2, {0, 0, 1000, 500}, 2040, 1047, 0, 16, 0, 0, 2040, 1032, 1000, 500},
-        {"live window from a multiple of 8", 1, 1, {13, 21, 100, 50}, 152, 103, 5, 21, 8, 16, 152, 88, 104, 56},
-        {"single", 0, 1, {100, 200, 640, 480}, 3096, 2095, 100, 216, 0, 0, 3096, 2080, 640, 480},
-        {"single 2x2", 0, 2, {10, 20, 64, 32}, 3096, 2095, 20, 56, 0, 0, 3096, 2080, 64, 32},
+        {"live full HD", 1, 1, {0, 0, 1920, 1080}, 1960, 1127, 0, 16, 0, 0, 1960, 1112, 1920, 1080, false},
+        {"live 2x2", 1, 2, {0, 0, 1000, 500}, 2040, 1047, 0, 16, 0, 0, 2040, 1032, 1000, 500, true},
+        {"live window from a multiple of 8", 1, 1, {13, 21, 100, 50}, 152, 103, 5, 21, 8, 16, 152, 88, 104, 56, true},
+        {"single", 0, 1, {100, 200, 640, 480}, 3096, 2095, 100, 216, 0, 0, 3096, 2080, 640, 480, false},
+        {"single 2x2", 0, 2, {10, 20, 64, 32}, 3096, 2095, 20, 56, 0, 0, 3096, 2080, 64, 32, false},
     };
+    const std::vector<uint16_t> window = {0x300E, 0x300F, 0x31A5, 0x31A4, 0x31A0, 0x31A1,
+                                          0x31A2, 0x31A3, 0x319C, 0x319D, 0x319E, 0x319F};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         cam->SetStreamMode(handle(), r.mode);
@@ -71,8 +78,18 @@ TEST_F(K80Setup, ReadoutWindowFollowsTheStreamMode) {
         EXPECT_EQ(reg(0x31A2, 2), r.windowH);
         std::vector<uint16_t> order;
         for (const Write& w : writes()) order.push_back(w.index);
-        EXPECT_EQ(order, (std::vector<uint16_t>{0x300E, 0x300F, 0x31A5, 0x31A4, 0x31A0, 0x31A1, 0x31A2, 0x31A3,
-                                                0x319C, 0x319D, 0x319E, 0x319F}));
+        ASSERT_GE(order.size(), window.size());
+        EXPECT_EQ(std::vector<uint16_t>(order.begin(), order.begin() + window.size()), window);
+        if (r.newFrame) {
+            ASSERT_GT(order.size(), window.size()) << "the exposure is not timed for the new frame";
+            EXPECT_EQ(order[window.size()], 0x302C) << "the frame's length first";
+            const std::vector<uint32_t> timed = {reg(0x302C, 3), reg(0x302F, 2), reg(0x3034, 3)};
+            cam->SetChipExposeTime(handle(), cam->camtime);
+            EXPECT_EQ(timed, (std::vector<uint32_t>{reg(0x302C, 3), reg(0x302F, 2), reg(0x3034, 3)}))
+                << "frame, line and shutter as the exposure sent again gives them";
+        } else {
+            EXPECT_EQ(order.size(), window.size());
+        }
     }
     // An unchanged request programs the window again.
     driver->log().clear();
