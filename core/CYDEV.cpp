@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FrameMemory.h"
 #include "core/Log.h"
 
 // Built in index order when the library loads, destroyed in reverse at unload.
@@ -15,7 +16,7 @@ CYDEV::CYDEV() = default;
 // The assembly buffer lives as long as the record; then the members go in
 // reverse order: the frame queue's storage first, then the transfer slots'
 // buffers.
-CYDEV::~CYDEV() { delete[] rawData; }
+CYDEV::~CYDEV() { FreeFrameMemory(rawData); }
 
 uint32_t ZORVEX_handle2index(const void* handle) {
     if (handle == nullptr) return NO_RECORD;

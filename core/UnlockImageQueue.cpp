@@ -1,8 +1,8 @@
 #include "core/UnlockImageQueue.h"
 
 #include <cstring>
-#include <new>
 
+#include "core/FrameMemory.h"
 #include "core/Log.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool UnlockImageQueue::Initialize(uint32_t size) {
     const uint32_t rounded = size <= LARGEST_RING ? roundUpToPowerOfTwo(size) : 0;
     ZLOG("ZORVEX|unlockimagequeue|initialize m_nsize:%d", rounded);
     ZLOG("ZORVEX|unlockimagequeue|creat m_pBuffer");
-    uint8_t* storage = size <= LARGEST_RING ? new (std::nothrow) uint8_t[rounded] : nullptr;
+    uint8_t* storage = size <= LARGEST_RING && rounded > 0 ? NewFrameMemory(rounded) : nullptr;
     if (storage == nullptr) {
         ZLOG("ZORVEX|unlockimagequeue|m_pBuffer created failure ");
         return false;
@@ -103,7 +103,7 @@ void UnlockImageQueue::Reset() {
 }
 
 void UnlockImageQueue::Free() {
-    delete[] m_pBuffer;
+    FreeFrameMemory(m_pBuffer);
     m_pBuffer = nullptr;
     m_nsize = 0;
     Reset();

@@ -183,6 +183,12 @@ constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 constexpr ULONG AUTO_CLEAR_STALL = 0x02;
 constexpr ULONG PIPE_TRANSFER_TIMEOUT = 0x03;
 
+// Virtual memory.
+constexpr DWORD MEM_COMMIT = 0x1000;
+constexpr DWORD MEM_RESERVE = 0x2000;
+constexpr DWORD MEM_RELEASE = 0x8000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+
 constexpr UINT MB_OK = 0;
 constexpr int IDOK = 1;
 
@@ -195,6 +201,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
 BOOL CloseHandle(HANDLE object);
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+// Zeroed pages of their own, committed as they are first touched: what the
+// library keeps frames in. Only a new block (MEM_COMMIT | MEM_RESERVE,
+// PAGE_READWRITE) and its release whole (size 0, MEM_RELEASE).
+LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD protect);
+BOOL VirtualFree(LPVOID address, size_t size, DWORD freeType);
 
 // Device files and I/O control.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,

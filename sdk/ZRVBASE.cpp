@@ -3,9 +3,9 @@
 // shared behaviour live in ZRVBASE_shared.cpp.
 #include "sdk/ZRVBASE.h"
 
-#include <cstdlib>
 #include <numeric>
 
+#include "core/FrameMemory.h"
 #include "core/Log.h"
 
 // The ZRVCAM part is set by its own constructor; every other field has its
@@ -15,9 +15,9 @@
 ZRVBASE::ZRVBASE() { std::iota(imagelut, imagelut + IMAGE_LUT_SIZE, 0u); }
 
 ZRVBASE::~ZRVBASE() {
-    std::free(rawarray);
+    FreeFrameMemory(rawarray);
     rawarray = nullptr;
-    std::free(roiarray);
+    FreeFrameMemory(roiarray);
     roiarray = nullptr;
 }
 

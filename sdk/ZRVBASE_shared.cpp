@@ -2,13 +2,13 @@
 // buffers, the first register set-up, streaming through the asynchronous
 // reader, the exposure-remaining counter, binning, the firmware date, read
 // modes, reading progress and the raw vendor requests.
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 
 #include "platform/win32.h"
 #include "core/CYDEV.h"
+#include "core/FrameMemory.h"
 #include "core/Log.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -105,7 +105,7 @@ uint32_t ZRVBASE::MemoryLengthFor(uint32_t w, uint32_t h) const {
 // Zeroed pages from the allocator, untouched until written: a large sensor's
 // buffers are hundreds of MiB, of which a frame writes only its own bytes.
 uint8_t* ZRVBASE::NewImageBuffer(uint32_t size) {
-    return static_cast<uint8_t*>(std::calloc(size, 1));
+    return NewFrameMemory(size);
 }
 
 double ZRVBASE::GetDDRLevel(void*) { return GeDDRBufferCap(); }

@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "core/CYDEV.h"
+#include "core/FrameMemory.h"
 #include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
@@ -177,13 +178,13 @@ bool allocateFifo(const CYDEV& d, void* handle) {
 bool ensureRawData(CYDEV& d, uint64_t needed) {
     if (d.rawData != nullptr && d.rawDataCapacity >= needed) return true;
     const uint64_t size = std::max<uint64_t>(d.chipmemory.load(), needed);
-    uint8_t* buffer = new (std::nothrow) uint8_t[size];
+    uint8_t* buffer = NewFrameMemory(size);
     if (buffer == nullptr) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|rawData of %llu bytes not allocated",
              static_cast<unsigned long long>(size));
         return false;
     }
-    delete[] d.rawData;
+    FreeFrameMemory(d.rawData);
     d.rawData = buffer;
     d.rawDataCapacity = size;
     return true;
@@ -288,7 +289,7 @@ void SetIoThreadLauncher(IoThreadLauncher replacement) {
 
 void ReleaseAsyQCamBuffer(uint32_t index) {
     if (index >= MAXDEVICE) return;
-    delete[] cydev[index].rawData;
+    FreeFrameMemory(cydev[index].rawData);
     cydev[index].rawData = nullptr;
     cydev[index].rawDataCapacity = 0;
 }

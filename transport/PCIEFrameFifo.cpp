@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/FrameMemory.h"
+
 PCIEFrameFifo::PCIEFrameFifo() = default;
 
 PCIEFrameFifo::~PCIEFrameFifo() { Free(); }
@@ -16,7 +18,7 @@ bool PCIEFrameFifo::Allocate(uint32_t requested) {
     if (buffer != nullptr) return true;
     // Whole blocks only: a block put at the end must end exactly there.
     const uint32_t whole = requested - requested % PCIE_BLOCK_BYTES;
-    buffer = whole > 0 ? new (std::nothrow) uint8_t[whole + 1u] : nullptr;
+    buffer = whole > 0 ? NewFrameMemory(whole + size_t{1}) : nullptr;
     takeBlock.reset(buffer != nullptr ? new (std::nothrow) uint8_t[PCIE_BLOCK_BYTES] : nullptr);
     if (!takeBlock || !MakeReceiveBlock()) {
         Free();
@@ -34,7 +36,7 @@ bool PCIEFrameFifo::MakeReceiveBlock() {
 }
 
 void PCIEFrameFifo::Free() {
-    delete[] buffer;
+    FreeFrameMemory(buffer);
     buffer = end = readPos = writePos = nullptr;
     receiveBlock.reset();
     takeBlock.reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "StreamTestUtil.h"
+#include "core/FrameMemory.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -58,7 +59,7 @@ protected:
             camera = std::make_unique<TestCamera>((f.width + 100) * (f.height + 100) * 2);
             d.qcam = camera.get();
         } else {
-            d.rawData = new uint8_t[capacity];
+            d.rawData = NewFrameMemory(capacity);
             d.rawDataCapacity = capacity;
         }
         ASSERT_TRUE(d.imagequeue.Initialize(queueSizeFor(f.width, f.height)));

@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Recorder.h"
 #include "core/CYDEV.h"
+#include "core/FrameMemory.h"
 #include "sdk/LibraryThreads.h"
 #include "sdk/Resource.h"
 #include "sdk/ZRVBASE.h"
@@ -264,9 +265,10 @@ protected:
     uint8_t* frameBuffer() {
         const uint32_t length = GetZORVEXMemLength(h);
         if (readBufferSize_ < length && length != ZORVEX_ERROR) {
-            // Zeroed pages from the allocator, mapped in one call rather than
-            // page by page as the first frame lands.
-            readBuffer_.reset(static_cast<uint8_t*>(std::calloc(length, 1)));
+            // Zeroed pages of the buffer's own, as the library keeps frames,
+            // mapped in one call rather than page by page as the first frame
+            // lands.
+            readBuffer_.reset(NewFrameMemory(length));
             readBufferSize_ = readBuffer_ != nullptr ? length : 0;
             sim::mapPagesAhead(readBuffer_.get(), readBufferSize_);
         }
@@ -389,7 +391,7 @@ protected:
 
 private:
     struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+        void operator()(uint8_t* p) const { FreeFrameMemory(p); }
     };
     std::unique_ptr<uint8_t, Free> readBuffer_;
     size_t readBufferSize_ = 0;
