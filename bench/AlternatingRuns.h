@@ -1,6 +1,7 @@
 // Times one of our operations next to a baseline that does the same work:
 // both run alternately, `pairs` times each, then ours in the benchmark loop.
 // Reports ours_ms, <baseline>_ms (medians) and ratio_to_<baseline>.
+// spreadOf summarises ratios taken pair by pair over rounds.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,16 @@ inline double seconds(const std::function<void()>& f) {
 inline double median(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
+}
+
+// The median of figures taken one a round (at least one) and their spread:
+// the smallest and the largest.
+struct Spread {
+    double median, low, high;
+};
+inline Spread spreadOf(const std::vector<double>& v) {
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return {median(v), *low, *high};
 }
 
 inline void compareAlternating(benchmark::State& state, const std::function<void()>& ours,

@@ -1,14 +1,23 @@
 // What a program's usual loop gets from one camera of each family, next to
 // what an earlier build of the library (the baseline, by default 6fc9385's:
 // scripts/baseline_library.sh builds it, ZORVEX_BASELINE_LIBRARY names it)
-// gives it in the same run. Each measurement runs in a child process of its
-// own on one build, ours first, then the baseline's. The frames a camera
-// made come from the simulated camera's record (FrameRecord.h); where a
-// build's simulator keeps none for the camera, that figure is left out.
-// The change is a gain change (middle and low gain in turns), or an
-// exposure change where the camera has no gain (the exposure and nine
-// tenths of it in turns).
-// Reported per type:
+// gives it. Each measurement runs in a child process of its own on one build
+// (LibraryInChild.h). The simulated cameras are part of the library, so each
+// build runs on its own simulator: a figure can move with the simulated
+// camera as well as with the library. The builds are measured in rounds
+// (--rounds=N, 3 by default): in each, a child of each build opens the
+// camera and both measure from the same moment (--in_turn: one after the
+// other, which first alternating), so that the load of a shared machine
+// weighs on both alike; each ratio is taken within a round and summarised
+// over the rounds as its median and its spread (_min, _max). A side that
+// stalled (0 frames per second) or failed is named in the row's label, with
+// its rounds. The frames a camera made come from the simulated camera's
+// record (FrameRecord.h); where a build's simulator keeps none for the
+// camera, that figure is left out. The change is a gain change (middle and
+// low gain in turns), or an exposure change where the camera has no gain
+// (the exposure and nine tenths of it in turns).
+// Reported per type, each figure of ours beside baseline_<figure>, the
+// baseline's (medians over the rounds):
 // - BM_SingleFrame/change:0: single frames at a 300 ms exposure (8-bit
 //   where the camera has it), one after another with no change: the round
 //   trip in exposures, the frames the camera made per frame delivered, and
@@ -24,20 +33,32 @@
 //   rate with no re-send, in the same stream), and how many of the changes
 //   got a frame that began before the call (by the frame's number in its
 //   pixels and the record).
-// The streamed CCD cameras (890, 899) take single frames only. The clock
-// runs at real speed, whatever ZORVEX_TIME_SCALE says: on a faster one the
-// host's work (a restart, a large frame's copy) counts for more exposures,
-// and some figures then differ.
+// The streamed CCD cameras (890, 899) take single frames only. The generic
+// camera (4046) sends a frame every 20 ms whatever the exposure, of the size
+// a program gives its simulator (ZSIM_SetGenericCameraFrame): here the
+// region set, 1280 x 960 (at 640 x 480 a frame's transfer is short enough
+// that a reader restarted at a random moment seldom cuts one); its round
+// trip still counts in 300 ms exposures.
+// The clock runs at real speed, whatever ZORVEX_TIME_SCALE says: on a
+// faster one the host's work (a restart, a large frame's copy) counts for
+// more exposures, and some figures then differ. --benchmark_filter picks
+// types (type:4001/) or figures (BM_LiveRate): only the children their rows
+// need run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AlternatingRuns.h"
 #include "FrameRecord.h"
 #include "LibraryInChild.h"
 
@@ -46,12 +67,19 @@ namespace {
 constexpr double SINGLE_EXPOSURE_US = 300000, LIVE_EXPOSURE_US = 200000;
 // The part of the exposure the change sets in turns on a camera without gain.
 constexpr double OTHER_EXPOSURE = 0.9;
-constexpr int WARM_UP_SINGLE = 2, SINGLE_FRAMES = 3;
+// The generic camera's frames, and the region the library is given.
+constexpr uint32_t GENERIC_TYPE = 4046, GENERIC_WIDTH = 1280, GENERIC_HEIGHT = 960;
+// Single frames before the figures (the first after the open takes
+// longer), and those of each figure in a round.
+constexpr int WARM_UP_SINGLE = 1, SINGLE_FRAMES = 3;
 // Live frames read before the figures, after a rate's re-sending stops,
-// and before each change (the stream settled since the last).
-constexpr int WARM_UP_LIVE = 4, SETTLING_FRAMES = 2, FRAMES_BETWEEN_CHANGES = 1, LIVE_CHANGES = 5;
-// Seconds of each live rate, and the longest wait for a frame.
-constexpr double RATE_SECONDS = 2.5, FRAME_WAIT_SECONDS = 5;
+// and before each change (the stream settled since the last); the changes
+// of a round (the rounds make up the sample).
+constexpr int WARM_UP_LIVE = 3, SETTLING_FRAMES = 1, FRAMES_BETWEEN_CHANGES = 1, LIVE_CHANGES = 3;
+// Seconds of each live rate, and the longest wait for a frame; the first
+// after the start waits longer (a large sensor's takes seconds on a busy
+// machine) and counts in no figure.
+constexpr double RATE_SECONDS = 1.6, FRAME_WAIT_SECONDS = 5, FIRST_FRAME_WAIT_SECONDS = 30;
 constexpr int RESEND_MS[] = {0, 50, 500};
 // A child's whole run, at most.
 constexpr double CHILD_LIMIT_SECONDS = 180;
@@ -61,18 +89,14 @@ struct Family {
     bool live;
 };
 constexpr Family FAMILIES[] = {{4001, true}, {4036, true}, {4028, true}, {4071, true}, {4054, true},
-                               {1712899587, true}, {3002, true}, {3015, true}, {890, false}, {899, false}};
+                               {GENERIC_TYPE, true}, {1712899587, true}, {3002, true}, {3015, true},
+                               {890, false}, {899, false}};
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 double wallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
 }
 
 // ---------------------------------------------------------------------------
@@ -88,6 +112,10 @@ public:
     bool open(uint32_t type, bool live) {
         api_.SetZORVEXLogLevel(0);
         char id[ZORVEX_ID_LENGTH] = {};
+        const bool generic = type == GENERIC_TYPE;
+        if (generic && api_.ZSIM_SetGenericCameraFrame(GENERIC_WIDTH, GENERIC_HEIGHT, 8) != 0) {
+            return failed("the generic camera's frame was refused");
+        }
         if (api_.ZSIM_PlugCamera(type, nullptr) != 0 || api_.InitZORVEXResource() != 0 || api_.ScanZORVEX() != 1 ||
             api_.GetZORVEXId(0, id) != 0 || (h_ = api_.OpenZORVEX(id)) == nullptr) {
             return failed("the simulated camera did not open");
@@ -98,6 +126,9 @@ public:
         // 8-bit frames show their number (FrameRecord.h); single frames of a
         // camera without them are timed only.
         if (api_.SetZORVEXBitsMode(h_, 8) != 0 && live) return failed("no 8-bit frames");
+        if (generic && api_.SetZORVEXResolution(h_, 0, 0, GENERIC_WIDTH, GENERIC_HEIGHT) != 0) {
+            return failed("the region was refused");
+        }
         exposure_ = live ? LIVE_EXPOSURE_US : SINGLE_EXPOSURE_US;
         double low = 0, high = 0, step = 0;
         byGain_ = api_.IsZORVEXControlAvailable(h_, CONTROL_GAIN) == 0 &&
@@ -110,12 +141,15 @@ public:
             values_[1] = exposure_ * OTHER_EXPOSURE;
         }
         out_.put("by_gain", byGain_ ? 1 : 0);
-        buffer_.assign(api_.GetZORVEXMemLength(h_), 0);
-        if (api_.SetZORVEXParam(h_, CONTROL_EXPOSETIME, exposure_) != 0 || !change(0)) {
-            return failed("the settings were refused");
-        }
-        return !live || api_.BeginZORVEXLive(h_) == 0 || failed("live video did not start");
+        // Left unfilled: a large sensor's buffer (hundreds of MB) would take
+        // seconds to clear, and a frame touches only its own part.
+        buffer_.reset(new uint8_t[api_.GetZORVEXMemLength(h_)]);
+        return (api_.SetZORVEXParam(h_, CONTROL_EXPOSETIME, exposure_) == 0 && change(0)) ||
+               failed("the settings were refused");
     }
+
+    // Waits for the other build's child where both run at once.
+    bool startTogether() { return bench::awaitStart() || failed("the parent gave no start"); }
 
     void close() {
         if (h_ != nullptr) {
@@ -140,7 +174,7 @@ public:
                 if ((changing && !change(1 - value_)) || !singleFrame()) return failed("no single frame");
                 exposures += secondsSince(start) * 1e6 / exposureInForce();
                 bench::RecordedFrame frame;
-                const int number = bench::frameNumberMod256(buffer_.data(), width_, height_);
+                const int number = bench::frameNumberMod256(buffer_.get(), width_, height_);
                 if (number >= 0 && bpp_ == 8 && bench::newestRecorded(recorded(), number, &frame)) {
                     ++identified;
                     before += frame.startMs < calledMs;
@@ -150,23 +184,27 @@ public:
             const std::string when = changing ? "after_change" : "no_change";
             out_.put(("exposures_" + when).c_str(), exposures / SINGLE_FRAMES);
             if (madeNow > made) out_.put(("made_" + when).c_str(), double(madeNow - made) / SINGLE_FRAMES);
-            if (identified > 0) out_.put(("began_before_" + when).c_str(), double(before) / identified);
+            if (identified > 0) {
+                out_.put(("identified_" + when).c_str(), identified);
+                out_.put(("began_before_" + when).c_str(), before);
+            }
         }
         return true;
     }
 
     // The live rates, then the first frames after a change.
     bool liveFrames() {
-        for (int i = 0; i < WARM_UP_LIVE; ++i) {
+        if (api_.BeginZORVEXLive(h_) != 0) return failed("live video did not start");
+        if (!liveFrame(FIRST_FRAME_WAIT_SECONDS)) return failed("no first live frame");
+        for (int i = 1; i < WARM_UP_LIVE; ++i) {
             if (!liveFrame()) return failed("no live frame");
         }
-        double rates[std::size(RESEND_MS)] = {};
-        for (size_t r = 0; r < std::size(RESEND_MS); ++r) {
-            rates[r] = liveRate(RESEND_MS[r]);
+        for (int resendMs : RESEND_MS) {
+            // Written first: a rate of 0, a stalled stream, is a figure too.
+            out_.put(("fps_" + std::to_string(resendMs)).c_str(), liveRate(resendMs));
             for (int i = 0; i < SETTLING_FRAMES; ++i) {
                 if (!liveFrame()) return failed("no live frame after the re-sent settings");
             }
-            out_.put(("fps_" + std::to_string(RESEND_MS[r])).c_str(), rates[r]);
         }
         std::vector<double> firstFrames;
         int before = 0, identified = 0;
@@ -180,13 +218,13 @@ public:
             if (!liveFrame()) return failed("no live frame after a change");
             firstFrames.push_back(secondsSince(called));
             bench::RecordedFrame frame;
-            const int number = bench::frameNumberMod256(buffer_.data(), width_, height_);
+            const int number = bench::frameNumberMod256(buffer_.get(), width_, height_);
             if (number >= 0 && bpp_ == 8 && bench::newestRecorded(recorded(), number, &frame)) {
                 ++identified;
                 before += frame.startMs < calledMs;
             }
         }
-        out_.put("first_frame_ms", median(firstFrames) * 1e3);
+        out_.put("first_frame_ms", bench::median(firstFrames) * 1e3);
         out_.put("changes", LIVE_CHANGES);
         if (!record_.empty() && !recorded().empty()) {
             out_.put("identified", identified);
@@ -214,16 +252,16 @@ private:
         uint32_t channels = 0;
         const uint32_t started = api_.ExpZORVEXSingleFrame(h_);
         return (started == 0 || started == ZORVEX_READ_DIRECTLY) &&
-               api_.GetZORVEXSingleFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.data()) == 0;
+               api_.GetZORVEXSingleFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.get()) == 0;
     }
 
     // Polls for the next live frame, as the header asks; false when none
-    // came in a while.
-    bool liveFrame() {
+    // came in `waitSeconds`.
+    bool liveFrame(double waitSeconds = FRAME_WAIT_SECONDS) {
         const auto start = std::chrono::steady_clock::now();
         uint32_t channels = 0;
-        while (secondsSince(start) < FRAME_WAIT_SECONDS) {
-            if (api_.GetZORVEXLiveFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.data()) == 0) return true;
+        while (secondsSince(start) < waitSeconds) {
+            if (api_.GetZORVEXLiveFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.get()) == 0) return true;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
@@ -262,7 +300,7 @@ private:
     bench::ResultFile& out_;
     std::string record_;
     zorvex_handle* h_ = nullptr;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
     uint32_t width_ = 0, height_ = 0, bpp_ = 0;
     double exposure_ = 0;
     bool byGain_ = false;
@@ -282,71 +320,233 @@ int measureInChild(int argc, char** argv) {
     }
     const bool live = std::string(argv[4]) == "live";
     Measurement m(api, out);
-    const bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), live) &&
+    const bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), live) && m.startTogether() &&
                     (live ? m.liveFrames() : m.singleFrames());
     m.close();
     return ok ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
-// The parent: each figure of ours beside the baseline's.
+// The parent: each figure of ours beside the baseline's, round by round.
 
 const char* const OURS = ZORVEX_LIBRARY_PATH;
+int rounds = 3;
+bool inTurn = false;
 
-struct Runs {
-    bench::Figures ours, baseline;
+const char* baselineLibrary() {
+    const char* baseline = std::getenv("ZORVEX_BASELINE_LIBRARY");
+    return baseline != nullptr && *baseline != '\0' ? baseline : nullptr;
+}
+
+// One child's figures, and why it failed if it did (what it wrote before
+// counts).
+struct Side {
+    bench::Figures figures;
     std::string error;
 };
+struct Round {
+    Side ours, baseline;
+};
+struct Runs {
+    std::vector<Round> rounds;
+    std::string error;  // why none ran
+};
 
-// The runs of one type and kind, each build once, shared by its rows.
+// Adds what the parent works out of a live child's figures: the first frame
+// after a change in frame intervals of the same stream, and each rate as a
+// part of the rate with no re-send.
+void derive(bench::Figures& f) {
+    const auto none = f.find("fps_0");
+    if (none == f.end() || none->second <= 0) return;
+    const auto first = f.find("first_frame_ms");
+    if (first != f.end()) f["intervals"] = first->second * 1e-3 * none->second;
+    for (int resend : RESEND_MS) {
+        const auto fps = f.find("fps_" + std::to_string(resend));
+        if (fps != f.end()) f["to_none_" + std::to_string(resend)] = fps->second / none->second;
+    }
+}
+
+Side measure(const char* library, const std::vector<std::string>& args, bench::StartLine* line) {
+    Side side;
+    char record[] = "/tmp/zorvex_bench_frames_XXXXXX";
+    const int fd = mkstemp(record);
+    if (fd < 0) {
+        side.error = "no temporary file";
+        return side;
+    }
+    ::close(fd);
+    // The one camera the child plugs, on a clock at real speed.
+    const std::vector<std::string> env = {std::string("ZORVEX_SIM_FRAME_TIMES=") + record, "ZORVEX_SIM=",
+                                          "ZORVEX_TIME_SCALE=1"};
+    bench::runChild(library, args, env, CHILD_LIMIT_SECONDS, &side.figures, &side.error, line);
+    std::remove(record);
+    derive(side.figures);
+    return side;
+}
+
+// The rounds of one type and kind, shared by its rows.
 const Runs& runsOf(uint32_t type, bool live) {
     static std::map<std::pair<uint32_t, bool>, Runs> runs;
     const auto key = std::make_pair(type, live);
     const auto found = runs.find(key);
     if (found != runs.end()) return found->second;
     Runs& r = runs[key];
-    const char* baseline = std::getenv("ZORVEX_BASELINE_LIBRARY");
-    if (baseline == nullptr || *baseline == '\0') {
+    const char* baseline = baselineLibrary();
+    if (baseline == nullptr) {
         r.error =
             "no baseline: set ZORVEX_BASELINE_LIBRARY to an earlier build's libzorvex.so "
             "(ZORVEX_BASELINE_LIBRARY=$(scripts/baseline_library.sh) builds 6fc9385's)";
         return r;
     }
     const std::vector<std::string> args = {live ? "live" : "single", std::to_string(type)};
-    for (const char* library : {OURS, baseline}) {
-        char record[] = "/tmp/zorvex_bench_frames_XXXXXX";
-        const int fd = mkstemp(record);
-        if (fd < 0) {
-            r.error = "no temporary file";
-            return r;
+    for (int i = 0; i < rounds; ++i) {
+        Round round;
+        if (inTurn) {
+            // Which goes first alternates.
+            const bool oursFirst = i % 2 == 0;
+            (oursFirst ? round.ours : round.baseline) = measure(oursFirst ? OURS : baseline, args, nullptr);
+            (oursFirst ? round.baseline : round.ours) = measure(oursFirst ? baseline : OURS, args, nullptr);
+        } else {
+            // Both open their camera, then measure from the same moment.
+            bench::StartLine line(2);
+            std::thread alongside([&] { round.baseline = measure(baseline, args, &line); });
+            round.ours = measure(OURS, args, &line);
+            alongside.join();
         }
-        ::close(fd);
-        std::string error;
-        bench::Figures& figures = library == OURS ? r.ours : r.baseline;
-        // The one camera the child plugs, on a clock at real speed.
-        const std::vector<std::string> env = {std::string("ZORVEX_SIM_FRAME_TIMES=") + record, "ZORVEX_SIM=",
-                                              "ZORVEX_TIME_SCALE=1"};
-        const bool ok = bench::runChild(library, args, env, CHILD_LIMIT_SECONDS, &figures, &error);
-        std::remove(record);
-        if (!ok) {
-            r.error = std::string(library == OURS ? "ours" : "baseline") + ": " + error;
-            return r;
-        }
+        r.rounds.push_back(std::move(round));
     }
     return r;
 }
 
-// Ours as `name`, the baseline's as baseline_`name` and, where `ratio`
-// names one, ours / the baseline's, where the figure is in both.
-void report(benchmark::State& state, const Runs& r, const std::string& name, const std::string& ratio = "") {
-    const auto ours = r.ours.find(name), baseline = r.baseline.find(name);
-    if (ours == r.ours.end()) return;
-    state.counters[name] = ours->second;
-    if (baseline == r.baseline.end()) return;
-    state.counters["baseline_" + name] = baseline->second;
-    if (!ratio.empty() && baseline->second > 0) state.counters[ratio] = ours->second / baseline->second;
+// "round 2", "rounds 1, 3".
+std::string inRounds(const std::vector<int>& numbers) {
+    std::string text = numbers.size() == 1 ? "round " : "rounds ";
+    for (size_t i = 0; i < numbers.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(numbers[i]);
+    return text;
 }
 
+// One row's figures over the rounds. What failed or stalled goes into the
+// row's label, each note with the rounds it holds for.
+class Row {
+public:
+    Row(benchmark::State& state, const Runs& runs) : state_(state), runs_(runs) {
+        for (size_t i = 0; i < runs.rounds.size(); ++i) {
+            for (const bool ours : {true, false}) {
+                const std::string& error = side(i, ours).error;
+                if (!error.empty()) note(sideName(ours) + " failed (" + error + ")", i);
+            }
+        }
+    }
+
+    // Figure `name` as `shown` (ours) and baseline_`shown`, medians over the
+    // rounds that have it, and, where `ratio` names one, ours over the
+    // baseline's taken in each round where both have it: its median as
+    // `ratio`, its spread as `ratio`_min and _max. A side whose figure is 0
+    // (a stream that stalled) gives that round no ratio and is noted. Ours
+    // (the median), or none.
+    std::optional<double> compare(const std::string& name, const std::string& ratio = "",
+                                  const std::string& shown = "") {
+        const std::string as = shown.empty() ? name : shown;
+        std::vector<double> ours, baseline, ratios;
+        for (size_t i = 0; i < runs_.rounds.size(); ++i) {
+            const std::optional<double> o = figure(i, true, name), b = figure(i, false, name);
+            if (o) ours.push_back(*o);
+            if (b) baseline.push_back(*b);
+            if (ratio.empty()) continue;
+            if (o && *o == 0) note("ours stalled (" + name + " = 0)", i);
+            if (b && *b == 0) note("baseline stalled (" + name + " = 0)", i);
+            if (o && b && *o > 0 && *b > 0) ratios.push_back(*o / *b);
+        }
+        if (!baseline.empty()) state_.counters["baseline_" + as] = bench::median(baseline);
+        if (!ratios.empty()) {
+            const bench::Spread spread = bench::spreadOf(ratios);
+            state_.counters[ratio] = spread.median;
+            state_.counters[ratio + "_min"] = spread.low;
+            state_.counters[ratio + "_max"] = spread.high;
+        }
+        if (ours.empty()) return std::nullopt;
+        const double median = bench::median(ours);
+        state_.counters[as] = median;
+        return median;
+    }
+
+    // Figure `name` summed over the rounds, of each side.
+    void total(const std::string& name) {
+        for (const bool ours : {true, false}) {
+            std::optional<double> sum;
+            for (size_t i = 0; i < runs_.rounds.size(); ++i) {
+                if (const std::optional<double> f = figure(i, ours, name)) sum = sum.value_or(0) + *f;
+            }
+            if (sum) state_.counters[(ours ? "" : "baseline_") + name] = *sum;
+        }
+    }
+
+    // Of the figures `part` and `whole` summed over the rounds, the share
+    // `part` makes, of each side.
+    void share(const std::string& part, const std::string& whole) {
+        for (const bool ours : {true, false}) {
+            double p = 0, w = 0;
+            for (size_t i = 0; i < runs_.rounds.size(); ++i) {
+                p += figure(i, ours, part).value_or(0);
+                w += figure(i, ours, whole).value_or(0);
+            }
+            if (w > 0) state_.counters[(ours ? "" : "baseline_") + part] = p / w;
+        }
+    }
+
+    // Our figure `name` of any round.
+    std::optional<double> any(const std::string& name) const {
+        for (size_t i = 0; i < runs_.rounds.size(); ++i) {
+            if (const std::optional<double> f = figure(i, true, name)) return f;
+        }
+        return std::nullopt;
+    }
+
+    // The row's time per iteration, ours; the row fails with the notes
+    // where ours has none.
+    void run(std::optional<double> seconds) {
+        std::string label;
+        for (const auto& [text, numbers] : notes_) {
+            label += (label.empty() ? "" : "; ") + text + " in " + inRounds(numbers);
+        }
+        if (!seconds) {
+            state_.SkipWithError((label.empty() ? "no figure" : label).c_str());
+            return;
+        }
+        for (auto _ : state_) state_.SetIterationTime(*seconds);
+        if (!label.empty()) state_.SetLabel(label);
+    }
+
+private:
+    static std::string sideName(bool ours) { return ours ? "ours" : "baseline"; }
+
+    const Side& side(size_t round, bool ours) const {
+        return ours ? runs_.rounds[round].ours : runs_.rounds[round].baseline;
+    }
+
+    std::optional<double> figure(size_t round, bool ours, const std::string& name) const {
+        const bench::Figures& f = side(round, ours).figures;
+        const auto found = f.find(name);
+        if (found == f.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void note(const std::string& text, size_t round) {
+        for (auto& [t, numbers] : notes_) {
+            if (t == text) {
+                if (numbers.back() != int(round) + 1) numbers.push_back(int(round) + 1);
+                return;
+            }
+        }
+        notes_.push_back({text, {int(round) + 1}});
+    }
+
+    benchmark::State& state_;
+    const Runs& runs_;
+    std::vector<std::pair<std::string, std::vector<int>>> notes_;
+};
+
+// The row's rounds, or none with the row skipped.
 const Runs* runsFor(benchmark::State& state, uint32_t type, bool live) {
     const Runs& r = runsOf(type, live);
     if (!r.error.empty()) {
@@ -359,45 +559,36 @@ const Runs* runsFor(benchmark::State& state, uint32_t type, bool live) {
 void BM_SingleFrame(benchmark::State& state, uint32_t type, bool changing) {
     const Runs* r = runsFor(state, type, false);
     if (r == nullptr) return;
-    const char* exposures = changing ? "exposures_after_change" : "exposures_no_change";
-    for (auto _ : state) state.SetIterationTime(r->ours.at(exposures) * SINGLE_EXPOSURE_US * 1e-6);
-    report(state, *r, exposures, "ratio_to_baseline");
-    report(state, *r, changing ? "made_after_change" : "made_no_change", "made_ratio_to_baseline");
+    Row row(state, *r);
+    const std::string when = changing ? "after_change" : "no_change";
+    const std::optional<double> exposures = row.compare("exposures_" + when, "ratio_to_baseline");
+    row.compare("made_" + when, "made_ratio_to_baseline");
     // The share of the frames delivered that the camera began before the call.
-    report(state, *r, changing ? "began_before_after_change" : "began_before_no_change");
-    state.counters["change_by_gain"] = r->ours.at("by_gain");
+    row.share("began_before_" + when, "identified_" + when);
+    if (const auto byGain = row.any("by_gain")) state.counters["change_by_gain"] = *byGain;
+    row.run(exposures ? std::optional<double>(*exposures * SINGLE_EXPOSURE_US * 1e-6) : std::nullopt);
 }
 
 void BM_LiveRate(benchmark::State& state, uint32_t type, int resendMs) {
     const Runs* r = runsFor(state, type, true);
     if (r == nullptr) return;
-    const std::string fps = "fps_" + std::to_string(resendMs);
-    const double ours = r->ours.at(fps);
-    for (auto _ : state) state.SetIterationTime(ours > 0 ? 1 / ours : FRAME_WAIT_SECONDS);
-    report(state, *r, fps, "ratio_to_baseline");
-    if (resendMs > 0) {
-        if (r->ours.at("fps_0") > 0) state.counters["ratio_to_none"] = ours / r->ours.at("fps_0");
-        if (r->baseline.at("fps_0") > 0) {
-            state.counters["baseline_ratio_to_none"] = r->baseline.at(fps) / r->baseline.at("fps_0");
-        }
-    }
+    Row row(state, *r);
+    const std::optional<double> fps = row.compare("fps_" + std::to_string(resendMs), "ratio_to_baseline");
+    if (resendMs > 0) row.compare("to_none_" + std::to_string(resendMs), "", "ratio_to_none");
+    row.run(fps ? std::optional<double>(*fps > 0 ? 1 / *fps : FRAME_WAIT_SECONDS) : std::nullopt);
 }
 
 void BM_FirstLiveFrameAfterChange(benchmark::State& state, uint32_t type) {
     const Runs* r = runsFor(state, type, true);
     if (r == nullptr) return;
-    for (auto _ : state) state.SetIterationTime(r->ours.at("first_frame_ms") * 1e-3);
-    // The frame interval with no change: one over the rate with no re-send.
-    bench::Figures ours = r->ours, baseline = r->baseline;
-    ours["intervals"] = ours.at("first_frame_ms") * 1e-3 * ours.at("fps_0");
-    baseline["intervals"] = baseline.at("first_frame_ms") * 1e-3 * baseline.at("fps_0");
-    const Runs inIntervals{ours, baseline, ""};
-    report(state, inIntervals, "intervals", "ratio_to_baseline");
-    report(state, *r, "first_frame_ms", "ms_ratio_to_baseline");
-    report(state, *r, "began_before");
-    report(state, *r, "identified");
-    state.counters["changes"] = r->ours.at("changes");
-    state.counters["change_by_gain"] = r->ours.at("by_gain");
+    Row row(state, *r);
+    row.compare("intervals", "ratio_to_baseline");
+    const std::optional<double> ms = row.compare("first_frame_ms", "ms_ratio_to_baseline");
+    row.total("began_before");
+    row.total("identified");
+    row.total("changes");
+    if (const auto byGain = row.any("by_gain")) state.counters["change_by_gain"] = *byGain;
+    row.run(ms ? std::optional<double>(*ms * 1e-3) : std::nullopt);
 }
 
 void registerAll() {
@@ -419,13 +610,51 @@ void registerAll() {
     }
 }
 
+// Takes our own flags out of the command line: --rounds=N, --in_turn.
+// False on a bad number of rounds.
+bool readFlags(int* argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::atoi(arg.c_str() + std::strlen("--rounds="));
+            if (rounds < 1) {
+                std::fprintf(stderr, "--rounds takes a whole number from 1\n");
+                return false;
+            }
+        } else if (arg == "--in_turn") {
+            inTurn = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return true;
+}
+
+// What the output's header says of the two builds.
+void describeRun() {
+    const char* baseline = baselineLibrary();
+    benchmark::AddCustomContext("ours", OURS);
+    benchmark::AddCustomContext("baseline", baseline != nullptr ? baseline : "none (ZORVEX_BASELINE_LIBRARY)");
+    benchmark::AddCustomContext(
+        "simulator", "each build's library carries its own simulated cameras: a side's figures come from its own "
+                     "build's simulator");
+    benchmark::AddCustomContext(
+        "rounds", std::to_string(rounds) +
+                      (inTurn ? ", the builds one after the other, which first alternating"
+                              : ", each build's child opens the camera, then both measure from the same moment") +
+                      "; ratios taken in each round: median, _min, _max");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == bench::CHILD_FLAG) return measureInChild(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!readFlags(&argc, argv) || benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();
+    describeRun();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
