@@ -45,11 +45,13 @@ void writeFrame(const Usb3FrameLayout& l, uint32_t frame, uint8_t* out, size_t l
     const size_t rowBytes = size_t(l.cols) * bytesPerSample;
     const uint32_t leadCols = l.leadCols, x0 = l.originX;
     const uint16_t mask = msbMask(l.significantBits);
+    std::memset(out, 0, std::min(limit, size_t(l.leadRows) * rowBytes));
     for (uint32_t r = l.leadRows; r < l.rows; ++r) {
         const size_t rowStart = size_t(r) * rowBytes;
         if (rowStart >= limit) return;
         uint8_t* const p = out + rowStart;
         const size_t samples = std::min<size_t>(l.cols, (limit - rowStart) / bytesPerSample);
+        std::memset(p, 0, std::min<size_t>(leadCols, samples) * bytesPerSample);
         const uint32_t y = l.originY + (r - l.leadRows);
         if (!wide) {
             for (size_t c = leadCols; c < samples; ++c) p[c] = pixel8(x0 + static_cast<uint32_t>(c - leadCols), y, frame);

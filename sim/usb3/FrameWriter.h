@@ -14,7 +14,7 @@ namespace sim {
 using SamplePlaceFn = std::function<void(uint32_t s, uint32_t* col, uint32_t* row)>;
 
 // The frame's samples row by row (8-bit, or big-endian 16-bit), cut at
-// `limit` bytes; lead rows and columns are left as they are.
+// `limit` bytes; lead rows and columns are zeros.
 void writeFrame(const Usb3FrameLayout& layout, uint32_t frame, uint8_t* out, size_t limit);
 
 // The frame's samples in arrival order, cut at `limit` bytes. Where the

@@ -62,13 +62,16 @@ size_t recordLength(const Usb3FrameLayout& layout, uint32_t lead, uint32_t extra
     return (used + kDdrBlock - 1) / kDdrBlock * kDdrBlock;
 }
 
-// Writes one record into `record` (zeros of the record's length); answers
-// where its frame starts.
+// Writes one record, every byte of it, into `record`; answers where its
+// frame starts.
 size_t writeRecord(uint8_t* record, const Usb3Family& family, const Usb3FrameLayout& layout, uint32_t n,
                    uint32_t extraBytes, const Usb3Camera::DdrFaults& faults) {
     const size_t frameLength = frameBytes(layout);
     const uint32_t lead = family.ddr().leadBytes;
     const size_t head = recordHead(faults) + lead;
+    const size_t used = head + frameLength + extraBytes;
+    std::memset(record, 0, head);
+    std::memset(record + used, 0, recordLength(layout, lead, extraBytes, faults) - used);
     if (!faults.noMarker) std::memcpy(record + head - lead - sizeof kEnding, kEnding, sizeof kEnding);
     if (family.interleaved()) {
         writeArrivalOrder(family, layout, n, record + head, frameLength);
@@ -100,7 +103,7 @@ void Usb3Camera::storeShot(const Usb3FrameLayout& layout, uint32_t n, uint32_t f
     const uint32_t lead = config_.family->ddr().leadBytes;
     const size_t first = recordLength(layout, lead, faults.extraBytes, faults);
     const size_t next = recordLength(layout, lead, 0, faults);
-    auto ddr = buffers_->take(first + size_t(frames - 1) * next);
+    auto ddr = buffers_->takeToFill(first + size_t(frames - 1) * next);
     size_t at = 0;
     for (uint32_t i = 0; i < frames; ++i) {
         uint8_t* record = ddr->data() + at;
@@ -184,7 +187,7 @@ void Usb3Camera::emit(const Usb3FrameLayout& layout, uint32_t n, double startMs,
         ++dropped_;
         return;
     }
-    auto run = buffers_->take(runLength);
+    auto run = buffers_->takeToFill(runLength);
     uint8_t* payload = run->data();
     size_t lead = 0;
     if (counterFirst(productId())) {
