@@ -30,6 +30,9 @@ constexpr DWORD STOP_POLL_MS = 1;
 // Every step of an I/O thread is bounded once its stream is stopped; a
 // thread that takes longer is left running and keeps its record's claim.
 constexpr double THREAD_END_WAIT_MS = 120000;
+// Fresh queue pages the I/O thread writes at a time while it waits: a few
+// milliseconds on a virtual machine, which a stop waits out at most.
+constexpr uint32_t TOUCH_STEP = 0x40000;
 // The I/O thread takes in a transfer in far less; one held up longer leaves
 // what it has not taken in to come after the drop.
 constexpr double TAKE_IN_WAIT_MS = 500;
@@ -238,6 +241,10 @@ void usbStream(uint32_t index) {
         return;
     }
     while (d.Live.load() == 1) {
+        // Idle until the next transfer ends: the queue's pages the next frame
+        // lands on are written first, a step at a time.
+        const uint32_t frameLength = static_cast<uint32_t>(std::max(d.frameLen.load(), 0));
+        if (!QUsbNextEnded(reader) && d.imagequeue.TouchAhead(frameLength, TOUCH_STEP)) continue;
         uint8_t* data = nullptr;
         uint32_t length = 0;
         if (QUsbWaitForData(reader, &data, &length)) {

@@ -251,6 +251,11 @@ bool QUsbTakenIn(const UsbStreamReader* reader, const UsbRingMark& mark) {
     return true;
 }
 
+bool QUsbNextEnded(const UsbStreamReader* reader) {
+    if (deviceOf(reader) == nullptr) return true;
+    return ended(reader->slots[(reader->current + 1) % USB_TRANSFER_SLOTS]);
+}
+
 bool QUsbStreamFailing(const UsbStreamReader* reader) {
     return reader != nullptr && reader != releasedStreamReader() && quiet(reader);
 }

@@ -10,6 +10,9 @@
 bool InitTransfer(CCyUSBDevice* device);
 bool QUsbBeginReadRawData(UsbStreamReader* reader);
 bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length);
+// The I/O thread's: the transfer QUsbWaitForData waits for next has ended
+// (its wait would answer at once).
+bool QUsbNextEnded(const UsbStreamReader* reader);
 bool QUsbResumeRawDataRead(UsbStreamReader* reader);
 bool QUsbAbortWait(UsbStreamReader* reader);
 bool QUsbStopReadRawData(UsbStreamReader* reader);
