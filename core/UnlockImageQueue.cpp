@@ -1,5 +1,6 @@
 #include "core/UnlockImageQueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/FrameMemory.h"
@@ -56,6 +57,8 @@ uint32_t UnlockImageQueue::Put(const uint8_t* data, uint32_t length) {
         std::memcpy(m_pBuffer + pos, data, first);
         std::memcpy(m_pBuffer, data + first, n - first);
         m_nIn.store(in + n, std::memory_order_release);
+        const uint64_t written = std::min<uint64_t>(uint64_t(in) + n, m_nsize);
+        if (m_nTouched < written) m_nTouched = static_cast<uint32_t>(written);
     }
     ZLOG("ZORVEX|UNLOCKIMAGEQUEUE|Put| len %x", n);
     return n;
@@ -97,6 +100,20 @@ void UnlockImageQueue::DiscardBefore(uint32_t mark) {
     if (ahead && held) m_nOut.store(mark, std::memory_order_release);
 }
 
+// Only free bytes are written: the consumer reads below the put count.
+bool UnlockImageQueue::TouchAhead(uint32_t length, uint32_t step) {
+    if (m_pBuffer == nullptr || m_nTouched >= m_nsize) return false;
+    const uint32_t in = m_nIn.load(std::memory_order_relaxed);
+    const uint32_t held = in - m_nOut.load(std::memory_order_acquire);
+    if (in > m_nTouched || held >= m_nsize) return false;  // not in the first pass
+    const uint64_t end = std::min<uint64_t>(uint64_t(in) + std::min(length, m_nsize - held), m_nsize);
+    if (end <= m_nTouched) return false;
+    const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t(m_nTouched) + step));
+    std::memset(m_pBuffer + m_nTouched, 0, to - m_nTouched);
+    m_nTouched = to;
+    return true;
+}
+
 void UnlockImageQueue::Reset() {
     m_nIn.store(0, std::memory_order_relaxed);
     m_nOut.store(0, std::memory_order_relaxed);
@@ -106,5 +123,6 @@ void UnlockImageQueue::Free() {
     FreeFrameMemory(m_pBuffer);
     m_pBuffer = nullptr;
     m_nsize = 0;
+    m_nTouched = 0;
     Reset();
 }

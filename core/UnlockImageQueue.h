@@ -30,9 +30,21 @@ public:
     void DiscardBefore(uint32_t mark);
     // Frees the storage (release and unload).
     void Free();
+    // The producer's, while it waits for data: writes once the pages of the
+    // next `length` bytes after the put count that nothing has written yet
+    // (the first pass through the ring), at most `step` bytes a call; false
+    // when there are none. The first write of a fresh page costs a frame
+    // copied onto it tens of milliseconds on a virtual machine.
+    bool TouchAhead(uint32_t length, uint32_t step);
 
     uint8_t* m_pBuffer = nullptr;
     uint32_t m_nsize = 0;
     std::atomic<uint32_t> m_nIn{0};
     std::atomic<uint32_t> m_nOut{0};
+
+private:
+    // The producer's: the ring's first bytes written at least once. Puts
+    // run on from the ring's start, so in the first pass the put count
+    // never passes it.
+    uint32_t m_nTouched = 0;
 };

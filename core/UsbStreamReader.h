@@ -23,6 +23,9 @@ struct UsbTransferSlot {
     OVERLAPPED overlapped{};        // its event: manual reset, not signalled
     PUCHAR context = nullptr;       // pending transfer context; null = nothing pending
     std::unique_ptr<uint8_t[]> buffer;  // USB_TRANSFER_SIZE bytes
+    // Transfers begun in the slot (read by any thread): the I/O thread
+    // begins the next once it has taken in the last one's bytes.
+    std::atomic<uint32_t> begins{0};
 };
 
 struct UsbStreamReader {

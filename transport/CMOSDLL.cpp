@@ -31,6 +31,12 @@ constexpr DWORD STOP_POLL_MS = 1;
 // Every step of an I/O thread is bounded once its stream is stopped; a
 // thread that takes longer is left running and keeps its record's claim.
 constexpr double THREAD_END_WAIT_MS = 120000;
+// Fresh queue pages the I/O thread writes at a time while it waits: a few
+// milliseconds on a virtual machine, which a stop waits out at most.
+constexpr uint32_t TOUCH_STEP = 0x40000;
+// The I/O thread takes in a transfer in far less; one held up longer leaves
+// what it has not taken in to come after the drop.
+constexpr double TAKE_IN_WAIT_MS = 500;
 
 struct FormatEntry {
     uint16_t vendor;
@@ -144,18 +150,22 @@ std::atomic<uint32_t> generationRead[MAXDEVICE];
 // any thread and never by an I/O thread.
 std::recursive_mutex streamMutex[MAXDEVICE];
 
-// Polls until the flag is clear; false past the deadline. The deadline is
-// as long in real time as on the clock: the thread's last steps are work on
-// the host, which a clock run faster does not hurry.
-bool waitForEnd(const std::atomic<uint8_t>& running) {
-    const double until = platform::clock::nowMs() + THREAD_END_WAIT_MS;
-    const auto realUntil =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(THREAD_END_WAIT_MS));
-    while (running.load() != 0) {
+// Polls until `done`; false past `ms`. The deadline is as long in real time
+// as on the clock: what is waited for is the I/O thread's work on the host,
+// which a clock run faster does not hurry.
+template <class Done>
+bool waitUntil(Done done, double ms) {
+    const double until = platform::clock::nowMs() + ms;
+    const auto realUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(ms));
+    while (!done()) {
         if (platform::clock::nowMs() >= until && std::chrono::steady_clock::now() >= realUntil) return false;
         Sleep(STOP_POLL_MS);
     }
     return true;
+}
+
+bool waitForEnd(const std::atomic<uint8_t>& running) {
+    return waitUntil([&running] { return running.load() == 0; }, THREAD_END_WAIT_MS);
 }
 
 // The record whose I/O thread runs on this thread (NO_RECORD elsewhere).
@@ -232,6 +242,10 @@ void usbStream(uint32_t index) {
         return;
     }
     while (d.Live.load() == 1) {
+        // Idle until the next transfer ends: the queue's pages the next frame
+        // lands on are written first, a step at a time.
+        const uint32_t frameLength = static_cast<uint32_t>(std::max(d.frameLen.load(), 0));
+        if (!QUsbNextEnded(reader) && d.imagequeue.TouchAhead(frameLength, TOUCH_STEP)) continue;
         uint8_t* data = nullptr;
         uint32_t length = 0;
         if (QUsbWaitForData(reader, &data, &length)) {
@@ -388,6 +402,23 @@ void EmptyAsyQCamQueue(void* handle) {
     const uint32_t index = ZORVEX_handle2index(handle);
     if (index == NO_RECORD) return;
     cydev[index].imagequeue.Discard();
+}
+
+// A transfer the driver has handed back came in, whether or not the I/O
+// thread has cut its frame out yet: the drop waits until it has.
+void DropArrivedAsyQCamFrames(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD) return;
+    CYDEV& d = cydev[index];
+    if (d.ioType.load() == ZORVEX_USBTYPE_CYUSB && d.Live.load() == 1) {
+        const UsbStreamReader* reader = d.asyncio.load();
+        const UsbRingMark mark = QUsbEndedTransfers(reader);
+        const bool taken = waitUntil(
+            [&] { return d.Live.load() == 0 || d.ioThreadRunning.load() == 0 || QUsbTakenIn(reader, mark); },
+            TAKE_IN_WAIT_MS);
+        if (!taken) ZLOG("ZORVEX|CMOSDLL|DropArrivedAsyQCamFrames|the I/O thread did not take in what came");
+    }
+    d.imagequeue.Discard();
 }
 
 // Every step of the I/O thread is bounded once Live is 0 and the ring's wait

@@ -16,6 +16,10 @@ uint32_t StopAsyQCamLive(void* handle);
 // Empties the record's frame queue from the consumer's side: the taken
 // count moves up to the put count (the I/O thread may be putting).
 void EmptyAsyQCamQueue(void* handle);
+// Empties it of every frame that came in by the call: the I/O thread first
+// takes in the transfers the driver had handed back (a bounded wait). The
+// frame the reader is cutting out stays and comes next.
+void DropArrivedAsyQCamFrames(void* handle);
 
 // Starts a detached thread running `body` and stores its identifier in *id;
 // false when no thread could be made. Tests install one that fails (null

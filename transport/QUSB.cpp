@@ -58,6 +58,9 @@ bool ended(const UsbTransferSlot& slot) {
 bool begin(UsbTransferSlot& slot, CCyUSBEndPoint* endpoint, uint32_t length) {
     if (slot.context != nullptr || slot.overlapped.hEvent == nullptr || !haveBuffer(slot)) return false;
     slot.context = endpoint->BeginDataXfer(slot.buffer.get(), static_cast<LONG>(length), &slot.overlapped);
+    // Counted once the transfer is pending: a look that finds the count
+    // moved never finds the old transfer's end (QUsbEndedTransfers).
+    slot.begins.fetch_add(1);
     // A request refused at submission (or never made) signals nothing; the
     // waiter must still see it as ended. One the driver took signals its own
     // completion: a signal of ours could come first, let the waiter go on and
@@ -226,6 +229,31 @@ bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length
     ++reader->failedRounds;
     pauseAfterFailure(reader, recover(reader, deviceOf(reader), endpoint));
     return false;
+}
+
+UsbRingMark QUsbEndedTransfers(const UsbStreamReader* reader) {
+    UsbRingMark mark{};
+    if (deviceOf(reader) == nullptr) return mark;
+    for (int i = 0; i < USB_TRANSFER_SLOTS; ++i) {
+        const UsbTransferSlot& slot = reader->slots[i];
+        // The count first: a slot begun again after it no longer reads ended.
+        mark.begins[i] = slot.begins.load();
+        mark.ended[i] = mark.begins[i] != 0 && ended(slot);
+    }
+    return mark;
+}
+
+bool QUsbTakenIn(const UsbStreamReader* reader, const UsbRingMark& mark) {
+    if (deviceOf(reader) == nullptr) return true;
+    for (int i = 0; i < USB_TRANSFER_SLOTS; ++i) {
+        if (mark.ended[i] && reader->slots[i].begins.load() == mark.begins[i]) return false;
+    }
+    return true;
+}
+
+bool QUsbNextEnded(const UsbStreamReader* reader) {
+    if (deviceOf(reader) == nullptr) return true;
+    return ended(reader->slots[(reader->current + 1) % USB_TRANSFER_SLOTS]);
 }
 
 bool QUsbStreamFailing(const UsbStreamReader* reader) {

@@ -10,9 +10,22 @@
 bool InitTransfer(CCyUSBDevice* device);
 bool QUsbBeginReadRawData(UsbStreamReader* reader);
 bool QUsbWaitForData(UsbStreamReader* reader, uint8_t** buffer, uint32_t* length);
+// The I/O thread's: the transfer QUsbWaitForData waits for next has ended
+// (its wait would answer at once).
+bool QUsbNextEnded(const UsbStreamReader* reader);
 bool QUsbResumeRawDataRead(UsbStreamReader* reader);
 bool QUsbAbortWait(UsbStreamReader* reader);
 bool QUsbStopReadRawData(UsbStreamReader* reader);
+// The streaming transfers the driver has handed back by now, and the count
+// of transfers begun in each slot then. The I/O thread has taken in their
+// bytes once it has begun each of those slots again (QUsbTakenIn; true for
+// no reader).
+struct UsbRingMark {
+    uint32_t begins[USB_TRANSFER_SLOTS];
+    bool ended[USB_TRANSFER_SLOTS];
+};
+UsbRingMark QUsbEndedTransfers(const UsbStreamReader* reader);
+bool QUsbTakenIn(const UsbStreamReader* reader, const UsbRingMark& mark);
 // The stream is in a run of failed rounds past its first (whose lines the
 // ring logs alone); the I/O thread then logs none either.
 bool QUsbStreamFailing(const UsbStreamReader* reader);

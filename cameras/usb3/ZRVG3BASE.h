@@ -108,7 +108,9 @@ protected:
     // every frame read after this began its exposure after this call, under
     // the settings in force. Where the camera's restart begins a whole frame
     // (RestartBeginsWholeFrame) the reader stops before it and keeps that
-    // frame.
+    // frame. A camera that cannot be told to begin one (RestartCameraFrame
+    // false) keeps its frame in flight: the frames read after this are
+    // those that came in after it.
     void RestartFrames(void* handle);
     // The reader alone drops what it received and starts again;
     // `atFrameStart`: no reader ran while the camera dropped what it had not
@@ -192,7 +194,8 @@ protected:
 
     // The camera drops the frame it is exposing and those it has not sent,
     // and begins a new one; false where the class has no request for it
-    // (the frame paths then take the stream's frames as they come).
+    // (the frame paths then take the frame in flight and drop what came in
+    // before).
     virtual bool RestartCameraFrame(void* handle);
     // RestartCameraFrame drops all the camera has not sent and begins a
     // whole frame, which a reader stopped before it and started after it
@@ -201,7 +204,8 @@ protected:
     // RestartFrames when the program changed a setting (the change count,
     // ZRVBASE::settingchanges) or what a frame is exposed and read under
     // (exposure, gain, offset, region, binning, depth, stream mode) changed
-    // since the last restart, or the reader started since.
+    // since the last restart, or the reader started since; a camera that
+    // cannot restart its frame only drops what came in before a change.
     void FollowSettings(void* handle);
     // The next frame read follows the settings anew (a start or a stop).
     void ForgetStreamSettings() { streamsettingsvalid_ = false; }
@@ -225,10 +229,16 @@ private:
         bool operator==(const FrameSettings& o) const;
     };
     FrameSettings SettingsInForce() const;
+    // The settings and change count in force are those of the stream.
+    void NoteStreamSettings();
+    // RestartFrames on a camera that goes on with its frame: a running
+    // reader drops what came in and runs on (set up again for a new
+    // geometry); one that does not run starts.
+    void KeepFrameInFlight(void* handle);
     // The settings of the last restart, valid until a start or stop
     // (changed under the record's stream lock, as the frame reads run).
     FrameSettings streamsettings_{};
-    // The change count at the last restart.
+    // The change count at the last restart or reader start.
     uint32_t streamchanges_ = 0;
     bool streamsettingsvalid_ = false;
     // The bases the exposure in force was timed for.

@@ -35,6 +35,7 @@ uint64_t ZRVG3BASE::RawFrameBytes() const {
 
 void ZRVG3BASE::StartStream(void* handle, bool atFrameStart) {
     ForgetStreamSettings();
+    streamchanges_ = settingchanges.load();
     const int32_t depth = static_cast<int32_t>((chipoutputbits + 7) & ~7u);
     const uint64_t bytes = RawFrameBytes();
     InitAsyQCamLive(handle, static_cast<int32_t>(chipoutputsizex), static_cast<int32_t>(chipoutputsizey), depth,
@@ -88,6 +89,10 @@ void ZRVG3BASE::StopRunningReader(void* handle) {
 void ZRVG3BASE::RestartReader(void* handle, bool atFrameStart) {
     StopRunningReader(handle);
     StartStream(handle, atFrameStart);
+    NoteStreamSettings();
+}
+
+void ZRVG3BASE::NoteStreamSettings() {
     streamsettings_ = SettingsInForce();
     streamchanges_ = settingchanges.load();
     streamsettingsvalid_ = true;
@@ -101,14 +106,31 @@ void ZRVG3BASE::RestartFrames(void* handle) {
     ZLOG("ZORVEX|%s|RestartFrames|frames from here on", SharedLogName());
     const bool whole = RestartBeginsWholeFrame();
     if (whole) StopRunningReader(handle);
-    const bool restarted = RestartCameraFrame(handle);
-    RestartReader(handle, whole && restarted);
+    if (RestartCameraFrame(handle)) {
+        RestartReader(handle, whole);
+    } else {
+        KeepFrameInFlight(handle);
+    }
+}
+
+// A reader started in the middle of a frame would cut in at its end and lose
+// it: a running one goes on, and only what came in before is dropped.
+void ZRVG3BASE::KeepFrameInFlight(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index == NO_RECORD || cydev[index].Live.load() == 0) {
+        RestartReader(handle);
+        return;
+    }
+    FollowStreamGeometry(handle);
+    DropArrivedAsyQCamFrames(handle);
+    NoteStreamSettings();
 }
 
 // Every setting the program changed counts (white balance, speed and USB
 // traffic among them), the library's own automatic steps do not. A camera
-// that cannot begin a new frame on request keeps its stream: the frames it
-// sends are taken as they come.
+// that cannot begin a new frame on request keeps its stream: what came in
+// before a change since the reader started is dropped, and the frame it
+// sends next is taken whole.
 void ZRVG3BASE::FollowSettings(void* handle) {
     const uint32_t changes = settingchanges.load();
     if (streamsettingsvalid_ && changes == streamchanges_ && SettingsInForce() == streamsettings_) return;
@@ -122,9 +144,11 @@ void ZRVG3BASE::FollowSettings(void* handle) {
         RestartReader(handle);
         return;
     }
-    streamsettings_ = SettingsInForce();
-    streamchanges_ = changes;
-    streamsettingsvalid_ = true;
+    if (changes != streamchanges_) {
+        ZLOG("ZORVEX|%s|FollowSettings|a setting changed: what came in before is dropped", SharedLogName());
+        DropArrivedAsyQCamFrames(handle);
+    }
+    NoteStreamSettings();
 }
 
 void ZRVG3BASE::KeepStreamSettings() {

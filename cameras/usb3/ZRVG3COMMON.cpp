@@ -178,7 +178,6 @@ uint32_t ZRVG3COMMON::BeginLiveExposure(void* handle) {
     EmptyAsyQCamQueue(handle);
     ZLOG("ZORVEX|ZRVG3COMMON|BeginLiveExposure|BeginLiveExposure");
     StartStream(handle);
-    livechanges_ = settingchanges.load();
     isasylive = 1;
     ZLOG("ZORVEX|ZRVG3COMMON|BeginLiveExposure|  BeginLiveExposure  END");
     return 0;
@@ -191,17 +190,6 @@ uint32_t ZRVG3COMMON::StopLiveExposure(void* handle) {
     isasylive = 0;
     flagquit = 1;
     return 0;
-}
-
-uint32_t ZRVG3COMMON::GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
-                                   uint32_t* channels, uint8_t* data) {
-    const uint32_t changes = settingchanges.load();
-    if (isasylive == 1 && changes != livechanges_) {
-        ZLOG("ZORVEX|ZRVG3COMMON|GetLiveFrame|a setting changed: the reader starts again");
-        livechanges_ = changes;
-        RestartReader(handle);
-    }
-    return ZRVG3BASE::GetLiveFrame(handle, width, height, bpp, channels, data);
 }
 
 void ZRVG3COMMON::AfterLiveQueueRead() {

@@ -2,7 +2,8 @@
 // tells the camera nothing but to stream. Every setting is only stored, the
 // geometry is a placeholder until the caller sets a region, and each live
 // frame gets the frame number the camera puts in its first four bytes drawn
-// into the picture.
+// into the picture. It cannot be told to begin a frame: a single start or a
+// change drops what came in and takes the frame in flight (RestartFrames).
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,6 @@ public:
     uint32_t GetControlMinMaxStepValue(uint32_t controlId, double* min, double* max, double* step) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
-    // The camera cannot be told to begin a new frame: after a change the
-    // reader alone starts again, so no frame that came in before the change
-    // is delivered; the one the camera is making comes next.
-    uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                          uint8_t* data) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override { return SetStreamModeAndDepth(handle, mode); }
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
@@ -39,11 +35,6 @@ protected:
     const char* SharedLogName() const override { return "ZRVG3COMMON"; }
     bool PlainLivePath() const override { return true; }
     void AfterLiveQueueRead() override;
-
-private:
-    // The program's changes (ZRVBASE::settingchanges) when the live reader
-    // last started.
-    uint32_t livechanges_ = 0;
 };
 
 // Draws the big-endian number in the raw frame's first four bytes as text

@@ -69,8 +69,10 @@ const ControlTable& gk30mControls() {
 
 }  // namespace
 
+// No frame is dropped after a change: the start request that follows every
+// one (RestartFrames) begins a whole frame of the settings in force.
 ZRVG3GK30M::ZRVG3GK30M() {
-    skipframes = 1;
+    skipframes = 0;
     isautotemp = 0;
     camtime = 20000.0;
     camgain = 1.0;

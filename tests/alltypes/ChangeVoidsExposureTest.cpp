@@ -86,7 +86,10 @@ protected:
             read = GetZORVEXSingleFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
             readMs = platform::clock::nowMs();
         });
-        const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+        // The generic camera's frame (every 20 ms) may end the read before
+        // it is seen waiting.
+        const bool waiting = test::waitFor([&] { return record().singlereading.load() == 1 || readMs.load() != 0; },
+                                           test::CAMERA_PATIENCE_MS);
         Sleep(round.changeAfterMs);
         *changedMs = platform::clock::nowMs();
         const uint32_t changed = change();

@@ -1,6 +1,6 @@
 // The 2048 x 2048 camera through the C API against its simulated camera:
-// the command blocks its settings send, the dropped frame after a new
-// region, a depth change while the stream runs, binning changes on an
+// the command blocks its settings send, the first frame after a new region,
+// a depth change while the stream runs, binning changes on an
 // unchanged region and the regions it refuses. Frames of every region and
 // depth are rows of tests/alltypes.
 #include <vector>
@@ -13,8 +13,6 @@ namespace {
 using namespace sensorcapture;
 
 constexpr uint8_t COMMAND_REQUEST = 0xD1;
-constexpr uint32_t FRAME_8 = 2048 * 2048;
-constexpr uint32_t FRAME_16 = 2 * FRAME_8;
 constexpr uint32_t WIDE_SIGNIFICANT_BITS = 14;
 
 class GK30MLargeSensor : public SensorCapture {
@@ -32,14 +30,15 @@ protected:
         return blocks.empty() ? std::vector<uint8_t>{} : blocks.back().data;
     }
 
-    // Polls until a whole frame was read: the answer then (0 or a byte count).
+    // Polls until a whole frame was read: the answer then (0, the picture
+    // kept in `p`, or a byte count).
     uint32_t firstWholeFrame(Picture* p) {
-        p->data.assign(GetZORVEXMemLength(h), 0);
         uint32_t result = ZORVEX_ERROR;
         EXPECT_TRUE(test::waitFor([&] {
-            result = GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, p->data.data());
+            result = GetZORVEXLiveFrame(h, &p->width, &p->height, &p->bpp, &p->channels, frameBuffer());
             return result != ZORVEX_ERROR;
         }, test::CAMERA_PATIENCE_MS));
+        keepPicture(p, result);
         return result;
     }
 };
@@ -91,7 +90,10 @@ TEST_F(GK30MLargeSensor, GainBeyondTheTableSendsItsLastRow) {
     EXPECT_EQ(lastCommand(), std::vector<uint8_t>({0xA4, 0x00, 0x00, 0x00, 0x08, 0x00}));
 }
 
-TEST_F(GK30MLargeSensor, NewRegionDropsOneWholeFrameThenDelivers) {
+// A new region is cut on the host, yet no frame begun before it may come:
+// the start request of the next read begins a whole frame, and that frame
+// is delivered, not read and dropped.
+TEST_F(GK30MLargeSensor, NewRegionDropsNoWholeFrame) {
     ASSERT_NO_FATAL_FAILURE(openGK30M());
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
     for (uint32_t bits : {8u, 16u}) {
@@ -100,11 +102,19 @@ TEST_F(GK30MLargeSensor, NewRegionDropsOneWholeFrameThenDelivers) {
         ASSERT_EQ(BeginZORVEXLive(h), 0u);
         Picture p;
         ASSERT_EQ(readLive(&p), 0u);
+        const double changedMs = platform::clock::nowMs();
         ASSERT_EQ(SetZORVEXResolution(h, 1900, 2000, 48, 48), 0u);
-        EXPECT_EQ(firstWholeFrame(&p), bits == 8 ? FRAME_8 : FRAME_16);
-        ASSERT_EQ(readLive(&p), 0u);
+        const uint32_t first = firstWholeFrame(&p);
+        EXPECT_EQ(first, 0u) << "a whole frame of the new region was dropped";
+        if (first != 0) {
+            ASSERT_EQ(readLive(&p), 0u);
+        }
         ASSERT_EQ(p.width, 48u);
-        expectSensor(p, 1, 1900, 2000);
+        const int64_t n = expectSensor(p, 1, 1900, 2000);
+        ASSERT_GE(n, 0);
+        sim::FrameTime t;
+        ASSERT_TRUE(sim::frameTime(uint32_t(n), &t));
+        EXPECT_GE(t.startMs, changedMs) << "frame " << n << " began before the change";
         ASSERT_EQ(StopZORVEXLive(h), 0u);
     }
 }

@@ -200,6 +200,44 @@ TEST(UnlockImageQueueThreaded, DiscardBeforeAMarkKeepsWhatCameAfterIt) {
     }
 }
 
+// The producer's writes ahead while it waits: only the free bytes of the
+// ring's first pass, never one the consumer has still to take (nor one of
+// a ring whose counters say it was passed).
+TEST(UnlockImageQueueThreaded, TouchAheadWritesOnlyFreeBytesOfTheFirstPass) {
+    constexpr uint8_t UNWRITTEN = 0xEE;
+    UnlockImageQueue q;
+    ASSERT_TRUE(q.Initialize(64));
+    std::fill(q.m_pBuffer, q.m_pBuffer + 64, UNWRITTEN);
+    const std::vector<uint8_t> data = pattern(20, 9);
+    ASSERT_EQ(q.Put(data.data(), 20), 20u);
+    EXPECT_TRUE(q.TouchAhead(30, 8));
+    EXPECT_EQ(std::count(q.m_pBuffer + 20, q.m_pBuffer + 28, 0), 8);
+    EXPECT_EQ(q.m_pBuffer[28], UNWRITTEN);
+    while (q.TouchAhead(30, 8)) {
+    }
+    EXPECT_EQ(std::count(q.m_pBuffer + 20, q.m_pBuffer + 50, 0), 30) << "the next 30 bytes";
+    EXPECT_EQ(q.m_pBuffer[50], UNWRITTEN);
+    // 50 bytes held: only the 14 free ones are written, not the held ones
+    // at the ring's start that a longer frame would reach.
+    const std::vector<uint8_t> more = pattern(30, 40);
+    ASSERT_EQ(q.Put(more.data(), 30), 30u);
+    while (q.TouchAhead(40, 64)) {
+    }
+    EXPECT_EQ(std::count(q.m_pBuffer + 50, q.m_pBuffer + 64, 0), 14);
+    std::vector<uint8_t> out(50);
+    ASSERT_EQ(q.Get(out.data(), 50), 50u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+    EXPECT_TRUE(std::equal(more.begin(), more.end(), out.begin() + 20));
+    // Counters past the first pass: nothing ahead is unwritten.
+    UnlockImageQueue passed;
+    ASSERT_TRUE(passed.Initialize(64));
+    std::fill(passed.m_pBuffer, passed.m_pBuffer + 64, UNWRITTEN);
+    passed.m_nIn = 0xFFFFFFF0u;
+    passed.m_nOut = 0xFFFFFFE0u;
+    EXPECT_FALSE(passed.TouchAhead(32, 64));
+    EXPECT_EQ(std::count(passed.m_pBuffer, passed.m_pBuffer + 64, UNWRITTEN), 64);
+}
+
 uint8_t frameByte(uint32_t frame, uint32_t i) { return static_cast<uint8_t>(frame * 131 + i * 17 + (i >> 8)); }
 
 // One producer puts frames of varying size whole (as the parsers do), one

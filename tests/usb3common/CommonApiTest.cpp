@@ -202,4 +202,73 @@ TEST_F(CommonApiThreadedLargeSensor, AfterAChangeNoFrameThatCameInBeforeItIsDeli
     }
 }
 
+// Nor does the library throw away the frame the camera is making, which it
+// cannot have begin anew: a single frame with no change, and the first live
+// frame after a change, are the first frame that had not come in when the
+// call answered (GetZORVEXLiveFrame's first call drops what came in before
+// the change). Judged by the camera's record of its frames: each one passed
+// over ended before that answer, since a frame still exposed then reaches
+// the library only after it. The frames take more than one transfer, so
+// that a reader started anew would lose the next one whole.
+TEST_F(CommonApiThreadedLargeSensor, TheFrameInFlightIsNotPassedOver) {
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
+    constexpr uint32_t WIDTH = 1024, HEIGHT = 512;
+    ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
+    ASSERT_EQ(SetZORVEXResolution(h, 0, 0, WIDTH, HEIGHT), 0u);
+    ASSERT_EQ(ZSIM_SetGenericCameraFrame(WIDTH, HEIGHT, 16), 0);
+    constexpr int ROUNDS = 4;
+    const auto numberOf = [&](int64_t* number) {
+        *number = counterShown(picture, 16, simcam->framesMade());
+        ASSERT_GE(*number, 0) << "the picture is not the frame its first bytes number";
+    };
+    // Every frame after `last` and before `next` that the camera sent ended
+    // by `answeredMs`.
+    const auto expectNonePassedOver = [](int64_t last, int64_t next, double answeredMs) {
+        for (int64_t m = last + 1; m < next; ++m) {
+            sim::FrameTime t;
+            if (!sim::frameTime(uint32_t(m), &t)) continue;  // dropped unread on the bus before the reader ran
+            EXPECT_LE(t.startMs + t.lengthMs, answeredMs) << "frame " << m << " was passed over for " << next;
+        }
+    };
+    {
+        SCOPED_TRACE("single frames with no change");
+        ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
+        ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
+        ASSERT_EQ(readSingle(&picture), 0u);
+        int64_t last = -1;
+        ASSERT_NO_FATAL_FAILURE(numberOf(&last));
+        for (int round = 0; round < ROUNDS; ++round) {
+            ASSERT_NE(exposeSingle(), ZORVEX_ERROR);
+            const double answeredMs = platform::clock::nowMs();
+            ASSERT_EQ(readSingle(&picture), 0u);
+            int64_t next = -1;
+            ASSERT_NO_FATAL_FAILURE(numberOf(&next));
+            ASSERT_NO_FATAL_FAILURE(expectNonePassedOver(last, next, answeredMs));
+            last = next;
+        }
+    }
+    SCOPED_TRACE("the first live frame after a change");
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    ASSERT_EQ(readLive(&picture), 0u);
+    int64_t last = -1;
+    ASSERT_NO_FATAL_FAILURE(numberOf(&last));
+    for (int round = 0; round < ROUNDS; ++round) {
+        ASSERT_EQ(SetZORVEXParam(h, round % 2 == 0 ? CONTROL_GAIN : CONTROL_EXPOSETIME, 40 + round), 0u);
+        const uint32_t first = GetZORVEXLiveFrame(h, &picture.width, &picture.height, &picture.bpp,
+                                                  &picture.channels, frameBuffer());
+        const double answeredMs = platform::clock::nowMs();
+        if (first == 0) {
+            keepPicture(&picture, first);
+        } else {
+            ASSERT_EQ(readLive(&picture), 0u);
+        }
+        int64_t next = -1;
+        ASSERT_NO_FATAL_FAILURE(numberOf(&next));
+        ASSERT_NO_FATAL_FAILURE(expectNonePassedOver(last, next, answeredMs));
+        last = next;
+    }
+    ASSERT_EQ(StopZORVEXLive(h), 0u);
+}
+
 }  // namespace
