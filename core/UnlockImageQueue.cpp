@@ -31,7 +31,8 @@ bool UnlockImageQueue::Initialize(uint32_t size) {
     const uint32_t rounded = size <= LARGEST_RING ? roundUpToPowerOfTwo(size) : 0;
     ZLOG("ZORVEX|unlockimagequeue|initialize m_nsize:%d", rounded);
     ZLOG("ZORVEX|unlockimagequeue|creat m_pBuffer");
-    uint8_t* storage = size <= LARGEST_RING && rounded > 0 ? NewFrameMemory(rounded) : nullptr;
+    // A ring of no bytes is still storage, which holds nothing.
+    uint8_t* storage = size <= LARGEST_RING ? NewFrameMemory(rounded > 0 ? rounded : 1) : nullptr;
     if (storage == nullptr) {
         ZLOG("ZORVEX|unlockimagequeue|m_pBuffer created failure ");
         return false;

@@ -164,15 +164,17 @@ TEST_P(K94LargeSensor, UpdateParametersSendsOnlyWhatChanged) {
 }
 
 // Every sensor write carries two data bytes; in 12-bit read-out the mode
-// registers 1 and 2 go to bank 1, and the depth change reloads the table.
+// registers 1 and 2 go to bank 1, and the depth change reloads the table,
+// behind the exposure timed again for the new clock (register 45 := 0).
 TEST_P(K94LargeSensor, SixteenBitSensorWrites) {
     ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_SINGLE), 0u);
     ASSERT_EQ(SetZORVEXBitsMode(h, 8), 0u);
     device->log().clear();
     ASSERT_EQ(SetZORVEXBitsMode(h, 16), 0u);
     const auto writes = sensorWrites();
-    EXPECT_GE(writes.size(), 506u);
-    EXPECT_EQ(writes.front(), (std::pair<uint16_t, uint16_t>{10, 1})) << "the table comes first";
+    ASSERT_GE(writes.size(), 507u);
+    EXPECT_EQ(writes[0], (std::pair<uint16_t, uint16_t>{45, 0})) << "the exposure timed again first";
+    EXPECT_EQ(writes[1], (std::pair<uint16_t, uint16_t>{10, 1})) << "then the table";
     EXPECT_EQ(sensor(1, 1), 0x32);
     EXPECT_EQ(sensor(2, 1), 3);
     EXPECT_EQ(fpga(2), 1u);
