@@ -213,9 +213,13 @@ private:
     // The change count at the last restart.
     uint32_t streamchanges_ = 0;
     bool streamsettingsvalid_ = false;
+    // The change count the last SendStoredSettings saw.
+    uint32_t readchanges_ = 0;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
+    // UpdateParameters from a frame read.
+    void SendStoredSettings(void* handle);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;
