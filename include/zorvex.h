@@ -81,7 +81,9 @@
  * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
- * (up to a few seconds, the cooled cameras the longest), SetZORVEXParam
+ * (up to a few seconds, the cooled cameras the longest; on types 4044 and
+ * 4045 the two starts first wait out what is left of the pause the camera
+ * takes after a cancel, up to 2 s, see CancelZORVEXExposing), SetZORVEXParam
  * of exposure or gain on the USB 2 cameras (up to about 0.25 s on types
  * 3011, 3014 and 3015, which pause for the camera at each exposure they
  * time, about 0.05 s on the others) and their SetZORVEXStreamMode (up to
@@ -755,7 +757,8 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * waiting for it answers ZORVEX_ERROR at once, and so does one called
  * later for it; no frame of it is delivered, the camera drops it, and the
  * program exposes again (on types 4044 and 4045 that exposure starts up to
- * 2 s after the change: the pause the camera takes after a cancel). A change
+ * 2 s after the change: the pause the camera takes after a cancel, which
+ * only the start waits out). A change
  * that waits for a read (see the top: the frame's transfer, a CCD camera's
  * read) comes after its frame and voids nothing.
  * The changes: SetZORVEXParam of the exposure, gain, offset, white balance
@@ -784,7 +787,13 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * on CCD types 60, 361, 400 and 9009; the other CCD cameras stop the
  * exposure early and read it out, and the waiting read delivers that
  * shortened frame. On type 2001, which exposes inside the read, it only
- * ends the wait before the read, which then takes a whole exposure. */
+ * ends the wait before the read, which then takes a whole exposure.
+ * Types 4044 and 4045 pause after a cancel, 1 s after CancelZORVEXExposing
+ * and 2 s after CancelZORVEXExposingAndReadout (also the cancel of a voided
+ * exposure and of the switch to live mode): the cancel returns without
+ * waiting for it, and the next ExpZORVEXSingleFrame or BeginZORVEXLive
+ * waits for its end before it programs the camera. Setters, readings and
+ * cancels wait for no such pause. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the

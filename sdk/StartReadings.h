@@ -1,8 +1,9 @@
 // What the getters of the next frame (chip info, effective and overscan
 // areas, depth, output bits) answer while a start (ExpZORVEXSingleFrame,
-// BeginZORVEXLive) programs the camera under the settings lock: the readings
-// in force when the start took it. A reading so waits for neither a frame
-// nor a start, and sees nothing of what the start changes until it is done.
+// BeginZORVEXLive), or a frame read sending what the setters stored,
+// programs the camera under the settings lock: the readings in force when it
+// took the lock. A reading so waits for neither a frame nor a start, and
+// sees nothing of what the start changes until it is done.
 #pragma once
 
 #include <chrono>
@@ -21,8 +22,9 @@ struct FrameReadings {
     double bitsMode = 0, outputBits = 0;
 };
 
-// Holds the record's settings lock for a start, inside its stream lock; its
-// readings are published from the moment the lock is taken until it goes.
+// Holds the record's settings lock for a start or a read, inside its stream
+// lock; its readings are published from the moment the lock is taken until
+// it goes.
 class StartHold {
 public:
     StartHold(uint32_t index, ZRVBASE& camera, void* handle);

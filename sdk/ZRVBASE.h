@@ -271,11 +271,11 @@ public:
     // The area GetEffectiveArea answers, in binned pixels: by default the
     // region in force.
     virtual void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const;
-    // Ends a single exposure a change voided and drops its frame, under the
-    // stream lock, once its read has given up: by default as
-    // CancelExposingAndReadout. A class whose cancel pauses for the camera
-    // leaves the pause to its next start.
-    virtual uint32_t DropVoidedExposure(void* handle);
+    // Milliseconds of the library's clock before the camera may begin an
+    // exposure or live video: what is left of the pause it makes after a
+    // cancel. The starts wait it out before they take the record's locks
+    // (sdk/StartPause.h); 0 by default.
+    virtual uint32_t StartPauseLeftMs() const { return 0; }
 
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
 #include "sdk/SingleWait.h"
+#include "sdk/StartPause.h"
 #include "sdk/StartReadings.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
@@ -56,7 +57,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
-        const StreamHold hold(d);
+        const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);

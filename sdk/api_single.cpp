@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
 #include "sdk/SingleWait.h"
+#include "sdk/StartPause.h"
 #include "sdk/StartReadings.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -157,7 +158,7 @@ void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t exposur
     const std::lock_guard<TurnLock> hold(d.streamlock);
     if (camera.exposurestarts.load() != exposure || !ExposureVoided(camera)) return;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
-    camera.DropVoidedExposure(handle);
+    camera.CancelExposingAndReadout(handle);
     camera.StopRemainingTimesCount(handle);
     d.isexposing = 0;
 }
@@ -245,7 +246,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.qcam->exposurerefused = 1;
             return ZORVEX_ERROR;
         }
-        const StreamHold hold(d);
+        const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {

@@ -244,9 +244,13 @@ private:
     // The bases the exposure in force was timed for.
     TimingBases timedbases_{};
     bool retiming_ = false;
+    // The change count the last SendStoredSettings saw.
+    uint32_t readchanges_ = 0;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);
+    // UpdateParameters from a frame read.
+    void SendStoredSettings(void* handle);
     int32_t FocusOfRegion() const;
     void WhiteBalanceStep(void* handle, uint8_t* picture);
     void LogGpsHeader(size_t areaBytes) const;

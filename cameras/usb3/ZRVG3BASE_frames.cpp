@@ -5,6 +5,7 @@
 // frame is the next whole frame of the same stream.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cameras/usb3/GPSFrameHeader.h"
@@ -16,6 +17,7 @@
 #include "core/Log.h"
 #include "sdk/ZORVEX3A.h"
 #include "sdk/ZORVEXIMGPROCESS.h"
+#include "sdk/StartReadings.h"
 #include "transport/CMOSDLL.h"
 
 namespace {
@@ -263,6 +265,20 @@ uint32_t ZRVG3BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uin
     return ReadFrame(Path::Single, handle, pW, pH, pBpp, pChannels, data);
 }
 
+// After a change the read sends what the setters stored, a new geometry
+// among it on some classes, which changes what the readings say: it does so
+// under the record's settings lock, the readings published meanwhile, as a
+// start does.
+void ZRVG3BASE::SendStoredSettings(void* handle) {
+    std::optional<StartHold> settings;
+    const uint32_t index = ZORVEX_handle2index(handle);
+    if (index != NO_RECORD && settingchanges.load() != readchanges_) {
+        readchanges_ = settingchanges.load();
+        settings.emplace(index, *this, handle);
+    }
+    UpdateParameters(handle);
+}
+
 uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
                               uint32_t* pChannels, uint8_t* data) {
     const char* name = SharedLogName();
@@ -288,7 +304,7 @@ uint32_t ZRVG3BASE::ReadFrame(Path path, void* handle, uint32_t* pW, uint32_t* p
     usb3shared::Put(pChannels, camchannels);
     badframenum = AnyChangeFlag() ? skipframes.load() : 0;
     if (isasylive == 1) {
-        if (!live || UpdatesBeforeLiveRead()) UpdateParameters(handle);
+        if (!live || UpdatesBeforeLiveRead()) SendStoredSettings(handle);
         FollowStreamGeometry(handle);
         // A single frame began at its exposure's start: a setting changed
         // since applies to it.

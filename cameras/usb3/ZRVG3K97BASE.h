@@ -43,7 +43,6 @@ public:
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t CancelExposing(void* handle) override;
     uint32_t CancelExposingAndReadout(void* handle) override;
-    uint32_t DropVoidedExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t SetChipUSBTraffic(void* handle, uint32_t traffic) override;
@@ -54,6 +53,7 @@ public:
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
     uint32_t SetDDR(void* handle, double on) override;
+    uint32_t StartPauseLeftMs() const override;
 
     // One sensor register: the low byte of `value` (request 0xB8, wValue 0x81).
     uint32_t WriteCMOSReg(void* handle, uint16_t reg, uint32_t value);
@@ -108,13 +108,20 @@ private:
     void ThreadCountExposureTime(void* handle, uint32_t index);
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
-    // The pause a cancel with readout makes before register 0 goes back to
-    // 0, when a voided exposure's drop left it to the next start: that start
-    // waits out what is left of it first.
-    void FinishDropPause(void* handle);
+    // A cancel's pause of `ms` from now; after a cancel with readout
+    // (`gateAfter`) register 0 goes back to 0 at its end.
+    void BeginPause(uint32_t ms, bool gateAfter);
+    // At a start, once the sdk waited the pause out: register 0 back to 0
+    // where it is due. A pause still running is a cancel's that came during
+    // this start: the next start waits for it.
+    void EndPause(void* handle);
 
     Sent sent_;
-    bool dropPausing_ = false;
-    DWORD dropPauseStart_ = 0;
+    // The pause the camera makes after a cancel: cancels set it without the
+    // record's locks, the starts read it before they take them.
+    mutable std::mutex pause_;
+    bool pausing_ = false;
+    bool gateAfterPause_ = false;
+    DWORD pauseEnd_ = 0;
     GuardedThread exposureThread_;
 };

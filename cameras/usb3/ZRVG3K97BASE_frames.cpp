@@ -46,7 +46,7 @@ double ZRVG3K97BASE::ExposureThreadWaitMs() const { return K97_THREAD_END_WAIT_M
 // putting a frame meanwhile.
 uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    FinishDropPause(handle);
+    EndPause(handle);
     EnterStreamMode(handle, 1, "ZRVG3K97BASE");
     flagquit = 0;
     singleframemode = 0;
@@ -78,7 +78,7 @@ uint32_t ZRVG3K97BASE::StopLiveExposure(void* handle) {
 // with no reader the assembly length can be cleared.
 void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSingle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    FinishDropPause(handle);
+    EndPause(handle);
     flagquit = 0;
     camddr = 1;
     if (markSingle) singleframemode = 1;
@@ -176,14 +176,14 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
 }
 
 // Register 0 goes back to 0 before the pause (a cancel) or after it (a
-// cancel with readout); flagquit, raised first so that a waiting read ends
-// at once rather than after the pause, ends a DDR wait or read and the
+// cancel with readout). The pause delays the next start alone, which waits
+// it out: the cancel returns once the read it ends is out. flagquit, raised
+// first so that a waiting read ends at once, ends a DDR wait or read and the
 // thread's phase, which is waited for.
 uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
     flagquit = 1;
     if (!withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
-    Sleep(pauseMs);
-    if (withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
+    BeginPause(pauseMs, withReadout);
     const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
     // The assembly length is the reader's while it runs.
     if (withReadout && !k97ReaderRuns(handle)) {
@@ -204,28 +204,31 @@ uint32_t ZRVG3K97BASE::CancelExposingAndReadout(void* handle) {
     return Cancel(handle, CANCEL_READOUT_PAUSE_MS, true);
 }
 
-// The cancel with readout without its pause, which the next start makes:
-// the read whose exposure a change voided answers at once.
-uint32_t ZRVG3K97BASE::DropVoidedExposure(void* handle) {
-    ZLOG("ZORVEX|ZRVG3K97BASE|DropVoidedExposure|the voided exposure ends, its pause at the next start");
-    flagquit = 1;
-    const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
-    if (!k97ReaderRuns(handle)) {
-        const uint32_t index = ZORVEX_handle2index(handle);
-        if (index != NO_RECORD) cydev[index].RawDataLen = 0;
-    }
-    EmptyAsyQCamQueue(handle);
-    dropPausing_ = true;
-    dropPauseStart_ = timeGetTime();
-    return ExposureThreadEnded(handle) ? result : ZORVEX_ERROR;
+// A pause under way ends no sooner for a second cancel.
+void ZRVG3K97BASE::BeginPause(uint32_t ms, bool gateAfter) {
+    const std::lock_guard<std::mutex> hold(pause_);
+    const DWORD end = timeGetTime() + ms;
+    if (!pausing_ || int32_t(end - pauseEnd_) > 0) pauseEnd_ = end;
+    gateAfterPause_ = gateAfterPause_ || gateAfter;
+    pausing_ = true;
 }
 
-void ZRVG3K97BASE::FinishDropPause(void* handle) {
-    if (!dropPausing_) return;
-    dropPausing_ = false;
-    const DWORD spent = timeGetTime() - dropPauseStart_;
-    if (spent < CANCEL_READOUT_PAUSE_MS) Sleep(CANCEL_READOUT_PAUSE_MS - spent);
-    WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
+uint32_t ZRVG3K97BASE::StartPauseLeftMs() const {
+    const std::lock_guard<std::mutex> hold(pause_);
+    const int32_t left = pausing_ ? int32_t(pauseEnd_ - timeGetTime()) : 0;
+    return left > 0 ? uint32_t(left) : 0;
+}
+
+void ZRVG3K97BASE::EndPause(void* handle) {
+    bool gate = false;
+    {
+        const std::lock_guard<std::mutex> hold(pause_);
+        if (!pausing_ || int32_t(pauseEnd_ - timeGetTime()) > 0) return;
+        pausing_ = false;
+        gate = gateAfterPause_;
+        gateAfterPause_ = false;
+    }
+    if (gate) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
 }
 
 // The thread uses the handle and this object, which a release frees after

@@ -185,13 +185,16 @@ protected:
         return {{row().depths.front(), 1, {7, 5, 33, 20}}, {wide, binned, {100, 80, 37, 48}}};
     }
 
-    // The calls that set a geometry, one at a time.
+    // The calls that set a geometry, one at a time. The region comes last:
+    // a camera that sends a new geometry at its next frame read rather than
+    // in the setter (the depth setter of some sends it at once) then sends
+    // it in the read.
     std::vector<std::function<void()>> steps(const Geometry& g) {
-        return {[this, g] { EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u); },
+        return {[this, g] { EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u); },
+                [this, g] { EXPECT_EQ(SetZORVEXBinMode(h, g.bin, g.bin), 0u); },
                 [this, g] {
                     EXPECT_EQ(SetZORVEXResolution(h, g.region.x, g.region.y, g.region.xsize, g.region.ysize), 0u);
-                },
-                [this, g] { EXPECT_EQ(SetZORVEXBitsMode(h, g.bits), 0u); }};
+                }};
     }
 
     void apply(const Geometry& g) {
@@ -317,7 +320,15 @@ TEST_P(ReadingsBesideSetters, EachAnswerIsOneTheCameraGivesThreaded) {
 // whose region setter writes the sensor at once.
 std::vector<TypeRow> liveFamilies() { return tableRowsOf({4001u, 4071u, 4064u, 4057u, 3002u, 3012u}); }
 
+// And one of each family whose frame read programs a new geometry itself
+// (the region setter run from the read): K96, K94, K97.
+std::vector<TypeRow> readingFamilies() {
+    std::vector<TypeRow> rows = liveFamilies();
+    for (const TypeRow& r : tableRowsOf({4026u, 4038u, 4044u})) rows.push_back(r);
+    return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, LiveSetters, ::testing::ValuesIn(liveFamilies()), tableRowName);
-INSTANTIATE_TEST_SUITE_P(Families, ReadingsBesideSetters, ::testing::ValuesIn(liveFamilies()), tableRowName);
+INSTANTIATE_TEST_SUITE_P(Families, ReadingsBesideSetters, ::testing::ValuesIn(readingFamilies()), tableRowName);
 
 }  // namespace

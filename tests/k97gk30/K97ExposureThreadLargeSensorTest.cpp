@@ -141,9 +141,9 @@ TEST_F(K97ExposureThreadedLargeSensor, FirstFrameWaitEnds) {
     EXPECT_EQ(log.count("first frame not in the DDR by the deadline"), 1u) << "the second wait ran to its deadline";
 }
 
-// A cancel with readout pauses before it opens the sensor's gate; a read
-// waiting for the frame (here in the colour model's DDR wait) ends at the
-// cancel, before that pause is over.
+// A cancel with readout pauses 2 s before the sensor's gate opens (at the
+// next start); a read waiting for the frame (here in the colour model's DDR
+// wait) ends at the cancel, before that pause is over.
 TEST_F(K97ExposureThreadedLargeSensor, CancelWithReadoutEndsAWaitingReadAtOnce) {
     ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
     ASSERT_NO_FATAL_FAILURE(setUp(8, 1, {300, 200, 48, 32}));
@@ -161,12 +161,11 @@ TEST_F(K97ExposureThreadedLargeSensor, CancelWithReadoutEndsAWaitingReadAtOnce) 
         readEndedMs = platform::clock::nowMs();
     });
     Sleep(100);
+    const double cancelled = platform::clock::nowMs();
     EXPECT_EQ(CancelZORVEXExposingAndReadout(h), 0u);
     reader.join();
     EXPECT_EQ(read.load(), ZORVEX_ERROR);
-    const std::vector<std::pair<double, uint8_t>> gate = gateWrites();
-    ASSERT_FALSE(gate.empty()) << "the cancel opened no gate";
-    EXPECT_LT(readEndedMs.load(), gate.back().first) << "the read waited out the cancel's pause";
+    EXPECT_LT(readEndedMs.load(), cancelled + 2000) << "the read waited out the cancel's pause";
 }
 
 }  // namespace

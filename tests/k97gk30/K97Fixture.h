@@ -9,6 +9,7 @@
 
 #include "cameras/usb3/ZRVG3K97BASE.h"
 #include "tests/support/CameraApiFixture.h"
+#include "tests/support/Wait.h"
 
 namespace k97test {
 
@@ -22,11 +23,13 @@ using Write = std::pair<uint16_t, uint16_t>;  // (register, value)
 class K97Test : public test::CameraApiFixture {
 protected:
     // Opened and initialised in the stream mode given; the log starts empty.
-    // The mode switch cancels an exposure, which pauses 2 s: on a fast clock.
+    // The switch to live cancels an exposure, after which the camera pauses
+    // 2 s before the next start: on a fast clock.
     void openIn(uint32_t type, uint8_t mode) {
         ASSERT_NO_FATAL_FAILURE(plugAndOpen(type));
         platform::clock::setScale(50);
         ASSERT_EQ(SetZORVEXStreamMode(h, mode), 0u);
+        ASSERT_TRUE(test::waitFor([&] { return camera().StartPauseLeftMs() == 0; }, test::CAMERA_PATIENCE_MS));
         platform::clock::setScale(1);
         ASSERT_EQ(InitZORVEX(h), 0u);
         device->log().clear();
