@@ -82,9 +82,10 @@
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
  * (up to a few seconds, the cooled cameras the longest; on types 4044 and
- * 4045 the two starts first wait out what is left of the pause the camera
- * takes after a cancel, up to 2 s, see CancelZORVEXExposing), SetZORVEXParam
- * of exposure or gain on the USB 2 cameras (up to about 0.25 s on types
+ * 4045 the two starts and the init first wait out what is left of the
+ * pause the camera takes after a cancel, up to 2 s, see
+ * CancelZORVEXExposing), SetZORVEXParam of exposure or gain on the USB 2
+ * cameras (up to about 0.25 s on types
  * 3011, 3014 and 3015, which pause for the camera at each exposure they
  * time, about 0.05 s on the others) and their SetZORVEXStreamMode (up to
  * about 0.5 s); any setter of a USB 2 camera (SetZORVEXParam,
@@ -791,9 +792,9 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * Types 4044 and 4045 pause after a cancel, 1 s after CancelZORVEXExposing
  * and 2 s after CancelZORVEXExposingAndReadout (also the cancel of a voided
  * exposure and of the switch to live mode): the cancel returns without
- * waiting for it, and the next ExpZORVEXSingleFrame or BeginZORVEXLive
- * waits for its end before it programs the camera. Setters, readings and
- * cancels wait for no such pause. */
+ * waiting for it, and the next ExpZORVEXSingleFrame, BeginZORVEXLive or
+ * InitZORVEX waits for its end before it programs the camera. Setters,
+ * readings and cancels wait for no such pause. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the

@@ -1,4 +1,5 @@
-// The stream lock for a start (ExpZORVEXSingleFrame, BeginZORVEXLive), taken
+// The stream lock for a start (ExpZORVEXSingleFrame, BeginZORVEXLive) or an
+// init, which programs the camera too, taken
 // once the pause the camera makes after a cancel is over
 // (ZRVBASE::StartPauseLeftMs). The start waits outside the record's locks,
 // so that setters, readings and cancels answer meanwhile; a cancel that came

@@ -271,6 +271,10 @@ public:
     // The area GetEffectiveArea answers, in binned pixels: by default the
     // region in force.
     virtual void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const;
+    // Ends a single exposure a change voided and drops its frame, under the
+    // stream lock, once its read has given up: by default as
+    // CancelExposingAndReadout.
+    virtual uint32_t DropVoidedExposure(void* handle);
     // Milliseconds of the library's clock before the camera may begin an
     // exposure or live video: what is left of the pause it makes after a
     // cancel. The starts wait it out before they take the record's locks

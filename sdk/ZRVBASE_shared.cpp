@@ -192,6 +192,8 @@ uint32_t ZRVBASE::CancelExposingAndReadout(void* handle) {
     return stopStreaming(*this, handle);
 }
 
+uint32_t ZRVBASE::DropVoidedExposure(void* handle) { return CancelExposingAndReadout(handle); }
+
 // While the reader runs (flagquit 0) the next frame is simply taken from the
 // stream; otherwise the stream is started first.
 uint32_t ZRVBASE::BeginSingleExposure(void* handle) {

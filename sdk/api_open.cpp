@@ -7,6 +7,7 @@
 #include "sdk/Capture.h"
 #include "sdk/LostCamera.h"
 #include "sdk/SingleWait.h"
+#include "sdk/StartPause.h"
 #include "sdk/OfferedValues.h"
 #include "core/Log.h"
 #include "sdk/Workers.h"
@@ -198,7 +199,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|ZORVEX_handle2index - index %d", index);
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|will init ZORVEX");
         CYDEV& d = cydev[index];
-        const StreamHold hold(d);
+        const StartStreamHold hold(index, *d.qcam.load());
         const std::lock_guard<TurnLock> settings(d.settingslock);
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();

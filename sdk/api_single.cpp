@@ -158,7 +158,7 @@ void endVoidedExposure(CYDEV& d, ZRVBASE& camera, void* handle, uint32_t exposur
     const std::lock_guard<TurnLock> hold(d.streamlock);
     if (camera.exposurestarts.load() != exposure || !ExposureVoided(camera)) return;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrameInternal|a setting changed since the exposure began: expose again");
-    camera.CancelExposingAndReadout(handle);
+    camera.DropVoidedExposure(handle);
     camera.StopRemainingTimesCount(handle);
     d.isexposing = 0;
 }

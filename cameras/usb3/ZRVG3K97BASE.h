@@ -122,6 +122,8 @@ private:
     mutable std::mutex pause_;
     bool pausing_ = false;
     bool gateAfterPause_ = false;
+    // A start programmed the camera since the pause began.
+    bool startedInPause_ = false;
     DWORD pauseEnd_ = 0;
     GuardedThread exposureThread_;
 };

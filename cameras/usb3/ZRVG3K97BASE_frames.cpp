@@ -204,13 +204,18 @@ uint32_t ZRVG3K97BASE::CancelExposingAndReadout(void* handle) {
     return Cancel(handle, CANCEL_READOUT_PAUSE_MS, true);
 }
 
-// A pause under way ends no sooner for a second cancel.
+// A pause under way ends no sooner for a second cancel. A cancel with no
+// start since the last pause began ends nothing at the camera and leaves the
+// pause as it is: a start waiting for it gets its turn however often an
+// abort button is pressed meanwhile.
 void ZRVG3K97BASE::BeginPause(uint32_t ms, bool gateAfter) {
     const std::lock_guard<std::mutex> hold(pause_);
+    gateAfterPause_ = gateAfterPause_ || gateAfter;
+    if (pausing_ && !startedInPause_) return;
     const DWORD end = timeGetTime() + ms;
     if (!pausing_ || int32_t(end - pauseEnd_) > 0) pauseEnd_ = end;
-    gateAfterPause_ = gateAfterPause_ || gateAfter;
     pausing_ = true;
+    startedInPause_ = false;
 }
 
 uint32_t ZRVG3K97BASE::StartPauseLeftMs() const {
@@ -223,6 +228,7 @@ void ZRVG3K97BASE::EndPause(void* handle) {
     bool gate = false;
     {
         const std::lock_guard<std::mutex> hold(pause_);
+        startedInPause_ = true;
         if (!pausing_ || int32_t(pauseEnd_ - timeGetTime()) > 0) return;
         pausing_ = false;
         gate = gateAfterPause_;
