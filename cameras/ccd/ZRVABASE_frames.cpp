@@ -192,6 +192,10 @@ uint32_t ZRVABASE::GetSingleFrame(void* handle, uint32_t* width, uint32_t* heigh
     // cleared first: the read polls here many times a frame.
     const uint32_t n = ReadAsyQCamLiveFrame(handle, rawarray);
     if (n != frame) {
+        // A cancel lowers the flag after raising flagquit: a poll that began
+        // after it lowers it again, or the cooler would wait for a frame
+        // that no longer comes.
+        if (flagquit != 0) isreadingout = 0;
         if (camtime >= POLL_PAUSE_FROM_US) Sleep(1);
         return n;
     }

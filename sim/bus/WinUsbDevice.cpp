@@ -10,6 +10,22 @@ namespace sim {
 
 using steady = std::chrono::steady_clock;
 
+namespace {
+
+// Counts a read from the moment an abort ends it until it returns.
+class WaitingRead {
+public:
+    explicit WaitingRead(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~WaitingRead() { --count_; }
+    WaitingRead(const WaitingRead&) = delete;
+    WaitingRead& operator=(const WaitingRead&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
+}  // namespace
+
 void WinUsbDevice::Signal::notify() {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -180,13 +196,14 @@ DWORD WinUsbDevice::readPipe(uint8_t pipe, uint8_t* buffer, ULONG length, ULONG*
 
     steady::time_point until = deadline(pipe);
     const uint64_t aborts = aborts_[pipe].load();
+    const WaitingRead waiting(readsWaiting_[pipe]);
     InEndpoint::Chunk chunk;
     for (;;) {
+        // Read the generation first so that an abort, an unplug or a push
+        // between the looks below and the wait is not missed.
+        const uint64_t seen = generation();
         if (!present()) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_DEVICE_NOT_CONNECTED);
         if (aborts_[pipe].load() != aborts) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, ERROR_OPERATION_ABORTED);
-        // Read the generation first so that a push between take() and the
-        // wait is not missed.
-        uint64_t seen = generation();
         if (endpoint->take(buffer, length, &chunk)) break;
         DWORD error = waitSignal(seen, until);
         if (error != ERROR_SUCCESS) return logBulk(LogEntry::Kind::BulkIn, pipe, nullptr, 0, error);

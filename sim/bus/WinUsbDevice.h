@@ -5,8 +5,10 @@
 // Every call is synchronous and fails with ERROR_DEVICE_NOT_CONNECTED once
 // the device is unplugged. A read waits until data arrives, the pipe's
 // PIPE_TRANSFER_TIMEOUT passes (ERROR_SEM_TIMEOUT; 0, the default, waits for
-// ever) or the device is unplugged; held requests wait the same way. Stalls
-// and failed transfers answer ERROR_GEN_FAILURE.
+// ever), an abort of its pipe (ERROR_OPERATION_ABORTED; one made before the
+// read began does not end it) or the device is unplugged; held requests wait
+// the same way, aborts aside. Stalls and failed transfers answer
+// ERROR_GEN_FAILURE.
 #pragma once
 
 #include <atomic>
@@ -44,6 +46,9 @@ public:
     DWORD setPipePolicy(uint8_t pipe, ULONG policy, ULONG length, const void* value) override;
     DWORD getPipePolicy(uint8_t pipe, ULONG policy, ULONG* length, void* value) override;
     DWORD abortPipe(uint8_t pipe) override;
+    // Reads on the pipe that an abort from now on ends: a test aborts a read
+    // once it waits, not after a pause that a busy host may outlast.
+    int readsWaiting(uint8_t pipe) const { return readsWaiting_[pipe].load(); }
 
     void stopThreads() override {
         function_->stopThreads();
@@ -88,6 +93,7 @@ private:
     std::atomic<InEndpoint*> listened_{nullptr};
     // abortPipe calls by pipe: a read waiting since an earlier count ends.
     std::atomic<uint64_t> aborts_[256] = {};
+    std::atomic<int> readsWaiting_[256] = {};
     std::mutex functionMutex_;  // one control or OUT request at a time reaches the function
     std::mutex policyMutex_;
     std::map<uint8_t, PipePolicy> policies_;

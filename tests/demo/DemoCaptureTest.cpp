@@ -170,8 +170,9 @@ TEST(DemoRun, CoolerSettlesBeforeTheExposure) {
     ASSERT_FALSE(dir.empty());
     // Ten degrees below the simulated ambient 20 C settle in a few minutes
     // of the camera's clock.
-    const DemoRun run = runDemo({"--cooler", "10", "-e", "0.01", "-r", "0,0,16,16", "--output", dir + "/frame.fits"},
-                                {{"ZORVEX_SIM", simulated(4005)}, {"ZORVEX_TIME_SCALE", "20"}});
+    const DemoRun run = runDemoFaster(20, {"--cooler", "10", "-e", "0.01", "-r", "0,0,16,16", "--output",
+                                           dir + "/frame.fits"},
+                                      {{"ZORVEX_SIM", simulated(4005)}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const size_t cooling = run.out.find("cooling to 10.0 C: sensor ");
     const size_t settled = run.out.find(", settled");
@@ -305,8 +306,9 @@ TEST(DemoRun, WithoutBitsTheDepthIsOneTheCameraOffers) {
         SCOPED_TRACE(r.type);
         const std::string dir = scratchDirectory();
         ASSERT_FALSE(dir.empty());
-        const DemoRun run = runDemo({"-e", "0.01", "-r", "0,0,32,32", "--live", "0", "--output", dir + "/frame.fits"},
-                                    {{"ZORVEX_SIM", simulated(r.type)}, {"ZORVEX_TIME_SCALE", "20"}});
+        const DemoRun run = runDemoFaster(
+            20, {"-e", "0.01", "-r", "0,0,32,32", "--live", "0", "--output", dir + "/frame.fits"},
+            {{"ZORVEX_SIM", simulated(r.type)}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(readFits(dir + "/frame.fits").bitpix, r.bitpix);
         for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
@@ -353,8 +355,9 @@ TEST(DemoRun, WholeImageInTheBinModesOwnShape) {
         SCOPED_TRACE(row.type);
         const std::string dir = scratchDirectory();
         ASSERT_FALSE(dir.empty());
-        const DemoRun run = runDemo({"--bin", row.bin, "-e", "0.01", "--live", "0", "--output", dir + "/frame.fits"},
-                                    {{"ZORVEX_SIM", simulated(row.type)}, {"ZORVEX_TIME_SCALE", "20"}});
+        const DemoRun run = runDemoFaster(
+            20, {"--bin", row.bin, "-e", "0.01", "--live", "0", "--output", dir + "/frame.fits"},
+            {{"ZORVEX_SIM", simulated(row.type)}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         const std::string size = std::to_string(row.width) + " x " + std::to_string(row.height);
         EXPECT_NE(run.out.find("read out: " + size), std::string::npos) << run.out;
@@ -372,9 +375,9 @@ TEST(DemoRun, WholeImageInTheBinModesOwnShape) {
 TEST(DemoRunLargeSensor, EightBitSingleFrameOfTheCooledColourCamera) {
     const std::string dir = scratchDirectory();
     ASSERT_FALSE(dir.empty());
-    const DemoRun run = runDemo({"-e", "0.01", "--bits", "8", "-r", "100,100,32,32", "--live", "0", "--output",
-                                 dir + "/frame.fits"},
-                                {{"ZORVEX_SIM", simulated(4054)}, {"ZORVEX_TIME_SCALE", "20"}});
+    const DemoRun run = runDemoFaster(20, {"-e", "0.01", "--bits", "8", "-r", "100,100,32,32", "--live", "0",
+                                           "--output", dir + "/frame.fits"},
+                                      {{"ZORVEX_SIM", simulated(4054)}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(readFits(dir + "/frame.fits").bitpix, 8);
     for (const char* file : {"/frame.fits", "/frame.png"}) std::remove((dir + file).c_str());
@@ -401,8 +404,8 @@ TEST(DemoRunLargeSensor, LiveFramesAfterTheWholeImage) {
 TEST(DemoRun, GpsStampGivesDateObs) {
     const std::string dir = scratchDirectory();
     ASSERT_FALSE(dir.empty());
-    const DemoRun run = runDemo({"--gps", "-e", "0.5", "--output", dir + "/frame.fits"},
-                                {{"ZORVEX_SIM", simulated(4004)}, {"ZORVEX_TIME_SCALE", "20"}});
+    const DemoRun run = runDemoFaster(20, {"--gps", "-e", "0.5", "--output", dir + "/frame.fits"},
+                                      {{"ZORVEX_SIM", simulated(4004)}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const FitsImage f = readFits(dir + "/frame.fits");
     ASSERT_TRUE(f.opened) << f.error;

@@ -1,5 +1,9 @@
 #include "tests/demo/DemoProcess.h"
 
+#include <cstdio>
+
+#include "tests/support/Wait.h"
+
 namespace demotest {
 
 DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
@@ -15,6 +19,16 @@ DemoRun runDemo(const std::vector<std::string>& args, const std::map<std::string
     std::vector<std::string> argv = {ZORVEX_DEMO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::runChild(argv, added, removed);
+}
+
+DemoRun runDemoFaster(double scale, const std::vector<std::string>& args, std::map<std::string, std::string> env) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", scale);
+    env["ZORVEX_TIME_SCALE"] = number;
+    std::snprintf(number, sizeof number, "%g", test::WAIT_REAL_FLOOR_MS / 1000 * scale);
+    std::vector<std::string> limited = args;
+    limited.insert(limited.end(), {"--timeout", number});
+    return runDemo(limited, env);
 }
 
 DemoRun runDemoScript(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,

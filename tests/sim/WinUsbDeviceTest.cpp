@@ -10,6 +10,7 @@
 #include "SimTestUtil.h"
 #include "platform/Clock.h"
 #include "sim/bus/UsbCamera.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -195,17 +196,21 @@ TEST_F(WinUsbDeviceTest, ReadPipeWaitsForDataOrTheTimeout) {
 }
 
 // An abort ends the reads waiting on its pipe at once, from another thread;
-// a later read waits again.
+// a later read waits again. The abort comes once the device counts the read
+// as waiting (one made earlier is not its to end); a lost wake-up ends at
+// the pipe's time-out, failing the test instead of hanging it.
 TEST_F(WinUsbDeviceTest, AbortPipeEndsTheWaitingRead) {
-    setTimeout(0x82, 0);
+    setTimeout(0x82, 30000);
     auto reader = std::async(std::launch::async, [&] {
         Bytes bytes;
         return read(16, &bytes);
     });
-    ASSERT_EQ(reader.wait_for(50ms), std::future_status::timeout) << "the read did not wait";
+    ASSERT_TRUE(test::waitFor([&] { return device->readsWaiting(0x82) == 1; }, 10000)) << "the read did not wait";
+    ASSERT_EQ(reader.wait_for(0s), std::future_status::timeout) << "the read did not wait";
     EXPECT_TRUE(WinUsb_AbortPipe(usb, 0x82));
-    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reader.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(reader.get(), DWORD(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(device->readsWaiting(0x82), 0);
     EXPECT_FALSE(WinUsb_AbortPipe(usb, 0x7F)) << "no such pipe";
 
     setTimeout(0x82, 100);
