@@ -25,15 +25,28 @@ struct LargeSensorExposure {
     bool isLong;           // the FPGA lets frame periods pass instead of the shutter line
 };
 
-// A long exposure waits at least this many frame periods.
+// A long exposure waits at least this many frame periods; the FPGA counts
+// at most this many (registers 56/57).
 constexpr uint32_t LONG_EXPOSURE_MIN_SLEEPFRAMES = 2;
+constexpr uint32_t LONG_EXPOSURE_MAX_SLEEPFRAMES = 0xFFFF;
 
 // For an exposure of `microseconds`: the line is hmax x pllratio us. Long
 // when the shutter line falls below the class's lower bound or beyond vmax.
 LargeSensorExposure ComputeLargeSensorExposure(double microseconds, uint32_t vmax, uint32_t hmax, double pllratio,
                                                int32_t lowerBound);
 
-// The frame length (lines, at least vmax) at which `frames` whole frame
-// periods last `microseconds`: whole periods of the shortest frame fall
-// short of a long exposure by up to one period.
-uint32_t LongExposureVmax(double microseconds, uint32_t frames, uint32_t vmax, uint32_t hmax, double pllratio);
+// The frame to program for an exposure of `microseconds`. A long exposure
+// lasts whole frame periods, so periods of the shortest frame (vmaxRef
+// lines) would cut it to a whole number of them, at least two: an exposure
+// that fits the frame moves the shutter line; one of less than two frames
+// stretches a single frame to it, the shutter line at the lower bound; a
+// longer one stretches the frame so that whole periods of it last the
+// exposure.
+struct LargeSensorFrame {
+    bool isLong;
+    int32_t shr;           // short: the shutter line (vmax minus the exposure in lines)
+    uint32_t sleepframes;  // 1 for a short exposure
+    uint32_t vmax;         // frame length in lines, at least vmaxRef
+};
+LargeSensorFrame FrameForExposure(double microseconds, uint32_t vmaxRef, uint32_t hmax, double pllratio,
+                                  int32_t lowerBound);

@@ -37,12 +37,23 @@ LargeSensorExposure ComputeLargeSensorExposure(double t, uint32_t vmax, uint32_t
     return e;
 }
 
-uint32_t LongExposureVmax(double microseconds, uint32_t frames, uint32_t vmax, uint32_t hmax, double pllratio) {
-    const double line = double(hmax) * pllratio;
-    if (frames == 0 || !(line > 0) || !(microseconds > 0)) return vmax;
-    // Whole periods of the shortest frame cover at least half the exposure.
-    const double lines = std::min(microseconds / (double(frames) * line), 2.0 * vmax);
-    return lines > vmax ? static_cast<uint32_t>(std::lround(lines)) : vmax;
+LargeSensorFrame FrameForExposure(double t, uint32_t vmaxRef, uint32_t hmax, double pllratio, int32_t lowerBound) {
+    const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmaxRef, hmax, pllratio, lowerBound);
+    if (!e.isLong) return {false, e.shr, 1, vmaxRef};
+    const double lines = t / (double(hmax) * pllratio);
+    // No exposure to fit (an empty line or frame): the shortest long one.
+    if (!(lines > 0) || !std::isfinite(lines) || vmaxRef == 0) {
+        return {true, e.shr, LONG_EXPOSURE_MIN_SLEEPFRAMES, vmaxRef};
+    }
+    const double frames = lines / vmaxRef;
+    if (frames < LONG_EXPOSURE_MIN_SLEEPFRAMES) {
+        const uint32_t vmax = static_cast<uint32_t>(std::ceil(lines)) + static_cast<uint32_t>(lowerBound);
+        return {false, usb3shared::Truncate(vmax - lines), 1, vmax};
+    }
+    const uint32_t n = static_cast<uint32_t>(std::min(frames, double(LONG_EXPOSURE_MAX_SLEEPFRAMES)));
+    const double stretched = std::min(std::round(lines / n), double(UINT32_MAX));
+    const uint32_t vmax = std::max(vmaxRef, static_cast<uint32_t>(stretched));
+    return {true, e.shr, n, vmax};
 }
 
 uint32_t ZRVG3COOLBASE::SetFPGAFrameSize(void* handle, uint32_t rowLength, uint32_t rows) {

@@ -37,14 +37,14 @@ uint32_t ZRVG3FULLFRAMEBASE::LiveLineLength() const {
 uint32_t ZRVG3FULLFRAMEBASE::SetChipExposeTime(void* handle, double microseconds) {
     camtime = microseconds;
     hmax = live() ? LiveLineLength() : hmax_ref;
-    vmax = vmax_ref;
-    LargeSensorExposure e = ComputeLargeSensorExposure(microseconds, vmax, hmax, pllratio, SHORT_LOWER_BOUND);
-    shr = e.shr;
+    const LargeSensorFrame f = FrameForExposure(microseconds, vmax_ref, hmax, pllratio, SHORT_LOWER_BOUND);
+    vmax = f.vmax;
+    shr = f.isLong ? 1 : f.shr;
     if (live()) {
         // The single exposure in the registers is overwritten.
         lastshr = -1;
         uint8_t zero = 0;
-        if (!e.isLong) {
+        if (!f.isLong) {
             WriteFPGAReg(handle, REG_LONG, 0);
             vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, 0, &zero, 1);
             WriteCMOSSHR(handle, shr);
@@ -52,11 +52,9 @@ uint32_t ZRVG3FULLFRAMEBASE::SetChipExposeTime(void* handle, double microseconds
             WriteFPGAReg(handle, REG_AMPV, 0);
             StopFPGARun(handle);
         } else {
-            shr = 1;
-            sleepframes = e.sleepframes;
+            sleepframes = f.sleepframes;
             WriteCMOSSHR(handle, 1);
             StopFPGARun(handle);
-            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
             SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));
             WriteFPGAReg(handle, REG_LONG, 1);
             WriteFPGAReg(handle, REG_AMPV, 1);
@@ -168,17 +166,17 @@ uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
     flagquit = 0;
     ZLOG("ZORVEX|%s|BeginSingleExposure|%s", profile_.logName, profile_.beginSingleText);
     EnterStreamMode(handle, 0, profile_.logName);
-    vmax = vmax_ref;
     hmax = hmax_ref + TrafficInForce() * LINE_UNIT;
-    const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_LOWER_BOUND);
-    shr = e.shr;
-    sleepframes = e.sleepframes;
-    // Unchanged exposure: the registers already hold it.
+    const LargeSensorFrame f = FrameForExposure(camtime, vmax_ref, hmax, pllratio, SHORT_LOWER_BOUND);
+    vmax = f.vmax;
+    shr = f.isLong ? 1 : f.shr;
+    sleepframes = f.sleepframes;
+    // Unchanged exposure: the registers already hold it (the frame length
+    // goes below in any case).
     if (shr != lastshr || static_cast<int32_t>(sleepframes) != lastsleepframes) {
         lastshr = shr;
         lastsleepframes = static_cast<int32_t>(sleepframes);
-        if (!e.isLong) {
-            if (sleepframes == 0) sleepframes = 1;
+        if (!f.isLong) {
             uint8_t zero = 0;
             WriteFPGAReg(handle, REG_LONG, 0);
             vendTXD_Ex(handle, REQ_SENSOR_WRITE, SENSOR_BANK, 0, &zero, 1);
@@ -186,7 +184,6 @@ uint32_t ZRVG3FULLFRAMEBASE::BeginSingleExposure(void* handle) {
             WriteFPGAReg(handle, REG_AMPV, 0);
             SetFPGASleepFrames(handle, 1);
         } else {
-            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
             StopFPGARun(handle);
             WriteCMOSSHR(handle, 1);
             SetFPGASleepFrames(handle, static_cast<uint16_t>(sleepframes));

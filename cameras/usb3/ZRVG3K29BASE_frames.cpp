@@ -77,15 +77,15 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
          t);
     const bool live = streammode != 0;
     hmax = !live ? hmax_ref : is_superspeed == 1 ? hmax_ref + 256 * usbtraffic : 6 * (hmax_ref + 128 * usbtraffic);
-    vmax = vmax_ref;
+    const LargeSensorFrame f =
+        FrameForExposure(t, vmax_ref, hmax, pllratio, live ? LIVE_SHR_LOWER_BOUND : SINGLE_SHR_LOWER_BOUND);
+    vmax = f.vmax;
+    shr = f.isLong ? 1 : f.shr;
+    sleepframes = f.sleepframes;
     if (live) {
         ZLOG("ZORVEX|ZRVG3K29BASE|SetChipExposeTime_Internal| hmax,hmax_ref,usbtraffic %d %d %d", hmax, hmax_ref,
              usbtraffic);
-        const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax, hmax, pllratio, LIVE_SHR_LOWER_BOUND);
-        shr = e.shr;
-        if (e.isLong) {
-            shr = 1;
-            sleepframes = std::max(e.sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+        if (f.isLong) {
             ProgramLongExposure(handle, 1, false);
         } else {
             StopFPGARun(handle);
@@ -97,17 +97,12 @@ void ZRVG3K29BASE::SetChipExposeTime_Internal(void* handle, double t) {
         SetFPGAVMAX(handle, vmax);
         StartFPGARun(handle);
     } else {
-        const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax, hmax, pllratio, SINGLE_SHR_LOWER_BOUND);
-        shr = e.shr;
-        sleepframes = e.sleepframes;
         ZLOG("ZORVEX|ZRVG3K29BASE|SetChipExposeTime_Internal|  hmax %d vmax %d SHR %d frametime %d sleepframes %d",
              hmax, vmax, shr, static_cast<int32_t>(vmax * hmax * pllratio), sleepframes);
-        if (e.isLong) {
-            sleepframes = std::max(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+        if (f.isLong) {
             ProgramLongExposure(handle, 1, true);
         } else {
             StopFPGARun(handle);
-            sleepframes = std::max<uint32_t>(sleepframes, 1);
             ProgramShortExposure(handle, SENSOR_MODE_RUN, static_cast<uint32_t>(shr));
             SetFPGAAMPV(handle, 0);
             SetFPGASleepFrames(handle, 1);

@@ -1,5 +1,4 @@
 // ZRVG3K44BASE: exposure timing, the region, and the live and single starts.
-#include <algorithm>
 #include <cstdint>
 
 #include "cameras/usb3/FpgaRegisters.h"
@@ -41,11 +40,11 @@ uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
     camtime = t;
     const uint32_t step = is_superspeed == 1 ? LIVE_TRAFFIC_STEP_SUPERSPEED : LIVE_TRAFFIC_STEP_SLOWER;
     hmax = TrafficInForce() * step + hmax_ref;
-    vmax = vmax_ref;
-    const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax_ref, hmax, pllratio, SHORT_SHR_MIN);
-    shr = e.shr;
+    const LargeSensorFrame f = FrameForExposure(t, vmax_ref, hmax, pllratio, SHORT_SHR_MIN);
+    vmax = f.vmax;
+    shr = f.isLong ? 1 : f.shr;
     if (streammode == 1) {
-        if (!e.isLong) {
+        if (!f.isLong) {
             SetFPGAReg54(handle, 0);
             WriteSensorByte(handle, 0, SENSOR_SHORT_MODE);
             WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
@@ -53,11 +52,9 @@ uint32_t ZRVG3K44BASE::SetChipExposeTime(void* handle, double t) {
             SetFPGAAMPV(handle, 0);
             StopFPGARun(handle);
         } else {
-            sleepframes = static_cast<uint16_t>(e.sleepframes);
-            shr = 1;
+            sleepframes = static_cast<uint16_t>(f.sleepframes);
             WriteCMOSSHR(handle, 1);
             StopFPGARun(handle);
-            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
             SetFPGASleepFrames(handle, sleepframes);
             SetFPGAReg54(handle, 1);
             SetFPGAAMPV(handle, 1);
@@ -167,31 +164,23 @@ uint32_t ZRVG3K44BASE::BeginSingleExposure(void* handle) {
     StopReaderForSingle(handle);
     WriteFPGAReg(handle, REG_CLOCK, CLOCK_SINGLE);
     pllratio = PLL_SINGLE;
-    vmax = vmax_ref;
     hmax = TrafficInForce() * SINGLE_TRAFFIC_STEP + hmax_ref;
-    const LargeSensorExposure e = ComputeLargeSensorExposure(camtime, vmax, hmax, pllratio, SHORT_SHR_MIN);
-    shr = e.shr;
-    sleepframes = static_cast<uint16_t>(e.sleepframes);
-    if (e.isLong) {
-        // The whole sensor's frame is long: stretched, the frame periods the
-        // FPGA counts last the exposure.
-        const uint32_t frames = std::max<uint32_t>(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
-        vmax = LongExposureVmax(camtime, frames, vmax_ref, hmax, pllratio);
-    }
+    const LargeSensorFrame f = FrameForExposure(camtime, vmax_ref, hmax, pllratio, SHORT_SHR_MIN);
+    vmax = f.vmax;
+    shr = f.isLong ? 1 : f.shr;
+    sleepframes = static_cast<uint16_t>(f.sleepframes);
     ZLOG("ZORVEX|ZRVG3K44BASE|BeginSingleExposure|BeginSingleExposure   MID1");
+    // The frame length goes below in any case.
     if (shr != lastshr || sleepframes != lastsleepframes) {
         lastshr = shr;
         lastsleepframes = sleepframes;
-        if (!e.isLong) {
-            if (sleepframes == 0) sleepframes = 1;
+        if (!f.isLong) {
             SetFPGAReg54(handle, 0);
             WriteSensorByte(handle, 0, SENSOR_SHORT_MODE);
             WriteCMOSSHR(handle, static_cast<uint32_t>(shr));
             SetFPGAAMPV(handle, 0);
             SetFPGASleepFrames(handle, 1);
         } else {
-            if (sleepframes < LONG_EXPOSURE_MIN_SLEEPFRAMES) sleepframes = LONG_EXPOSURE_MIN_SLEEPFRAMES;
-            shr = 1;
             StopFPGARun(handle);
             WriteCMOSSHR(handle, 1);
             SetFPGASleepFrames(handle, sleepframes);

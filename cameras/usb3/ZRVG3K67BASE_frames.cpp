@@ -29,15 +29,14 @@ constexpr double K67_WARM_UP_US[] = {100000, 600000};
 void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
     const bool live = streammode != 0;
     hmax = !live ? hmax_ref : is_superspeed == 1 ? hmax_ref + 256 * usbtraffic : 5 * hmax_ref + 512 * usbtraffic;
-    vmax = vmax_ref;
-    const LargeSensorExposure e = ComputeLargeSensorExposure(t, vmax, hmax, pllratio, SHR_LOWER_BOUND);
-    shr = e.shr;
+    const LargeSensorFrame f = FrameForExposure(t, vmax_ref, hmax, pllratio, SHR_LOWER_BOUND);
+    vmax = f.vmax;
+    shr = f.isLong ? LONG_SHR : f.shr;
+    sleepframes = f.sleepframes;
     if (live) {
         ZLOG("ZORVEX|ZRVG3K67BASE|SetChipExposeTime_Internal| hmax,hmax_ref,usbtraffic %d %d %d", hmax, hmax_ref,
              usbtraffic);
-        if (e.isLong) {
-            shr = LONG_SHR;
-            sleepframes = std::max(e.sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+        if (f.isLong) {
             ProgramLongExposure(handle, 0, false);
         } else {
             ProgramShortExposure(handle, SENSOR_MODE_SHORT, static_cast<uint32_t>(shr / 2 - 2));
@@ -48,18 +47,16 @@ void ZRVG3K67BASE::SetChipExposeTime_Internal(void* handle, double t) {
         SetFPGAHMAX(handle, hmax);
         SetFPGAVMAX(handle, vmax);
     } else {
-        sleepframes = e.sleepframes;
         ZLOG("ZORVEX|ZRVG3K67BASE|SetChipExposeTime_Internal|  hmax %d vmax %d SHR %d frametime %d sleepframes %d",
              hmax, vmax, shr, static_cast<int32_t>(vmax * hmax * pllratio), sleepframes);
-        // An exposure programmed as the last one only restarts the frame.
+        // An exposure programmed as the last one only restarts the frame
+        // (its frame length goes below in any case).
         if (shr != lastshr || sleepframes != lastsleepframes) {
             lastshr = shr;
             lastsleepframes = sleepframes;
-            if (e.isLong) {
-                sleepframes = std::max(sleepframes, LONG_EXPOSURE_MIN_SLEEPFRAMES);
+            if (f.isLong) {
                 ProgramLongExposure(handle, 0, true);
             } else {
-                sleepframes = std::max<uint32_t>(sleepframes, 1);
                 ProgramShortExposure(handle, SENSOR_MODE_SHORT, static_cast<uint32_t>(shr / 2 - 2));
                 SetFPGAAMPV(handle, 0);
                 SetFPGASleepFrames(handle, 1);

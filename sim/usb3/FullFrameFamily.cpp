@@ -1,5 +1,7 @@
 #include "sim/usb3/FullFrameFamily.h"
 
+#include <algorithm>
+
 #include "sim/usb3/FpgaWindowFamily.h"
 
 namespace sim {
@@ -7,6 +9,7 @@ namespace {
 
 constexpr uint16_t kSensorBank = 2;
 constexpr uint16_t kCropStart = 8;
+constexpr uint16_t kShutter = 6;
 constexpr uint8_t kClock37_5MHz = 2;
 constexpr uint32_t kFullFrameLeadRows = 48;
 constexpr uint32_t kFullFrameLeadCols = 4;
@@ -25,6 +28,14 @@ public:
         const double frame = FpgaWindowFamily::framePeriodUs(regs);
         const uint32_t sleep = uint32_t(regs.fpga[kRegSleepFrames]) << 8 | regs.fpga[kRegSleepFrames + 1];
         return regs.fpga[kRegLong] == 1 && sleep > 1 ? frame * sleep : frame;
+    }
+    // From the shutter line of the first frame to the end of the last.
+    double exposureUs(const Usb3Registers& regs) const override {
+        const double frame = FpgaWindowFamily::framePeriodUs(regs);
+        const uint32_t vmax = regs.fpgaValue(kRegVmax, 4);
+        if (vmax == 0) return 0;
+        const double shutter = regs.sensorValue(kSensorBank, kShutter, 2);
+        return std::max(framePeriodUs(regs) - shutter * frame / vmax, 0.0);
     }
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
         Usb3FrameLayout l = FpgaWindowFamily::layout(regs);

@@ -5,8 +5,11 @@
 // significant) when FPGA register 2 is 1. Clock (FPGA 11): 2 -> 0.04 us,
 // 3 -> 1/16.67 us. A frame lasts VMAX (22..25) x HMAX (26..29) clocks, or
 // sleep frames (56/57) of those while 54 = 1; a short single shot lasts its
-// exposure, (VMAX - shutter line (sensor 5/6)) lines.
+// exposure, (VMAX - shutter line (sensor 5/6)) lines, and a short live frame
+// exposes those lines of its VMAX.
 #include "sim/usb3/K44Camera.h"
+
+#include <algorithm>
 
 #include "sim/usb3/Usb3Family.h"
 
@@ -47,6 +50,13 @@ public:
         if (regs.fpga[kRegMode] != 1) return vmax * line;
         const uint32_t shutter = regs.sensorValue(kBank, kSensorShutter, 2);
         return shutter < vmax ? (vmax - shutter) * line : 0;
+    }
+
+    double exposureUs(const Usb3Registers& regs) const override {
+        const uint32_t vmax = fpgaWord(regs, kRegVmax, 4);
+        if (regs.fpga[kRegLong] == 1 || regs.fpga[kRegMode] == 1 || vmax == 0) return framePeriodUs(regs);
+        const uint32_t shutter = std::min(regs.sensorValue(kBank, kSensorShutter, 2), vmax);
+        return framePeriodUs(regs) * (vmax - shutter) / vmax;
     }
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {

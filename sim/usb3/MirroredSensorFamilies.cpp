@@ -16,9 +16,17 @@ struct Placement {
     uint32_t firstCol = 0, rowsIn = 0;
 };
 
+// The sensor's shutter line: (its 16-bit register + unitsBefore) x
+// linesPerUnit lines into the first frame of an exposure.
+struct Shutter {
+    uint16_t reg;  // low byte; the high byte follows
+    uint32_t linesPerUnit, unitsBefore;
+};
+
 struct MirroredSensor {
     uint32_t width;
     uint16_t cropStartReg;  // low byte; the high byte follows
+    Shutter shutter;
     double clock2Us, clock3Us, defaultClockUs;
     Placement live, single;
 };
@@ -50,9 +58,16 @@ public:
     }
 
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double frame = double(word(regs, kRegVmax, 4)) * word(regs, kRegHmax, 4) * clockUs(regs);
+        const double frame = double(word(regs, kRegVmax, 4)) * lineUs(regs);
         const uint32_t sleeps = regs.fpga[kRegLong] == 1 ? std::max<uint32_t>(word(regs, kRegSleepFrames, 2), 1) : 1;
         return frame * sleeps;
+    }
+
+    // From the shutter line of the first frame to the end of the last.
+    double exposureUs(const Usb3Registers& regs) const override {
+        const Shutter& s = sensor_.shutter;
+        const double line = double(regs.sensorValue(kMirroredBank, s.reg, 2) + s.unitsBefore) * s.linesPerUnit;
+        return std::max(framePeriodUs(regs) - line * lineUs(regs), 0.0);
     }
 
     Usb3FrameLayout layout(const Usb3Registers& regs) const override {
@@ -75,6 +90,8 @@ public:
     bool runStopClearsOutput() const override { return true; }
 
 private:
+    double lineUs(const Usb3Registers& regs) const { return word(regs, kRegHmax, 4) * clockUs(regs); }
+
     double clockUs(const Usb3Registers& regs) const {
         switch (regs.fpga[kRegClock]) {
             case 2: return sensor_.clock2Us;
@@ -90,13 +107,13 @@ private:
 
 std::shared_ptr<const Usb3Family> k67Family() {
     static const auto family = std::make_shared<const MirroredSensorFamily>(
-        MirroredSensor{6088, 16, 1 / 33.3, 1 / 33.3, 1 / 33.3, {54, 104, 56, 28}, {0, 76}});
+        MirroredSensor{6088, 16, {4, 2, 2}, 1 / 33.3, 1 / 33.3, 1 / 33.3, {54, 104, 56, 28}, {0, 76}});
     return family;
 }
 
 std::shared_ptr<const Usb3Family> k29Family() {
     static const auto family = std::make_shared<const MirroredSensorFamily>(
-        MirroredSensor{5056, 8, 0.02, 1 / 33.33, 0.02, {4, 70, 4, 58}, {0, 12}});
+        MirroredSensor{5056, 8, {6, 1, 0}, 0.02, 1 / 33.33, 0.02, {4, 70, 4, 58}, {0, 12}});
     return family;
 }
 

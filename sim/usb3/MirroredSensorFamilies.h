@@ -6,7 +6,8 @@
 // crop start row on. Samples are 16-bit with 14 significant bits when FPGA
 // register 2 is 1, else 8-bit. The frame period is VMAX (22..25) x HMAX
 // (26..29) clock counts, times the sleep frames (56/57) while register 54
-// marks a long exposure; register 11 selects the clock. Single shots land
+// marks a long exposure; register 11 selects the clock. The sensor exposes
+// from its shutter line in the first of those frames. Single shots land
 // in the DDR (2048-byte units, one frame per shot); stopping the run while
 // streaming drops the runs not yet sent.
 #pragma once
@@ -18,12 +19,13 @@
 
 namespace sim {
 
-// Crop start row at sensor 16/17; clock 3 -> 1/33.3 us. A single shot's
+// Crop start row at sensor 16/17, shutter at 4/5 in pairs of lines from the
+// fifth line; clock 3 -> 1/33.3 us. A single shot's
 // image starts at frame column 0, row 76 with sensor pixel (0, crop start
 // row); the stream shows the sensor's effective area, from frame column 54,
 // row 104 with sensor pixel (56, crop start row + 28).
 std::shared_ptr<const Usb3Family> k67Family();
-// Crop start row at sensor 8/9; clock 2 -> 0.02 us, 3 -> 1/33.33 us. A
+// Crop start row at sensor 8/9, shutter line at 6/7; clock 2 -> 0.02 us, 3 -> 1/33.33 us. A
 // single shot's image starts at frame column 0, row 12 with sensor pixel
 // (0, crop start row); the stream shows the sensor's effective area, from
 // frame column 4, row 70 with sensor pixel (4, crop start row + 58).
