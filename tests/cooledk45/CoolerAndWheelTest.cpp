@@ -58,7 +58,9 @@ TEST_F(FullFrameAccessoriesLargeSensor, LongSingleExposureOnTheK76) {
     platform::clock::setScale(5);
     Picture p;
     ASSERT_EQ(readFrame(Path::Single, &p), 0u);
-    EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4256 * 1840 / 37.5, 1);  // whole frame periods
+    // 47 whole periods of a frame stretched from 4256 to 4336 lines: 10 s
+    // within a line per period.
+    EXPECT_NEAR(simcam->framePeriodUs(), 47 * 4336 * 1840 / 37.5, 1);
     expectImage(p, Path::Single, 16, 1, 100 - LEFT, 200 - TOP);
 
     // A shot that never fills the DDR by the deadline is no frame (not zeros).

@@ -21,16 +21,21 @@ struct ExposureRow {
     const char* name;
     bool k45;
     double microseconds;
-    int32_t shr;
-    uint32_t sleepframes;  // as programmed (long exposures at least 2)
+    int32_t shr;           // 1 for a long exposure
+    uint32_t sleepframes;  // frame periods the FPGA counts
+    uint32_t vmax;         // lines a frame lasts
 };
 
-// K45: a line of 60 us, a frame of 303000 us; K76 single: a line of
-// 49.0667 us, 4256 lines.
+// K45: a line of 60 us, a frame of 5050 lines (303000 us); K76 single: a
+// line of 49.0667 us, 4256 lines. An exposure of less than two frames is
+// one frame stretched to it, its shutter line at the lower bound (1); a
+// longer one is whole periods of a frame stretched so that they last it:
+// 10 s is 166666.7 K45 lines, 33 frames of 5051, and 203804.3 K76 lines,
+// 47 frames of 4336.
 const ExposureRow EXPOSURES[] = {
-    {"K45 short", true, 20000, 4716, 1},      {"K45 one line", true, 60, 5049, 1},
-    {"K45 one frame", true, 303000, 0, 2},    {"K45 ten seconds", true, 10e6, -161616, 33},
-    {"K76 short", false, 20000, 3848, 1},     {"K76 ten seconds", false, 10e6, -199548, 47},
+    {"K45 short", true, 20000, 4716, 1, 5050},          {"K45 one line", true, 60, 5049, 1, 5050},
+    {"K45 one frame", true, 303000, 1, 1, 5051},        {"K45 ten seconds", true, 10e6, 1, 33, 5051},
+    {"K76 short", false, 20000, 3848, 1, 4256},         {"K76 ten seconds", false, 10e6, 1, 47, 4336},
 };
 
 TEST(FullFrameRules, SingleExposureArithmetic) {
@@ -44,6 +49,7 @@ TEST(FullFrameRules, SingleExposureArithmetic) {
         cam.BeginSingleExposure(nullptr);
         EXPECT_EQ(cam.shr, row.shr);
         EXPECT_EQ(cam.sleepframes, row.sleepframes);
+        EXPECT_EQ(cam.vmax, row.vmax);
         EXPECT_EQ(cam.exposurestate.load(), 1);
     }
 }
