@@ -368,6 +368,7 @@ void derive(bench::Figures& f) {
 
 Side measure(const char* library, const std::vector<std::string>& args, bench::StartLine* line) {
     Side side;
+    // mkstemp fills in the Xs: each child records its frames in a file of its own.
     char record[] = "/tmp/zorvex_bench_frames_XXXXXX";
     const int fd = mkstemp(record);
     if (fd < 0) {
