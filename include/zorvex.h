@@ -71,6 +71,21 @@
  * as the setters say. The library's own automatic exposure, gain and white
  * balance steps send a value only when it changed or its last set failed.
  *
+ * Writes the camera does not take: a setter (SetZORVEXParam,
+ * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode, SetZORVEXReadMode,
+ * SetZORVEXStreamMode, SetZORVEXFocusSetting), a start (ExpZORVEXSingleFrame,
+ * BeginZORVEXLive), a frame read (GetZORVEXSingleFrame, GetZORVEXLiveFrame)
+ * or InitZORVEX during which a control transfer to the camera, or a write to
+ * it, failed answers ZORVEX_ERROR, also where the camera class had nothing
+ * to say of it (many cameras recover a failed request and go on as if it
+ * had been taken). Such a call holds nothing: the same value sent again goes
+ * to the camera, and what a setter left for the next start or frame read to
+ * send goes out with it; a read that answered so delivers no frame (a
+ * single read ends there: expose again). After an InitZORVEX that answered
+ * so, no exposure or live video starts (ZORVEX_ERROR) until an InitZORVEX
+ * answers 0. The value of a failed set may still read as set. The filter
+ * wheel's status polls, whose failures are expected, do not count.
+ *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE
  * times faster where that variable speeds up the simulated cameras.
@@ -656,7 +671,9 @@ ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
  *     cameras, keep the bin and take their whole image at it.
  * A close keeps all of this for the camera's next open (the library holds
  * the camera until ReleaseZORVEXResource), but ZRVK27 (361), whose close
- * sets a 2 ms exposure. */
+ * sets a 2 ms exposure.
+ * 0 when the camera took it; ZORVEX_ERROR when a write of it failed (see
+ * "Writes the camera does not take"): call it again before exposing. */
 ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle);
 
 /* 0 when the control is available (a Bayer code for CAM_BAYERTYPE). */

@@ -13,6 +13,7 @@
 #include "core/CYDEV.h"
 #include "sdk/CameraUse.h"
 #include "sdk/SingleWait.h"
+#include "sdk/TransferWatch.h"
 #include "sdk/ZRVBASE.h"
 
 // Answer of one guard step: a value, or "this export does not check it".
@@ -70,13 +71,18 @@ auto underStreamLock(uint32_t index, Body&& body) -> decltype(body()) {
 // A setter of the frames under underStreamLock: `set(camera)` answered with
 // success is a change of the program's (ZRVBASE::settingchanges) unless
 // `counts` says otherwise, so that frames begun before it are told apart and
-// a single exposure under way is void.
+// a single exposure under way is void. A set during which a transfer failed
+// answers an error whatever the class said, and is a change all the same
+// (the camera may hold part of it); a set that answered an error leaves
+// nothing held, so the same value sent again reaches the camera.
 template <class Set>
 uint32_t changeSetting(uint32_t index, Set&& set, bool counts = true) {
     return underStreamLock(index, [&] {
         ZRVBASE& camera = *cydev[index].qcam.load();
-        const uint32_t result = set(camera);
-        if (result == 0 && counts) ++camera.settingchanges;
+        const TransferWatch watch(cydev[index]);
+        const uint32_t result = watch.Checked(set(camera), "changeSetting");
+        if (result != 0) camera.held.ForgetAfterFailure();
+        if ((result == 0 || watch.failed()) && counts) ++camera.settingchanges;
         return result;
     });
 }

@@ -76,3 +76,9 @@ void HeldSettings::ForgetAll() {
     ForgetSettings();
     streammode_ = 0;
 }
+
+void HeldSettings::ForgetAfterFailure() {
+    ForgetSettings(false);
+    streammode_ = 0;
+    ++geometry_;
+}

@@ -73,6 +73,10 @@ public:
     void ForgetSettings(bool initTaken = true);
     // What a new connection or a close leaves: everything.
     void ForgetAll();
+    // A call that answered an error, or during which a transfer to the
+    // camera failed: the camera may hold any part of it, so nothing is held
+    // and every control's next value goes to the camera.
+    void ForgetAfterFailure();
 
 private:
     struct Control {

@@ -39,6 +39,9 @@ public:
     // What the camera holds of the program's setters (under the record's
     // settings lock): a setter given it again is no change.
     HeldSettings held;
+    // The last InitZORVEX lost writes to the camera: what it set up is not
+    // in force, so no exposure or live video starts until an init is taken.
+    std::atomic<uint8_t> initfailed{0};
     // The count when the single exposure under way began, and whether its
     // frame is still to be delivered: a change since then voids it.
     std::atomic<uint32_t> exposurechanges{0};
@@ -280,6 +283,11 @@ public:
     // cancel. The starts wait it out before they take the record's locks
     // (sdk/StartPause.h); 0 by default.
     virtual uint32_t StartPauseLeftMs() const { return 0; }
+    // A call during which a transfer to the camera failed: what the class
+    // noted as sent may not be in the camera, so the next time it sends
+    // everything it would otherwise skip as sent. Under the settings lock;
+    // nothing to forget by default.
+    virtual void ForgetSentSettings() {}
 
     // ---- Settings held in the object (not virtual) ----
     double GetBrightness();

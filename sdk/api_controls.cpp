@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "sdk/OfferedValues.h"
 #include "sdk/StartReadings.h"
+#include "sdk/TransferWatch.h"
 #include "sdk/ZORVEX3A.h"
 #include "sdk/ZRVBASE.h"
 #include "zorvex.h"
@@ -275,7 +276,10 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
             underSettingsLock(index, [&] { return controlHeld(*d.qcam.load(), handle, controlId, value); })) {
             return 0u;
         }
-        if (!changesFrames(controlId)) return setParam(d, *d.qcam.load(), handle, controlId, value);
+        if (!changesFrames(controlId)) {
+            const TransferWatch watch(d);
+            return watch.Checked(setParam(d, *d.qcam.load(), handle, controlId, value), "SetZORVEXParam");
+        }
         if (controlId == CONTROL_BITSMODE) return changeDepth(index, handle, TruncateControlValue<uint32_t>(value));
         return changeSetting(
             index, [&](ZRVBASE& camera) { return setAndNote(d, camera, handle, controlId, value); },

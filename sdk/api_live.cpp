@@ -10,6 +10,7 @@
 #include "sdk/SingleWait.h"
 #include "sdk/StartPause.h"
 #include "sdk/StartReadings.h"
+#include "sdk/TransferWatch.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
@@ -24,7 +25,12 @@ uint32_t ReadLiveFrame(const ReadGuard& guard, void* handle, uint32_t* w, uint32
     {
         const std::lock_guard<TurnLock> hold(d.streamlock);
         const FrameSize size = ClearFrameSize(w, h);
-        result = CheckFrameSize(size, guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
+        // A read whose writes (what the setters left to it, the automatic
+        // steps) the camera did not take delivers nothing: they go out again
+        // with the next read.
+        const TransferWatch watch(d);
+        result = watch.Checked(guard.camera().GetLiveFrame(handle, w, h, bpp, ch, data), "GetZORVEXLiveFrame");
+        result = CheckFrameSize(size, result, "GetZORVEXLiveFrame");
         changes = guard.camera().settingchanges.load();
     }
     // A camera pulled out delivers nothing from then on, not even a frame
@@ -56,12 +62,13 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|index=%d", found < MAXDEVICE ? static_cast<int>(found) : -1);
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
+        if (CameraLost(d, "BeginZORVEXLive") || InitNotTaken(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
-        const uint32_t result = d.qcam->BeginLiveExposure(handle);
+        const TransferWatch watch(d);
+        const uint32_t result = watch.Checked(d.qcam->BeginLiveExposure(handle), "BeginZORVEXLive");
         ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|return value=%d", result);
         d.livecount = 0;
         return result;

@@ -118,6 +118,7 @@ void* openRecord(CYDEV& d) {
     resetForOpen(d);
     camera->programbits = 0;  // a new session starts at each mode's own depth
     camera->held.ForgetAll();
+    camera->initfailed = 0;
     if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|111111111111111111111111111111111111111111111111");
         ZLOG("ZORVEX|ZORVEX|OpenZORVEX|cydev[i].qcam->usbtype=%d", camera->usbtype);
@@ -201,14 +202,20 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         CYDEV& d = cydev[index];
         const StartStreamHold hold(index, *d.qcam.load());
         const std::lock_guard<TurnLock> settings(d.settingslock);
+        uint32_t result = 0;
         if (d.isopen.load() == 1) {
             d.qcam->AllocImageBuffers();
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
+            const TransferWatch watch(d);
             const uint32_t r = d.qcam->InitChipRegs(handle);
             d.qcam->held.ForgetSettings(r == 0);  // the init programs the camera anew
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
+            // A class's own error is only logged; an init whose writes the
+            // camera did not take is not one the program can capture after.
+            result = watch.Checked(0u, "InitZORVEX");
+            d.qcam->initfailed = result != 0 ? 1 : 0;
         }
-        ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", 0);
-        return 0u;
+        ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", result);
+        return result;
     });
 }

@@ -13,6 +13,7 @@
 #include "sdk/SingleWait.h"
 #include "sdk/StartPause.h"
 #include "sdk/StartReadings.h"
+#include "sdk/TransferWatch.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"
@@ -89,6 +90,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
                   uint32_t* ch, uint8_t* data, uint32_t& result) {
     bool asked = false;
     bool gaveUp = false;
+    bool transferFailed = false;
     for (;;) {
         d.lastpoll = static_cast<double>(timeGetTime());
         // A record being released or closed counts as lost: release and
@@ -108,13 +110,17 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
                 asked = true;
                 const SingleAttempt attempt(d);
                 const FrameSize size = ClearFrameSize(w, h);
-                answered = camera.GetSingleFrame(handle, w, h, bpp, ch, data);
+                const TransferWatch watch(d);
+                answered = watch.Checked(camera.GetSingleFrame(handle, w, h, bpp, ch, data), "GetZORVEXSingleFrame");
+                transferFailed = watch.failed();
                 gaveUp = attempt.gaveUp();
                 voided = ExposureVoided(camera);
                 result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
             }
         }
-        if (voided) {
+        // A read whose writes the camera did not take ends with the error:
+        // its frame may be of the settings before them.
+        if (voided || transferFailed) {
             result = ZORVEX_ERROR;
             return false;
         }
@@ -242,7 +248,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | START");
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        if (CameraLost(d, "ExpZORVEXSingleFrame")) {
+        if (CameraLost(d, "ExpZORVEXSingleFrame") || InitNotTaken(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
             d.qcam->exposurerefused = 1;
             return ZORVEX_ERROR;
         }
@@ -255,7 +261,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.isexposing = 1;
         }
         EmptyAsyQCamQueue(handle);
-        const uint32_t result = d.qcam->BeginSingleExposure(handle);
+        // A start whose writes the camera did not take exposes nothing the
+        // program asked for: no exposure is under way.
+        const TransferWatch watch(d);
+        const uint32_t result = watch.Checked(d.qcam->BeginSingleExposure(handle), "ExpZORVEXSingleFrame");
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
         d.qcam->exposurechanges = d.qcam->settingchanges.load();

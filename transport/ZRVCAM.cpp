@@ -83,7 +83,9 @@ uint32_t cyusbRequest(ZRVCAM& cam, CCyUSBDevice* device, const VendorForm& form,
     }
     if (ok) return 0;
     ZLOG(form.cyusbError, 0, r.request);
-    return exemptFromRecovery(r.request) ? 0 : cam.vendErrorRecovery(device);
+    if (exemptFromRecovery(r.request)) return 0;
+    ++cam.failedtransfers;
+    return cam.vendErrorRecovery(device);
 }
 
 uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorForm& form, const VendorRequest& r) {
@@ -93,6 +95,7 @@ uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorFor
     ULONG moved = 0;
     if (WinUsb_ControlTransfer(usb, setup, r.data, r.length, &moved, nullptr)) return 0;
     ZLOG(form.winusbError, static_cast<int>(GetLastError()));
+    if (!exemptFromRecovery(r.request)) ++cam.failedtransfers;
     return form.startValue;
 }
 
@@ -100,7 +103,7 @@ uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorFor
 // to fit (and logged) instead of overrunning the fixed blocks. The forms that
 // report a result answer by the exchange: 0 when it completed (the camera
 // took the request), failure when it did not.
-uint32_t pcieRequest(ZRVPCIEHANDLE* camera, const VendorForm& form, const VendorRequest& r) {
+uint32_t pcieRequest(ZRVCAM& cam, ZRVPCIEHANDLE* camera, const VendorForm& form, const VendorRequest& r) {
     if (camera == nullptr) {
         ZLOG("ZORVEX|ZRVCAM|%s|PCIE camera handle is null", form.name);
         return ZRVCAM_FAILED;
@@ -120,6 +123,7 @@ uint32_t pcieRequest(ZRVPCIEHANDLE* camera, const VendorForm& form, const Vendor
         VendCommand(camera, r.request, r.index, r.value, static_cast<uint16_t>(n), block, reply, &completed);
     }
     if (form.pcieTrace) ZLOG("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand END");
+    if (!completed && !exemptFromRecovery(r.request)) ++cam.failedtransfers;
     if (!form.pcieResult) return form.startValue;
     return completed ? 0 : ZRVCAM_FAILED;
 }
@@ -135,7 +139,7 @@ uint32_t vendorRequest(ZRVCAM& cam, void* handle, const VendorForm& form, const 
     }
     if (type == ZORVEX_USBTYPE_CYUSB) return cyusbRequest(cam, static_cast<CCyUSBDevice*>(handle), form, r);
     if (type == ZORVEX_USBTYPE_WINUSB) return winusbRequest(cam, handle, form, r);
-    return pcieRequest(static_cast<ZRVPCIEHANDLE*>(handle), form, r);
+    return pcieRequest(cam, static_cast<ZRVPCIEHANDLE*>(handle), form, r);
 }
 
 }  // namespace

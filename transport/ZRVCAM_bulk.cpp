@@ -70,7 +70,10 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
             ZLOG("%s", form.cyusbRecovery);
             ept->ResetPipe();
             ept->AbortPipe();
-            if (!form.in) ept->transferMode = CyTransferMode::Direct;
+            if (!form.in) {
+                ept->transferMode = CyTransferMode::Direct;
+                ++cam.failedtransfers;
+            }
         }
     } else {
         if (form.winusbEntry != nullptr) ZLOG(form.winusbEntry, endpoint, static_cast<int>(length));
@@ -79,6 +82,7 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
                                 : WinUsb_WritePipe(handle, endpoint, buffer, length, &moved, nullptr);
         if (!ok) {
             ZLOG(form.winusbError, static_cast<int>(GetLastError()));
+            if (!form.in) ++cam.failedtransfers;
             result = ZRVCAM_FAILED;
         }
     }

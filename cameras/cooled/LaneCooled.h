@@ -55,6 +55,11 @@ public:
     double GetDDRLevel(void* handle) override {
         return cooled::ReportDDRLevel(*this, name(), [&] { return this->readDDRNum(handle); });
     }
+    // The live stream starts again with the next read.
+    void ForgetSentSettings() override {
+        ZRVG3COOLBASE::ForgetSentSettings();
+        lastlivex = lastlivey = lastlivebits = -1;
+    }
 
 private:
     Camera& self() { return static_cast<Camera&>(*this); }

@@ -289,3 +289,9 @@ double ZRVK35::GetDDRLevel(void* handle) {
 uint32_t ZRVK35::SetDDR(void* handle, double on) {
     return cooled::TakeDDRSwitch(*this, on == 1.0, [&] { return cooled::SendDDRSwitch(*this, handle, on); });
 }
+
+// The live stream starts again with the next read.
+void ZRVK35::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    lastlivex = lastlivey = lastlivebits = -1;
+}

@@ -63,6 +63,7 @@ public:
     // Frames of the settings in force only, through the shared live path.
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
+    void ForgetSentSettings() override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
     void UpdateParameters(void* handle) override;

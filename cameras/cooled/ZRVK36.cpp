@@ -171,3 +171,9 @@ double ZRVK36::GetDDRBufferValue(void* handle) { return cooled::ReportDDRFill(*t
 double ZRVK36::GetDDRLevel(void* handle) {
     return cooled::ReportDDRLevel(*this, "ZRVK36", [&] { return readDDRNum(handle); });
 }
+
+// The live stream starts again with the next read.
+void ZRVK36::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    lastlivex = lastlivey = lastlivebits = -1;
+}

@@ -38,6 +38,7 @@ public:
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     uint32_t GetLiveFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                           uint8_t* data) override;
+    void ForgetSentSettings() override;
     void UpdateParameters(void* handle) override;
     uint32_t GetChipMemoryLength() override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;

@@ -526,3 +526,11 @@ uint32_t ZRVG2BASE::SetGuideModeOnOff(void* handle, double on) {
     if (streammode == 1 || !programmed) return 0;
     return SetChipBitsMode(handle, DepthInForce());
 }
+
+// The camera may run under anything a failed call left: the next start or
+// read starts the stream again behind the settings in force, and the region
+// is written again.
+void ZRVG2BASE::ForgetSentSettings() {
+    streamsettings.fill(0xFFFFFFFFu);
+    ClearLastGeometry();
+}

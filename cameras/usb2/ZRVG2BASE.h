@@ -43,6 +43,7 @@ public:
     // which a setter beside a capture loop would wait for.
     uint32_t DropVoidedExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;

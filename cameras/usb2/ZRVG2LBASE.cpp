@@ -371,3 +371,13 @@ double ZRVG2LBASE::GetChipCoolTemp(void* handle) {
     ZLOG("ZORVEX|ZRVG2LBASE|GetChipCoolTemp|GetChipCoolTemp %d", degrees);
     return degrees;
 }
+
+// No shadow entry, speed or depth counts as written: the next
+// UpdateParameters writes them all.
+void ZRVG2LBASE::ForgetSentSettings() {
+    ZRVG2BASE::ForgetSentSettings();
+    for (ShadowEntry& e : shadow) e.written = NEVER_WRITTEN;
+    lastspeed = 0xFFFFFFFFu;
+    oldchipoutputbits = 0xFFFFFFFFu;
+    lastlongexcess = 0xFFFFFFFFu;
+}

@@ -58,6 +58,7 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
 
     // Speed index 0..2: the PLL multiplier entries; answers the ratio (0
     // for another index, which changes nothing).

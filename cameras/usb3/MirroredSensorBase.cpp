@@ -238,3 +238,9 @@ void MirroredSensorBase::UpdateParameters(void* handle) {
     StartStream(handle);
     isasylive = 1;
 }
+
+// The reader is set up again with the next UpdateParameters.
+void MirroredSensorBase::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0xFFFFFFFFu;
+}

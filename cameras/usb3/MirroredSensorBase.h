@@ -42,6 +42,7 @@ public:
     uint32_t BeginLiveExposure(void* handle) override;
     uint32_t StopLiveExposure(void* handle) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
     // While live after an init for single frames, the part of the region in
     // force that live frames deliver (ReadPart's, binned); else the region.
     void EffectiveArea(uint32_t& x, uint32_t& y, uint32_t& sizex, uint32_t& sizey) const override;

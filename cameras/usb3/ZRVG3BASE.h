@@ -63,6 +63,7 @@ public:
     uint32_t DisConnectCamera(void* handle) override;
     uint32_t InitChipRegs(void* handle) override;
     uint32_t ReSetParams2cam(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t SetChipWBRed(void* handle, double value) override;
     uint32_t SetChipWBGreen(void* handle, double value) override;
     uint32_t SetChipWBBlue(void* handle, double value) override;

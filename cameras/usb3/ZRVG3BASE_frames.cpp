@@ -472,3 +472,7 @@ void ZRVG3BASE::LogGpsHeader(size_t areaBytes) const {
     const std::string text(reinterpret_cast<const char*>(h.rawBlock), h.rawBlockLength);
     ZLOG("ZORVEX|%s|GetLiveFrame|GPS|%s", name, text.c_str());
 }
+
+// The camera may run under anything a failed call left: the next read or
+// start restarts its frames under the settings in force.
+void ZRVG3BASE::ForgetSentSettings() { ForgetStreamSettings(); }

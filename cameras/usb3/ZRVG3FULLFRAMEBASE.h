@@ -98,6 +98,7 @@ public:
     uint32_t SetChipBinMode(void* handle, uint32_t xbin, uint32_t ybin) override;
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
     uint32_t GetApproxDDRTarget(void* handle) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,

@@ -331,3 +331,11 @@ uint32_t ZRVG3FULLFRAMEBASE::GetSingleFrame(void* handle, uint32_t* width, uint3
     }
     return 0;
 }
+
+// The timing goes out again with the next exposure, the reader set up again.
+void ZRVG3FULLFRAMEBASE::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    lastshr = -1;
+    lastsleepframes = -1;
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0;
+}

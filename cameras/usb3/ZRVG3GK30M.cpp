@@ -277,3 +277,9 @@ void ZRVG3GK30M::ReorderRawFrame() {
     if (cambits == 8) ZLOG("ZORVEX|ZRVG3GK30M|GetSingleFrame|8bits start 1x1");
     ZRVG3GK30MPixelReAlignment(rawarray, cambits, reorderscratch_);
 }
+
+// The reader is set up again with the next UpdateParameters.
+void ZRVG3GK30M::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = 0;
+}

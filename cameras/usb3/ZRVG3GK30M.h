@@ -28,6 +28,7 @@ public:
     uint32_t IsChipHasFunction(uint32_t controlId) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override { return SetStreamModeAndDepth(handle, mode); }
 

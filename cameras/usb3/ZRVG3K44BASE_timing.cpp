@@ -250,3 +250,12 @@ void ZRVG3K44BASE::UpdateParameters(void* handle) {
     StartStream(handle);
     isasylive = 1;
 }
+
+// The timing goes out again with the next exposure, the live reader set up
+// again.
+void ZRVG3K44BASE::ForgetSentSettings() {
+    ZRVG3COOLBASE::ForgetSentSettings();
+    lastshr = -1;
+    lastsleepframes = 0xFFFF;
+    lastoutputsizex = lastoutputsizey = lastoutputbits = -1;
+}

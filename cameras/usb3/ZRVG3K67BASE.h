@@ -24,6 +24,7 @@ public:
     uint32_t SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) override;
     uint32_t BeginSingleExposure(void* handle) override;
     uint32_t BeginLiveExposure(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;

@@ -210,3 +210,10 @@ uint32_t ZRVG3K67BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, 
     exposurestate = 5;
     return 0;
 }
+
+// The timing goes out again with the next exposure.
+void ZRVG3K67BASE::ForgetSentSettings() {
+    MirroredSensorBase::ForgetSentSettings();
+    lastshr = -1;
+    lastsleepframes = 0;
+}

@@ -224,3 +224,10 @@ void ZRVG3K94BASE::UpdateParameters(void* handle) {
         WriteSensor(handle, K94_REG_SHUTTER, static_cast<uint16_t>(eleshutter));
     }
 }
+
+// Every group goes out again with the next UpdateParameters.
+void ZRVG3K94BASE::ForgetSentSettings() {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    ZRVG3DDRCOOLBASE::ForgetSentSettings();
+    sent_ = Sent{};
+}

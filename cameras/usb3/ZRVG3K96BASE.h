@@ -45,6 +45,7 @@ public:
     uint32_t StopLiveExposure(void* handle) override;
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t GetFPGAVersion(void* handle, uint8_t fpgaIndex, uint8_t* buffer) override;
 
 protected:

@@ -2,6 +2,7 @@
 // camera to the targets group by group and sets the reader up again when
 // the frame changed.
 #include <array>
+#include <limits>
 #include <mutex>
 
 #include "cameras/usb3/K96Sensor.h"
@@ -185,4 +186,18 @@ void ZRVG3K96BASE::UpdateParameters(void* handle) {
         w.sensor(REG_VMAX, vmax, 3);
         ReapplyRegion(handle);
     }
+}
+
+// No target equals what the camera was last sent: every group goes out
+// again with the next UpdateParameters, the reader set up again.
+void ZRVG3K96BASE::ForgetSentSettings() {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    ZRVG3SENSORBASE::ForgetSentSettings();
+    constexpr uint32_t UNSENT = 0xFFFFFFFFu;
+    const double unsent = std::numeric_limits<double>::quiet_NaN();
+    lastclockperiod = lastgain = lastampv = unsent;
+    lastlongexpcount = lastlongexpvmax = lastvmax = lasthmax = UNSENT;
+    lastshs = lastoffset = std::numeric_limits<int32_t>::min();
+    lastwinph = lastwinwh = lastwinpv = lastwinwv = 0xFFFF;
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = UNSENT;
 }

@@ -50,6 +50,7 @@ public:
     uint32_t SetFocusSetting(void* handle, uint32_t x, uint32_t y) override;
     uint32_t SetStreamMode(void* handle, uint8_t mode) override;
     void UpdateParameters(void* handle) override;
+    void ForgetSentSettings() override;
     uint32_t GetSingleFrame(void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
                             uint8_t* data) override;
     uint32_t SetDDR(void* handle, double on) override;

@@ -181,3 +181,12 @@ void ZRVG3K97BASE::SendOutputGeometry(void* handle) {
         isasylive = 0;
     }
 }
+
+// Every group goes out again with the next UpdateParameters, the reader
+// set up again.
+void ZRVG3K97BASE::ForgetSentSettings() {
+    std::lock_guard<std::recursive_mutex> lock(update_);
+    ZRVG3COOLBASE::ForgetSentSettings();
+    sent_ = Sent{};
+    oldchipoutputsizex = oldchipoutputsizey = oldchipoutputbits = -1;
+}
