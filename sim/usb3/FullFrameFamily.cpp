@@ -25,9 +25,7 @@ public:
                FpgaWindowFamily::running(regs);
     }
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double frame = FpgaWindowFamily::framePeriodUs(regs);
-        const uint32_t sleep = uint32_t(regs.fpga[kRegSleepFrames]) << 8 | regs.fpga[kRegSleepFrames + 1];
-        return regs.fpga[kRegLong] == 1 && sleep > 1 ? frame * sleep : frame;
+        return FpgaWindowFamily::framePeriodUs(regs) * exposureFrames(regs);
     }
     // From the shutter line of the first frame to the end of the last.
     double exposureUs(const Usb3Registers& regs) const override {

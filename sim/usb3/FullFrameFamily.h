@@ -1,9 +1,10 @@
 // The simulated cooled full-frame colour cameras (types 4043/4068 with a
 // 7400-column readout, 4053/4074 with 6056 columns). The FPGA times the
 // sensor: frame period VMAX (22..25) x HMAX (26..29) clock counts of the
-// clock FPGA register 11 chooses (only 2, 1/37.5 us, runs), times the sleep frames (56/57)
-// while register 54 marks a long exposure; the sensor exposes from its
-// shutter line (sensor registers 6/7) in the first of those frames. Samples are 16-bit when FPGA
+// clock FPGA register 11 chooses (only 2, 1/37.5 us, runs), times the sleep
+// frames (56/57, at least two) while register 54 marks a long exposure; the
+// sensor exposes from its shutter line (sensor registers 6/7) in the first
+// of those frames. Samples are 16-bit when FPGA
 // register 2 is 1, with 14 significant bits. A row is the row length in
 // FPGA registers 47/48 (16-byte units); the first 4 columns and 48 rows of
 // every readout are overscan (zeros). Live frames have the rows of 45/46 and

@@ -4,9 +4,9 @@
 // Single shots (36 = 1) read the whole sensor. Samples are 16-bit (12
 // significant) when FPGA register 2 is 1. Clock (FPGA 11): 2 -> 0.04 us,
 // 3 -> 1/16.67 us. A frame lasts VMAX (22..25) x HMAX (26..29) clocks, or
-// sleep frames (56/57) of those while 54 = 1; a short single shot lasts its
-// exposure, (VMAX - shutter line (sensor 5/6)) lines, and a short live frame
-// exposes those lines of its VMAX.
+// sleep frames (56/57, at least two) of those while 54 = 1; a short single
+// shot lasts its exposure, (VMAX - shutter line (sensor 5/6)) lines, and a
+// short live frame exposes those lines of its VMAX.
 #include "sim/usb3/K44Camera.h"
 
 #include <algorithm>
@@ -46,7 +46,7 @@ public:
         const double clock = clockUs(regs);
         const uint32_t vmax = fpgaWord(regs, kRegVmax, 4);
         const double line = double(fpgaWord(regs, kRegHmax, 4)) * clock;
-        if (regs.fpga[kRegLong] == 1) return double(fpgaWord(regs, kRegSleepFrames, 2)) * vmax * line;
+        if (regs.fpga[kRegLong] == 1) return double(exposureFrames(regs)) * vmax * line;
         if (regs.fpga[kRegMode] != 1) return vmax * line;
         const uint32_t shutter = regs.sensorValue(kBank, kSensorShutter, 2);
         return shutter < vmax ? (vmax - shutter) * line : 0;

@@ -58,9 +58,7 @@ public:
     }
 
     double framePeriodUs(const Usb3Registers& regs) const override {
-        const double frame = double(word(regs, kRegVmax, 4)) * lineUs(regs);
-        const uint32_t sleeps = regs.fpga[kRegLong] == 1 ? std::max<uint32_t>(word(regs, kRegSleepFrames, 2), 1) : 1;
-        return frame * sleeps;
+        return double(word(regs, kRegVmax, 4)) * lineUs(regs) * exposureFrames(regs);
     }
 
     // From the shutter line of the first frame to the end of the last.

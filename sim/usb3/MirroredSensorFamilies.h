@@ -5,11 +5,11 @@
 // registers 45/46 at the sensor's full width, and read the sensor from the
 // crop start row on. Samples are 16-bit with 14 significant bits when FPGA
 // register 2 is 1, else 8-bit. The frame period is VMAX (22..25) x HMAX
-// (26..29) clock counts, times the sleep frames (56/57) while register 54
-// marks a long exposure; register 11 selects the clock. The sensor exposes
-// from its shutter line in the first of those frames. Single shots land
-// in the DDR (2048-byte units, one frame per shot); stopping the run while
-// streaming drops the runs not yet sent.
+// (26..29) clock counts, times the sleep frames (56/57, at least two) while
+// register 54 marks a long exposure; register 11 selects the clock. The
+// sensor exposes from its shutter line in the first of those frames. Single
+// shots land in the DDR (2048-byte units, one frame per shot); stopping the
+// run while streaming drops the runs not yet sent.
 #pragma once
 
 #include <memory>

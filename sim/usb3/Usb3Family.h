@@ -45,12 +45,22 @@ public:
     // single mode, rows (two bytes), long exposure and its sleep frames.
     static constexpr uint16_t kRegDepth = 2, kRegClock = 11, kRegVmax = 22, kRegHmax = 26, kRegMode = 36,
                               kRegRows = 45, kRegLong = 54, kRegSleepFrames = 56;
+    // A long exposure lasts at least this many frame periods: the FPGA
+    // takes a smaller count of sleep frames as this one.
+    static constexpr uint32_t kFewestSleepFrames = 2;
     // A sensor write with this wValue switches standby; a three-byte VMAX
     // uses the bits of kVmaxMask.
     static constexpr uint16_t kStandbyValue = 0x81;
     static constexpr uint32_t kVmaxMask = 0xFFFFF;
 
     virtual ~Usb3Family() = default;
+    // The frame periods an exposure lasts: the sleep frames while 54 marks
+    // it long, at least the FPGA's fewest; else one.
+    static uint32_t exposureFrames(const Usb3Registers& regs) {
+        if (regs.fpga[kRegLong] != 1) return 1;
+        const uint32_t sleeps = regs.fpgaValue(kRegSleepFrames, 2);
+        return sleeps > kFewestSleepFrames ? sleeps : kFewestSleepFrames;
+    }
     // A sensor register write (request 0xB8) into the registers.
     virtual void sensorWrite(Usb3Registers& regs, const SetupPacket& setup, const uint8_t* data) const = 0;
     // A burst of consecutive sensor registers (request 0xBA); ignored by default.

@@ -2,6 +2,8 @@
 // transfer ring, the I/O thread and the parser into the record's queue; the
 // consumer checks every pixel.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +136,36 @@ TEST_F(EndToEndTestThreaded, StopLeavesTheQueuedFrames) {
     ASSERT_TRUE(eventually([&] { return d.imagequeue.GetDataLen() == two; }));
     expectStopped();
     EXPECT_EQ(d.imagequeue.GetDataLen(), two);
+}
+
+// Pages among those of `length` bytes from `at` that the kernel holds no
+// page for: none of their bytes was ever written.
+size_t unwrittenPages(const uint8_t* at, size_t length) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = uintptr_t(at) / page * page;
+    const size_t pages = (uintptr_t(at) + length - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return pages;
+    return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }));
+}
+
+// While the camera is silent after a frame, the I/O thread writes the
+// queue's fresh pages the next frame lands on, so that frame is not copied
+// onto pages written for the first time (tens of milliseconds a frame on a
+// virtual machine). Judged by the kernel's record of the pages written; the
+// frame held meanwhile comes out whole.
+TEST_F(EndToEndTestThreaded, PagesTheNextFrameLandsOnAreWrittenBeforeItArrives) {
+    const sim::FrameFormat f = sim::FrameFormat::ee(640, 480, 16, 0);
+    startCamera(0xC368, f, 2);  // the first run synchronises, one frame follows
+    CYDEV& d = cydev[kRecord];
+    const uint32_t frame = uint32_t(f.frameLength());
+    ASSERT_TRUE(eventually([&] { return d.imagequeue.GetDataLen() == frame; }));
+    ASSERT_GE(d.imagequeue.m_nsize, 2 * frame);
+    const uint8_t* next = d.imagequeue.m_pBuffer + frame;
+    EXPECT_TRUE(eventually([&] { return unwrittenPages(next, frame) == 0; }))
+        << unwrittenPages(next, frame) << " of the next frame's pages never written";
+    readFrames(f, 1);
+    expectStopped();
 }
 
 // A new geometry while live stops the reader, sets it up and starts it
