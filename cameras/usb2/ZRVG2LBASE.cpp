@@ -111,6 +111,11 @@ void ZRVG2LBASE::InitCmos(void* handle) {
     I2CTwoWrite(handle, 0x30BA, 0x000A);
 }
 
+uint32_t ZRVG2LBASE::DisConnectCamera(void* handle) {
+    lastspeed = NEVER_WRITTEN;
+    return ZRVG2BASE::DisConnectCamera(handle);
+}
+
 double ZRVG2LBASE::SetPll(void* /*handle*/, uint32_t index) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetPll|ZRVG2LBASE setpll %d", index);
     constexpr uint16_t MULTIPLIERS[] = {42, 65, 57};

@@ -44,6 +44,8 @@ public:
     uint32_t lastspeed = 0xFFFFFFFFu;
 
     void InitCmos(void* handle) override;
+    // A camera opened again may have lost its speed: the next start sends it.
+    uint32_t DisConnectCamera(void* handle) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
