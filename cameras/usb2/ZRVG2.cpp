@@ -81,14 +81,12 @@ uint32_t ZRVG2::SetChipExposeTime(void* handle, double microseconds) {
     const SensorTiming timing = ReadTiming(handle);
     const uint32_t whole = WholeMicroseconds(microseconds);
     if (whole > timing.longest) {
-        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
-        SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000);
-        return 0;
+        const uint32_t r = I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
+        return FirstFailure(r, SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000));
     }
-    SendLongExposure(handle, 0);
+    const uint32_t r = SendLongExposure(handle, 0);
     Sleep(10);
-    WriteIntegrationRows(handle, timing, whole);
-    return 0;
+    return FirstFailure(r, WriteIntegrationRows(handle, timing, whole));
 }
 
 // The line's width and the filtered read-out's rows set aside move the
@@ -102,10 +100,10 @@ uint32_t ZRVG2::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     isusbtrafficupdate = 1;
     usbtraffic = traffic;
     const double kept = camtime;
-    SetChipExposeTime(handle, 1000);  // out of long-exposure mode while the line changes
+    uint32_t r = SetChipExposeTime(handle, 1000);  // out of long-exposure mode while the line changes
     camtime = kept;
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG8_BLANKING, static_cast<uint16_t>(50 * traffic + 9));
-    return r | SetChipExposeTime(handle, camtime);
+    r = FirstFailure(r, I2CTwoWrite(handle, usb2::REG8_BLANKING, static_cast<uint16_t>(50 * traffic + 9)));
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 // Single frames are read at speed 0.
@@ -116,16 +114,16 @@ uint32_t ZRVG2::SetChipSpeed(void* handle, uint32_t speed) {
     const uint8_t byte = streammode == 1 ? static_cast<uint8_t>(speed) : 0;
     camspeed = byte;
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
-    return r | SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2::SetChipBitsMode(void* handle, uint32_t bits) {
     ZLOG("ZORVEX|ZRVG2|SetChipBitsMode|ZRVG2 SetChipBitsMode %d", bits);
     isbitsupdate = 1;
     cambits = 8;
-    SendByte(handle, usb2::REQ_TRANSFER_BITS, 0);
-    ReapplyRegion(handle);
-    return ReSetParams2cam(handle);
+    uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, 0);
+    r = FirstFailure(r, ReapplyRegion(handle));
+    return FirstFailure(r, ReSetParams2cam(handle));
 }
 
 uint32_t ZRVG2::DeChipRowNoise(void* /*handle*/, uint32_t on) {
@@ -153,28 +151,30 @@ uint32_t ZRVG2::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_t
     const uint32_t X = x * camxbin, Y = y * camybin, W = xsize * camxbin, H = ysize * camybin;
     chipoutputy = Y;
     chipoutputsizey = H;
-    I2CTwoWrite(handle, usb2::REG8_ROW, static_cast<uint16_t>(Y + 8));
+    uint32_t r = 0;
+    const auto write = [&](uint16_t reg, uint32_t value) { SensorWrite(handle, reg, value, &r); };
+    write(usb2::REG8_ROW, Y + 8);
     if (rownoiseon != 0) {
         chipoutputx = 0;
         chipoutputsizex = FULL_LINE;
-        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, ROWS_WHILE_FILTERED);
-        I2CTwoWrite(handle, usb2::REG8_COLUMN, 0);
-        I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(H - 1));
-        I2CTwoWrite(handle, usb2::REG8_WIDTH, FULL_LINE - 1);
+        write(usb2::REG8_INTEGRATION, ROWS_WHILE_FILTERED);
+        write(usb2::REG8_COLUMN, 0);
+        write(usb2::REG8_HEIGHT, H - 1);
+        write(usb2::REG8_WIDTH, FULL_LINE - 1);
         roixstart = X + FIRST_IMAGE_COLUMN;
     } else {
         chipoutputx = X;
         chipoutputsizex = W;
-        I2CTwoWrite(handle, usb2::REG8_COLUMN, static_cast<uint16_t>(X + 16));
-        I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(H - 1));
-        I2CTwoWrite(handle, usb2::REG8_WIDTH, static_cast<uint16_t>(W - 1));
+        write(usb2::REG8_COLUMN, X + 16);
+        write(usb2::REG8_HEIGHT, H - 1);
+        write(usb2::REG8_WIDTH, W - 1);
         roixstart = 0;
     }
     roiystart = 0;
-    I2CTwoWrite(handle, usb2::REG8_ROW_MODE, 0);
-    I2CTwoWrite(handle, usb2::REG8_COLUMN_MODE, 0);
+    write(usb2::REG8_ROW_MODE, 0);
+    write(usb2::REG8_COLUMN_MODE, 0);
     camx = roixsize = W;
     camy = roiysize = H;
     lastrownoiseon = rownoiseon;
-    return FinishResolution(handle, x, y, xsize, ysize);
+    return FinishResolution(handle, x, y, xsize, ysize, r);
 }

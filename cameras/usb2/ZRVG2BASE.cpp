@@ -210,6 +210,10 @@ uint32_t ZRVG2BASE::SendByte(void* handle, uint8_t request, uint8_t value) {
     return vendTXD(handle, request, &value, 1);
 }
 
+void ZRVG2BASE::SensorWrite(void* handle, uint16_t reg, uint32_t value, uint32_t* result) {
+    *result = FirstFailure(*result, I2CTwoWrite(handle, reg, static_cast<uint16_t>(value)));
+}
+
 uint32_t ZRVG2BASE::WholeMicroseconds(double microseconds) {
     const double t = std::isfinite(microseconds) && microseconds > 0 ? std::min(microseconds, 4294967295.0) : 0;
     return static_cast<uint32_t>(t);
@@ -286,9 +290,9 @@ bool ZRVG2BASE::FollowSettings(void* handle) {
             UpdateParameters(handle);
             streamsteps = Steps();
         }
-        return false;
+        if (!SettingsUnsent()) return false;
     }
-    ZLOG("ZORVEX|%s|FollowSettings|a setting changed: the stream starts again", LogName());
+    ZLOG("ZORVEX|%s|FollowSettings|a setting changed or was not taken: the stream starts again", LogName());
     StopAsyQCamLive(handle);
     UpdateParameters(handle);
     beginVideo(handle);
@@ -338,7 +342,8 @@ void ZRVG2BASE::ShowRegion() {
     onlySizeY = regionysize / ybin;
 }
 
-uint32_t ZRVG2BASE::FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize) {
+uint32_t ZRVG2BASE::FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize,
+                                     uint32_t written) {
     totalp = 1;
     overScanStartX = overScanStartY = overScanSizeX = overScanSizeY = 0;
     RememberRegion(x, y, xsize, ysize);
@@ -351,7 +356,9 @@ uint32_t ZRVG2BASE::FinishResolution(void* handle, uint32_t x, uint32_t y, uint3
     lastcamxbin = camxbin;
     lastcamybin = camybin;
     ClampRegionToReadout();
-    return KeepSettingsInForce(handle);
+    const uint32_t result = FirstFailure(written, KeepSettingsInForce(handle));
+    if (result != 0) ClearLastGeometry();
+    return result;
 }
 
 // After a bin change the region in force is the same part of the image in

@@ -67,6 +67,9 @@ public:
     uint32_t SendLongExposure(void* handle, uint32_t ms);
     // One byte on a vendor request (speed, transfer bits).
     uint32_t SendByte(void* handle, uint8_t request, uint8_t value);
+    // A sensor register write (16 bits of `value`) in a path that answers
+    // its first failure: `*result` keeps it.
+    void SensorWrite(void* handle, uint16_t reg, uint32_t value, uint32_t* result);
 
     // The start of a focus window `size` rows high centred on `centre` in
     // a `rows`-row image: from row 0 at the top, ending on the last row at
@@ -107,15 +110,22 @@ protected:
     // the effective area.
     void RememberRegion(uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
     // The end of every model's SetChipResolution once the read-out is
-    // programmed: no overscan, the region kept, the geometry applied
-    // remembered, the region clamped to the read-out; then the settings in
-    // force go back to the sensor (KeepSettingsInForce), whose answer it gives.
-    uint32_t FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize);
+    // programmed (`written`: the result of its writes): no overscan, the
+    // region kept, the geometry applied remembered, the region clamped to
+    // the read-out; then the settings in force go back to the sensor
+    // (KeepSettingsInForce). Answers the first failure of either; after one
+    // the geometry applied is forgotten, so the same region set again
+    // programs the sensor again.
+    uint32_t FinishResolution(void* handle, uint32_t x, uint32_t y, uint32_t xsize, uint32_t ysize,
+                              uint32_t written = 0);
     // After a new read-out, what the sensor's new line timing, or its
     // restart, took from the settings in force goes back to it, so that the
     // next frames keep the exposure set: by default the exposure, worked out
     // for the new timing.
     virtual uint32_t KeepSettingsInForce(void* handle) { return SetChipExposeTime(handle, camtime); }
+    // Settings the model stored that the camera has not taken (a write of
+    // them failed): the running stream starts again behind them.
+    virtual bool SettingsUnsent() const { return false; }
     // The camera answered the last long-exposure request and it was 0: it
     // holds no long exposure, so new integration rows alone re-time it.
     bool ShortExposureHeld() const { return shortexposure; }
@@ -126,6 +136,8 @@ protected:
         double rowTime = 0, overhead = 0, longest = 0;
         uint16_t rowsRegister = 0;
     };
+    // The first failure: `result` once one failed, else `next`.
+    static uint32_t FirstFailure(uint32_t result, uint32_t next) { return result != 0 ? result : next; }
     // The exposure cut to whole microseconds (0 for none or not a number).
     static uint32_t WholeMicroseconds(double microseconds);
     // The integration rows of a short exposure, at least one.
@@ -166,8 +178,9 @@ private:
     uint32_t StartStream(void* handle, bool regain);
     // Before a frame is taken from a running stream: after a change the
     // program made since the stream started (`settingchanges` moved, or the
-    // frames' form changed), the camera's frames in flight are of the old
-    // settings, so the stream starts again, behind what UpdateParameters
+    // frames' form changed), or while the model holds settings the camera
+    // did not take, the camera's frames in flight are not of the settings in
+    // force, so the stream starts again, behind what UpdateParameters
     // writes; true when it did (no frame yet). What the library's own steps
     // set reaches the camera as the stream runs.
     bool FollowSettings(void* handle);

@@ -40,21 +40,27 @@ ZRVG2H::ZRVG2H() {
     IsColor = 1;
 }
 
-void ZRVG2H::InitCmos(void* handle) {
+void ZRVG2H::InitCmos(void* handle) { WriteStartUp(handle); }
+
+uint32_t ZRVG2H::WriteStartUp(void* handle) {
     constexpr uint16_t WRITES[][2] = {{0x302A, 14},     {0x302C, 1},   {0x302E, 3},   {0x3030, 65},    {0x3082, 41},
                                       {0x30B0, 0x1330}, {0x305E, 255}, {0x3012, 32}, {0x3064, 0x1802}};
-    for (const auto& w : WRITES) I2CTwoWrite(handle, w[0], w[1]);
+    uint32_t r = 0;
+    for (const auto& w : WRITES) SensorWrite(handle, w[0], w[1], &r);
+    return r;
 }
 
 // The row time is the sensor's at the clock the PLL gives.
-double ZRVG2H::SetPll(void* handle, uint32_t index) {
+double ZRVG2H::SetPll(void* handle, uint32_t index, uint32_t* result) {
     ZLOG("ZORVEX|ZRVG2H|SetPll|setpll %d", index);
     constexpr uint16_t MULTIPLIERS[] = {42, 65, 57};
     if (index > 2) return 0;
     const uint16_t writes[][2] = {{0x302A, 14},   {0x302C, 1},      {0x302E, 3},      {0x3030, MULTIPLIERS[index]},
                                   {0x3082, 41},   {0x30B0, 0x1330}, {0x305E, 32},     {0x3EE4, 0xD208},
                                   {0x3064, 0x1802}};
-    for (const auto& w : writes) I2CTwoWrite(handle, w[0], w[1]);
+    uint32_t r = 0;
+    for (const auto& w : writes) SensorWrite(handle, w[0], w[1], &r);
+    if (result != nullptr) *result = FirstFailure(*result, r);
     return MULTIPLIERS[index] / 42.0;
 }
 
@@ -79,49 +85,48 @@ ZRVG2BASE::SensorTiming ZRVG2H::ReadTiming(void* handle) {
 uint32_t ZRVG2H::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|SetChipExposeTime");
     camtime = microseconds;
-    SendLongExposure(handle, 0);
+    uint32_t r = SendLongExposure(handle, 0);
     Sleep(10);
     const SensorTiming timing = ReadTiming(handle);
     const uint32_t whole = WholeMicroseconds(microseconds);
     if (whole > timing.longest) {
         ZLOG("ZORVEX|ZRVG2H|SetChipExposeTime|ExpTime > MaxShortExpTime");
-        I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
-        SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000);
-        return 0;
+        SensorWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS, &r);
+        return FirstFailure(r, SendLongExposure(handle, static_cast<uint32_t>(whole - timing.longest) / 1000));
     }
-    SendLongExposure(handle, 0);
+    r = FirstFailure(r, SendLongExposure(handle, 0));
     Sleep(1);
-    WriteIntegrationRows(handle, timing, whole);
-    return 0;
+    return FirstFailure(r, WriteIntegrationRows(handle, timing, whole));
 }
 
 // Out of long-exposure mode while the gain changes.
 uint32_t ZRVG2H::SetChipGain(void* handle, double gain) {
     const double kept = camtime;
     camgain = gain;
-    SetChipExposeTime(handle, 1000);
+    uint32_t r = SetChipExposeTime(handle, 1000);
     camgain = gain;
     camtime = kept;
-    WriteGain(handle, gain);
+    r = FirstFailure(r, WriteGain(handle, gain));
     Sleep(10);
-    SetChipExposeTime(handle, camtime);
-    return 0;
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 // The best analog factor, the rest in the four colour gains.
-void ZRVG2H::WriteGain(void* handle, double gain) {
+uint32_t ZRVG2H::WriteGain(void* handle, double gain) {
     const usb2::AnalogFactor f = usb2::BestAnalogFactor(gain * 38.7652 / 100 + 1.0348);
-    I2CTwoWrite(handle, 0x30B0, static_cast<uint16_t>(0x1300 | f.columnBits() << 4));
-    I2CTwoWrite(handle, 0x3EE4, f.adcWord());
+    uint32_t r = 0;
+    SensorWrite(handle, 0x30B0, 0x1300 | f.columnBits() << 4, &r);
+    SensorWrite(handle, 0x3EE4, f.adcWord(), &r);
     const uint16_t v = f.fine();
     const auto scaled = [v](double balance) {
         const double x = std::isfinite(balance) ? (balance + 50) / 100 * v : 0;
         return static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(x, 0.0, 65535.0)));
     };
-    I2CTwoWrite(handle, 0x3058, scaled(camblue2green));
-    I2CTwoWrite(handle, 0x305A, scaled(camred2green));
-    I2CTwoWrite(handle, 0x305C, v);
-    I2CTwoWrite(handle, 0x3056, v);
+    SensorWrite(handle, 0x3058, scaled(camblue2green), &r);
+    SensorWrite(handle, 0x305A, scaled(camred2green), &r);
+    SensorWrite(handle, 0x305C, v, &r);
+    SensorWrite(handle, 0x3056, v, &r);
+    return r;
 }
 
 uint16_t ZRVG2H::LineLength(bool full) const {
@@ -129,10 +134,13 @@ uint16_t ZRVG2H::LineLength(bool full) const {
 }
 
 // The start-up and the PLL put the analog gain back to their own values;
-// the PLL and the line move the integration rows.
+// the PLL and the line move the integration rows. The gain goes out of
+// long-exposure mode, as its setter sends it (which re-times the exposure);
+// while the camera holds no long exposure, without the pause out of it.
 uint32_t ZRVG2H::KeepSettingsInForce(void* handle) {
-    WriteGain(handle, camgain);
-    return ShortExposureHeld() ? RetimeExposure(handle, ReadTiming(handle)) : SetChipExposeTime(handle, camtime);
+    if (!ShortExposureHeld()) return SetChipGain(handle, camgain);
+    const uint32_t r = WriteGain(handle, camgain);
+    return FirstFailure(r, RetimeExposure(handle, ReadTiming(handle)));
 }
 
 uint32_t ZRVG2H::SetChipWBRed(void* handle, double value) { return StoreAndRegain(handle, camred2green, value); }
@@ -142,12 +150,11 @@ uint32_t ZRVG2H::SetChipWBBlue(void* handle, double value) { return StoreAndRega
 uint32_t ZRVG2H::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     ZLOG("ZORVEX|ZRVG2H|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
     const double kept = camtime;
-    SetChipExposeTime(handle, 1000);
+    uint32_t r = SetChipExposeTime(handle, 1000);
     usbtraffic = traffic;
     camtime = kept;
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(chipoutputsizex == usb2::SENSOR_W));
-    SetChipExposeTime(handle, camtime);
-    return r;
+    SensorWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(chipoutputsizex == usb2::SENSOR_W), &r);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 // 16-bit frames are read at speed 1 at most; the exposure is timed at the
@@ -156,9 +163,9 @@ uint32_t ZRVG2H::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2H|SetChipSpeed|SetChipSpeed %d", speed);
     setspeed = speed;
     const uint8_t byte = cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed);
-    SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
+    const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
     camspeed = byte;
-    return SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2H::SetChipBitsMode(void* handle, uint32_t bits) {
@@ -174,10 +181,10 @@ uint32_t ZRVG2H::SetChipBitsMode(void* handle, uint32_t bits) {
         guide16bit = 1;
         ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|16bits mode, Guide On");
     }
-    const uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
+    uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
     if (r != 0) ZLOG("ZORVEX|ZRVG2H|SetChipBitsMode|vendTXD");
-    SetChipSpeed(handle, setspeed);
-    return r | ReapplyRegion(handle);
+    r = FirstFailure(r, SetChipSpeed(handle, setspeed));
+    return FirstFailure(r, ReapplyRegion(handle));
 }
 
 // The read-out is programmed at once with a fresh start-up; the 1024 x 768
@@ -197,25 +204,26 @@ uint32_t ZRVG2H::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint32_
     const uint32_t W = camxbin * xsize, H = camybin * ysize, X = x * camxbin, Y = y * camybin;
     const usb2::Readout& r = streammode == 1 ? usb2::ChooseReadout(W, H) : usb2::FULL_READOUT;
     const int32_t mode = r.width == 320 ? 5 : r.width == 640 ? 4 : r.width == 800 ? 3 : r.width == 1024 ? 2 : 1;
-    if (mode != 2 || resolutionmode != 2 || cambits != lastcambits) InitCmos(handle);
+    uint32_t written = 0;
+    if (mode != 2 || resolutionmode != 2 || cambits != lastcambits) written = WriteStartUp(handle);
     resolutionmode = mode;
     ZLOG("ZORVEX|ZRVG2H|SetChipResolution|real resolution is %dx%d", r.width, r.height);
-    pllmultiplier = SetPll(handle, r.pllIndex);
+    pllmultiplier = SetPll(handle, r.pllIndex, &written);
     chipoutputx = std::min(X, r.maxx);
     chipoutputy = std::min(Y, r.maxy);
     roixstart = X - chipoutputx;
     roiystart = Y - chipoutputy;
-    I2CTwoWrite(handle, 0x3002, static_cast<uint16_t>(chipoutputy + 4));
-    I2CTwoWrite(handle, 0x3004, static_cast<uint16_t>(chipoutputx + 4));
-    I2CTwoWrite(handle, 0x3006, static_cast<uint16_t>(chipoutputy + r.yEnd));
-    I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r.xEnd));
-    I2CTwoWrite(handle, 0x300A, r.frameLength);
-    I2CTwoWrite(handle, 0x301A, 0x10DC);
+    SensorWrite(handle, 0x3002, chipoutputy + 4, &written);
+    SensorWrite(handle, 0x3004, chipoutputx + 4, &written);
+    SensorWrite(handle, 0x3006, chipoutputy + r.yEnd, &written);
+    SensorWrite(handle, 0x3008, chipoutputx + r.xEnd, &written);
+    SensorWrite(handle, 0x300A, r.frameLength, &written);
+    SensorWrite(handle, 0x301A, 0x10DC, &written);
     // With the traffic in force, which the exposure's rows are worked out for.
-    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(mode == 1));
+    SensorWrite(handle, usb2::REG16_LINE_LENGTH, LineLength(mode == 1), &written);
     chipoutputsizex = r.width;
     chipoutputsizey = r.height;
     camx = roixsize = W;
     camy = roiysize = H;
-    return FinishResolution(handle, x, y, xsize, ysize);
+    return FinishResolution(handle, x, y, xsize, ysize, written);
 }

@@ -24,8 +24,9 @@ public:
     uint32_t SetChipBitsMode(void* handle, uint32_t bits) override;
 
     // Speed index 0..2: the PLL writes; answers the clock factor 0x3030 / 42
-    // (0 for another index, which writes nothing).
-    double SetPll(void* handle, uint32_t index);
+    // (0 for another index, which writes nothing). `*result` keeps the first
+    // failure of the writes.
+    double SetPll(void* handle, uint32_t index, uint32_t* result = nullptr);
 
 protected:
     const char* LogName() const override { return "ZRVG2H"; }
@@ -33,8 +34,11 @@ protected:
 
 private:
     SensorTiming ReadTiming(void* handle);
-    // The gain's analog factor and colour gains, written at once.
-    void WriteGain(void* handle, double gain);
+    // The start-up table; answers the first failure.
+    uint32_t WriteStartUp(void* handle);
+    // The gain's analog factor and colour gains, written at once; answers
+    // the first failure.
+    uint32_t WriteGain(void* handle, double gain);
     // The line length of the traffic in force, for the full or a reduced read-out.
     uint16_t LineLength(bool full) const;
 };

@@ -111,6 +111,11 @@ void ZRVG2LBASE::InitCmos(void* handle) {
     I2CTwoWrite(handle, 0x30BA, 0x000A);
 }
 
+uint32_t ZRVG2LBASE::DisConnectCamera(void* handle) {
+    lastspeed = NEVER_WRITTEN;
+    return ZRVG2BASE::DisConnectCamera(handle);
+}
+
 double ZRVG2LBASE::SetPll(void* /*handle*/, uint32_t index) {
     ZLOG("ZORVEX|ZRVG2LBASE|SetPll|ZRVG2LBASE setpll %d", index);
     constexpr uint16_t MULTIPLIERS[] = {42, 65, 57};
@@ -127,27 +132,34 @@ double ZRVG2LBASE::SetPll(void* /*handle*/, uint32_t index) {
 
 // ---- Register shadow ----
 
+// An entry counts as written once the sensor took it; the gains of the
+// other camera kind are never sent.
 void ZRVG2LBASE::WriteShadow(void* handle) {
-    for (size_t i = 0; i < COMMON_ENTRIES; ++i) {
-        I2CTwoWrite(handle, shadow[i].reg, static_cast<uint16_t>(shadow[i].value));
-    }
     const size_t from = bayerpattern != 0 ? COMMON_ENTRIES : GLOBAL_GAIN_ENTRY;
     const size_t to = bayerpattern != 0 ? GLOBAL_GAIN_ENTRY : GLOBAL_GAIN_ENTRY + 1;
-    for (size_t i = from; i < to; ++i) I2CTwoWrite(handle, shadow[i].reg, static_cast<uint16_t>(shadow[i].value));
-    SendLongExposure(handle, longexcess / 1000);
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, static_cast<uint16_t>(Shadow(usb2::REG16_INTEGRATION).value));
-    for (ShadowEntry& e : shadow) e.written = e.value;
-    lastlongexcess = longexcess;
-    lastlongexposure = longexposure;
+    const auto write = [&](ShadowEntry& e) {
+        if (I2CTwoWrite(handle, e.reg, static_cast<uint16_t>(e.value)) == 0) e.written = e.value;
+    };
+    for (size_t i = 0; i < GLOBAL_GAIN_ENTRY + 1; ++i) {
+        if (i < COMMON_ENTRIES || (i >= from && i < to)) {
+            write(shadow[i]);
+        } else {
+            shadow[i].written = shadow[i].value;
+        }
+    }
+    const bool taken = SendLongExposure(handle, longexcess / 1000) == 0;
+    lastlongexcess = taken ? longexcess : NEVER_WRITTEN;
+    lastlongexposure = taken ? longexposure : 1;  // not known: left first next time
+    write(Shadow(usb2::REG16_INTEGRATION));
 }
 
 // The family base stops the reader before and restarts the camera's frame
-// output after: the writes reach no frame in flight.
+// output after: the writes reach no frame in flight. What the camera did
+// not take stays to be sent.
 void ZRVG2LBASE::UpdateParameters(void* handle) {
     const bool start = islive == 0;
-    if (camspeed != lastspeed) {
+    if (camspeed != lastspeed && SendByte(handle, usb2::REQ_SENSOR_SPEED, static_cast<uint8_t>(camspeed)) == 0) {
         lastspeed = camspeed;
-        SendByte(handle, usb2::REQ_SENSOR_SPEED, static_cast<uint8_t>(camspeed));
     }
     bool changed = start || longexcess != lastlongexcess;
     for (const ShadowEntry& e : shadow) changed = changed || e.value != e.written;
@@ -160,10 +172,18 @@ void ZRVG2LBASE::UpdateParameters(void* handle) {
         }
         WriteShadow(handle);
     }
-    if (chipoutputbits != oldchipoutputbits || start) {
+    if ((chipoutputbits != oldchipoutputbits || start) &&
+        SendByte(handle, usb2::REQ_TRANSFER_BITS, chipoutputbits == 8 ? 0 : 1) == 0) {
         oldchipoutputbits = chipoutputbits;
-        SendByte(handle, usb2::REQ_TRANSFER_BITS, chipoutputbits == 8 ? 0 : 1);
     }
+}
+
+bool ZRVG2LBASE::SettingsUnsent() const {
+    if (camspeed != lastspeed || chipoutputbits != oldchipoutputbits || longexcess != lastlongexcess) return true;
+    for (const ShadowEntry& e : shadow) {
+        if (e.value != e.written) return true;
+    }
+    return false;
 }
 
 void ZRVG2LBASE::SendStartSettings(void* handle, bool /*regain*/) { UpdateParameters(handle); }

@@ -44,6 +44,8 @@ public:
     uint32_t lastspeed = 0xFFFFFFFFu;
 
     void InitCmos(void* handle) override;
+    // A camera opened again may have lost its speed: the next start sends it.
+    uint32_t DisConnectCamera(void* handle) override;
     uint32_t SetChipOffset(void* handle, double offset) override;
     uint32_t SetChipExposeTime(void* handle, double microseconds) override;
     uint32_t SetChipGain(void* handle, double gain) override;
@@ -71,6 +73,9 @@ protected:
     bool LogsLiveReads() const override { return true; }
     // The whole shadow: the setters computed the settings in force.
     void SendStartSettings(void* handle, bool regain) override;
+    // A shadow entry, the speed, the depth on the wire or the long exposure
+    // whose write failed.
+    bool SettingsUnsent() const override;
     bool SingleSwapsOnly12() const override { return true; }
 
     // The mono gain ladder: 0x3EE4, 0x30B0 bits 5..4 and the base value,
@@ -78,7 +83,7 @@ protected:
     bool GainLadder(double gain, uint32_t cap, uint32_t* base);
     // The line length of the traffic and read-out width.
     uint32_t LineLength(uint32_t traffic) const;
-    // Writes every shadow entry to the sensor.
+    // Writes every shadow entry of the camera's kind to the sensor.
     void WriteShadow(void* handle);
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "cameras/usb2/ControlRows.h"
-#include "cameras/usb2/Usb2Requests.h"
 #include "cameras/usb2/ZRVG2LBASE.h"
 #include "core/Log.h"
 
@@ -60,27 +59,21 @@ uint32_t AXISFINDER::GetControlMinMaxStepValue(uint32_t controlId, double* min, 
     return ZRVG2LBASE::GetControlMinMaxStepValue(controlId, min, max, step);
 }
 
-// The line length goes to the sensor at once, past the shadow: the next
-// full write puts the shadow's back, and the row time keeps the shadow's.
+// The traffic is the stream mode's and moves no line: the sensor keeps the
+// shadow's line length, which every stream start writes and the exposure's
+// rows are worked out from, so the frames keep the exposure set and the
+// value in force sends nothing.
 uint32_t AXISFINDER::SetChipUSBTraffic(void* handle, uint32_t /*traffic*/) {
     ZLOG("ZORVEX|AXISFINDER|SetChipUSBTraffic|SetChipUSBTraffic %d", usbtraffic);
-    if (streammode == 1) {
-        const double kept = camtime;
-        SetChipExposeTime(handle, 1000);
-        camtime = kept;
-        usbtraffic = LIVE_TRAFFIC;
-        ZLOG("ZORVEX|AXISFINDER|SetChipUSBTraffic|usbtraffic=%d", usbtraffic);
-    } else {
-        usbtraffic = 0;
-    }
-    const uint32_t r = I2CTwoWrite(handle, 0x300C, static_cast<uint16_t>(LineLength(usbtraffic)));
-    SetChipExposeTime(handle, camtime);
-    return r;
+    usbtraffic = streammode == 1 ? LIVE_TRAFFIC : 0;
+    if (streammode == 1) ZLOG("ZORVEX|AXISFINDER|SetChipUSBTraffic|usbtraffic=%d", usbtraffic);
+    return SetChipExposeTime(handle, camtime);
 }
 
+// The speed byte goes with the shadow (UpdateParameters sends a speed the
+// camera does not hold), so one in force sends nothing.
 uint32_t AXISFINDER::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|AXISFINDER|SetChipSpeed|SetChipSpeed %d", speed);
     camspeed = setspeed = 0;
-    SendByte(handle, usb2::REQ_SENSOR_SPEED, 0);
     return SetChipExposeTime(handle, camtime);
 }

@@ -54,14 +54,12 @@ uint32_t ZRVG2PBASE::ExposeSensor(void* handle, double microseconds) {
     const SensorTiming timing = ReadTiming(handle);
     const uint32_t whole = WholeMicroseconds(microseconds);
     if (whole > timing.longest) {
-        I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
-        SendLongExposure(handle, whole / 1000);
-        return 0;
+        const uint32_t r = I2CTwoWrite(handle, usb2::REG8_INTEGRATION, usb2::MAX_SENSOR_ROWS);
+        return FirstFailure(r, SendLongExposure(handle, whole / 1000));
     }
-    SendLongExposure(handle, 0);
+    const uint32_t r = SendLongExposure(handle, 0);
     Sleep(100);
-    WriteIntegrationRows(handle, timing, whole);
-    return 0;
+    return FirstFailure(r, WriteIntegrationRows(handle, timing, whole));
 }
 
 // The window's width moves the integration rows.
@@ -92,29 +90,28 @@ ZRVG2PBASE::ColourGains ZRVG2PBASE::GainRegisters(double gain, double red, doubl
 uint32_t ZRVG2PBASE::SetGainRegisters(void* handle, double gain, double red, double blue) {
     camgain = gain;
     const ColourGains c = GainRegisters(gain, red, blue);
-    I2CTwoWrite(handle, REG_GREEN1, c.green);
-    I2CTwoWrite(handle, REG_GREEN2, c.green);
-    I2CTwoWrite(handle, REG_RED, c.red);
-    I2CTwoWrite(handle, REG_BLUE, c.blue);
-    return 0;
+    uint32_t r = 0;
+    SensorWrite(handle, REG_GREEN1, c.green, &r);
+    SensorWrite(handle, REG_GREEN2, c.green, &r);
+    SensorWrite(handle, REG_RED, c.red, &r);
+    SensorWrite(handle, REG_BLUE, c.blue, &r);
+    return r;
 }
 
 uint32_t ZRVG2PBASE::ColourGain(void* handle, double gain, double red, double blue) {
     isgainupdate = 1;
     const double kept = camtime;
-    SetChipExposeTime(handle, 1);
-    SetGainRegisters(handle, gain, red, blue);
-    SetChipExposeTime(handle, kept);
-    return 0;
+    uint32_t r = SetChipExposeTime(handle, 1);
+    r = FirstFailure(r, SetGainRegisters(handle, gain, red, blue));
+    return FirstFailure(r, SetChipExposeTime(handle, kept));
 }
 
 uint32_t ZRVG2PBASE::SetTraffic(void* handle, uint32_t traffic) {
     usbtraffic = traffic;
     const double kept = camtime;
-    SetChipExposeTime(handle, 1000);
+    uint32_t r = SetChipExposeTime(handle, 1000);
     camtime = kept;
-    I2CTwoWrite(handle, usb2::REG8_BLANKING, static_cast<uint16_t>(traffic * 70 + 409));
-    I2CTwoWrite(handle, REG_VBLANK, 25);
-    SetChipExposeTime(handle, camtime);
-    return 0;
+    SensorWrite(handle, usb2::REG8_BLANKING, traffic * 70 + 409, &r);
+    SensorWrite(handle, REG_VBLANK, 25, &r);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }

@@ -15,13 +15,16 @@ bool beyond(uint32_t bin, uint32_t start, uint32_t size, uint32_t limit) {
     return uint64_t(bin) * (uint64_t(start) + size) > limit;
 }
 
-void writeWindow(ZRVG2PBASE& c, void* handle, uint32_t row, uint32_t column, uint32_t height, uint32_t width) {
-    c.I2CTwoWrite(handle, usb2::REG8_ROW, static_cast<uint16_t>(row));
-    c.I2CTwoWrite(handle, usb2::REG8_COLUMN, static_cast<uint16_t>(column));
-    c.I2CTwoWrite(handle, usb2::REG8_HEIGHT, static_cast<uint16_t>(height - 1));
-    c.I2CTwoWrite(handle, usb2::REG8_WIDTH, static_cast<uint16_t>(width - 1));
-    c.I2CTwoWrite(handle, usb2::REG8_ROW_MODE, 0);
-    c.I2CTwoWrite(handle, usb2::REG8_COLUMN_MODE, 0);
+// Answers the first failure.
+uint32_t writeWindow(ZRVG2PBASE& c, void* handle, uint32_t row, uint32_t column, uint32_t height, uint32_t width) {
+    uint32_t r = 0;
+    c.SensorWrite(handle, usb2::REG8_ROW, row, &r);
+    c.SensorWrite(handle, usb2::REG8_COLUMN, column, &r);
+    c.SensorWrite(handle, usb2::REG8_HEIGHT, height - 1, &r);
+    c.SensorWrite(handle, usb2::REG8_WIDTH, width - 1, &r);
+    c.SensorWrite(handle, usb2::REG8_ROW_MODE, 0, &r);
+    c.SensorWrite(handle, usb2::REG8_COLUMN_MODE, 0, &r);
+    return r;
 }
 
 void describe(ZRVBASE& c, uint32_t w, uint32_t h, double chipw, double chiph, double pixel) {
@@ -69,11 +72,11 @@ uint32_t ZRVG2P5MBASE::SetChipResolution(void* handle, uint32_t x, uint32_t y, u
     chipoutputy = y * camybin;
     chipoutputsizey = ysize * camybin;
     isresolutionupdate = 1;
-    writeWindow(*this, handle, chipoutputy + 54, chipoutputx + 16, chipoutputsizey, chipoutputsizex);
+    const uint32_t r = writeWindow(*this, handle, chipoutputy + 54, chipoutputx + 16, chipoutputsizey, chipoutputsizex);
     roixstart = roiystart = 0;
     roixsize = camx = chipoutputsizex;
     roiysize = camy = chipoutputsizey;
-    return FinishResolution(handle, x, y, xsize, ysize);
+    return FinishResolution(handle, x, y, xsize, ysize, r);
 }
 
 uint32_t ZRVG2P5MBASE::SetChipUSBTraffic(void* handle, uint32_t traffic) {
@@ -112,7 +115,7 @@ uint32_t ZRVG2P5MBASE::SetBits(void* handle, uint32_t bits, bool alwaysRegion) {
     const uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
     if (r != 0) ZLOG("ZORVEX|%s|SetChipBitsMode|vendTXD", LogName());
     if (!alwaysRegion && streammode != 1) return r;
-    return r | ReapplyRegion(handle);
+    return FirstFailure(r, ReapplyRegion(handle));
 }
 
 ZRVG2P_C::ZRVG2P_C() {
@@ -138,16 +141,15 @@ uint32_t ZRVG2P_C::SetChipSpeed(void* handle, uint32_t speed) {
     ZLOG("ZORVEX|ZRVG2P_C|SetChipSpeed|SetChipSpeed %d", speed);
     setspeed = speed;
     const uint8_t byte = cambits == 16 ? (speed != 0 ? 1 : 0) : static_cast<uint8_t>(speed);
-    SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
+    const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
     camspeed = byte;
     isspeedupdate = 1;
-    return SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2P_C::SetChipBitsMode(void* handle, uint32_t bits) {
     const uint32_t r = SetBits(handle, bits, true);
-    SetChipSpeed(handle, setspeed);
-    return r;
+    return FirstFailure(r, SetChipSpeed(handle, setspeed));
 }
 
 ZRVG2P_M::ZRVG2P_M() {
@@ -180,7 +182,7 @@ uint32_t ZRVG2P_M::SetChipSpeed(void* handle, uint32_t speed) {
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, static_cast<uint8_t>(speed));
     camspeed = speed;
     isspeedupdate = 1;
-    return r | SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2P_M::SetChipBitsMode(void* handle, uint32_t bits) { return SetBits(handle, bits, false); }
@@ -198,8 +200,8 @@ ZRVG2T_C::ZRVG2T_C() {
 }
 
 uint32_t ZRVG2T_C::SetChipExposeTime(void* handle, double microseconds) {
-    SendLongExposure(handle, 0);
-    return ExposeSensor(handle, microseconds);
+    const uint32_t r = SendLongExposure(handle, 0);
+    return FirstFailure(r, ExposeSensor(handle, microseconds));
 }
 
 uint32_t ZRVG2T_C::SetChipGain(void* handle, double gain) {
@@ -234,13 +236,14 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     roixstart = std::min(x * camxbin, T_W - roixsize);
     roiystart = std::min(y * camybin, T_H - roiysize);
     const uint32_t shownX = roixstart / camxbin, shownY = roiystart / camybin;
+    uint32_t written = 0;
     if (streammode == 1) {
-        writeWindow(*this, handle, roiystart + 20, roixstart + 28, roiysize, roixsize);
+        written = writeWindow(*this, handle, roiystart + 20, roixstart + 28, roiysize, roixsize);
         chipoutputsizex = roixsize;
         chipoutputsizey = roiysize;
         roixstart = roiystart = 0;
     } else {
-        writeWindow(*this, handle, 20, 28, T_H, T_W);
+        written = writeWindow(*this, handle, 20, 28, T_H, T_W);
         chipoutputsizex = T_W;
         chipoutputsizey = T_H;
     }
@@ -248,7 +251,7 @@ uint32_t ZRVG2T_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     camx = camxbin * xs;
     camy = camybin * ys;
     isresolutionupdate = 1;
-    const uint32_t r = FinishResolution(handle, x, y, xs, ys);
+    const uint32_t r = FinishResolution(handle, x, y, xs, ys, written);
     // The region delivered, which GetZORVEXEffectiveArea reports.
     RememberRegion(shownX, shownY, roixsize / camxbin, roiysize / camybin);
     return r;
@@ -263,7 +266,7 @@ uint32_t ZRVG2T_C::SetChipSpeed(void* handle, uint32_t speed) {
     const uint8_t byte = streammode == 1 ? static_cast<uint8_t>(speed) : 0;
     const uint32_t r = SendByte(handle, usb2::REQ_SENSOR_SPEED, byte);
     camspeed = byte;
-    return r | SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2T_C::SetChipBitsMode(void* handle, uint32_t bits) {

@@ -132,11 +132,12 @@ uint32_t ZRVG2R_C::SetChipGain(void* handle, double gain) {
         analoggain = ANALOG[static_cast<int>(index)];
         gainstage = STAGE[static_cast<int>(index)];
     }
-    I2CTwoWrite(handle, RC_REG_BLUE, GainWord(bluefine));
-    I2CTwoWrite(handle, RC_REG_RED, GainWord(redfine));
-    I2CTwoWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE));
-    I2CTwoWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE));
-    return 0;
+    uint32_t r = 0;
+    SensorWrite(handle, RC_REG_BLUE, GainWord(bluefine), &r);
+    SensorWrite(handle, RC_REG_RED, GainWord(redfine), &r);
+    SensorWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE), &r);
+    SensorWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE), &r);
+    return r;
 }
 
 uint32_t ZRVG2R_C::SetChipWBRed(void* handle, double value) {
@@ -159,8 +160,10 @@ uint32_t ZRVG2R_C::SetChipWBGreen(void* handle, double value) {
     iswbupdate = 1;
     ZLOG("ZORVEX|ZRVG2R_C|SetChipWBGreen|SetChipWBGreen");
     camgreen = value;
-    I2CTwoWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE));
-    return I2CTwoWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE));
+    uint32_t r = 0;
+    SensorWrite(handle, RC_REG_GREEN1, GainWord(GREEN_FINE), &r);
+    SensorWrite(handle, RC_REG_GREEN2, GainWord(GREEN_FINE), &r);
+    return r;
 }
 
 // The setting is stored, so the getter and a new initialisation see it.
@@ -178,7 +181,7 @@ uint32_t ZRVG2R_C::SetChipExposeTime(void* handle, double microseconds) {
     ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|SetChipExposeTime %f", microseconds);
     camtime = microseconds;
     isexposureupdate = 1;
-    SendLongExposure(handle, 0);
+    uint32_t r = SendLongExposure(handle, 0);
     const double clock = cambits == 8 ? 24 : (camspeed == 0 ? 6 : 12);
     const double p = 0.5 / clock;
     I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
@@ -191,19 +194,18 @@ uint32_t ZRVG2R_C::SetChipExposeTime(void* handle, double microseconds) {
         const uint32_t rows = rowTime > 0 ? static_cast<uint32_t>(t / rowTime) : 1;
         const uint16_t value = std::max<uint16_t>(static_cast<uint16_t>(rows), 1);
         ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|ExpTime < MaxShortExpTime   REG3012 = %d", value);
-        I2CTwoWrite(handle, usb2::REG16_INTEGRATION, value);
+        SensorWrite(handle, usb2::REG16_INTEGRATION, value, &r);
         Sleep(10);
-        I2CTwoWrite(handle, 0xC842, 0xFFFF);
-        return 0;
+        SensorWrite(handle, 0xC842, 0xFFFF, &r);
+        return r;
     }
     ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|ExpTime > MaxShortExpTime=%f", maxShort);
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS);
+    SensorWrite(handle, usb2::REG16_INTEGRATION, usb2::MAX_SHORT_ROWS, &r);
     Sleep(10);
-    I2CTwoWrite(handle, 0xC842, 0xFFFF);
+    SensorWrite(handle, 0xC842, 0xFFFF, &r);
     const double rest = std::max(t - maxShort - 65535 * p, 0.0);
     ZLOG("ZORVEX|ZRVG2R_C|SetChipExposeTime|ExpTime=%f", rest);
-    SendLongExposure(handle, static_cast<uint32_t>(rest / 1000));
-    return 0;
+    return FirstFailure(r, SendLongExposure(handle, static_cast<uint32_t>(rest / 1000)));
 }
 
 // The camera's pixel clock follows the byte sent: 24 MHz for 8-bit frames
@@ -215,29 +217,30 @@ uint32_t ZRVG2R_C::SetChipSpeed(void* handle, uint32_t speed) {
     camspeed = byte;
     isspeedupdate = 1;
     const uint32_t r = SendByte(handle, usb2::REQ_SPEED_BYTE, byte);
-    return r | SetChipExposeTime(handle, camtime);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2R_C::SetChipUSBTraffic(void* handle, uint32_t traffic) {
     const double kept = camtime;
-    SetChipExposeTime(handle, 20000);
+    uint32_t r = SetChipExposeTime(handle, 20000);
     camtime = kept;
     isusbtrafficupdate = 1;
     usbtraffic = traffic;
     ZLOG("ZORVEX|ZRVG2R_C|SetChipUSBTraffic|SetChipUSBTraffic %d", traffic);
-    const uint32_t r = I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine());
-    return r | SetChipExposeTime(handle, camtime);
+    SensorWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine(), &r);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint16_t ZRVG2R_C::TrafficLine() const { return static_cast<uint16_t>(50 * usbtraffic + linelength); }
 
 // The read-out's start-up put the line length, the colour gains and the
-// offset back to its own values.
+// offset back to its own values. Answers the first failure of them all.
 uint32_t ZRVG2R_C::KeepSettingsInForce(void* handle) {
-    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine());
-    SetChipGain(handle, camgain);
-    SetChipOffset(handle, camoffset);
-    return SetChipExposeTime(handle, camtime);
+    uint32_t r = 0;
+    SensorWrite(handle, usb2::REG16_LINE_LENGTH, TrafficLine(), &r);
+    r = FirstFailure(r, SetChipGain(handle, camgain));
+    r = FirstFailure(r, SetChipOffset(handle, camoffset));
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2R_C::SetChipBitsMode(void* handle, uint32_t bits) {
@@ -255,11 +258,10 @@ uint32_t ZRVG2R_C::SetChipBitsMode(void* handle, uint32_t bits) {
         guide16bit = 1;
         ZLOG("ZORVEX|ZRVG2R_C|SetChipBitsMode|16bits mode, Guide On");
     }
-    if (SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0) != 0) {
-        ZLOG("ZORVEX|ZRVG2R_C|SetChipBitsMode|vendTXD");
-    }
-    SetChipSpeed(handle, setspeed);
-    return ReapplyRegion(handle);
+    uint32_t r = SendByte(handle, usb2::REQ_TRANSFER_BITS, cambits == 16 ? 1 : 0);
+    if (r != 0) ZLOG("ZORVEX|ZRVG2R_C|SetChipBitsMode|vendTXD");
+    r = FirstFailure(r, SetChipSpeed(handle, setspeed));
+    return FirstFailure(r, ReapplyRegion(handle));
 }
 
 // ---- Region, start-up, focus ----
@@ -286,38 +288,42 @@ uint32_t ZRVG2R_C::SetChipResolution(void* handle, uint32_t x, uint32_t y, uint3
     } else if (streammode == 1 && W <= 640 && H <= 480) {
         r = &READOUTS[1];
     }
-    InitCmos(handle);
+    uint32_t written = WriteStartUp(handle);
     ZLOG("ZORVEX|ZRVG2R_C|SetChipResolution|real resolution is %dx%d", r->width, r->height);
     chipoutputx = std::min(X, r->maxx);
     chipoutputy = std::min(Y, r->maxy);
     roixstart = X - chipoutputx;
     roiystart = Y - chipoutputy;
-    I2CTwoWrite(handle, REG_CONTROL, 0x10D0);
+    SensorWrite(handle, REG_CONTROL, 0x10D0, &written);
     Sleep(1);
-    I2CTwoWrite(handle, 0x3002, static_cast<uint16_t>(chipoutputy));
-    I2CTwoWrite(handle, 0x3004, static_cast<uint16_t>(chipoutputx));
-    I2CTwoWrite(handle, 0x300A, r->frameLength);
-    I2CTwoWrite(handle, 0x3006, static_cast<uint16_t>(chipoutputy + r->yEnd));
-    I2CTwoWrite(handle, 0x3008, static_cast<uint16_t>(chipoutputx + r->xEnd));
-    I2CTwoWrite(handle, usb2::REG16_LINE_LENGTH, r->lineLength);
-    linelength = static_cast<int32_t>(I2CTwoRead(handle, usb2::REG16_LINE_LENGTH) & 0xFFFF);
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, r->rows);
-    I2CTwoWrite(handle, usb2::REG16_INTEGRATION, r->rows);
+    SensorWrite(handle, 0x3002, chipoutputy, &written);
+    SensorWrite(handle, 0x3004, chipoutputx, &written);
+    SensorWrite(handle, 0x300A, r->frameLength, &written);
+    SensorWrite(handle, 0x3006, chipoutputy + r->yEnd, &written);
+    SensorWrite(handle, 0x3008, chipoutputx + r->xEnd, &written);
+    SensorWrite(handle, usb2::REG16_LINE_LENGTH, r->lineLength, &written);
+    // A read that failed answers its error, no line: the read-out's own stands.
+    const uint32_t line = I2CTwoRead(handle, usb2::REG16_LINE_LENGTH);
+    linelength = static_cast<int32_t>(line <= 0xFFFF ? line : r->lineLength);
+    SensorWrite(handle, usb2::REG16_INTEGRATION, r->rows, &written);
+    SensorWrite(handle, usb2::REG16_INTEGRATION, r->rows, &written);
     Sleep(4);
-    I2CTwoWrite(handle, REG_CONTROL, 0x10D0);
+    SensorWrite(handle, REG_CONTROL, 0x10D0, &written);
     Sleep(1);
-    I2CTwoWrite(handle, REG_CONTROL, 0x10D4);
+    SensorWrite(handle, REG_CONTROL, 0x10D4, &written);
     chipoutputsizex = r->width;
     chipoutputsizey = r->height;
     camx = roixsize = W;
     camy = roiysize = H;
-    return FinishResolution(handle, x, y, xsize, ysize);
+    return FinishResolution(handle, x, y, xsize, ysize, written);
 }
 
-void ZRVG2R_C::InitCmos(void* handle) {
+void ZRVG2R_C::InitCmos(void* handle) { WriteStartUp(handle); }
+
+uint32_t ZRVG2R_C::WriteStartUp(void* handle) {
     ZLOG("ZORVEX|ZRVG2R_C|InitCmos|InitCmos");
     const double kept = camtime;
-    SetChipExposeTime(handle, 20000);
+    uint32_t r = SetChipExposeTime(handle, 20000);
     camtime = kept;
     struct Write {
         uint16_t reg, value;
@@ -334,12 +340,12 @@ void ZRVG2R_C::InitCmos(void* handle) {
     };
     constexpr Write AFTER_PAUSE[] = {{0x305A, 0x101F}, {0x3058, 0x103B}, {0x301E, 32},
                                      {0x300C, 469},    {0x3012, 51},     {0x3040, 65}, {0x3015, 0}};
-    I2CTwoWrite(handle, 0x001A, 0x0026);
+    SensorWrite(handle, 0x001A, 0x0026, &r);
     Sleep(20);
-    for (const Write& w : HOST_COMMANDS) I2CTwoWrite(handle, w.reg, w.value);
+    for (const Write& w : HOST_COMMANDS) SensorWrite(handle, w.reg, w.value, &r);
     Sleep(20);
-    for (const Write& w : AFTER_PAUSE) I2CTwoWrite(handle, w.reg, w.value);
-    SetChipExposeTime(handle, camtime);
+    for (const Write& w : AFTER_PAUSE) SensorWrite(handle, w.reg, w.value, &r);
+    return FirstFailure(r, SetChipExposeTime(handle, camtime));
 }
 
 uint32_t ZRVG2R_C::SetFocusSetting(void* /*handle*/, uint32_t x, uint32_t y) {

@@ -47,4 +47,6 @@ protected:
 private:
     // The line length of the traffic in force on the read-out's own.
     uint16_t TrafficLine() const;
+    // The start-up table with the exposure in force; answers the first failure.
+    uint32_t WriteStartUp(void* handle);
 };

@@ -51,6 +51,41 @@ TEST_F(DirectWrite, ColourCameraExposureAndGain) {
     }
 }
 
+// A new read-out gives the colour camera's gain back as its gain setter
+// sends it: the colour gains go to the sensor only while the camera is out
+// of long-exposure mode (its last long-exposure block all zeros), also
+// where it held a long exposure (10 s, past the 8.9375 s the sensor times
+// on the whole read-out); that exposure is in force again after.
+TEST_F(DirectWrite, ColourCameraGainAfterANewReadoutOutOfLongExposure) {
+    ASSERT_NO_FATAL_FAILURE(openFast(3008));
+    struct Row {
+        double exposure;
+        uint32_t width;
+        std::vector<uint8_t> longExposure;
+    };
+    for (const Row& r : {Row{1e6, 1200, {0, 0, 0, 0}}, Row{1e7, 1100, {0, 0, 0x04, 0x26}}}) {  // 1062 ms
+        SCOPED_TRACE(r.exposure);
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, r.exposure), 0u);
+        std::vector<uint8_t> held = lastLongExposure();
+        device->log().clear();
+        ASSERT_EQ(SetZORVEXResolution(h, 0, 0, r.width, 900), 0u);
+        size_t gains = 0;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+            if (e.request == LONG_EXPOSURE && e.data.size() == 4) held = e.data;
+            if (e.request != SENSOR_WRITE || (e.index != 0x3058 && e.index != 0x305A && e.index != 0x305C &&
+                                              e.index != 0x3056)) {
+                continue;
+            }
+            ++gains;
+            EXPECT_EQ(held, (std::vector<uint8_t>{0, 0, 0, 0}))
+                << "gain register " << std::hex << e.index << " written in long-exposure mode";
+        }
+        EXPECT_EQ(gains, 4u);
+        EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), r.exposure);
+        EXPECT_EQ(held, r.longExposure);
+    }
+}
+
 // A line length that reads 0 (after its retries) gives no row time: the
 // whole exposure goes to the camera.
 TEST_F(DirectWrite, ZeroLineLengthMakesEveryExposureLong) {
@@ -140,9 +175,10 @@ TEST_F(DirectWrite, NewReadoutKeepsGainBalanceOffsetAndTraffic) {
     }
 }
 
+// With no camera behind it the gain's writes fail, which the setter answers.
 TEST(PlanetaryCameraGain, CodesAndFineValues) {
     ZRVG2R_C camera;
-    ASSERT_EQ(camera.SetChipGain(nullptr, 50), 0u);
+    ASSERT_NE(camera.SetChipGain(nullptr, 50), 0u);
     EXPECT_EQ(camera.GainWord(16), 0x20D0);
     const std::pair<double, int32_t> fines[] = {{20, 32}, {40, 63}, {39, 62}, {0, 0}, {-5, 0}};
     for (const auto& f : fines) EXPECT_EQ(ZRVG2R_C::FineOf(f.first), f.second) << f.first;

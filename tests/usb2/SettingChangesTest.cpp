@@ -234,48 +234,91 @@ INSTANTIATE_TEST_SUITE_P(Models, Usb2EveryChange, testing::ValuesIn(USB2_MODELS)
 // once the camera has followed it (a restart of its stream, 600 ms of
 // pauses). Judged on the library's clock, with the longest pause the host
 // made meanwhile added; the clock runs slowly meanwhile, so that the bound
-// leaves a busy host's threads room to take their turns.
+// leaves a busy host's threads room to take their turns. Every run is
+// judged: a host that starved the test until the exposure's frame had come
+// may have let the read take it, which is sound only for a frame the camera
+// ended before the change was answered (its record); such a run voided
+// nothing, and the next run changes the control back.
 constexpr double VOID_CLOCK_SCALE = 0.25;
 constexpr double VOID_EXPOSURE_US = 2e6;
 constexpr DWORD VOID_AFTER_MS = 100;
 constexpr double VOID_ANSWER_MS = 100;
-// A change that a starved test made this close to the exposure's end may
-// have let the frame come first: its read is not judged.
-constexpr double VOID_ROOM_MS = 400;
+constexpr int VOID_RUNS = 3;
 
-class Usb2VoidedRead : public Usb2ChangeFixture {};
+class Usb2VoidedRead : public Usb2ChangeFixture {
+protected:
+    struct VoidRun {
+        uint32_t read = ZORVEX_ERROR;
+        double answeredMs = 0, readMs = 0, stallMs = 0;
+        Picture picture;
+    };
+
+    // An exposure, its read waiting in another thread, and the change made
+    // beside it.
+    void runBesideTheRead(uint32_t control, VoidRun* run) {
+        double value = 0;
+        ASSERT_TRUE(otherEnd(control, &value));
+        ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
+        platform::clock::setScale(VOID_CLOCK_SCALE);
+        std::atomic<uint32_t> read{ZORVEX_ERROR};
+        std::atomic<double> readMs{0};
+        std::thread capture([&] {
+            read = readSingle(&run->picture);
+            readMs = platform::clock::nowMs();
+        });
+        const bool waiting =
+            test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
+        Sleep(VOID_AFTER_MS);
+        uint32_t changed = ZORVEX_ERROR;
+        {
+            const test::StallWatch stalls;
+            changed = SetZORVEXParam(h, control, value);
+            run->answeredMs = platform::clock::nowMs();
+            capture.join();
+            run->stallMs = stalls.longestMs();
+        }
+        platform::clock::setScale(1);
+        run->read = read;
+        run->readMs = readMs;
+        ASSERT_TRUE(waiting) << "the read never began";
+        ASSERT_EQ(changed, 0u);
+    }
+
+    // A frame the read delivered: one the camera ended before the change
+    // was answered. Answers whether it was.
+    bool expectFrameBeforeTheChange(const VoidRun& run) {
+        const int64_t n = anyFrameShown(run.picture, bin, GetParam().originX + region.x * bin,
+                                        GetParam().originY + region.y * bin);
+        sim::Usb2Camera::FrameRecord frame;
+        EXPECT_GE(n, 0) << "the picture is no frame of the camera";
+        if (n < 0) return false;
+        EXPECT_TRUE(usb2cam->frameRecord(static_cast<uint32_t>(n), &frame)) << "frame " << n << " not recorded";
+        EXPECT_LE(frame.startMs + frame.lengthMs, run.answeredMs)
+            << "frame " << n << ", ended after the change, was delivered";
+        return frame.startMs + frame.lengthMs <= run.answeredMs;
+    }
+};
 
 TEST_P(Usb2VoidedRead, AnswersAtOnceAfterTheChange) {
     ASSERT_NO_FATAL_FAILURE(reopenAt(ZORVEX_STREAM_SINGLE, 1));
     ASSERT_NO_FATAL_FAILURE(runStream(ZORVEX_STREAM_SINGLE));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, VOID_EXPOSURE_US), 0u);
-    uint32_t control = CONTROL_GAIN;
     double value = 0;
-    if (!otherEnd(control, &value)) control = CONTROL_OFFSET;
+    const uint32_t control = otherEnd(CONTROL_GAIN, &value) ? CONTROL_GAIN : CONTROL_OFFSET;
     ASSERT_TRUE(otherEnd(control, &value)) << "no frame control to change";
-    ASSERT_EQ(exposeSingle(), ZORVEX_READ_DIRECTLY);
-    platform::clock::setScale(VOID_CLOCK_SCALE);
-    const double ends = platform::clock::nowMs() + VOID_EXPOSURE_US / 1000;
-    std::atomic<uint32_t> read{0};
-    std::atomic<double> readMs{0};
-    Picture p;
-    std::thread capture([&] {
-        read = readSingle(&p);
-        readMs = platform::clock::nowMs();
-    });
-    const bool waiting = test::waitFor([] { return record().singlereading.load() == 1; }, test::CAMERA_PATIENCE_MS);
-    Sleep(VOID_AFTER_MS);
-    const test::StallWatch stalls;
-    const double changedMs = platform::clock::nowMs();
-    const uint32_t changed = SetZORVEXParam(h, control, value);
-    const double answeredMs = platform::clock::nowMs();
-    capture.join();
-    platform::clock::setScale(1);
-    ASSERT_TRUE(waiting) << "the read never began";
-    ASSERT_EQ(changed, 0u);
-    if (changedMs > ends - VOID_ROOM_MS) return;
-    EXPECT_EQ(read.load(), ZORVEX_ERROR) << "a " << p.width << " x " << p.height << " frame delivered";
-    EXPECT_LT(readMs - answeredMs, VOID_ANSWER_MS + stalls.longestMs()) << "the voided read answered late";
+    for (int i = 0; i < VOID_RUNS; ++i) {
+        SCOPED_TRACE(testing::Message() << "run " << i);
+        VoidRun run;
+        ASSERT_NO_FATAL_FAILURE(runBesideTheRead(control, &run));
+        if (run.read == 0) {
+            if (!expectFrameBeforeTheChange(run)) return;
+            continue;  // the frame came first: nothing was voided
+        }
+        EXPECT_EQ(run.read, ZORVEX_ERROR);
+        EXPECT_LT(run.readMs - run.answeredMs, VOID_ANSWER_MS + run.stallMs) << "the voided read answered late";
+        return;
+    }
+    ADD_FAILURE() << "the host held every run back until the exposure's frame had come: no change voided a read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Usb2VoidedRead, testing::ValuesIn(USB2_MODELS), oneRowThreaded);
