@@ -5,9 +5,15 @@
 #include "core/Log.h"
 #include "zorvex.h"
 
-uint32_t TransferWatch::Checked(uint32_t result, const char* who) const {
+uint32_t TransferWatch::Answer(uint32_t result, const char* who) const {
     if (!failed()) return result;
     ZLOG("ZORVEX|ZORVEX|%s|a transfer to the camera failed: error", who);
+    return ZORVEX_ERROR;
+}
+
+uint32_t TransferWatch::Checked(uint32_t result, const char* who) const {
+    if (!failed()) return result;
+    Answer(result, who);
     const std::lock_guard<TurnLock> settings(record_.settingslock);
     camera_.ForgetSentSettings();
     camera_.held.ForgetAfterFailure();

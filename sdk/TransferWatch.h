@@ -18,10 +18,13 @@ public:
 
     bool failed() const { return camera_.failedtransfers.load() != before_; }
 
-    // `result`, or ZORVEX_ERROR once a transfer failed since the watch began:
-    // then the class forgets what it noted as sent and the record what the
-    // camera holds (under the settings lock), so that the same values sent
-    // again reach the camera.
+    // `result`, or ZORVEX_ERROR (logged) once a transfer failed since the
+    // watch began.
+    uint32_t Answer(uint32_t result, const char* who) const;
+    // Answer, and after a failure the class forgets what it noted as sent
+    // and the record what the camera holds (under the settings lock), so
+    // that the same values sent again reach the camera. Under the stream
+    // lock, as the frame reads change what the class notes.
     uint32_t Checked(uint32_t result, const char* who) const;
 
 private:

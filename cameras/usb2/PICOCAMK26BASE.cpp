@@ -200,9 +200,12 @@ uint32_t PICOCAMK26BASE::AutoTempControl(void* handle, double target) {
     if (std::isfinite(target) && target != lasttargetTEMP) {
         const int32_t raw = static_cast<int32_t>(degreeToMV(target) / MV_PER_COUNT);
         uint8_t command[3] = {CMD_SET_TARGET_MV, static_cast<uint8_t>(raw & 0xFF), static_cast<uint8_t>((raw >> 8) & 0xFF)};
+        const uint32_t failedBefore = failedtransfers.load();
         r = sendBulkCommand(handle, sizeof command, command);
-        // The control reads the set-point the camera regulates to.
-        if (r == 0) targetTEMP = lasttargetTEMP = target;
+        // The control reads the set-point the camera regulates to; a write
+        // it did not take (answered as sent after a CyUSB recovery) goes
+        // out again with the same target.
+        if (r == 0 && failedtransfers.load() == failedBefore) targetTEMP = lasttargetTEMP = target;
     }
     isautotemp = 1;
     return r;

@@ -109,10 +109,9 @@ TEST_P(Usb2RefusedSet, TheSameSetReachesTheCameraOnceItAnswers) {
     ASSERT_NO_FATAL_FAILURE(expectNextFrame(answered));
 }
 
-// Left out until the export layer forgets what a failed set held (the
-// exposure set before it reads as set, and is held today): the exposure
-// sent again after the failed set reaches the camera.
-TEST_P(Usb2RefusedSet, DISABLED_TheSameExposureReachesTheCameraOnceItAnswers) {
+// A failed set holds nothing: the exposure in force before it, which still
+// reads as set, reaches the camera when it is sent again.
+TEST_P(Usb2RefusedSet, TheSameExposureReachesTheCameraOnceItAnswers) {
     ASSERT_NO_FATAL_FAILURE(openStreaming());
     ASSERT_NO_FATAL_FAILURE(changeRefused());
     device->log().clear();

@@ -50,27 +50,32 @@ TEST_F(SmallCooled, RegulatesTowardTheTargetSentOnce) {
     EXPECT_EQ(all[6], 2);
 }
 
-// A target is kept as sent only when the send reported success: a send that
-// fails where the transport can tell (no device) goes out again with the
-// same target. A failed CyUSB transfer is reset, aborted and answered as
-// sent, so the same target is not sent again after it.
-TEST_F(SmallCooled, TargetIsSentAgainOnlyAfterAReportedFailure) {
+// A target is kept as sent only when the camera took it: a send that fails
+// goes out again with the same target, whether the transport tells (no
+// device) or answers the failed CyUSB transfer, reset and aborted, as sent.
+TEST_F(SmallCooled, TargetIsSentAgainAfterAFailedSend) {
     ASSERT_NO_FATAL_FAILURE(openFast(3009));
     const auto target = [](double degrees) {
         const int32_t counts = static_cast<int32_t>(ZRVCAM::degreeToMV(degrees) / 1.024);
         return std::vector<uint8_t>{2, static_cast<uint8_t>(counts & 0xFF), static_cast<uint8_t>((counts >> 8) & 0xFF)};
     };
     device->faults().failBulk(0x01);
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -10), 0u);
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -10), ZORVEX_ERROR) << "the camera did not take the target";
     EXPECT_TRUE(log.hasLine("ZORVEX|ZRVCAM|iTXD_Ex|ERROR recovery"));
-    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -10), 0u);
     EXPECT_TRUE(commands().empty());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -10), 0u);
+    EXPECT_EQ(commands(), target(-10)) << "the target was not sent again";
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -10), 0u);
+    EXPECT_EQ(commands(), target(-10)) << "the target the camera took was sent again";
 
     auto& camera = *dynamic_cast<PICOCAMK26BASE*>(record().qcam.load());
     EXPECT_EQ(camera.AutoTempControl(nullptr, -12), ZORVEX_ERROR);
-    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(commands(), target(-10));
     ASSERT_EQ(SetZORVEXParam(h, CONTROL_COOLER, -12), 0u);
-    EXPECT_EQ(commands(), target(-12));
+    std::vector<uint8_t> both = target(-10);
+    const std::vector<uint8_t> second = target(-12);
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(commands(), both);
 }
 
 TEST_F(SmallCooled, ManualDriveIsSentWhenItChanges) {
