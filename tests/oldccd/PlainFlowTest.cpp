@@ -243,6 +243,28 @@ TEST_F(GoneBeforeOpen, NoFrameIsDelivered) {
     EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
 }
 
+class RefusedStart : public OldCcdFixture, public testing::WithParamInterface<uint32_t> {};
+
+// A start whose register block or start request the camera did not take
+// answers an error and delivers nothing; the next start sends the block of
+// the settings in force. On WinUSB (K12) and on the CyUSB driver (K50).
+TEST_P(RefusedStart, TheNextStartSendsTheExposureSet) {
+    ASSERT_NO_FATAL_FAILURE(openModel(GetParam()));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 3000), 0u);
+    Picture p;
+    ASSERT_EQ(takeSingle(&p), 0u);
+    ASSERT_EQ(camera->block().exptimeMs, 3u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 5000), 0u);
+    device->faults().failControl(sim::FaultPlan::kAny, 1 << 30);
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR) << "a start the camera took none of";
+    device->faults().clear();
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a frame of a start the camera did not take";
+    ASSERT_EQ(takeSingle(&p), 0u);
+    EXPECT_EQ(camera->block().exptimeMs, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RefusedStart, testing::Values(895u, 60u));
+
 class ReadLimit : public OldCcdFixture {};
 
 // The single-frame limit counts from the exposure's end: an exposure of 20 s
