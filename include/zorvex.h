@@ -793,8 +793,10 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * and 2 s after CancelZORVEXExposingAndReadout (also the cancel of a voided
  * exposure and of the switch to live mode): the cancel returns without
  * waiting for it, and the next ExpZORVEXSingleFrame, BeginZORVEXLive or
- * InitZORVEX waits for its end before it programs the camera. Setters,
- * readings and cancels wait for no such pause. */
+ * InitZORVEX waits for its end before it programs the camera. A cancel with
+ * no start since the last one that reached the camera sends the camera
+ * nothing and leaves that pause as it is. Setters, readings and cancels
+ * wait for no such pause. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the
