@@ -96,7 +96,10 @@
  * pulse, on most cameras); GetZORVEXLiveFrame on a CCD camera (its frame);
  * ScanZORVEX, OpenZORVEX, InitZORVEX, ExpZORVEXSingleFrame and
  * BeginZORVEXLive on the cameras that program or restart their sensor there
- * (up to a few seconds, the cooled cameras the longest; on types 4044 and
+ * (up to a few seconds, the cooled cameras the longest; on type 4045
+ * ExpZORVEXSingleFrame returns once the camera's first frame after it armed
+ * the shot has passed: about 0.3 s and a frame, the exposure or at least
+ * 0.07 s, 0.15 s at 16 bits; on types 4044 and
  * 4045 the two starts and the init first wait out what is left of the
  * pause the camera takes after a cancel, up to 2 s, see
  * CancelZORVEXExposing), SetZORVEXParam of exposure or gain on the USB 2
@@ -111,7 +114,11 @@
  * every single-frame start after a change), waits for that start as well,
  * and at most for the one that thread begins next: each takes up to about
  * 1.8 s on types 3011, 3014 and 3015, 0.65 s on those 1280 x 960 types and
- * 0.3 s on types 3001, 3008 and 3012; the filter
+ * 0.3 s on types 3001, 3008 and 3012; on types 4044 and 4045 the same
+ * setters (SetZORVEXParam of a control other than the cooler's and the
+ * wheel's) called while another thread's ExpZORVEXSingleFrame or
+ * BeginZORVEXLive programs the camera wait for that start: about 0.25 s,
+ * a single-frame start on type 4045 about 0.3 s and a frame; the filter
  * wheel calls (about 0.1 s: an order returns once sent, and
  * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
  * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,
@@ -810,8 +817,10 @@ ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle);
  * and 2 s after CancelZORVEXExposingAndReadout (also the cancel of a voided
  * exposure and of the switch to live mode): the cancel returns without
  * waiting for it, and the next ExpZORVEXSingleFrame, BeginZORVEXLive or
- * InitZORVEX waits for its end before it programs the camera. Setters,
- * readings and cancels wait for no such pause. */
+ * InitZORVEX waits for its end before it programs the camera. A cancel with
+ * no start since the last one that reached the camera sends the camera
+ * nothing and leaves that pause as it is. Setters, readings and cancels
+ * wait for no such pause. */
 ZORVEX_API uint32_t CancelZORVEXExposing(zorvex_handle* handle);
 ZORVEX_API uint32_t CancelZORVEXExposingAndReadout(zorvex_handle* handle);
 /* Percent of the exposure still to run, 100 down to 0, counted on the

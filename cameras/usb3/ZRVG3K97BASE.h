@@ -69,9 +69,23 @@ protected:
     bool TerseLiveLog() const override { return true; }
     double ExposureThreadWaitMs() const override;
 
-    // The arming of a single shot both models share, up to the run start:
-    // the flags (single-frame mode when `markSingle`), `beginLog`, the
-    // reader's stop, the settings and the FPGA's single mode with the DDR on.
+    // A start programming the camera, from its look at the pause to its
+    // end: a cancel that comes after any part of it reaches the camera.
+    class Programming {
+    public:
+        Programming(ZRVG3K97BASE& camera, void* handle);
+        ~Programming();
+        Programming(const Programming&) = delete;
+        Programming& operator=(const Programming&) = delete;
+
+    private:
+        ZRVG3K97BASE& camera_;
+    };
+
+    // The arming of a single shot both models share, up to the run start,
+    // within a start's Programming: the flags (single-frame mode when
+    // `markSingle`), `beginLog`, the reader's stop, the settings and the
+    // FPGA's single mode with the DDR on.
     void ArmSingleShot(void* handle, const char* beginLog, bool markSingle);
     // A single frame out of the DDR: `frames`, `unit` as the model reads
     // them. The mono model's read (`mono`) raises isreadingframe around it,
@@ -109,9 +123,6 @@ private:
     void ThreadCountExposureTime(void* handle, uint32_t index);
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
-    // A cancel's pause of `ms` from now; after a cancel with readout
-    // (`gateAfter`) register 0 goes back to 0 at its end.
-    void BeginPause(uint32_t ms, bool gateAfter);
     // At a start, once the sdk waited the pause out: register 0 back to 0
     // where it is due. A pause still running is a cancel's that came during
     // this start: the next start waits for it.
@@ -123,8 +134,9 @@ private:
     mutable std::mutex pause_;
     bool pausing_ = false;
     bool gateAfterPause_ = false;
-    // A start programmed the camera since the pause began.
-    bool startedInPause_ = false;
+    // A start programmed the camera since the last cancel that reached it
+    // (or it was opened): only then has a cancel something to end there.
+    bool startedSinceCancel_ = true;
     DWORD pauseEnd_ = 0;
     GuardedThread exposureThread_;
 };

@@ -46,7 +46,7 @@ double ZRVG3K97BASE::ExposureThreadWaitMs() const { return K97_THREAD_END_WAIT_M
 // putting a frame meanwhile.
 uint32_t ZRVG3K97BASE::BeginLiveExposure(void* handle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    EndPause(handle);
+    const Programming programming(*this, handle);
     EnterStreamMode(handle, 1, "ZRVG3K97BASE");
     flagquit = 0;
     singleframemode = 0;
@@ -78,7 +78,6 @@ uint32_t ZRVG3K97BASE::StopLiveExposure(void* handle) {
 // with no reader the assembly length can be cleared.
 void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSingle) {
     std::lock_guard<std::recursive_mutex> lock(update_);
-    EndPause(handle);
     flagquit = 0;
     camddr = 1;
     if (markSingle) singleframemode = 1;
@@ -116,6 +115,7 @@ void ZRVG3K97BASE::ArmSingleShot(void* handle, const char* beginLog, bool markSi
 // DDR and emptied, so that the frame read is the next one. The wait has the
 // DDR reader's deadline and fails the begin when it passes.
 uint32_t ZRVG3K97BASE::BeginSingleExposure(void* handle) {
+    const Programming programming(*this, handle);
     ArmSingleShot(handle, "ZORVEX|ZRVG3K97BASE|BeginSingleExposure|BeginSingleExposure", true);
     ZLOG("ZORVEX|ZRVG3K97BASE|BeginSingleExposure|remove part data of the first frame");
     const DWORD start = timeGetTime();
@@ -180,10 +180,25 @@ bool ZRVG3K97BASE::ExposureThreadEnded(void* handle) {
 // it out: the cancel returns once the read it ends is out. flagquit, raised
 // first so that a waiting read ends at once, ends a DDR wait or read and the
 // thread's phase, which is waited for.
+// A cancel with no start since the last one that reached the camera has
+// nothing to end there: it sends nothing and leaves that pause as it is, so
+// that a start waiting for it gets its turn however often an abort button
+// is pressed meanwhile. A pause under way ends no sooner for a cancel that
+// reaches the camera. Its write and its pause are one step for the starts,
+// which look at the pause under the same lock.
 uint32_t ZRVG3K97BASE::Cancel(void* handle, uint32_t pauseMs, bool withReadout) {
     flagquit = 1;
-    if (!withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
-    BeginPause(pauseMs, withReadout);
+    {
+        const std::lock_guard<std::mutex> hold(pause_);
+        if (startedSinceCancel_) {
+            startedSinceCancel_ = false;
+            if (!withReadout) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
+            const DWORD end = timeGetTime() + pauseMs;
+            if (!pausing_ || int32_t(end - pauseEnd_) > 0) pauseEnd_ = end;
+            pausing_ = true;
+            gateAfterPause_ = gateAfterPause_ || withReadout;
+        }
+    }
     const uint32_t result = ZRVG3COOLBASE::CancelExposing(handle);
     // The assembly length is the reader's while it runs.
     if (withReadout && !k97ReaderRuns(handle)) {
@@ -204,20 +219,6 @@ uint32_t ZRVG3K97BASE::CancelExposingAndReadout(void* handle) {
     return Cancel(handle, CANCEL_READOUT_PAUSE_MS, true);
 }
 
-// A pause under way ends no sooner for a second cancel. A cancel with no
-// start since the last pause began ends nothing at the camera and leaves the
-// pause as it is: a start waiting for it gets its turn however often an
-// abort button is pressed meanwhile.
-void ZRVG3K97BASE::BeginPause(uint32_t ms, bool gateAfter) {
-    const std::lock_guard<std::mutex> hold(pause_);
-    gateAfterPause_ = gateAfterPause_ || gateAfter;
-    if (pausing_ && !startedInPause_) return;
-    const DWORD end = timeGetTime() + ms;
-    if (!pausing_ || int32_t(end - pauseEnd_) > 0) pauseEnd_ = end;
-    pausing_ = true;
-    startedInPause_ = false;
-}
-
 uint32_t ZRVG3K97BASE::StartPauseLeftMs() const {
     const std::lock_guard<std::mutex> hold(pause_);
     const int32_t left = pausing_ ? int32_t(pauseEnd_ - timeGetTime()) : 0;
@@ -228,13 +229,24 @@ void ZRVG3K97BASE::EndPause(void* handle) {
     bool gate = false;
     {
         const std::lock_guard<std::mutex> hold(pause_);
-        startedInPause_ = true;
+        startedSinceCancel_ = true;
         if (!pausing_ || int32_t(pauseEnd_ - timeGetTime()) > 0) return;
         pausing_ = false;
         gate = gateAfterPause_;
         gateAfterPause_ = false;
     }
     if (gate) WriteCMOSReg(handle, k97::SENSOR_GATE, GATE_OPEN);
+}
+
+ZRVG3K97BASE::Programming::Programming(ZRVG3K97BASE& camera, void* handle) : camera_(camera) {
+    camera_.EndPause(handle);
+}
+
+// A cancel that came while the start programmed the camera did not see the
+// rest of it.
+ZRVG3K97BASE::Programming::~Programming() {
+    const std::lock_guard<std::mutex> hold(camera_.pause_);
+    camera_.startedSinceCancel_ = true;
 }
 
 // The thread uses the handle and this object, which a release frees after

@@ -44,6 +44,7 @@ double ZRVK97C::GetDDRBufferValue(void* handle) { return ReportDDRLevel(handle, 
 // No wait for the first frame: the shot read is the first one the armed
 // run takes.
 uint32_t ZRVK97::BeginSingleExposure(void* handle) {
+    const Programming programming(*this, handle);
     ArmSingleShot(handle, "ZORVEX|ZRVK97|BeginSingleExposure| BeginSingleExposure", false);
     ZLOG("ZORVEX|ZRVK97|BeginSingleExposure| hmax=%d", hmax);
     ThreadCountExposureTimeStart(handle);

@@ -8,17 +8,17 @@
 // the 5544 x 3684 one and the DDR cooled base), the large cooled cameras
 // over USB 3 and behind the PCIe card, a USB 2 camera, a streamed and an
 // older CCD camera.
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <string>
+#include <optional>
 
 #include "tests/alltypes/SetterRounds.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
 constexpr auto CANCEL_PAUSE = std::chrono::milliseconds(23);
+// How long the loop may take for its call under way once the setters are
+// done: a read on a loaded machine, but no cancel's pause drawn out for ever.
+constexpr double TURN_PATIENCE_MS = test::CAMERA_PATIENCE_MS;
 
 class CancelBesideSetters : public RegionTable {};
 
@@ -37,9 +37,19 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
     EnableZORVEXMessage(false);
     std::atomic<bool> capturing{true};
     std::atomic<int> rounds{0};
+    std::atomic<bool> starved{false};
     std::thread ui([&] { setterRounds(h, row().bins.back(), gain, gainMin, gainMax, rounds); });
+    // Once the setters are done the loop ends at its next turn; a start that
+    // the cancels keep from its turn would wait as long as they come, so the
+    // thread stops after a while and the case fails saying so.
     std::thread abort([&] {
+        std::optional<test::Patience> turn;
         while (capturing) {
+            if (!turn && rounds.load() >= SETTER_ROUNDS) turn.emplace(TURN_PATIENCE_MS);
+            if (turn && turn->over()) {
+                starved = true;
+                return;
+            }
             EXPECT_NE(CancelZORVEXExposingAndReadout(h), ZORVEX_ERROR);
             std::this_thread::sleep_for(CANCEL_PAUSE);
         }
@@ -54,6 +64,9 @@ TEST_P(CancelBesideSetters, EveryCallEndsAndTheCameraDeliversAfterThreaded) {
     ui.join();
     abort.join();
     EnableZORVEXMessage(true);
+    ASSERT_FALSE(starved) << "the capture loop's call under way had not ended within " << TURN_PATIENCE_MS
+                          << " ms of the library's clock once the setters were done: its start got no turn "
+                             "while the abort thread cancelled";
 
     // The last round's settings: the small region at bin 1.
     Picture p;
@@ -77,16 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CancelBesideSetters, ::testing::ValuesIn(cancelK
 // at once, and then reads the setter's value back.
 constexpr int TURN_ROUNDS = 5;
 
-// Whether the thread sleeps in the kernel (a wait for a lock), by its state
-// in /proc.
-bool asleep(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t name = line.rfind(')');
-    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
-}
-
 class SettersInTurn : public RegionTable {};
 
 TEST_P(SettersInTurn, ASetterWaitsForTheCallUnderWayOnlyThreaded) {
@@ -103,17 +106,12 @@ TEST_P(SettersInTurn, ASetterWaitsForTheCallUnderWayOnlyThreaded) {
         std::atomic<pid_t> setterThread{0};
         std::atomic<uint32_t> set{1};
         std::thread setter([&] {
-            setterThread = static_cast<pid_t>(syscall(SYS_gettid));
+            setterThread = test::threadId();
             set = SetZORVEXParam(h, CONTROL_GAIN, gain);
         });
-        // Asleep in a few looks in a row: waiting for the lock, its turn drawn.
-        int asleepLooks = 0;
-        const bool waits = test::waitFor(
-            [&] {
-                const bool now = record().streamwaiters.load() == 1 && asleep(setterThread.load());
-                asleepLooks = now ? asleepLooks + 1 : 0;
-                return asleepLooks == 3;
-            },
+        // Asleep in the lock: waiting for it, its turn drawn.
+        const bool waits = test::waitAsleep(
+            setterThread, [] { return record().streamwaiters.load() == 1; }, [] { return false; },
             test::CAMERA_PATIENCE_MS);
         stream.unlock();
         stream.lock();

@@ -5,10 +5,14 @@
 // wait. On the WinUSB driver, where a transfer that waited out its time
 // ends otherwise than an aborted one (on CyUSB the endpoint aborts it
 // itself at its time-out).
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "OldCcdFixture.h"
+#include "tests/support/ThreadState.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -99,11 +103,12 @@ TEST_F(CancelBesideAStartThreaded, TheNextExposureDelivers) {
 // The same turn forced: the cancel is held at its abort of the waiting
 // transfer, after it marked the exposure cancelled (which ends the read
 // too), while the capture thread starts the next exposure. The start waits
-// for the cancel to end, so the camera drops the old exposure and the new
-// one's read delivers. A start that ran meanwhile would reach the camera
-// before the cancel's command to drop the frame, and its read would wait
-// for a frame the camera dropped.
-constexpr double START_ROOM_MS = 1000;  // a start that does not wait reaches the camera within it
+// for the cancel to end (asleep in a lock until the abort is let go), so the
+// camera takes the command to drop the old exposure before the new one's
+// register block, and the new one's read delivers. A start that ran
+// meanwhile would reach the camera first, by the camera's request log, and
+// its read would wait for a frame the camera dropped.
+constexpr uint8_t DROP_FRAME = 0xFF;  // the command's first byte
 
 TEST_F(CancelBesideAStartThreaded, TheStartWaitsForTheCancelsCommand) {
     ASSERT_NO_FATAL_FAILURE(openModel(CANCELLED_K24));
@@ -117,15 +122,19 @@ TEST_F(CancelBesideAStartThreaded, TheStartWaitsForTheCancelsCommand) {
     std::thread abort([&] { cancelled = CancelZORVEXExposingAndReadout(h); });
     const bool held = test::waitFor([&] { return readDone && device->faults().abortsWaiting() == 1; },
                                     READ_PATIENCE_MS);
+    device->log().clear();
     const uint32_t blocks = camera->blocksReceived();
+    std::atomic<pid_t> startThread{0};
     std::atomic<uint32_t> started{1};
     std::atomic<bool> startDone{false};
     std::thread start([&] {
+        startThread = test::threadId();
         started = ExpZORVEXSingleFrame(h);
         startDone = true;
     });
-    const bool startFirst =
-        test::waitFor([&] { return startDone || camera->blocksReceived() != blocks; }, START_ROOM_MS);
+    // The start reaches the camera, or sleeps where only a lock stops it.
+    test::waitAsleep(startThread, [] { return true; },
+                     [&] { return startDone || camera->blocksReceived() != blocks; }, READ_PATIENCE_MS);
     device->faults().releaseAborts();
     abort.join();
     start.join();
@@ -134,7 +143,21 @@ TEST_F(CancelBesideAStartThreaded, TheStartWaitsForTheCancelsCommand) {
     EXPECT_EQ(readResult, ZORVEX_ERROR);
     EXPECT_EQ(cancelled.load(), 0u);
     ASSERT_EQ(started.load(), 0u);
-    EXPECT_FALSE(startFirst) << "the start reached the camera before the cancel's command";
+    // Where each first came in the camera's request log.
+    const std::vector<sim::LogEntry> log = device->log().entries();
+    const auto first = [&](const std::function<bool(const sim::LogEntry&)>& is) {
+        return static_cast<size_t>(std::find_if(log.begin(), log.end(), is) - log.begin());
+    };
+    const size_t drop = first([](const sim::LogEntry& e) {
+        return e.kind == sim::LogEntry::Kind::BulkOut && e.endpoint == COMMAND_PIPE && !e.data.empty() &&
+               e.data[0] == DROP_FRAME;
+    });
+    const size_t block = first(
+        [](const sim::LogEntry& e) { return e.kind == sim::LogEntry::Kind::Control && e.request == REGISTER_BLOCK; });
+    ASSERT_LT(drop, log.size()) << "the cancel sent no command to drop the frame";
+    ASSERT_LT(block, log.size()) << "the start sent no register block";
+    EXPECT_LT(drop, block) << "the start reached the camera (request " << block
+                           << ") before the cancel's command (request " << drop << ")";
     startRead();
     const bool delivered = readEnds(READ_ROOM_MS);
     if (!delivered) {

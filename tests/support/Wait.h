@@ -32,14 +32,29 @@ constexpr double STARVED_SANITIZED_REAL_MS = 2500;
 // slows down instead.
 inline double scaleKeeping(double roomMs, double starvedRealMs = STARVED_REAL_MS) { return roomMs / starvedRealMs; }
 
+// `ms` platform milliseconds and as much real time, up to the floor: the
+// patience of waitFor, for a loop that looks on its own.
+class Patience {
+public:
+    explicit Patience(double ms)
+        : until_(platform::clock::nowMs() + ms),
+          realUntil_(std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double, std::milli>(std::min(ms, WAIT_REAL_FLOOR_MS)))) {}
+
+    bool over() const { return platform::clock::nowMs() > until_ && std::chrono::steady_clock::now() > realUntil_; }
+
+private:
+    double until_;
+    std::chrono::steady_clock::time_point realUntil_;
+};
+
 // Polls `done` until it holds, or until `ms` platform milliseconds have
 // passed and as much real time, up to the floor; answers its last value.
 inline bool waitFor(const std::function<bool()>& done, double ms) {
-    const double until = platform::clock::nowMs() + ms;
-    const auto realUntil = std::chrono::steady_clock::now() +
-                           std::chrono::duration<double, std::milli>(std::min(ms, WAIT_REAL_FLOOR_MS));
+    const Patience patience(ms);
     while (!done()) {
-        if (platform::clock::nowMs() > until && std::chrono::steady_clock::now() > realUntil) return done();
+        if (patience.over()) return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
