@@ -20,6 +20,7 @@ constexpr double IN_FORCE_US = 80000, SET_US = 100000, STARTED_US = 120000, AFTE
 // The camera's frames last whole lines of its sensor.
 constexpr double EXPOSURE_TOLERANCE = 0.02, LINES_MS = 0.6;
 constexpr int FAIL_ALWAYS = 1 << 30;
+constexpr double FAILING_SCALE = 50;
 
 class FailedTransfers : public RegionTable {
 protected:
@@ -67,15 +68,18 @@ protected:
             << "frame " << t.frame << " exposed " << t.exposedMs << " ms, " << ms << " ms set";
     }
 
-    // Every control transfer fails from here (the log holds what came after).
+    // Every control transfer fails from here (the log holds what came
+    // after), on a fast clock: the recovery of each failed request pauses.
     void failControls() {
         device->log().clear();
         device->faults().failControl(sim::FaultPlan::kAny, FAIL_ALWAYS);
+        platform::clock::setScale(FAILING_SCALE);
     }
     // The camera answers again: the control transfers that failed meanwhile
     // (the filter wheel's polls, whose failures are expected, aside).
     size_t answerAgain() {
         device->faults().clear();
+        platform::clock::setScale(row().clockScale);
         return failedSoFar();
     }
     size_t failedSoFar() const {
@@ -143,13 +147,11 @@ protected:
         SCOPED_TRACE("a start while the camera fails");
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, us), 0u);
         failControls();
-        platform::clock::setScale(row().singleClockScale != 1 ? row().singleClockScale : row().clockScale);
         const uint32_t started = exposeSingle();
         ASSERT_GT(answerAgain(), 0u) << "the start sent nothing";
         EXPECT_EQ(started, ZORVEX_ERROR) << "the camera took none of the start";
         Picture p;
         EXPECT_NE(readSingle(&p), 0u) << "a frame of a start the camera did not take";
-        platform::clock::setScale(row().clockScale);
         ASSERT_NO_FATAL_FAILURE(expectExposed(false, us, "the next start"));
     }
 
@@ -181,10 +183,10 @@ protected:
         SCOPED_TRACE("an init while the camera fails");
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, us), 0u);
         failControls();
-        platform::clock::setScale(50);
         EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR) << "the camera took none of the init";
         answerAgain();
         EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "an exposure of a camera whose init failed";
+        platform::clock::setScale(FAILING_SCALE);  // the init's pauses
         ASSERT_EQ(InitZORVEX(h), 0u);
         platform::clock::setScale(row().clockScale);
         ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
