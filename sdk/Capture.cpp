@@ -112,6 +112,12 @@ void ClearChangeFlags(ZRVBASE& c) {
     }
 }
 
+bool FrameBuffersHeld(ZRVBASE& c, const char* exportName) {
+    if (c.AllocImageBuffers() == 0) return true;
+    ZLOG("ZORVEX|ZORVEX|%s|no memory for the frame buffers", exportName);
+    return false;
+}
+
 bool ValidFrameOutputs(const uint32_t* width, const uint32_t* height, const uint32_t* bpp, const uint32_t* channels,
                        const uint8_t* data) {
     return width != nullptr && height != nullptr && bpp != nullptr && channels != nullptr && data != nullptr;

@@ -64,6 +64,10 @@ uint32_t CheckFrameSize(const FrameSize& size, uint32_t result, const char* expo
 // Clears the camera's eight change flags once a frame was taken.
 void ClearChangeFlags(ZRVBASE& camera);
 
+// A start's look at the camera's frame buffers: those an init could not
+// have are asked for again; false (logged) while the host cannot give them.
+bool FrameBuffersHeld(ZRVBASE& camera, const char* exportName);
+
 // The frame exports' shared steps: every output must be writable; in the
 // asynchronous mode the request (with the caller's buffer and the current
 // values of its four numbers) goes to the record's worker, and the export

@@ -59,9 +59,12 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
+        if (!FrameBuffersHeld(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
-        const uint32_t result = d.qcam->BeginLiveExposure(handle);
+        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
+        uint32_t result = d.qcam->BeginLiveExposure(handle);
+        if (result == 0 && AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
         ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|return value=%d", result);
         d.livecount = 0;
         return result;

@@ -201,14 +201,16 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         CYDEV& d = cydev[index];
         const StartStreamHold hold(index, *d.qcam.load());
         const std::lock_guard<TurnLock> settings(d.settingslock);
+        uint32_t result = 0;
         if (d.isopen.load() == 1) {
-            d.qcam->AllocImageBuffers();
+            // Buffers the host cannot give fail the init; frame calls fail until they are had.
+            if (d.qcam->AllocImageBuffers() != 0) result = ZORVEX_ERROR;
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const uint32_t r = d.qcam->InitChipRegs(handle);
             d.qcam->held.ForgetSettings(r == 0);  // the init programs the camera anew
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
         }
-        ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", 0);
-        return 0u;
+        ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", result);
+        return result;
     });
 }

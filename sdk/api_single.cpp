@@ -248,6 +248,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         }
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
+        if (!FrameBuffersHeld(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
+            d.qcam->exposurerefused = 1;
+            return ZORVEX_ERROR;
+        }
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
                 WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));
@@ -255,7 +259,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.isexposing = 1;
         }
         EmptyAsyQCamQueue(handle);
-        const uint32_t result = d.qcam->BeginSingleExposure(handle);
+        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
+        uint32_t result = d.qcam->BeginSingleExposure(handle);
+        // A stream the host could not give its buffers brings no frame.
+        if (AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
         d.qcam->exposurechanges = d.qcam->settingchanges.load();
