@@ -59,7 +59,7 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
-        if (!FrameBuffersHeld(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
+        if (!FrameBuffersHeld(index, *d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const uint32_t refusals = AsyQCamMemoryRefusals(handle);

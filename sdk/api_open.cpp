@@ -203,8 +203,10 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         const std::lock_guard<TurnLock> settings(d.settingslock);
         uint32_t result = 0;
         if (d.isopen.load() == 1) {
-            // Buffers the host cannot give fail the init; frame calls fail until they are had.
-            if (d.qcam->AllocImageBuffers() != 0) result = ZORVEX_ERROR;
+            // Buffers the host cannot give fail the init; the starts ask for them again.
+            const bool buffers = d.qcam->AllocImageBuffers() == 0;
+            NoteFrameBuffers(index, buffers);
+            if (!buffers) result = ZORVEX_ERROR;
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const uint32_t r = d.qcam->InitChipRegs(handle);
             d.qcam->held.ForgetSettings(r == 0);  // the init programs the camera anew

@@ -110,7 +110,8 @@ TEST_P(FrameMemoryRefusedThreaded, StartsFailWhileTheStreamHasNoBuffers) {
     ASSERT_NO_FATAL_FAILURE(startWith());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FrameMemoryRefusedThreaded, ::testing::ValuesIn(MEMORY_FAMILIES),
-                         [](const ::testing::TestParamInfo<MemoryFamily>& info) { return std::string(info.param.name); });
+std::string memoryFamilyName(const ::testing::TestParamInfo<MemoryFamily>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Families, FrameMemoryRefusedThreaded, ::testing::ValuesIn(MEMORY_FAMILIES), memoryFamilyName);
 
 }  // namespace
