@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 namespace memory {
@@ -11,7 +12,7 @@ namespace memory {
 size_t held();
 
 // Blocks that would take what is held past `bytes` are refused as the
-// host's want of memory refuses them; 0 lifts the limit.
+// host's want of memory refuses them; SIZE_MAX (the default) lifts the limit.
 void setLimit(size_t bytes);
 
 }  // namespace memory

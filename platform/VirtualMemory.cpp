@@ -15,6 +15,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -54,7 +55,7 @@ std::map<void*, Mapping>& mappings() {
 
 // Pages held by the blocks, under mappingsMutex.
 size_t heldBytes = 0;
-std::atomic<size_t> testLimit{0};
+std::atomic<size_t> testLimit{SIZE_MAX};
 
 // The host's memory and swap: what the blocks together can never pass.
 size_t hostBytes() {
@@ -70,8 +71,8 @@ bool reserve(size_t span) {
     const size_t limit = testLimit.load();
     const size_t host = hostBytes();
     std::lock_guard<std::mutex> lock(mappingsMutex());
-    const bool fits = span <= host && heldBytes <= host - span &&
-                      (limit == 0 || (span <= limit && heldBytes <= limit - span));
+    const size_t most = std::min(host, limit);
+    const bool fits = span <= most && heldBytes <= most - span;
     if (fits) heldBytes += span;
     return fits;
 }

@@ -36,7 +36,7 @@ bool startedSingle(uint32_t result) { return result == 0 || result == ZORVEX_REA
 class FrameMemoryRefusedThreaded : public test::CameraApiFixture, public ::testing::WithParamInterface<MemoryFamily> {
 protected:
     void TearDown() override {
-        platform::memory::setLimit(0);
+        platform::memory::setLimit(SIZE_MAX);
         test::CameraApiFixture::TearDown();
     }
 
@@ -51,7 +51,7 @@ protected:
     }
 
     void giveMemory() {
-        platform::memory::setLimit(0);
+        platform::memory::setLimit(SIZE_MAX);
         ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 0), 0u);
     }
 

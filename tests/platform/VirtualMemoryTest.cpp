@@ -98,6 +98,9 @@ TEST(VirtualMemory, RefusesWhatTheHostCannotHold) {
 TEST(VirtualMemory, ATestLimitRefusesBlocksPastIt) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t before = platform::memory::held();
+    platform::memory::setLimit(before);
+    EXPECT_EQ(block(1), nullptr) << "nothing past what is held";
+    platform::memory::setLimit(SIZE_MAX);
     uint8_t* first = block(page + 1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(platform::memory::held(), before + 2 * page);
@@ -111,7 +114,7 @@ TEST(VirtualMemory, ATestLimitRefusesBlocksPastIt) {
     ASSERT_EQ(VirtualFree(first, 0, MEM_RELEASE), TRUE);
     uint8_t* third = block(2 * page);
     EXPECT_NE(third, nullptr) << "what was given back is free again";
-    platform::memory::setLimit(0);
+    platform::memory::setLimit(SIZE_MAX);
     uint8_t* large = block(size_t{64} << 20);
     EXPECT_NE(large, nullptr);
     for (uint8_t* b : {second, third, large}) {
