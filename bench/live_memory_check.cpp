@@ -7,13 +7,12 @@
 // time. A long-run check, not part of the test suite: it takes the better
 // part of an hour.
 // Printed every --every seconds of real time: the frames read, their rate,
-// the resident set and the heap in use, and the transfers the simulated
+// the resident set and its anonymous part, and the transfers the simulated
 // camera's request log has taken in and dropped. At the end: the resident
 // set once the first --settle seconds have passed against the last one; the
 // program answers 1 when it grew by more than --slack MiB.
 //   bench_live_memory_check [--type=N] [--frames=N] [--seconds=S] [--scale=S] [--every=S] [--settle=S]
 //                           [--slack=MIB]
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +72,18 @@ double residentMiB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-double heapMiB() { return double(mallinfo2().uordblks) / (1 << 20); }
+// The process's anonymous pages: every heap arena, the frame memory touched.
+double anonymousMiB() {
+    double kib = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (std::sscanf(line, "Anonymous: %lf kB", &kib) == 1) break;
+        }
+        std::fclose(f);
+    }
+    return kib / 1024;
+}
 
 // Live mode, bin 1, the whole live image at the shortest exposure.
 bool wholeImageAtFullRate(zorvex_handle* h) {
@@ -100,7 +110,7 @@ int main(int argc, char** argv) {
     const sim::RequestLog& log = sim::SimBus::instance().devices().at(0)->log();
     std::printf("type %u, %llu frames on a clock %.0f times faster\n", o.type,
                 static_cast<unsigned long long>(o.frames), o.scale);
-    std::printf("%8s %10s %8s %10s %10s %12s %12s\n", "real_s", "frames", "fps", "rss_mib", "heap_mib",
+    std::printf("%8s %10s %8s %10s %10s %12s %12s\n", "real_s", "frames", "fps", "rss_mib", "anon_mib",
                 "transfers", "log_dropped");
     const auto begin = std::chrono::steady_clock::now();
     const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); };
@@ -115,7 +125,7 @@ int main(int argc, char** argv) {
         if (now < next && !done) continue;
         lastRss = residentMiB();
         std::printf("%8.0f %10llu %8.1f %10.1f %10.1f %12zu %12zu\n", now, static_cast<unsigned long long>(frames),
-                    double(frames - framesAtLast) / std::max(now - lastAt, 1e-9), lastRss, heapMiB(),
+                    double(frames - framesAtLast) / std::max(now - lastAt, 1e-9), lastRss, anonymousMiB(),
                     log.count(sim::LogEntry::Kind::BulkIn), log.dropped());
         std::fflush(stdout);
         if (settled < 0 && now >= o.settle) {
