@@ -7,7 +7,7 @@
 
 #include "platform/win32.h"
 
-// Null when the memory is not there.
+// Null when the host cannot commit the memory (VirtualAlloc).
 inline uint8_t* NewFrameMemory(size_t size) {
     return static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }

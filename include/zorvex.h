@@ -653,7 +653,10 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
  * worker thread. */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera in the stream mode set
- * before (single frames unless ZORVEX_STREAM_LIVE was set). That mode's
+ * before (single frames unless ZORVEX_STREAM_LIVE was set). ZORVEX_ERROR
+ * when the host cannot give the buffers (the camera is programmed all the
+ * same; the starts ask for them again and answer ZORVEX_ERROR while they
+ * cannot be had). That mode's
  * image is the one GetZORVEXChipInfo reports and regions are given in until
  * the next InitZORVEX, whatever the stream mode meanwhile. Call it again
  * after a change of stream mode; depth, bin and region are set after it.
@@ -766,7 +769,9 @@ ZORVEX_API uint32_t SetZORVEXStreamMode(zorvex_handle* handle, uint8_t mode);
  * collect the frame with GetZORVEXSingleFrame (ZORVEX_READ_DIRECTLY only
  * tells that the camera needs no further start; on the cameras that stream
  * the frame comes from the running stream). A camera that cannot take a
- * single frame in its stream mode switches or answers ZORVEX_ERROR at once.
+ * single frame in its stream mode switches or answers ZORVEX_ERROR at once,
+ * as it does when the host cannot give the memory of its frame buffers or
+ * of the stream the frame comes through.
  * On the cameras that stream (the USB 3 and USB 2 CMOS cameras) the frame
  * is the next one the sensor completes, and after a change of exposure,
  * gain, offset, white balance, depth, speed, region or USB traffic the
@@ -851,7 +856,8 @@ ZORVEX_API uint32_t GetZORVEXSingleFrame(zorvex_handle* handle, uint32_t* width,
 ZORVEX_API uint32_t SetZORVEXSingleFrameTimeOut(zorvex_handle* handle, uint32_t ms);
 /* Starts live video (CAM_LIVEFRAME available), with ZORVEX_STREAM_LIVE set
  * before InitZORVEX; a camera that cannot serve it in its stream mode
- * switches or answers ZORVEX_ERROR at once. */
+ * switches or answers ZORVEX_ERROR at once, as it does when the host cannot
+ * give the memory of its frame buffers or of its stream. */
 ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle);
 /* The next live frame, into `data` of GetZORVEXMemLength bytes. Three kinds
  * of answer: 0, a new frame in the buffer; ZORVEX_ERROR, no new frame (none

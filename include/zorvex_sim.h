@@ -28,7 +28,8 @@ ZORVEX_API void ZSIM_UnplugAll(void);
 /* Control transfer `nth` (from 0) with request code `request` that device
  * `index` received: its wValue and wIndex, and up to `size` bytes of its data
  * stage (any pointer may be null). The number of data bytes copied, or -1
- * when the device or the transfer does not exist. */
+ * when the device or the transfer does not exist, or is no longer kept (a
+ * device keeps the newest 65536 requests of every kind). */
 ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth, uint16_t* value, uint16_t* wIndex,
                                    uint8_t* data, uint32_t size);
 /* Frame geometry of the generic USB3 camera (type 4046), which streams on

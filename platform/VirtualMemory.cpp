@@ -1,18 +1,27 @@
 // Blocks of pages straight from the kernel, as VirtualAlloc gives them on
-// Windows: frames of hundreds of MiB need no heap. Each block lies between
-// two inaccessible pages, so that a copy past either end faults; under the
-// address sanitizer the bytes between the block's end and its last page's
-// end are poisoned too, so that an overrun by one byte is reported. The
-// sanitizer's heap would mark the shadow of every such block twice over
-// (at its mapping and at its free), which cost a large-sensor case more
-// than its frames did.
+// Windows: frames of hundreds of MiB need no heap. A block is committed at
+// the call, as Windows charges it to its commit limit there: the kernel's
+// commit accounting is charged (no MAP_NORESERVE) and refuses what its
+// overcommit policy cannot grant, and a block that with those held would
+// pass the host's memory and swap is refused here, which a kernel that
+// always overcommits would grant and then kill the process for as the
+// frames touch it. Each block lies between two inaccessible pages, so that
+// a copy past either end faults; under the address sanitizer the bytes
+// between the block's end and its last page's end are poisoned too, so that
+// an overrun by one byte is reported. The sanitizer's heap would mark the
+// shadow of every such block twice over (at its mapping and at its free),
+// which cost a large-sensor case more than its frames did.
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 
+#include "platform/FrameMemoryLimit.h"
 #include "platform/win32.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,6 +51,35 @@ std::mutex& mappingsMutex() {
 std::map<void*, Mapping>& mappings() {
     static auto* m = new std::map<void*, Mapping>;
     return *m;
+}
+
+// Pages held by the blocks, under mappingsMutex.
+size_t heldBytes = 0;
+std::atomic<size_t> testLimit{SIZE_MAX};
+
+// The host's memory and swap: what the blocks together can never pass.
+size_t hostBytes() {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return SIZE_MAX;
+    const size_t units = size_t{info.totalram} + info.totalswap;
+    const size_t unit = info.mem_unit > 0 ? info.mem_unit : 1;
+    return units <= SIZE_MAX / unit ? units * unit : SIZE_MAX;
+}
+
+// Takes `span` bytes into what is held, or answers false when they do not fit.
+bool reserve(size_t span) {
+    const size_t limit = testLimit.load();
+    const size_t host = hostBytes();
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    const size_t most = std::min(host, limit);
+    const bool fits = span <= most && heldBytes <= most - span;
+    if (fits) heldBytes += span;
+    return fits;
+}
+
+void unreserve(size_t span) {
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    heldBytes -= span;
 }
 
 size_t pageSize() {
@@ -78,8 +116,15 @@ LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD pro
     }
     const size_t span = (size + page - 1) / page * page;
     const size_t length = span + 2 * page;
-    void* mapped = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (!reserve(span)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    // Inaccessible pages are not charged; making the block writable charges
+    // its pages, or fails.
+    void* mapped = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
+        unreserve(span);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -87,6 +132,7 @@ LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD pro
     uint8_t* block = base + page;
     if (mprotect(block, span, PROT_READ | PROT_WRITE) != 0) {
         munmap(mapped, length);
+        unreserve(span);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -111,9 +157,23 @@ BOOL VirtualFree(LPVOID address, size_t size, DWORD freeType) {
         }
         m = it->second;
         mappings().erase(it);
+        heldBytes -= m.length - 2 * pageSize();
     }
     // The shadow of pages given back stays clean for whatever is mapped there next.
     poisonTail(static_cast<uint8_t*>(address), m.size, m.length - 2 * pageSize(), false);
     munmap(m.base, m.length);
     return TRUE;
 }
+
+namespace platform {
+namespace memory {
+
+size_t held() {
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    return heldBytes;
+}
+
+void setLimit(size_t bytes) { testLimit.store(bytes); }
+
+}  // namespace memory
+}  // namespace platform

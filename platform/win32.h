@@ -202,9 +202,13 @@ BOOL CloseHandle(HANDLE object);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// Zeroed pages of their own, committed as they are first touched: what the
-// library keeps frames in. Only a new block (MEM_COMMIT | MEM_RESERVE,
-// PAGE_READWRITE) and its release whole (size 0, MEM_RELEASE).
+// Zeroed pages of their own, what the library keeps frames in: committed at
+// the call (charged to the kernel's commit accounting; the kernel backs a
+// page at its first touch), or null with ERROR_NOT_ENOUGH_MEMORY when the
+// kernel refuses the charge or the block with those held would pass the
+// host's memory and swap (or a test's limit, platform/FrameMemoryLimit.h).
+// Only a new block (MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) and its
+// release whole (size 0, MEM_RELEASE).
 LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD protect);
 BOOL VirtualFree(LPVOID address, size_t size, DWORD freeType);
 

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Per record: its last init could not have the camera's frame buffers.
+std::atomic<bool> buffersMissing[MAXDEVICE];
+
 // The read flags the current thread holds (at most one of each kind).
 thread_local const std::atomic<uint8_t>* heldHere[2] = {};
 
@@ -110,6 +113,20 @@ void ClearChangeFlags(ZRVBASE& c) {
                                        &c.isusbtrafficupdate}) {
         *flag = 0;
     }
+}
+
+void NoteFrameBuffers(uint32_t index, bool had) {
+    if (index < MAXDEVICE) buffersMissing[index] = !had;
+}
+
+bool FrameBuffersHeld(uint32_t index, ZRVBASE& c, const char* exportName) {
+    if (index >= MAXDEVICE || !buffersMissing[index].load()) return true;
+    if (c.AllocImageBuffers() == 0) {
+        buffersMissing[index] = false;
+        return true;
+    }
+    ZLOG("ZORVEX|ZORVEX|%s|no memory for the frame buffers", exportName);
+    return false;
 }
 
 bool ValidFrameOutputs(const uint32_t* width, const uint32_t* height, const uint32_t* bpp, const uint32_t* channels,

@@ -65,10 +65,13 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         if (CameraLost(d, "BeginZORVEXLive") || InitNotTaken(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
+        if (!FrameBuffersHeld(index, *d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const TransferWatch watch(d);
-        const uint32_t result = watch.Checked(d.qcam->BeginLiveExposure(handle), "BeginZORVEXLive");
+        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
+        uint32_t result = watch.Checked(d.qcam->BeginLiveExposure(handle), "BeginZORVEXLive");
+        if (result == 0 && AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
         ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|return value=%d", result);
         d.livecount = 0;
         return result;

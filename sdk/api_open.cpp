@@ -204,7 +204,10 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         const std::lock_guard<TurnLock> settings(d.settingslock);
         uint32_t result = 0;
         if (d.isopen.load() == 1) {
-            d.qcam->AllocImageBuffers();
+            // Buffers the host cannot give fail the init; the starts ask for them again.
+            const bool buffers = d.qcam->AllocImageBuffers() == 0;
+            NoteFrameBuffers(index, buffers);
+            if (!buffers) result = ZORVEX_ERROR;
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const TransferWatch watch(d);
             const uint32_t r = d.qcam->InitChipRegs(handle);
@@ -212,8 +215,9 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
             // A class's own error is only logged; an init whose writes the
             // camera did not take is not one the program can capture after.
-            result = watch.Checked(0u, "InitZORVEX");
-            d.qcam->initfailed = result != 0 ? 1 : 0;
+            const bool taken = watch.Checked(0u, "InitZORVEX") == 0;
+            d.qcam->initfailed = taken ? 0 : 1;
+            if (!taken) result = ZORVEX_ERROR;
         }
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", result);
         return result;

@@ -254,6 +254,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         }
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
+        if (!FrameBuffersHeld(index, *d.qcam.load(), "ExpZORVEXSingleFrame")) {
+            d.qcam->exposurerefused = 1;
+            return ZORVEX_ERROR;
+        }
         if (d.isexposing.load() == 0) {
             if (d.ioType.load() == ZORVEX_USBTYPE_PCIE) {
                 WriteCameraRegister1Sequence(static_cast<ZRVPCIEHANDLE*>(d.handle.load()));
@@ -264,7 +268,10 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         // A start whose writes the camera did not take exposes nothing the
         // program asked for: no exposure is under way.
         const TransferWatch watch(d);
-        const uint32_t result = watch.Checked(d.qcam->BeginSingleExposure(handle), "ExpZORVEXSingleFrame");
+        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
+        uint32_t result = watch.Checked(d.qcam->BeginSingleExposure(handle), "ExpZORVEXSingleFrame");
+        // A stream the host could not give its buffers brings no frame.
+        if (AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
         d.qcam->exposurerefused = started ? 0 : 1;
         d.qcam->exposurechanges = d.qcam->settingchanges.load();

@@ -46,9 +46,8 @@ ZORVEX_API int ZSIM_ControlRequest(uint32_t index, uint8_t request, uint32_t nth
                                    uint8_t* data, uint32_t size) {
     std::vector<std::shared_ptr<sim::SimDevice>> devices = sim::SimBus::instance().devices();
     if (index >= devices.size()) return -1;
-    const std::vector<sim::LogEntry> sent = devices[index]->log().controls(request);
-    if (nth >= sent.size()) return -1;
-    const sim::LogEntry& entry = sent[nth];
+    sim::LogEntry entry{sim::LogEntry::Kind::Control};
+    if (!devices[index]->log().control(request, nth, &entry)) return -1;
     if (value != nullptr) *value = entry.value;
     if (wIndex != nullptr) *wIndex = entry.index;
     const size_t n = data != nullptr ? std::min<size_t>(entry.data.size(), size) : 0;

@@ -145,6 +145,13 @@ std::atomic<uint32_t> startGeneration[MAXDEVICE];
 std::atomic<uint32_t> startPutCount[MAXDEVICE];
 std::atomic<uint32_t> generationRead[MAXDEVICE];
 
+// Per record: whether its last set-up was refused the memory of its buffers
+// (no stream starts then, since frames would be cut by an earlier one's
+// length or not at all), and how many set-ups were refused so, which the
+// starts of the exports compare.
+std::atomic<bool> memoryMissing[MAXDEVICE];
+std::atomic<uint32_t> memoryRefusals[MAXDEVICE];
+
 // Per record: set-up, start and stop of the stream run one at a time, so a
 // stop never waits for a thread that a start made meanwhile. Taken last by
 // any thread and never by an I/O thread.
@@ -201,7 +208,8 @@ bool ensureRawData(CYDEV& d, uint64_t needed) {
 }
 
 // Sets the record up for a stream; only while no I/O thread runs.
-int32_t prepareStream(CYDEV& d, void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize) {
+int32_t prepareStream(uint32_t index, void* handle, int32_t x, int32_t y, int32_t depth, int32_t framesize) {
+    CYDEV& d = cydev[index];
     ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive x = %d y = %d depth = %d framesize = %d", x, y, depth,
          framesize);
     GetAsyQCamFrameFormat(handle);
@@ -220,8 +228,13 @@ int32_t prepareStream(CYDEV& d, void* handle, int32_t x, int32_t y, int32_t dept
     const StreamPattern pattern = patternFor(format, d.ioType.load(), d);
     const uint64_t assembled =
         frameLen + uint64_t(std::max(pattern.headerLen, 0)) + uint64_t(std::max(pattern.endinglen, 0));
-    if (!ensureRawData(d, assembled)) return -1;
-    if (d.ioType.load() == ZORVEX_USBTYPE_PCIE && !allocateFifo(d, handle)) return -1;
+    const bool buffers =
+        ensureRawData(d, assembled) && (d.ioType.load() != ZORVEX_USBTYPE_PCIE || allocateFifo(d, handle));
+    memoryMissing[index] = !buffers;
+    if (!buffers) {
+        memoryRefusals[index].fetch_add(1);
+        return -1;
+    }
     if (x != d.liveX.load() || y != d.liveY.load() || depth != d.liveDepth.load()) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive %d", depth);
         d.liveX = x;
@@ -306,6 +319,12 @@ void ReleaseAsyQCamBuffer(uint32_t index) {
     FreeFrameMemory(cydev[index].rawData);
     cydev[index].rawData = nullptr;
     cydev[index].rawDataCapacity = 0;
+    memoryMissing[index] = false;
+}
+
+uint32_t AsyQCamMemoryRefusals(void* handle) {
+    const uint32_t index = ZORVEX_handle2index(handle);
+    return index == NO_RECORD ? 0 : memoryRefusals[index].load();
 }
 
 void GetAsyQCamFrameFormat(void* handle) {
@@ -329,7 +348,7 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
     if (index == NO_RECORD) return -1;
     CYDEV& d = cydev[index];
     const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
-    if (d.Live.load() == 0) return prepareStream(d, handle, x, y, depth, framesize);
+    if (d.Live.load() == 0) return prepareStream(index, handle, x, y, depth, framesize);
     if (x == d.liveX.load() && y == d.liveY.load() && depth == d.liveDepth.load()) {
         ZLOG("ZORVEX|CMOSDLL|InitAsyQCamLive|InitAsyQCamLive x = %d y = %d depth = %d framesize = %d", x, y, depth,
              framesize);
@@ -337,7 +356,7 @@ int32_t InitAsyQCamLive(void* handle, int32_t x, int32_t y, int32_t depth, int32
         return 0;
     }
     if (StopAsyQCamLive(handle) == STOP_FAILED) return -1;  // refused on the record's own I/O thread
-    const int32_t prepared = prepareStream(d, handle, x, y, depth, framesize);
+    const int32_t prepared = prepareStream(index, handle, x, y, depth, framesize);
     if (prepared != 0) return prepared;
     return BeginAsyQCamLive(handle) ? 0 : -1;
 }
@@ -349,6 +368,10 @@ bool BeginAsyQCamLive(void* handle, bool atFrameStart) {
     const std::lock_guard<std::recursive_mutex> hold(streamMutex[index]);
     ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive| START");
     if (d.Live.load() == 1) return true;
+    if (memoryMissing[index].load()) {
+        ZLOG("ZORVEX|CMOSDLL|BeginAsyQCamLive|the stream has no buffers");
+        return false;
+    }
     // Claims the record's I/O thread; a thread that has not ended yet (or a
     // concurrent start) keeps it.
     uint8_t idle = 0;

@@ -6,19 +6,54 @@
 
 namespace sim {
 
+namespace {
+
+size_t logKindIndex(LogEntry::Kind kind) { return static_cast<size_t>(kind); }
+
+template <size_t N>
+size_t logTotal(const std::array<size_t, N>& counts) {
+    size_t n = 0;
+    for (size_t c : counts) n += c;
+    return n;
+}
+
+}  // namespace
+
+RequestLog::RequestLog(size_t kept) : kept_(kept > 0 ? kept : 1) {}
+
 void RequestLog::add(LogEntry entry) {
     entry.timeMs = platform::clock::nowMs();
     std::lock_guard<std::mutex> lock(mutex_);
+    if (entries_.size() == kept_) {
+        const LogEntry& oldest = entries_.front();
+        ++dropped_[logKindIndex(oldest.kind)];
+        if (oldest.kind == LogEntry::Kind::Control) ++controlsDropped_[oldest.request];
+        entries_.pop_front();
+    }
+    ++added_[logKindIndex(entry.kind)];
+    if (entry.kind == LogEntry::Kind::Control) ++controlsAdded_[entry.request];
     entries_.push_back(std::move(entry));
+}
+
+// Said once a clear on the error output, where a test's failure shows it.
+void RequestLog::sayDropped(size_t dropped) const {
+    if (dropped == 0 || said_) return;
+    said_ = true;
+    std::fprintf(stderr,
+                 "sim: a request log read lacks %zu entries of what was asked, dropped as the oldest (it keeps "
+                 "the newest %zu)\n",
+                 dropped, kept_);
 }
 
 std::vector<LogEntry> RequestLog::entries() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_;
+    sayDropped(logTotal(dropped_));
+    return std::vector<LogEntry>(entries_.begin(), entries_.end());
 }
 
 std::vector<LogEntry> RequestLog::entries(LogEntry::Kind kind) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    sayDropped(dropped_[logKindIndex(kind)]);
     std::vector<LogEntry> out;
     for (const LogEntry& e : entries_) {
         if (e.kind == kind) out.push_back(e);
@@ -28,6 +63,7 @@ std::vector<LogEntry> RequestLog::entries(LogEntry::Kind kind) const {
 
 std::vector<LogEntry> RequestLog::controls(uint8_t request) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    sayDropped(controlsDropped_[request]);
     std::vector<LogEntry> out;
     for (const LogEntry& e : entries_) {
         if (e.kind == LogEntry::Kind::Control && e.request == request) out.push_back(e);
@@ -35,16 +71,48 @@ std::vector<LogEntry> RequestLog::controls(uint8_t request) const {
     return out;
 }
 
+bool RequestLog::control(uint8_t request, size_t nth, LogEntry* out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (nth < controlsDropped_[request] || nth >= controlsAdded_[request]) return false;
+    size_t left = nth - controlsDropped_[request];
+    for (const LogEntry& e : entries_) {
+        if (e.kind != LogEntry::Kind::Control || e.request != request) continue;
+        if (left-- == 0) {
+            *out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
 size_t RequestLog::count(LogEntry::Kind kind) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    size_t n = 0;
-    for (const LogEntry& e : entries_) n += e.kind == kind ? 1 : 0;
-    return n;
+    return added_[logKindIndex(kind)];
+}
+
+size_t RequestLog::controlCount(uint8_t request) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controlsAdded_[request];
+}
+
+size_t RequestLog::dropped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logTotal(dropped_);
+}
+
+size_t RequestLog::dropped(LogEntry::Kind kind) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_[logKindIndex(kind)];
 }
 
 void RequestLog::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.clear();
+    added_.fill(0);
+    dropped_.fill(0);
+    controlsAdded_.fill(0);
+    controlsDropped_.fill(0);
+    said_ = false;
 }
 
 namespace {

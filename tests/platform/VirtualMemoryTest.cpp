@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
+#include "platform/FrameMemoryLimit.h"
 #include "platform/win32.h"
 
 namespace {
@@ -50,6 +53,74 @@ TEST(VirtualMemory, RefusesWhatItDoesNotServe) {
     EXPECT_EQ(VirtualFree(b, 0, MEM_RELEASE), FALSE) << "released twice";
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(VirtualFree(nullptr, 0, MEM_RELEASE), FALSE);
+}
+
+// The host's memory and swap in bytes, as /proc/meminfo gives them.
+size_t memoryAndSwap() {
+    std::ifstream meminfo("/proc/meminfo");
+    size_t total = 0;
+    std::string key;
+    size_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemTotal:" || key == "SwapTotal:") total += kib * 1024;
+    }
+    return total;
+}
+
+// A block the host cannot hold is refused at the call, as a commit is,
+// rather than granted and its pages missing when the frames touch them:
+// more than its memory and swap at once, or beside a block held.
+TEST(VirtualMemory, RefusesWhatTheHostCannotHold) {
+    const size_t host = memoryAndSwap();
+    ASSERT_GT(host, size_t{0});
+    for (size_t size : {host + (size_t{1} << 30), size_t{4} << 40}) {
+        SCOPED_TRACE(size);
+        SetLastError(0);
+        uint8_t* b = block(size);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        if (b != nullptr) VirtualFree(b, 0, MEM_RELEASE);
+    }
+    // Untouched, the held block costs the host nothing but its commit.
+    uint8_t* held = block(host / 5 * 3);
+    if (held == nullptr) GTEST_SKIP() << "the kernel's strict commit limit refuses three fifths of the host";
+    SetLastError(0);
+    uint8_t* beside = block(host / 5 * 3);
+    EXPECT_EQ(beside, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    if (beside != nullptr) VirtualFree(beside, 0, MEM_RELEASE);
+    VirtualFree(held, 0, MEM_RELEASE);
+}
+
+// A test's limit on what is held refuses as the host's memory does; the
+// pages of a block given back count no more, and lifted it refuses nothing.
+TEST(VirtualMemory, ATestLimitRefusesBlocksPastIt) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t before = platform::memory::held();
+    platform::memory::setLimit(before);
+    EXPECT_EQ(block(1), nullptr) << "nothing past what is held";
+    platform::memory::setLimit(SIZE_MAX);
+    uint8_t* first = block(page + 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(platform::memory::held(), before + 2 * page);
+    platform::memory::setLimit(before + 5 * page);
+    SetLastError(0);
+    EXPECT_EQ(block(3 * page + 1), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    uint8_t* second = block(3 * page);
+    EXPECT_NE(second, nullptr) << "up to the limit";
+    EXPECT_EQ(block(1), nullptr);
+    ASSERT_EQ(VirtualFree(first, 0, MEM_RELEASE), TRUE);
+    uint8_t* third = block(2 * page);
+    EXPECT_NE(third, nullptr) << "what was given back is free again";
+    platform::memory::setLimit(SIZE_MAX);
+    uint8_t* large = block(size_t{64} << 20);
+    EXPECT_NE(large, nullptr);
+    for (uint8_t* b : {second, third, large}) {
+        if (b != nullptr) VirtualFree(b, 0, MEM_RELEASE);
+    }
+    EXPECT_EQ(platform::memory::held(), before);
 }
 
 // A copy one byte past a block that ends on a page's end, or one before its
