@@ -9,9 +9,6 @@
 
 namespace {
 
-// Per record: its last init could not have the camera's frame buffers.
-std::atomic<bool> buffersMissing[MAXDEVICE];
-
 // The read flags the current thread holds (at most one of each kind).
 thread_local const std::atomic<uint8_t>* heldHere[2] = {};
 
@@ -115,14 +112,10 @@ void ClearChangeFlags(ZRVBASE& c) {
     }
 }
 
-void NoteFrameBuffers(uint32_t index, bool had) {
-    if (index < MAXDEVICE) buffersMissing[index] = !had;
-}
-
-bool FrameBuffersHeld(uint32_t index, ZRVBASE& c, const char* exportName) {
-    if (index >= MAXDEVICE || !buffersMissing[index].load()) return true;
+bool FrameBuffersHeld(ZRVBASE& c, const char* exportName) {
+    if (c.buffersmissing.load() == 0) return true;
     if (c.AllocImageBuffers() == 0) {
-        buffersMissing[index] = false;
+        c.buffersmissing = 0;
         return true;
     }
     ZLOG("ZORVEX|ZORVEX|%s|no memory for the frame buffers", exportName);

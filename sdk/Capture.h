@@ -64,11 +64,10 @@ uint32_t CheckFrameSize(const FrameSize& size, uint32_t result, const char* expo
 // Clears the camera's eight change flags once a frame was taken.
 void ClearChangeFlags(ZRVBASE& camera);
 
-// Whether the record's last init had the camera's frame buffers. After one
-// that had not, a start asks for them again: false (logged) while the host
-// cannot give them.
-void NoteFrameBuffers(uint32_t index, bool had);
-bool FrameBuffersHeld(uint32_t index, ZRVBASE& camera, const char* exportName);
+// Whether the camera has its frame buffers: after an init that could not
+// have them (ZRVBASE::buffersmissing), a start asks for them again; false
+// (logged) while the host cannot give them.
+bool FrameBuffersHeld(ZRVBASE& camera, const char* exportName);
 
 // The frame exports' shared steps: every output must be writable; in the
 // asynchronous mode the request (with the caller's buffer and the current

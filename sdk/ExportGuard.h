@@ -81,7 +81,7 @@ uint32_t changeSetting(uint32_t index, Set&& set, bool counts = true) {
         ZRVBASE& camera = *cydev[index].qcam.load();
         const TransferWatch watch(cydev[index]);
         const uint32_t result = watch.Checked(set(camera), "changeSetting");
-        if (result != 0) camera.held.ForgetAfterFailure();
+        if (result != 0 && !watch.failed()) camera.held.ForgetAfterFailure();
         if ((result == 0 || watch.failed()) && counts) ++camera.settingchanges;
         return result;
     });

@@ -42,6 +42,9 @@ public:
     // The last InitZORVEX lost writes to the camera: what it set up is not
     // in force, so no exposure or live video starts until an init is taken.
     std::atomic<uint8_t> initfailed{0};
+    // The last InitZORVEX could not have the frame buffers: the starts ask
+    // for them again.
+    std::atomic<uint8_t> buffersmissing{0};
     // The count when the single exposure under way began, and whether its
     // frame is still to be delivered: a change since then voids it.
     std::atomic<uint32_t> exposurechanges{0};

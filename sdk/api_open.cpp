@@ -206,7 +206,7 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
         if (d.isopen.load() == 1) {
             // Buffers the host cannot give fail the init; the starts ask for them again.
             const bool buffers = d.qcam->AllocImageBuffers() == 0;
-            NoteFrameBuffers(index, buffers);
+            d.qcam->buffersmissing = buffers ? 0 : 1;
             if (!buffers) result = ZORVEX_ERROR;
             d.chipmemory = d.qcam->GetChipMemoryLength();  // what the stream reader's buffer takes
             const TransferWatch watch(d);

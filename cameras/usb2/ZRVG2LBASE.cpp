@@ -397,7 +397,5 @@ double ZRVG2LBASE::GetChipCoolTemp(void* handle) {
 void ZRVG2LBASE::ForgetSentSettings() {
     ZRVG2BASE::ForgetSentSettings();
     for (ShadowEntry& e : shadow) e.written = NEVER_WRITTEN;
-    lastspeed = 0xFFFFFFFFu;
-    oldchipoutputbits = 0xFFFFFFFFu;
-    lastlongexcess = 0xFFFFFFFFu;
+    lastspeed = oldchipoutputbits = lastlongexcess = NEVER_WRITTEN;
 }
