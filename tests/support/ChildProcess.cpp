@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -85,6 +86,9 @@ ChildRun runChild(std::vector<std::string> argv, const std::map<std::string, std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // The child runs in the scratch directory, so that what it writes under
+    // a default name (the demo's frame file) is its own, not another run's.
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -97,9 +101,8 @@ ChildRun runChild(std::vector<std::string> argv, const std::map<std::string, std
         run.out = readFile(outPath);
         run.err = readFile(errPath);
     }
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    rmdir(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return run;
 }
 

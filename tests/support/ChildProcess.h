@@ -15,7 +15,8 @@ struct ChildRun {
 };
 
 // Runs argv[0] with `argv`, the test's environment less `removed`, plus
-// `added`. A program still running after `deadlineMs` of real time (0: no
+// `added`, in a fresh scratch directory removed with what the program left
+// there. A program still running after `deadlineMs` of real time (0: no
 // deadline) is killed.
 ChildRun runChild(std::vector<std::string> argv, const std::map<std::string, std::string>& added,
                   const std::vector<std::string>& removed, int deadlineMs = 0);
