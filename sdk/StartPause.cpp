@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "sdk/CameraUse.h"
 #include "sdk/ZRVBASE.h"
 
@@ -24,7 +25,14 @@ StartStreamHold::StartStreamHold(uint32_t index, const ZRVBASE& camera) {
             Sleep(std::min(left, PAUSE_STEP_MS));
         }
         hold_.emplace(cydev[index]);
-        if (camera.StartPauseLeftMs() == 0 || startEnds(index)) return;
+        ended_ = startEnds(index);
+        if (camera.StartPauseLeftMs() == 0 || ended_) return;
         hold_.reset();
     }
+}
+
+bool StartEnded(const StartStreamHold& hold, const char* exportName) {
+    if (!hold.ended()) return false;
+    ZLOG("ZORVEX|ZORVEX|%s|the camera was closed or lost while the start waited", exportName);
+    return true;
 }

@@ -65,7 +65,9 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
         if (CameraLost(d, "BeginZORVEXLive") || InitNotTaken(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
-        if (!FrameBuffersHeld(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
+        if (StartEnded(hold, "BeginZORVEXLive") || !FrameBuffersHeld(*d.qcam.load(), "BeginZORVEXLive")) {
+            return ZORVEX_ERROR;
+        }
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
         const TransferWatch watch(d);

@@ -254,7 +254,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
         }
         const StartStreamHold hold(index, *d.qcam.load());
         const StartHold settings(index, *d.qcam.load(), handle);
-        if (!FrameBuffersHeld(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
+        if (StartEnded(hold, "ExpZORVEXSingleFrame") || !FrameBuffersHeld(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
             d.qcam->exposurerefused = 1;
             return ZORVEX_ERROR;
         }

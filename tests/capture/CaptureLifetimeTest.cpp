@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/capture/CaptureFixture.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
@@ -316,6 +317,57 @@ TEST_P(LifetimeStreamingThreaded, OpenAndCloseFromTwoThreads) {
     uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
     ASSERT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_READ_DIRECTLY);
     EXPECT_EQ(GetZORVEXSingleFrame(h, &w, &ht, &bpp, &ch, frame.data()), 0u);
+}
+
+// A start that queued for the record's stream lock behind a close (another
+// thread's, held up here by the lock as by a call under way) gets it only
+// once the camera is closed: it is refused and starts no stream on the
+// closed camera, which opens and delivers again afterwards.
+TEST_P(LifetimeStreamingThreaded, AStartQueuedBehindACloseIsRefused) {
+    struct Start {
+        const char* name;
+        uint32_t (*call)(zorvex_handle*);
+    };
+    const Start starts[] = {{"ExpZORVEXSingleFrame", ExpZORVEXSingleFrame}, {"BeginZORVEXLive", BeginZORVEXLive}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        record().streamlock.lock();
+        std::atomic<pid_t> closer{0}, starter{0};
+        std::atomic<bool> closed{false}, started{false};
+        std::atomic<uint32_t> answer{0};
+        std::thread close([&] {
+            closer = test::threadId();
+            CloseZORVEX(h);
+            closed = true;
+        });
+        const bool closeWaits =
+            test::waitAsleep(closer, [] { return true; }, [&] { return closed.load(); }, PATIENCE_MS);
+        std::thread begin([&] {
+            starter = test::threadId();
+            answer = start.call(h);
+            started = true;
+        });
+        const bool startWaits = test::waitAsleep(
+            starter, [] { return record().streamwaiters.load() == 1; }, [&] { return started.load(); }, PATIENCE_MS);
+        record().streamlock.unlock();
+        close.join();
+        begin.join();
+        ASSERT_TRUE(closeWaits && startWaits) << "the close and the start did not queue for the lock in turn";
+        EXPECT_EQ(answer.load(), ZORVEX_ERROR);
+        EXPECT_EQ(record().isopen.load(), 0);
+        EXPECT_EQ(record().Live.load(), 0);
+        EXPECT_EQ(record().ioThreadRunning.load(), 0) << "a stream runs on the closed camera";
+
+        h = OpenZORVEX(id);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(InitZORVEX(h), 0u);
+        std::vector<uint8_t> frame(length);
+        uint32_t w = 0, ht = 0, bpp = 0, ch = 0;
+        ASSERT_EQ(BeginZORVEXLive(h), 0u);
+        EXPECT_TRUE(CallbackRecorder::waitFor(
+            [&] { return GetZORVEXLiveFrame(h, &w, &ht, &bpp, &ch, frame.data()) == 0; }, PATIENCE_MS));
+        EXPECT_EQ(StopZORVEXLive(h), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(K28, LifetimeStreamingThreaded, testing::Values(K28_MONO, K28_COLOUR),
