@@ -32,6 +32,8 @@ constexpr double SHORT_US = 1000;
 // before the camera's frame read.
 constexpr double COUNTED_FROM_US = 3e6;
 constexpr uint8_t VOID_UNTOUCHED = 0xA5;
+// The library's clock counts whole milliseconds.
+constexpr double TICK_MS = 1;
 
 // The CCD cameras that read their frame within the read call: all but the
 // streamed ones. A change waits for their read (the header says so).
@@ -75,10 +77,14 @@ protected:
         uint8_t* buffer = frameBuffer();
         const size_t length = std::min<size_t>(frameBufferSize(), size_t(1) << 20);
         std::fill(buffer, buffer + length, VOID_UNTOUCHED);
+        const double called = platform::clock::nowMs();
         const uint32_t begins = ExpZORVEXSingleFrame(h);
         ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
-        // The frame read is the one exposed once the start has answered.
+        // The camera began the exposure within the start call: it ends no
+        // later than an exposure after the start answered, and no sooner
+        // than one after the call (a starved start may answer late).
         const double ends = platform::clock::nowMs() + exposureUs / 1000;
+        const double endsSoonest = called + exposureUs / 1000 - TICK_MS;
         std::atomic<uint32_t> read{0};
         std::atomic<double> readMs{0};
         Picture p;
@@ -104,7 +110,7 @@ protected:
         if (row().frames == Frames::Generic && read == 0) return;
         if (changeWaitsForTheRead(row().type) && exposureUs < COUNTED_FROM_US) {
             EXPECT_EQ(read.load(), 0u) << "the read the change waits for delivers its frame";
-            EXPECT_GE(answeredMs, ends) << "the change answered within the exposure it waits for";
+            EXPECT_GE(answeredMs, endsSoonest) << "the change answered within the exposure it waits for";
             return;
         }
         EXPECT_LT(answeredMs, ends) << "the change waited " << answeredMs - *changedMs << " ms, past the exposure";
