@@ -650,7 +650,10 @@ ZORVEX_API uint32_t GetZORVEXModel(const char* id, char* model);
 ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
 /* Returns once no library thread writes into a buffer of the camera's
  * asynchronous requests any more; ZORVEX_ERROR from a callback on a library
- * worker thread. */
+ * worker thread. A start another thread makes meanwhile (ExpZORVEXSingleFrame,
+ * BeginZORVEXLive) either comes first, and the close ends what it started,
+ * or answers ZORVEX_ERROR and starts nothing on the closed camera (an
+ * InitZORVEX then answers 0 and does nothing, as on any closed camera). */
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera in the stream mode set
  * before (single frames unless ZORVEX_STREAM_LIVE was set). ZORVEX_ERROR
