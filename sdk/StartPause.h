@@ -22,8 +22,8 @@ public:
     StartStreamHold(const StartStreamHold&) = delete;
     StartStreamHold& operator=(const StartStreamHold&) = delete;
     // The camera was lost, closed or is being released by the time the lock
-    // was taken; the close holds the same lock, so this stays true or false
-    // while the hold lasts.
+    // was taken. A close takes the same lock, so none comes while the hold
+    // lasts; a loss may, and the start's transfers then fail.
     bool ended() const { return ended_; }
 
 private:
