@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 
 namespace olderccd {
 namespace {
@@ -25,8 +26,11 @@ uint32_t SetChipCoolPWM(ZRVBASE& camera, void* handle, double pwm, bool holdWhil
     camera.isautotemp = 0;
     if (holdWhileReadingOut && camera.isreadingout == 1) return FAILED;
     if (drive == camera.lastPWM) return holdWhileReadingOut ? FAILED : 0;
+    const TransferScope sent;
     const uint32_t r = camera.sendCoolerCommand(handle, static_cast<uint8_t>(drive), 1);
-    camera.lastPWM = drive;
+    // A drive the camera did not take leaves the one in force: the same
+    // drive asked for again goes out.
+    if (!sent.failed()) camera.lastPWM = drive;
     return r;
 }
 

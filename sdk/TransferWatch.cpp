@@ -3,17 +3,13 @@
 #include <mutex>
 
 #include "core/Log.h"
+#include "sdk/SingleWait.h"
 #include "zorvex.h"
-
-uint32_t TransferWatch::Answer(uint32_t result, const char* who) const {
-    if (!failed()) return result;
-    ZLOG("ZORVEX|ZORVEX|%s|a transfer to the camera failed: error", who);
-    return ZORVEX_ERROR;
-}
 
 uint32_t TransferWatch::Checked(uint32_t result, const char* who) const {
     if (!failed()) return result;
-    Answer(result, who);
+    ZLOG("ZORVEX|ZORVEX|%s|a transfer to the camera failed: error", who);
+    const StreamHold stream(record_);
     const std::lock_guard<TurnLock> settings(record_.settingslock);
     camera_.ForgetSentSettings();
     camera_.held.ForgetAfterFailure();

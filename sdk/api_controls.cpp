@@ -278,7 +278,7 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
         }
         if (!changesFrames(controlId)) {
             const TransferWatch watch(d);
-            return watch.Answer(setParam(d, *d.qcam.load(), handle, controlId, value), "SetZORVEXParam");
+            return watch.Checked(setParam(d, *d.qcam.load(), handle, controlId, value), "SetZORVEXParam");
         }
         if (controlId == CONTROL_BITSMODE) return changeDepth(index, handle, TruncateControlValue<uint32_t>(value));
         return changeSetting(

@@ -8,8 +8,7 @@
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
 #include "sdk/SingleWait.h"
-#include "sdk/StartPause.h"
-#include "sdk/StartReadings.h"
+#include "sdk/StartGate.h"
 #include "sdk/TransferWatch.h"
 #include "sdk/VirtualCam.h"
 #include "sdk/ZRVBASE.h"
@@ -62,18 +61,14 @@ extern "C" ZORVEX_API uint32_t BeginZORVEXLive(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|index=%d", found < MAXDEVICE ? static_cast<int>(found) : -1);
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        if (CameraLost(d, "BeginZORVEXLive") || InitNotTaken(*d.qcam.load(), "BeginZORVEXLive")) return ZORVEX_ERROR;
-        const StartStreamHold hold(index, *d.qcam.load());
-        const StartHold settings(index, *d.qcam.load(), handle);
-        if (StartEnded(hold, "BeginZORVEXLive") || !FrameBuffersHeld(*d.qcam.load(), "BeginZORVEXLive")) {
-            return ZORVEX_ERROR;
-        }
+        if (CameraLost(d, "BeginZORVEXLive")) return ZORVEX_ERROR;
+        const StartGate gate(index, handle, "BeginZORVEXLive");
+        if (!gate.open()) return ZORVEX_ERROR;
         d.isexposing = 1;
         EmptyAsyQCamQueue(handle);
-        const TransferWatch watch(d);
-        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
-        uint32_t result = watch.Checked(d.qcam->BeginLiveExposure(handle), "BeginZORVEXLive");
-        if (result == 0 && AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
+        // A stream the host could not give its buffers brings no frame: the
+        // start answers for it as for a write the camera did not take.
+        const uint32_t result = gate.watch().Checked(d.qcam->BeginLiveExposure(handle), "BeginZORVEXLive");
         ZLOG("ZORVEX|ZORVEX|BeginZORVEXLive|return value=%d", result);
         d.livecount = 0;
         return result;

@@ -215,9 +215,10 @@ extern "C" ZORVEX_API uint32_t InitZORVEX(zorvex_handle* handle) {
             ZLOG("ZORVEX|ZORVEX|InitZORVEX|Camera Class: InitChipRegs ret=%d", r);
             // A class's own error is only logged; an init whose writes the
             // camera did not take is not one the program can capture after.
-            const bool taken = watch.Checked(0u, "InitZORVEX") == 0;
-            d.qcam->initfailed = taken ? 0 : 1;
-            if (!taken) result = ZORVEX_ERROR;
+            // A stream refused its memory fails the init too, but the
+            // starts ask for it again.
+            if (watch.Checked(0u, "InitZORVEX") != 0) result = ZORVEX_ERROR;
+            d.qcam->initfailed = watch.transfersFailed() ? 1 : 0;
         }
         ZLOG("ZORVEX|ZORVEX|InitZORVEX|END return value=%d", result);
         return result;

@@ -11,9 +11,7 @@
 #include "core/Log.h"
 #include "sdk/LostCamera.h"
 #include "sdk/SingleWait.h"
-#include "sdk/StartPause.h"
-#include "sdk/StartReadings.h"
-#include "sdk/TransferWatch.h"
+#include "sdk/StartGate.h"
 #include "sdk/ZRVBASE.h"
 #include "transport/CMOSDLL.h"
 #include "transport/PCIE.h"
@@ -74,6 +72,14 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
     return ticksBetween(d.waitstart, static_cast<double>(timeGetTime())) > limit;
 }
 
+// The exposure's thread failed to send a write of it: its frame is not
+// what the program asked for.
+bool ExposureThreadFailed(const ZRVBASE& camera) {
+    if (camera.exposurewritesfailed.load() == camera.exposurewritesbefore.load()) return false;
+    ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrame|a write of the exposure's thread failed: error");
+    return true;
+}
+
 // Reads until the camera delivers or a cancel (flagquit) stops the retries;
 // false when the read must end at once (camera lost, time limit passed, an
 // empty frame answered, the exposure voided).
@@ -112,7 +118,7 @@ bool readOneFrame(CYDEV& d, ZRVBASE& camera, LostRuns& lost, void* handle, uint3
                 const FrameSize size = ClearFrameSize(w, h);
                 const TransferWatch watch(d);
                 answered = watch.Checked(camera.GetSingleFrame(handle, w, h, bpp, ch, data), "GetZORVEXSingleFrame");
-                transferFailed = watch.failed();
+                transferFailed = watch.failed() || ExposureThreadFailed(camera);
                 gaveUp = attempt.gaveUp();
                 voided = ExposureVoided(camera);
                 result = CheckFrameSize(size, voided ? ZORVEX_ERROR : answered, "GetZORVEXSingleFrame");
@@ -248,14 +254,14 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
     ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | START");
     return standardGuard(handle, [&](uint32_t index) {
         CYDEV& d = cydev[index];
-        if (CameraLost(d, "ExpZORVEXSingleFrame") || InitNotTaken(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
-            d.qcam->exposurerefused = 1;
+        ZRVBASE& camera = *d.qcam.load();
+        if (CameraLost(d, "ExpZORVEXSingleFrame")) {
+            camera.exposurerefused = 1;
             return ZORVEX_ERROR;
         }
-        const StartStreamHold hold(index, *d.qcam.load());
-        const StartHold settings(index, *d.qcam.load(), handle);
-        if (StartEnded(hold, "ExpZORVEXSingleFrame") || !FrameBuffersHeld(*d.qcam.load(), "ExpZORVEXSingleFrame")) {
-            d.qcam->exposurerefused = 1;
+        const StartGate gate(index, handle, "ExpZORVEXSingleFrame");
+        if (!gate.open()) {
+            camera.exposurerefused = 1;
             return ZORVEX_ERROR;
         }
         if (d.isexposing.load() == 0) {
@@ -265,22 +271,21 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.isexposing = 1;
         }
         EmptyAsyQCamQueue(handle);
-        // A start whose writes the camera did not take exposes nothing the
-        // program asked for: no exposure is under way.
-        const TransferWatch watch(d);
-        const uint32_t refusals = AsyQCamMemoryRefusals(handle);
-        uint32_t result = watch.Checked(d.qcam->BeginSingleExposure(handle), "ExpZORVEXSingleFrame");
-        // A stream the host could not give its buffers brings no frame.
-        if (AsyQCamMemoryRefusals(handle) != refusals) result = ZORVEX_ERROR;
+        camera.exposurewritesbefore = camera.exposurewritesfailed.load();
+        // A start whose writes the camera did not take, or whose stream the
+        // host could not give its buffers, exposes nothing the program asked
+        // for: no exposure is under way, and the next start sends it all.
+        const uint32_t result = gate.watch().Checked(camera.BeginSingleExposure(handle), "ExpZORVEXSingleFrame");
+        if (gate.watch().failed()) d.isexposing = 0;
         const bool started = result == 0 || result == ZORVEX_READ_DIRECTLY;
-        d.qcam->exposurerefused = started ? 0 : 1;
-        d.qcam->exposurechanges = d.qcam->settingchanges.load();
-        ++d.qcam->exposurestarts;
-        d.qcam->exposurepending = started ? 1 : 0;
+        camera.exposurerefused = started ? 0 : 1;
+        camera.exposurechanges = camera.settingchanges.load();
+        ++camera.exposurestarts;
+        camera.exposurepending = started ? 1 : 0;
         if (started) {
             // Nothing of this frame is read yet, whatever the set-up left.
-            d.qcam->readp = 0;
-            d.qcam->StartRemainingTimesCount(handle);
+            camera.readp = 0;
+            camera.StartRemainingTimesCount(handle);
         }
         ZLOG("ZORVEX|ZORVEX|ExpZORVEXSingleFrame (BeginSingleExposure) | return value=%d", result);
         return result;

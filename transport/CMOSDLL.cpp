@@ -20,6 +20,7 @@
 #include "transport/PCIEFrameFifo.h"
 #include "transport/PCIEIO.h"
 #include "transport/QUSB.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -147,10 +148,9 @@ std::atomic<uint32_t> generationRead[MAXDEVICE];
 
 // Per record: whether its last set-up was refused the memory of its buffers
 // (no stream starts then, since frames would be cut by an earlier one's
-// length or not at all), and how many set-ups were refused so, which the
-// starts of the exports compare.
+// length or not at all). The call that set it up answers for the refusal as
+// for a transfer the camera did not take.
 std::atomic<bool> memoryMissing[MAXDEVICE];
-std::atomic<uint32_t> memoryRefusals[MAXDEVICE];
 
 // Per record: set-up, start and stop of the stream run one at a time, so a
 // stop never waits for a thread that a start made meanwhile. Taken last by
@@ -232,7 +232,7 @@ int32_t prepareStream(uint32_t index, void* handle, int32_t x, int32_t y, int32_
         ensureRawData(d, assembled) && (d.ioType.load() != ZORVEX_USBTYPE_PCIE || allocateFifo(d, handle));
     memoryMissing[index] = !buffers;
     if (!buffers) {
-        memoryRefusals[index].fetch_add(1);
+        TransferScope::NoteRefusedMemory();
         return -1;
     }
     if (x != d.liveX.load() || y != d.liveY.load() || depth != d.liveDepth.load()) {
@@ -320,11 +320,6 @@ void ReleaseAsyQCamBuffer(uint32_t index) {
     cydev[index].rawData = nullptr;
     cydev[index].rawDataCapacity = 0;
     memoryMissing[index] = false;
-}
-
-uint32_t AsyQCamMemoryRefusals(void* handle) {
-    const uint32_t index = ZORVEX_handle2index(handle);
-    return index == NO_RECORD ? 0 : memoryRefusals[index].load();
 }
 
 void GetAsyQCamFrameFormat(void* handle) {

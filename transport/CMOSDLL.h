@@ -29,10 +29,10 @@ void SetIoThreadLauncher(IoThreadLauncher launcher);
 
 // Frees a record's frame assembly buffer (release), matching its allocation.
 void ReleaseAsyQCamBuffer(uint32_t index);
-// Set-ups of the record's stream refused the memory of their buffers (the
-// assembly buffer, the PCIe FIFO): a start that moved the count answers an
-// error. Until a set-up has its buffers, BeginAsyQCamLive answers false.
-uint32_t AsyQCamMemoryRefusals(void* handle);
+// A set-up of the record's stream refused the memory of its buffers (the
+// assembly buffer, the PCIe FIFO) is reported to the calling thread's
+// TransferScope, so the start that made it answers an error. Until a set-up
+// has its buffers, BeginAsyQCamLive answers false.
 
 // Frame parsers, run on the I/O thread only.
 void QCamImageParsing(uint32_t index, const uint8_t* data, uint32_t length);

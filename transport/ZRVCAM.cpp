@@ -10,6 +10,7 @@
 #include "core/CYDEV.h"
 #include "core/Log.h"
 #include "transport/PCIE.h"
+#include "transport/TransferScope.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 
 namespace {
@@ -22,9 +23,26 @@ constexpr uint16_t RECOVERY_PRODUCTS[] = {
 };
 static_assert(std::size(RECOVERY_PRODUCTS) == 31, "recovery list");
 
-// Failures of these requests are expected (filter-wheel polling) and never
-// trigger a recovery.
+struct VendorRequest {
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    uint8_t* data;
+    uint16_t length;
+};
+
+// Failures of these requests never trigger a recovery: the filter wheel's
+// reply (0xC3) and the GPS LED calibration requests (0xD9, 0xDA).
 bool exemptFromRecovery(uint8_t request) { return request == 0xC3 || request == 0xD9 || request == 0xDA; }
+
+// The wheel's reply does not come while it moves: its polls are expected to
+// fail, and no call answers for them.
+constexpr uint8_t WHEEL_REPLY = 0xC3;
+
+// A failed request, reported to the calling thread's scope.
+void noteFailed(const VendorRequest& r, bool in) {
+    if (r.request != WHEEL_REPLY) TransferScope::NoteFailure(!in);
+}
 
 // The PCIe tunnel's data block and the reply area it fills.
 constexpr size_t PCIE_DATA_BYTES = 64;
@@ -57,14 +75,6 @@ constexpr VendorForm RXD_EX = {"vendRXD_Ex", true, 0, nullptr,
                                "ZORVEX|ZRVCAM|vendRXD_Ex|RXD Transfer Error CODE=%d vendcommand=%x",
                                "ZORVEX|ZRVCAM|vendRXD_Ex|WinUsb_ControlTransfer_Read_Ex %d", false, true};
 
-struct VendorRequest {
-    uint8_t request;
-    uint16_t value;
-    uint16_t index;
-    uint8_t* data;
-    uint16_t length;
-};
-
 uint32_t cyusbRequest(ZRVCAM& cam, CCyUSBDevice* device, const VendorForm& form, const VendorRequest& r) {
     std::lock_guard<std::mutex> lock(cam.usbmutex);
     if (device == nullptr || !device->IsOpen()) {
@@ -83,8 +93,8 @@ uint32_t cyusbRequest(ZRVCAM& cam, CCyUSBDevice* device, const VendorForm& form,
     }
     if (ok) return 0;
     ZLOG(form.cyusbError, 0, r.request);
+    noteFailed(r, form.in);
     if (exemptFromRecovery(r.request)) return 0;
-    ++cam.failedtransfers;
     return cam.vendErrorRecovery(device);
 }
 
@@ -95,7 +105,7 @@ uint32_t winusbRequest(ZRVCAM& cam, WINUSB_INTERFACE_HANDLE usb, const VendorFor
     ULONG moved = 0;
     if (WinUsb_ControlTransfer(usb, setup, r.data, r.length, &moved, nullptr)) return 0;
     ZLOG(form.winusbError, static_cast<int>(GetLastError()));
-    if (!exemptFromRecovery(r.request)) ++cam.failedtransfers;
+    noteFailed(r, form.in);
     return form.startValue;
 }
 
@@ -123,7 +133,7 @@ uint32_t pcieRequest(ZRVCAM& cam, ZRVPCIEHANDLE* camera, const VendorForm& form,
         VendCommand(camera, r.request, r.index, r.value, static_cast<uint16_t>(n), block, reply, &completed);
     }
     if (form.pcieTrace) ZLOG("ZORVEX|ZRVCAM|vendTXD_Ex|PCIE VendCommand END");
-    if (!completed && !exemptFromRecovery(r.request)) ++cam.failedtransfers;
+    if (!completed) noteFailed(r, form.in);
     if (!form.pcieResult) return form.startValue;
     return completed ? 0 : ZRVCAM_FAILED;
 }
@@ -135,6 +145,10 @@ uint32_t vendorRequest(ZRVCAM& cam, void* handle, const VendorForm& form, const 
     }
     if (r.data == nullptr && r.length > 0) {
         ZLOG("ZORVEX|ZRVCAM|%s|ERROR no buffer for %d bytes", form.name, r.length);
+        return ZRVCAM_FAILED;
+    }
+    if (!form.in && TransferScope::WritesStopped()) {
+        ZLOG("ZORVEX|ZRVCAM|%s|req 0x%x not sent: a transfer of this call failed", form.name, r.request);
         return ZRVCAM_FAILED;
     }
     if (type == ZORVEX_USBTYPE_CYUSB) return cyusbRequest(cam, static_cast<CCyUSBDevice*>(handle), form, r);

@@ -78,11 +78,6 @@ public:
     std::atomic<uint32_t> singleframetimeout{0};  // ms; 0 means 60000
     std::atomic<uint8_t> trigerflag{0};
     std::mutex usbmutex;
-    // Transfers the camera did not take: control requests (but the ones whose
-    // failure is expected) and bulk writes. The recovery answers such a
-    // request as a success, so a call reads the count before and after it to
-    // tell whether any of its writes was lost.
-    std::atomic<uint32_t> failedtransfers{0};
     // readUSB2B's packet, kept so that a frame's read takes no memory; used
     // under usbmutex.
     std::unique_ptr<uint8_t[]> packetbuffer;

@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 #include "transport/ZRVCAM.h"
 #include "transport/cyapi/CCyUSBDevice.h"
 
@@ -57,6 +58,10 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
                       const BulkForm& form) {
     const bool usb = cam.usbtype == ZORVEX_USBTYPE_CYUSB || cam.usbtype == ZORVEX_USBTYPE_WINUSB;
     if (!usb || length > static_cast<uint32_t>(INT32_MAX) || (buffer == nullptr && length > 0)) return ZRVCAM_FAILED;
+    if (!form.in && TransferScope::WritesStopped()) {
+        ZLOG("ZORVEX|ZRVCAM|iTXD_Ex|not sent: a transfer of this call failed");
+        return ZRVCAM_FAILED;
+    }
     std::lock_guard<std::mutex> lock(cam.usbmutex);
     uint32_t result = 0;
     if (cam.usbtype == ZORVEX_USBTYPE_CYUSB) {
@@ -72,7 +77,7 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
             ept->AbortPipe();
             if (!form.in) {
                 ept->transferMode = CyTransferMode::Direct;
-                ++cam.failedtransfers;
+                TransferScope::NoteFailure(true);
             }
         }
     } else {
@@ -82,7 +87,7 @@ uint32_t bulkTransfer(ZRVCAM& cam, void* handle, uint8_t* buffer, uint32_t lengt
                                 : WinUsb_WritePipe(handle, endpoint, buffer, length, &moved, nullptr);
         if (!ok) {
             ZLOG(form.winusbError, static_cast<int>(GetLastError()));
-            if (!form.in) ++cam.failedtransfers;
+            if (!form.in) TransferScope::NoteFailure(true);
             result = ZRVCAM_FAILED;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "transport/PCIE.h"
 #include "transport/PCIEFrameFifo.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -41,8 +42,22 @@ void PutHeader(uint8_t* p, uint32_t w0, uint32_t w1, uint32_t w2) {
     PutWord(p + 12, PACKET_MAGIC);
 }
 
-int32_t SendPacket(ZRVPCIEHANDLE* camera, int32_t channel, const uint8_t* packet, size_t bytes, uint64_t timeoutMs) {
-    return camera->card->Send(channel, packet, static_cast<int32_t>(bytes / 4), 0, 1, timeoutMs);
+// A packet the card did not take whole is reported to the calling thread's
+// scope. A packet of its own (a register write, the start command) is not
+// sent once a transfer of the call failed; the packets of a vendor request's
+// exchange go as the request itself does.
+enum class PcieSend { Own, OfExchange };
+
+int32_t SendPacket(ZRVPCIEHANDLE* camera, int32_t channel, const uint8_t* packet, size_t bytes, uint64_t timeoutMs,
+                   PcieSend kind = PcieSend::Own) {
+    if (kind == PcieSend::Own && TransferScope::WritesStopped()) {
+        ZLOG("ZORVEX|PCIE|SendPacket|not sent: a transfer of this call failed");
+        return 0;
+    }
+    const int32_t words = static_cast<int32_t>(bytes / 4);
+    const int32_t sent = camera->card->Send(channel, packet, words, 0, 1, timeoutMs);
+    if (sent != words) TransferScope::NoteFailure(true);
+    return sent;
 }
 
 // A register write needs a camera on a card and an index inside the shadows.
@@ -90,7 +105,9 @@ int32_t WriteCameraRegister(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value)
     return ret;
 }
 
-int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value) {
+namespace {
+
+int32_t writeRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value, PcieSend kind) {
     if (!Writable(camera, index, "WriteCameraRegister1")) return 0;
     uint8_t packet[REGISTER_PACKET] = {};
     PutHeader(packet, 4, 3, 0x66666665);
@@ -107,9 +124,15 @@ int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value
     ZLOG("ZORVEX|PCIE|WriteCameraRegister1|pcie=======================================");
     for (uint8_t b : packet) ZLOG("ZORVEX|PCIE|WriteCameraRegister1|0x%x", b);
     ZLOG("ZORVEX|PCIE|WriteCameraRegister1|=======================================");
-    const int32_t ret = SendPacket(camera, camera->ctrl_ch, packet, sizeof packet, REGISTER_TIMEOUT_MS);
+    const int32_t ret = SendPacket(camera, camera->ctrl_ch, packet, sizeof packet, REGISTER_TIMEOUT_MS, kind);
     ZLOG("ZORVEX|PCIE|WriteCameraRegister1|Index %x Value %x ret %d", index, value, ret);
     return ret;
+}
+
+}  // namespace
+
+int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value) {
+    return writeRegister1(camera, index, value, PcieSend::Own);
 }
 
 uint8_t ReadCameraRegister(ZRVPCIEHANDLE* camera, uint8_t n, bool* answered) {
@@ -140,9 +163,9 @@ uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uin
         ZLOG("ZORVEX|PCIE|VendCommand|length %d cut to %d", length, static_cast<int>(VEND_DATA_MAX));
         length = VEND_DATA_MAX;
     }
-    WriteCameraRegister1(camera, 14, 2);
-    WriteCameraRegister1(camera, 14, 0);
-    WriteCameraRegister1(camera, 14, 1);
+    writeRegister1(camera, 14, 2, PcieSend::OfExchange);
+    writeRegister1(camera, 14, 0, PcieSend::OfExchange);
+    writeRegister1(camera, 14, 1, PcieSend::OfExchange);
 
     camera->seq += 1;
     uint8_t packet[VEND_PACKET] = {};
@@ -161,7 +184,8 @@ uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uin
     for (uint8_t b : packet) ZLOG("ZORVEX|PCIE|VendCommand|0x%x", b);
     ZLOG("ZORVEX|PCIE|VendCommand|*********************************************");
     const int32_t words = static_cast<int32_t>(VEND_PACKET / 4);
-    const int32_t retSend = SendPacket(camera, camera->ctrl_ch, packet, sizeof packet, VEND_TIMEOUT_MS);
+    const int32_t retSend =
+        SendPacket(camera, camera->ctrl_ch, packet, sizeof packet, VEND_TIMEOUT_MS, PcieSend::OfExchange);
     ZLOG("ZORVEX|PCIE|VendCommand|Send|channel %d lenth(word) %d ret %d", camera->ctrl_ch, words, retSend);
 
     std::memset(packet, 0, sizeof packet);
@@ -183,7 +207,7 @@ uint32_t VendCommand(ZRVPCIEHANDLE* camera, uint8_t request, uint16_t index, uin
     ZLOG("ZORVEX|PCIE|VendCommand|**********END***********");
     if (reply != nullptr) std::memcpy(reply, packet + 16, VEND_ANSWER);
     if (completed != nullptr) *completed = retSend == words && retRecv == words;
-    WriteCameraRegister1(camera, 14, 0);
+    writeRegister1(camera, 14, 0, PcieSend::OfExchange);
     return 0;
 }
 

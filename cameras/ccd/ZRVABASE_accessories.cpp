@@ -10,6 +10,7 @@
 #include "cameras/ccd/OledFrame.h"
 #include "cameras/ccd/ZRVABASE.h"
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -36,12 +37,17 @@ uint32_t ZRVABASE::SetChipCoolPWM(void* handle, double pwm) {
     }
     const uint8_t level = static_cast<uint8_t>(drive);
     if (double(level) == lastPWM) return 0;
+    const TransferScope sent;
     const uint32_t r = sendCoolerCommand(handle, level, 1);
-    lastPWM = level;
+    // A drive the camera did not take (a failed CyUSB write is recovered and
+    // answered as sent) leaves the one in force: the same drive asked for
+    // again goes out.
+    if (!sent.failed()) lastPWM = level;
     return r;
 }
 
-// The target counts as sent once the camera took it; automatic mode forgets
+// The target counts as sent once the camera took it (no transfer of it
+// failed); automatic mode forgets
 // the last manual drive, so the same drive later is sent again.
 uint32_t ZRVABASE::AutoTempControl(void* handle, double target) {
     // Kept during a readout too: the next call sends it.
@@ -57,8 +63,9 @@ uint32_t ZRVABASE::AutoTempControl(void* handle, double target) {
         ZLOG("ZORVEX|%s|AutoTempControl|mV %f", model.name, mv);
         ZLOG("ZORVEX|%s|AutoTempControl|ttemp = %f, int val = %d\n", model.name, target, v);
         uint8_t command[3] = {ccd::CCDCMD_SET_TARGET_MV, LSB(v), MSB(v)};
+        const TransferScope sent;
         r = sendBulkCommand(handle, sizeof command, command);
-        if (r == 0) lasttargetTEMP = target;
+        if (r == 0 && !sent.failed()) lasttargetTEMP = target;
     }
     double temperature = 0, drive = 0;
     if (ReadCoolerStatus(handle, &temperature, &drive) == 0) {

@@ -7,6 +7,7 @@
 #include "cameras/ccd/CcdAnswers.h"
 #include "cameras/ccd/OldCcdRequests.h"
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -230,8 +231,12 @@ uint32_t ZRVOLDBASE::AutoTempControl(void* handle, double target) {
     if (isreadingout == 0) {
         ZLOG("ZORVEX|%s|AutoTempControl|Target Cam Temperatue:%f", model_.name, target);
         const uint8_t stepPhase = pidupdatephase;
+        const TransferScope step;
         ControlCamTemp(handle, FULL_DRIVE);
-        if (model_.autoKeepsLastPwm && stepPhase == 1 && pidupdatephase == 0) lastPWM = currentPWM;
+        // Only a drive the camera took is the one a manual drive compares with.
+        if (model_.autoKeepsLastPwm && stepPhase == 1 && pidupdatephase == 0 && !step.failed()) {
+            lastPWM = currentPWM;
+        }
     }
     isautotemp = 1;
     return 0;

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "platform/win32.h"
 #include "sdk/ControlValue.h"
+#include "transport/TransferScope.h"
 
 namespace cooled {
 namespace {
@@ -76,6 +77,7 @@ void StartExposureThread(ZRVBASE& camera, void* handle, const char* name, const 
 
 void RunExposureThread(ZRVBASE& camera, void* handle, uint32_t index, const char* name,
                        const ExposureThreadVariant& v) {
+    const ExposureThreadWrites writes(camera.exposurewritesfailed);
     if (v.startLogs) ZLOG("ZORVEX|%s|ThreadCountExposureTime|ThreadCountExposureTime begin", name);
     const DWORD t0 = timeGetTime();
     DWORD t1 = t0;

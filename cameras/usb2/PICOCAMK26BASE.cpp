@@ -9,6 +9,7 @@
 #include "cameras/usb2/ControlRows.h"
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -200,12 +201,12 @@ uint32_t PICOCAMK26BASE::AutoTempControl(void* handle, double target) {
     if (std::isfinite(target) && target != lasttargetTEMP) {
         const int32_t raw = static_cast<int32_t>(degreeToMV(target) / MV_PER_COUNT);
         uint8_t command[3] = {CMD_SET_TARGET_MV, static_cast<uint8_t>(raw & 0xFF), static_cast<uint8_t>((raw >> 8) & 0xFF)};
-        const uint32_t failedBefore = failedtransfers.load();
+        const TransferScope sent;
         r = sendBulkCommand(handle, sizeof command, command);
         // The control reads the set-point the camera regulates to; a write
         // it did not take (answered as sent after a CyUSB recovery) goes
         // out again with the same target.
-        if (r == 0 && failedtransfers.load() == failedBefore) targetTEMP = lasttargetTEMP = target;
+        if (r == 0 && !sent.failed()) targetTEMP = lasttargetTEMP = target;
     }
     isautotemp = 1;
     return r;

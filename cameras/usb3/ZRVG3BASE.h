@@ -245,8 +245,11 @@ private:
     // The bases the exposure in force was timed for.
     TimingBases timedbases_{};
     bool retiming_ = false;
-    // The change count the last SendStoredSettings saw.
+    // The change count the last SendStoredSettings saw, and whether the
+    // class forgot what it sent since (everything goes out again, the
+    // geometry among it).
     uint32_t readchanges_ = 0;
+    bool resendall_ = false;
 
     uint32_t ReadFrame(Path path, void* handle, uint32_t* width, uint32_t* height, uint32_t* bpp,
                        uint32_t* channels, uint8_t* data);

@@ -265,15 +265,16 @@ uint32_t ZRVG3BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uin
     return ReadFrame(Path::Single, handle, pW, pH, pBpp, pChannels, data);
 }
 
-// After a change the read sends what the setters stored, a new geometry
-// among it on some classes, which changes what the readings say: it does so
-// under the record's settings lock, the readings published meanwhile, as a
-// start does.
+// After a change, or once the class forgot what it sent, the read sends
+// what the setters stored, a new geometry among it on some classes, which
+// changes what the readings say: it does so under the record's settings
+// lock, the readings published meanwhile, as a start does.
 void ZRVG3BASE::SendStoredSettings(void* handle) {
     std::optional<StartHold> settings;
     const uint32_t index = ZORVEX_handle2index(handle);
-    if (index != NO_RECORD && settingchanges.load() != readchanges_) {
+    if (index != NO_RECORD && (settingchanges.load() != readchanges_ || resendall_)) {
         readchanges_ = settingchanges.load();
+        resendall_ = false;
         settings.emplace(index, *this, handle);
     }
     UpdateParameters(handle);
@@ -475,4 +476,7 @@ void ZRVG3BASE::LogGpsHeader(size_t areaBytes) const {
 
 // The camera may run under anything a failed call left: the next read or
 // start restarts its frames under the settings in force.
-void ZRVG3BASE::ForgetSentSettings() { ForgetStreamSettings(); }
+void ZRVG3BASE::ForgetSentSettings() {
+    ForgetStreamSettings();
+    resendall_ = true;
+}

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "platform/win32.h"
 #include "transport/CMOSDLL.h"
+#include "transport/TransferScope.h"
 #include "sdk/SingleWait.h"
 
 namespace {
@@ -153,6 +154,7 @@ void ZRVG3K97BASE::ThreadCountExposureTimeStart(void* handle) {
 // Register 0 at 16 from 100 ms after the start until 2.5 s before the
 // exposure's end, or until flagquit.
 void ZRVG3K97BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
+    const ExposureThreadWrites writes(exposurewritesfailed);
     ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime begin");
     const double exposure = camtime;
     if (exposure > LONG_PHASE_FROM_US) {

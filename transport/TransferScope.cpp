@@ -1,0 +1,32 @@
+#include "transport/TransferScope.h"
+
+namespace {
+
+thread_local TransferScope* innermost = nullptr;
+thread_local std::atomic<uint32_t>* exposureWrites = nullptr;
+
+}  // namespace
+
+TransferScope::TransferScope() : outer_(innermost) { innermost = this; }
+
+TransferScope::~TransferScope() { innermost = outer_; }
+
+void TransferScope::NoteFailure(bool write) {
+    for (TransferScope* s = innermost; s != nullptr; s = s->outer_) ++s->failures_;
+    if (write && exposureWrites != nullptr) ++*exposureWrites;
+}
+
+void TransferScope::NoteRefusedMemory() {
+    for (TransferScope* s = innermost; s != nullptr; s = s->outer_) ++s->refusals_;
+}
+
+bool TransferScope::WritesStopped() {
+    for (const TransferScope* s = innermost; s != nullptr; s = s->outer_) {
+        if (s->transfersFailed()) return true;
+    }
+    return false;
+}
+
+ExposureThreadWrites::ExposureThreadWrites(std::atomic<uint32_t>& count) { exposureWrites = &count; }
+
+ExposureThreadWrites::~ExposureThreadWrites() { exposureWrites = nullptr; }
