@@ -71,20 +71,30 @@
  * as the setters say. The library's own automatic exposure, gain and white
  * balance steps send a value only when it changed or its last set failed.
  *
- * Writes the camera does not take: a setter (SetZORVEXParam,
+ * Writes the camera does not take: a setter (SetZORVEXParam of any control,
  * SetZORVEXResolution, SetZORVEXBinMode, SetZORVEXBitsMode, SetZORVEXReadMode,
- * SetZORVEXStreamMode, SetZORVEXFocusSetting), a start (ExpZORVEXSingleFrame,
- * BeginZORVEXLive), a frame read (GetZORVEXSingleFrame, GetZORVEXLiveFrame)
- * or InitZORVEX during which a control transfer to the camera, or a write to
- * it, failed answers ZORVEX_ERROR, also where the camera class had nothing
- * to say of it (many cameras recover a failed request and go on as if it
- * had been taken). Such a call holds nothing: the same value sent again goes
- * to the camera, and what a setter left for the next start or frame read to
- * send goes out with it; a read that answered so delivers no frame (a
- * single read ends there: expose again). After an InitZORVEX that answered
- * so, no exposure or live video starts (ZORVEX_ERROR) until an InitZORVEX
- * answers 0. The value of a failed set may still read as set. The filter
- * wheel's status polls, whose failures are expected, do not count.
+ * SetZORVEXStreamMode, SetZORVEXFocusSetting, SendOrder2ZORVEXCFW), a start
+ * (ExpZORVEXSingleFrame, BeginZORVEXLive), a frame read
+ * (GetZORVEXSingleFrame, GetZORVEXLiveFrame) or InitZORVEX during which a
+ * control transfer or a write it made to the camera failed answers
+ * ZORVEX_ERROR, also where the camera class had nothing to say of it (many
+ * cameras recover a failed request and go on as if it had been taken). A
+ * call answers only for its own transfers and those it carries: what a
+ * setter left for the next start or frame read to send, and, for a single
+ * read, what the exposure's own thread sends during a long exposure on the
+ * cameras that switch their sensor then. A failure of another call on
+ * another thread (a temperature reading, a guide pulse) leaves it alone.
+ * Once one of its writes failed, a call sends nothing more and answers the
+ * error; a frame read against a camera that stopped answering so ends
+ * after one failed request and its recovery. Such a call holds nothing: the
+ * same value sent again goes to the camera, and what it did not send goes
+ * out with the next start or frame read; a read that answered so delivers
+ * no frame (a single read ends there: expose again). After an InitZORVEX
+ * that answered so, no exposure or live video starts (ZORVEX_ERROR) until
+ * an InitZORVEX answers 0. The value of a failed set may still read as set;
+ * a cooler drive or target the camera did not take reads and counts as the
+ * one before. The filter wheel's replies to its status polls, which do not
+ * come while it moves, do not count.
  *
  * Times the library counts (exposures, the single-frame time limit, the
  * remaining exposure) run on its own clock: real time, or ZORVEX_TIME_SCALE

@@ -30,6 +30,18 @@ uint32_t forwardCall(void* handle, uint32_t (ZRVBASE::*operation)(void*, Params.
     return standardGuard(handle, [&](uint32_t index) { return (cameraOf(index).*operation)(handle, args...); });
 }
 
+// As forwardCall, for an order that is also a control of SetZORVEXParam
+// (the filter wheel's): a transfer of it that failed answers an error there
+// as here.
+template <class... Params, class... Args>
+uint32_t forwardWatched(const char* exportName, void* handle, uint32_t (ZRVBASE::*operation)(void*, Params...),
+                        Args... args) {
+    return standardGuard(handle, [&](uint32_t index) {
+        const TransferWatch watch(cydev[index]);
+        return watch.Checked((cameraOf(index).*operation)(handle, args...), exportName);
+    });
+}
+
 // As forwardCall, for an operation that writes through the caller's
 // pointers: a null one is refused before the camera is asked.
 template <class... Pointers>

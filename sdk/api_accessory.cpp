@@ -75,7 +75,7 @@ extern "C" ZORVEX_API uint32_t IsZORVEXCFWPlugged(zorvex_handle* handle) {
 }
 
 extern "C" ZORVEX_API uint32_t SendOrder2ZORVEXCFW(zorvex_handle* handle, char* order, uint32_t length) {
-    const uint32_t result = forwardCall(handle, &ZRVBASE::SendOrder2CFW, order, length);
+    const uint32_t result = forwardWatched("SendOrder2ZORVEXCFW", handle, &ZRVBASE::SendOrder2CFW, order, length);
     ZLOG("ZORVEX|ZORVEX|SendOrder2ZORVEXCFW|order[0] %c length %d", firstByte(order, length), length);
     return result;
 }

@@ -76,7 +76,8 @@ protected:
         platform::clock::setScale(FAILING_SCALE);
     }
     // The camera answers again: the control transfers that failed meanwhile
-    // (the filter wheel's polls, whose failures are expected, aside).
+    // (the filter wheel's replies to its polls, whose failures are expected,
+    // aside).
     size_t answerAgain() {
         device->faults().clear();
         platform::clock::setScale(row().clockScale);
@@ -85,7 +86,7 @@ protected:
     size_t failedSoFar() const {
         size_t n = 0;
         for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
-            if (e.status != 0 && e.request != 0xC3 && e.request != 0xD9 && e.request != 0xDA) ++n;
+            if (e.status != 0 && e.request != 0xC3) ++n;
         }
         return n;
     }
