@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "platform/Clock.h"
@@ -242,7 +243,10 @@ std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour,
     auto firmware = std::make_shared<CooledPcieFirmware>(camera.get(), *model);
     {
         std::lock_guard<std::mutex> lock(registryMutex);
-        registry()[camera.get()] = firmware;
+        auto& all = registry();
+        // Those of cameras gone go, or a program that plugs cameras again and again grows.
+        for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
+        all[camera.get()] = firmware;
     }
     camera->setFirmware({[firmware](const PcieVendorPacket& v) { firmware->vendorOut(v); },
                          [firmware] { firmware->poll(); },
