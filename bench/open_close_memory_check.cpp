@@ -34,7 +34,7 @@ struct Options {
     double scale = 20;
     double every = 500;
     double settle = 200;
-    double slack = 2;
+    double slack = 1;
 };
 
 bool parse(int argc, char** argv, Options* o) {
