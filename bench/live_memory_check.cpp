@@ -13,23 +13,20 @@
 // program answers 1 when it grew by more than --slack MiB.
 //   bench_live_memory_check [--type=N] [--frames=N] [--seconds=S] [--scale=S] [--every=S] [--settle=S]
 //                           [--slack=MIB]
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "LongRunCheck.h"
 #include "OneLiveCamera.h"
 #include "sim/bus/SimBus.h"
 
 namespace {
 
 struct Options {
-    uint32_t type = 4071;
-    uint64_t frames = 140ull * 3600;
+    double type = 4071;
+    double frames = 140.0 * 3600;
     double seconds = 1e12;
     double scale = 20;
     double every = 30;
@@ -37,52 +34,11 @@ struct Options {
     double slack = 4;
 };
 
-bool option(const char* arg, const char* name, double* value) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return false;
-    char* end = nullptr;
-    *value = std::strtod(arg + n + 1, &end);
-    return end != arg + n + 1 && *end == '\0';
-}
-
 bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        double v = 0;
-        if (option(argv[i], "--type", &v)) {
-            o->type = static_cast<uint32_t>(v);
-        } else if (option(argv[i], "--frames", &v)) {
-            o->frames = static_cast<uint64_t>(v);
-        } else if (option(argv[i], "--seconds", &o->seconds) || option(argv[i], "--scale", &o->scale) ||
-                   option(argv[i], "--every", &o->every) || option(argv[i], "--settle", &o->settle) ||
-                   option(argv[i], "--slack", &o->slack)) {
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
-            return false;
-        }
-    }
-    return true;
-}
-
-double residentMiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-// The process's anonymous pages: every heap arena, the frame memory touched.
-double anonymousMiB() {
-    double kib = 0;
-    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f) != nullptr) {
-            if (std::sscanf(line, "Anonymous: %lf kB", &kib) == 1) break;
-        }
-        std::fclose(f);
-    }
-    return kib / 1024;
+    return bench::readOptions(argc, argv,
+                              {{"--type", &o->type}, {"--frames", &o->frames}, {"--seconds", &o->seconds},
+                               {"--scale", &o->scale}, {"--every", &o->every}, {"--settle", &o->settle},
+                               {"--slack", &o->slack}});
 }
 
 // Live mode, bin 1, the whole live image at the shortest exposure.
@@ -101,15 +57,15 @@ bool wholeImageAtFullRate(zorvex_handle* h) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) return 2;
-    bench::OneLiveCamera camera(o.type, wholeImageAtFullRate);
+    const auto type = static_cast<uint32_t>(o.type);
+    bench::OneLiveCamera camera(type, wholeImageAtFullRate);
     if (!camera.start(o.scale)) {
         camera.stop();
         std::fprintf(stderr, "the simulated camera did not stream\n");
         return 2;
     }
     const sim::RequestLog& log = sim::SimBus::instance().devices().at(0)->log();
-    std::printf("type %u, %llu frames on a clock %.0f times faster\n", o.type,
-                static_cast<unsigned long long>(o.frames), o.scale);
+    std::printf("type %u, %.0f frames on a clock %.0f times faster\n", type, o.frames, o.scale);
     std::printf("%8s %10s %8s %10s %10s %12s %12s\n", "real_s", "frames", "fps", "rss_mib", "anon_mib",
                 "transfers", "log_dropped");
     const auto begin = std::chrono::steady_clock::now();
@@ -121,11 +77,11 @@ int main(int argc, char** argv) {
     while (!done && (streaming = camera.readFrame())) {
         ++frames;
         const double now = since();
-        done = frames >= o.frames || now >= o.seconds;
+        done = double(frames) >= o.frames || now >= o.seconds;
         if (now < next && !done) continue;
-        lastRss = residentMiB();
+        lastRss = bench::residentMiB();
         std::printf("%8.0f %10llu %8.1f %10.1f %10.1f %12zu %12zu\n", now, static_cast<unsigned long long>(frames),
-                    double(frames - framesAtLast) / std::max(now - lastAt, 1e-9), lastRss, anonymousMiB(),
+                    double(frames - framesAtLast) / std::max(now - lastAt, 1e-9), lastRss, bench::anonymousMiB(),
                     log.count(sim::LogEntry::Kind::BulkIn), log.dropped());
         std::fflush(stdout);
         if (settled < 0 && now >= o.settle) {

@@ -53,7 +53,7 @@ std::array<uint8_t, 16> PcieCamera::regs() const {
 
 std::vector<std::pair<uint8_t, uint8_t>> PcieCamera::register1Writes() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return register1Writes_;
+    return register1Writes_.entries();
 }
 
 uint32_t PcieCamera::startCommands() const {
@@ -201,7 +201,7 @@ std::vector<uint8_t> PcieCamera::controlPacket(const std::vector<uint8_t>& packe
             if (!checkWord(packet, 32, 44)) return {};
             for (uint8_t i = 10; i <= 14; ++i) {
                 const size_t at = 16 + 2 * (i - 10);
-                if (packet[at] == i) register1Writes_.emplace_back(i, packet[at + 1]);
+                if (packet[at] == i) register1Writes_.add({i, packet[at + 1]});
             }
             return {};
         }

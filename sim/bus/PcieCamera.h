@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/bus/KeptRecord.h"
 #include "sim/bus/PcieFrame.h"
 
 namespace sim {
@@ -59,7 +60,7 @@ public:
 
     // What the host did to the camera.
     std::array<uint8_t, 16> regs() const;                              // register block of the last register packet
-    std::vector<std::pair<uint8_t, uint8_t>> register1Writes() const;  // (index, value) in order
+    std::vector<std::pair<uint8_t, uint8_t>> register1Writes() const;  // (index, value) in order, the newest
     uint32_t startCommands() const;
     bool dmaEnabled() const;
 
@@ -125,7 +126,7 @@ private:
     PcieFirmware firmware_;
     std::array<uint8_t, kRegisterCount> registers_{};
     std::array<uint8_t, 16> regs_{};
-    std::vector<std::pair<uint8_t, uint8_t>> register1Writes_;
+    KeptRecord<std::pair<uint8_t, uint8_t>> register1Writes_{"a PCIe camera's register 1 writes"};
     std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> answers_;
     uint32_t startCommands_ = 0;
     bool dma_ = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "sim/bus/KeptRecord.h"
 
 namespace sim {
 
@@ -35,15 +36,7 @@ void RequestLog::add(LogEntry entry) {
     entries_.push_back(std::move(entry));
 }
 
-// Said once a clear on the error output, where a test's failure shows it.
-void RequestLog::sayDropped(size_t dropped) const {
-    if (dropped == 0 || said_) return;
-    said_ = true;
-    std::fprintf(stderr,
-                 "sim: a request log read lacks %zu entries of what was asked, dropped as the oldest (it keeps "
-                 "the newest %zu)\n",
-                 dropped, kept_);
-}
+void RequestLog::sayDropped(size_t dropped) const { sim::sayDropped(&said_, "the request log", dropped, "entries", kept_); }
 
 std::vector<LogEntry> RequestLog::entries() const {
     std::lock_guard<std::mutex> lock(mutex_);

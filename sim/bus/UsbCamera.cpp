@@ -33,15 +33,20 @@ std::vector<uint8_t> UsbCamera::serial() const {
     return serial_;
 }
 
-std::vector<UsbCamera::OutRequest> UsbCamera::outRequests() const {
+std::vector<UsbCamera::OutRequest> UsbCamera::outRequests(size_t from) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return outRequests_;
+    return outRequests_.entries(from);
+}
+
+size_t UsbCamera::outRequestCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outRequests_.count();
 }
 
 std::vector<uint8_t> UsbCamera::bulkOutData(uint8_t endpoint) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = bulkOut_.find(endpoint);
-    return it != bulkOut_.end() ? it->second : std::vector<uint8_t>();
+    return it != bulkOut_.end() ? it->second.entries() : std::vector<uint8_t>();
 }
 
 InEndpoint& UsbCamera::addInEndpoint(uint8_t address) {
@@ -64,8 +69,7 @@ ControlResult UsbCamera::control(const SetupPacket& setup, uint8_t* data) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!setup.isIn()) {
-            outRequests_.push_back({setup.request, setup.value, setup.index,
-                                    std::vector<uint8_t>(data, data + setup.length)});
+            outRequests_.add({setup.request, setup.value, setup.index, std::vector<uint8_t>(data, data + setup.length)});
         }
         auto it = handlers_.find(setup.request);
         if (it != handlers_.end()) handler = it->second;
@@ -116,8 +120,9 @@ ControlResult UsbCamera::vendorRequest(const SetupPacket& setup, uint8_t* data) 
 
 bool UsbCamera::bulkOut(uint8_t endpoint, const uint8_t* data, uint32_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<uint8_t>& sink = bulkOut_[endpoint];
-    if (length > 0) sink.insert(sink.end(), data, data + length);
+    KeptRecord<uint8_t>& sink =
+        bulkOut_.try_emplace(endpoint, "a bulk OUT endpoint's data", kBulkOutKept, "bytes").first->second;
+    sink.add(data, data + length);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // A generic camera as a USB function: vendor and product id, a table of
-// vendor IN answers, a record of vendor OUT requests and bulk OUT data, and
-// IN endpoints by address. Camera families derive from it or install
+// vendor IN answers, a record of the newest vendor OUT requests and bulk OUT
+// data, and IN endpoints by address. Camera families derive from it or install
 // handlers for the requests whose answers depend on the camera's state.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/bus/KeptRecord.h"
 #include "sim/bus/UsbDescriptors.h"
 #include "sim/bus/UsbFunction.h"
 
@@ -50,10 +51,15 @@ public:
         uint16_t index;
         std::vector<uint8_t> data;
     };
-    // Every vendor OUT request received, in order.
-    std::vector<OutRequest> outRequests() const;
-    // Everything written to a bulk OUT endpoint, concatenated.
+    // The vendor OUT requests received from the `from`-th (0: the first) on,
+    // in order, of the newest kOutRequestsKept (a read that lacks some says so).
+    std::vector<OutRequest> outRequests(size_t from = 0) const;
+    // Every vendor OUT request received, those no longer kept too.
+    size_t outRequestCount() const;
+    // The newest kBulkOutKept bytes written to a bulk OUT endpoint, concatenated.
     std::vector<uint8_t> bulkOutData(uint8_t endpoint) const;
+    static constexpr size_t kOutRequestsKept = KeptRecord<OutRequest>::kKept;
+    static constexpr size_t kBulkOutKept = 256 * 1024;
 
     // The endpoint at the address, created on first use.
     InEndpoint& addInEndpoint(uint8_t address);
@@ -87,8 +93,8 @@ private:
     std::map<Key, std::vector<uint8_t>> answers_;
     std::map<uint8_t, std::shared_ptr<const VendorHandler>> handlers_;
     std::vector<uint8_t> serial_;
-    std::vector<OutRequest> outRequests_;
-    std::map<uint8_t, std::vector<uint8_t>> bulkOut_;
+    KeptRecord<OutRequest> outRequests_{"a camera's vendor OUT requests", kOutRequestsKept};
+    std::map<uint8_t, KeptRecord<uint8_t>> bulkOut_;
     std::map<uint8_t, std::unique_ptr<InEndpoint>> inEndpoints_;
     std::shared_ptr<const UsbDescriptors> descriptors_;
 };

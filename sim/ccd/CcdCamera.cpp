@@ -161,7 +161,7 @@ void CcdCamera::command(const uint8_t* data, uint32_t length) {
             if (length >= 2) triggerOn_ = data[1] != 0;
             break;
         case ccdwire::kSerialParam:
-            if (length >= 2) serialParams_.push_back(data[1]);
+            if (length >= 2) serialParams_.add(data[1]);
             break;
         default:
             break;
@@ -302,7 +302,7 @@ void CcdCamera::setPatchMs(double ms) {
 
 std::vector<uint8_t> CcdCamera::serialParams() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return serialParams_;
+    return serialParams_.entries();
 }
 
 }  // namespace sim

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sim/bus/BufferPool.h"
+#include "sim/bus/KeptRecord.h"
 #include "sim/bus/UsbCamera.h"
 #include "sim/ccd/CcdCoolerWheel.h"
 
@@ -70,7 +71,7 @@ public:
     void setMemory(const std::vector<uint8_t>& bytes);
     void trigger();
     void setPatchMs(double ms);
-    std::vector<uint8_t> serialParams() const;
+    std::vector<uint8_t> serialParams() const;  // the newest, in order
     double temperature() { return coolerWheel_.temperature(); }
     bool wheelMoving() { return coolerWheel_.wheelMoving(); }
     char wheelPosition() { return coolerWheel_.wheelPosition(); }
@@ -106,7 +107,8 @@ private:
     // Frames of up to 160 MiB, one an exposure: returned ones are already mapped.
     const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();
     size_t sent_ = 0;
-    std::vector<uint8_t> serialOut_, serialIn_, serialParams_;
+    std::vector<uint8_t> serialOut_, serialIn_;
+    KeptRecord<uint8_t> serialParams_{"a CCD camera's serial parameters"};
     bool stopping_ = false;
     std::thread clock_;
 };

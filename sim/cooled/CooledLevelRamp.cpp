@@ -1,5 +1,6 @@
 #include "sim/cooled/CooledLevelRamp.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -23,7 +24,10 @@ std::shared_ptr<CooledLevelRamp> cooledLevelRamp(const Usb3Camera& camera) {
 
 void registerCooledLevelRamp(const Usb3Camera& camera, std::shared_ptr<CooledLevelRamp> ramp) {
     std::lock_guard<std::mutex> lock(rampsMutex);
-    ramps()[&camera] = ramp;
+    auto& all = ramps();
+    // Those of cameras gone go, or a program that plugs cameras again and again grows.
+    for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
+    all[&camera] = ramp;
 }
 
 }  // namespace sim

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "platform/Clock.h"
 #include "sim/bus/BufferPool.h"
 #include "sim/bus/FpgaWire.h"
+#include "sim/bus/KeptRecord.h"
 #include "sim/bus/PcieCard.h"
 #include "sim/bus/PcieFrame.h"
 #include "sim/bus/SimBus.h"
@@ -41,7 +43,7 @@ public:
     void vendorOut(const PcieVendorPacket& v) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (v.request != kCommand) {
-            record_.writes.push_back({v.request, v.value, v.index, v.data.empty() ? uint8_t{0} : v.data[0]});
+            writes_.add({v.request, v.value, v.index, v.data.empty() ? uint8_t{0} : v.data[0]});
         }
         const double now = platform::clock::nowMs();
         if (v.request == usb3wire::kCoolerMode) cooler_.setMode(v.data.data(), uint32_t(v.data.size()), now);
@@ -60,7 +62,7 @@ public:
             return;
         }
         if (v.request != kCommand || v.data.empty()) return;
-        record_.blocks.push_back(v.data);
+        commands_.add(v.data);
         blocks_[v.data[0]] = v.data;
         if (v.data[0] == cooledwire::kModeBlock) {
             blocks_.erase(cooledwire::kDepthBlock);
@@ -106,7 +108,12 @@ public:
 
     CooledPcieRecord record() const {
         std::lock_guard<std::mutex> lock(mutex_);
-        return record_;
+        CooledPcieRecord r = record_;
+        r.blocks = commands_.entries();
+        r.writes = writes_.entries();
+        r.blockCount = commands_.count();
+        r.writeCount = writes_.count();
+        return r;
     }
 
 private:
@@ -189,7 +196,9 @@ private:
     mutable std::mutex mutex_;
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
     const std::shared_ptr<BufferPool> buffers_ = BufferPool::make();  // frames in the DDR
-    CooledPcieRecord record_;
+    CooledPcieRecord record_;  // its lists are filled from these two as it is read
+    KeptRecord<std::vector<uint8_t>> commands_{"a PCIe camera's command blocks"};
+    KeptRecord<CooledPcieWrite> writes_{"a PCIe camera's OUT requests"};
     bool shotPending_ = false;
     double shotDueMs_ = 0;
     double nextLiveMs_ = 0;
@@ -234,7 +243,10 @@ std::shared_ptr<SimDevice> plugCooledPcieCamera(uint16_t productId, bool colour,
     auto firmware = std::make_shared<CooledPcieFirmware>(camera.get(), *model);
     {
         std::lock_guard<std::mutex> lock(registryMutex);
-        registry()[camera.get()] = firmware;
+        auto& all = registry();
+        // Those of cameras gone go, or a program that plugs cameras again and again grows.
+        for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
+        all[camera.get()] = firmware;
     }
     camera->setFirmware({[firmware](const PcieVendorPacket& v) { firmware->vendorOut(v); },
                          [firmware] { firmware->poll(); },

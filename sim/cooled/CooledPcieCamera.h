@@ -10,6 +10,7 @@
 // cooler answers as the USB models' does (requests 0xF2 to 0xF4).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,10 +28,12 @@ struct CooledPcieWrite {
     uint8_t data;
 };
 
-// What the firmware saw, for tests.
+// What the firmware saw, for tests: of the 0xD1 blocks and the other OUT
+// requests the newest KeptRecord::kKept each, and how many came in all.
 struct CooledPcieRecord {
-    std::vector<std::vector<uint8_t>> blocks;  // every 0xD1 block in order
-    std::vector<CooledPcieWrite> writes;       // every other OUT request in order
+    std::vector<std::vector<uint8_t>> blocks;  // the 0xD1 blocks in order
+    std::vector<CooledPcieWrite> writes;       // the other OUT requests in order
+    size_t blockCount = 0, writeCount = 0;
     std::map<uint16_t, uint8_t> fpga;          // last value of each FPGA register
     uint32_t shots = 0;                        // single shots put in the DDR
     uint32_t framesMade = 0;                   // since the last frame-counter reset

@@ -30,14 +30,14 @@ protected:
     // "request value index [data]" of each vendor OUT request since the last call.
     std::vector<std::string> requests() {
         std::vector<std::string> lines;
-        const auto all = camera->outRequests();
-        for (size_t i = seen; i < all.size(); ++i) {
+        const auto fresh = camera->outRequests(seen);
+        for (const sim::UsbCamera::OutRequest& r : fresh) {
             std::ostringstream line;
-            line << std::hex << int(all[i].request) << ' ' << all[i].value << ' ' << all[i].index;
-            for (uint8_t b : all[i].data) line << ' ' << int(b);
+            line << std::hex << int(r.request) << ' ' << r.value << ' ' << r.index;
+            for (uint8_t b : r.data) line << ' ' << int(b);
             lines.push_back(line.str());
         }
-        seen = all.size();
+        seen += fresh.size();
         return lines;
     }
 
