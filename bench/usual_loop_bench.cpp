@@ -33,6 +33,16 @@
 //   rate with no re-send, in the same stream), and how many of the changes
 //   got a frame that began before the call (by the frame's number in its
 //   pixels and the record).
+// - BM_BusyLiveRate: the 7936 x 6134 cooled camera (4059) live at its
+//   shortest exposure (8-bit, bin 1, the whole image), every child pinned to
+//   the same two cores that threads of this program keep busy meanwhile
+//   (the last two it may run on, or --busy_cores=X,Y): the frames per
+//   second, the child's processor time per frame delivered (all its
+//   threads, the simulated camera's among them) and the frames the camera
+//   made per frame delivered. On two busy cores the simulated camera's own
+//   work (each frame made, those the stream drops too) takes a share of the
+//   cores the library's threads need, so the rate moves with how the
+//   scheduler shares them out; the rounds make up the sample.
 // The streamed CCD cameras (890, 899) take single frames only. The generic
 // camera (4046) sends a frame every 20 ms whatever the exposure, of the size
 // a program gives its simulator (ZSIM_SetGenericCameraFrame): here the
@@ -45,6 +55,9 @@
 // types (type:4001/) or figures (BM_LiveRate): only the children their rows
 // need run.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -81,6 +94,13 @@ constexpr int WARM_UP_LIVE = 3, SETTLING_FRAMES = 1, FRAMES_BETWEEN_CHANGES = 1,
 // machine) and counts in no figure.
 constexpr double RATE_SECONDS = 1.6, FRAME_WAIT_SECONDS = 5, FIRST_FRAME_WAIT_SECONDS = 30;
 constexpr int RESEND_MS[] = {0, 50, 500};
+// The camera streamed on two busy cores, the frames read before its figures
+// (past the frame queue's first pass) and the seconds they take; the
+// threads that keep each of the two cores busy.
+constexpr uint32_t BUSY_TYPE = 4059;
+constexpr int BUSY_WARM_UP_FRAMES = 6;
+constexpr double BUSY_RATE_SECONDS = 6;
+constexpr int SPINNERS_PER_CORE = 1;
 // A child's whole run, at most.
 constexpr double CHILD_LIMIT_SECONDS = 180;
 
@@ -91,6 +111,11 @@ struct Family {
 constexpr Family FAMILIES[] = {{4001, true}, {4036, true}, {4028, true}, {4071, true}, {4054, true},
                                {GENERIC_TYPE, true}, {1712899587, true}, {3002, true}, {3015, true},
                                {890, false}, {899, false}};
+
+// What a child measures: single frames, the live figures, or the live rate
+// on two busy cores.
+enum class Kind { Single, Live, Busy };
+constexpr const char* KIND_NAMES[] = {"single", "live", "busy"};
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -233,7 +258,46 @@ public:
         return true;
     }
 
+    // At the shortest exposure: the rate, the processor time and the frames
+    // made, each per frame delivered.
+    bool busyRate() {
+        double low = 0, high = 0, step = 0;
+        if (api_.GetZORVEXParamMinMaxStep(h_, CONTROL_EXPOSETIME, &low, &high, &step) != 0 ||
+            api_.SetZORVEXParam(h_, CONTROL_EXPOSETIME, low) != 0) {
+            return failed("the shortest exposure was refused");
+        }
+        if (api_.BeginZORVEXLive(h_) != 0) return failed("live video did not start");
+        if (!liveFrame(FIRST_FRAME_WAIT_SECONDS)) return failed("no first live frame");
+        for (int i = 1; i < BUSY_WARM_UP_FRAMES; ++i) {
+            if (!liveFrame()) return failed("no live frame");
+        }
+        const size_t made = recorded().size();
+        const double cpu = processorSeconds();
+        const auto first = std::chrono::steady_clock::now();
+        int frames = 0;
+        while (secondsSince(first) < BUSY_RATE_SECONDS) {
+            if (!liveFrame()) break;
+            ++frames;
+        }
+        const double seconds = secondsSince(first);
+        const double cpuPerFrame = (processorSeconds() - cpu) / std::max(frames, 1);
+        const size_t madeNow = recorded().size();
+        out_.put("fps_busy", frames / seconds);
+        if (frames == 0) return true;
+        out_.put("cpu_ms_per_frame", cpuPerFrame * 1e3);
+        if (madeNow > made) out_.put("made_per_frame", double(madeNow - made) / frames);
+        return true;
+    }
+
 private:
+    // Of every thread of this process, user and system.
+    static double processorSeconds() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
     bool failed(const std::string& what) {
         out_.fail(what);
         return false;
@@ -308,20 +372,53 @@ private:
     int value_ = 0;
 };
 
-// argv: the flag, the library, the result file, "single" or "live", the type.
+// The core numbers of "X,Y".
+std::vector<int> coresIn(const std::string& text) {
+    std::vector<int> cores;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        cores.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
+    }
+    return cores;
+}
+
+// Pins the calling thread, and so every thread it makes from then on, to
+// `cores`; false when it could not.
+bool pinTo(const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : cores) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
+        CPU_SET(cpu, &set);
+    }
+    return CPU_COUNT(&set) > 0 && pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+// argv: the flag, the library, the result file, "single", "live" or "busy",
+// the type, and for "busy" the cores.
 int measureInChild(int argc, char** argv) {
-    if (argc != 6) return 2;
+    if (argc < 6) return 2;
     bench::ResultFile out(argv[3]);
+    const std::string kind = argv[4];
+    // Before the library starts a thread.
+    if (kind == KIND_NAMES[int(Kind::Busy)] && (argc != 7 || !pinTo(coresIn(argv[6])))) {
+        out.fail("the cores were not taken");
+        return 1;
+    }
+    if (kind != KIND_NAMES[int(Kind::Busy)] && argc != 6) return 2;
     bench::Library api;
     std::string error;
     if (!api.load(argv[2], &error)) {
         out.fail(error);
         return 1;
     }
-    const bool live = std::string(argv[4]) == "live";
+    const bool single = kind == KIND_NAMES[int(Kind::Single)];
     Measurement m(api, out);
-    const bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), live) && m.startTogether() &&
-                    (live ? m.liveFrames() : m.singleFrames());
+    const bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), !single) && m.startTogether() &&
+                    (single ? m.singleFrames()
+                            : kind == KIND_NAMES[int(Kind::Busy)] ? m.busyRate() : m.liveFrames());
     m.close();
     return ok ? 0 : 1;
 }
@@ -332,6 +429,7 @@ int measureInChild(int argc, char** argv) {
 const char* const OURS = ZORVEX_LIBRARY_PATH;
 int rounds = 3;
 bool inTurn = false;
+std::string busyCores;  // "X,Y"; empty: the last two this program may run on
 
 const char* baselineLibrary() {
     const char* baseline = std::getenv("ZORVEX_BASELINE_LIBRARY");
@@ -385,10 +483,57 @@ Side measure(const char* library, const std::vector<std::string>& args, bench::S
     return side;
 }
 
+// The cores of the busy rows: those --busy_cores names, or the last two this
+// program may run on (one where it has no more).
+std::vector<int> coresOfBusyRows() {
+    if (!busyCores.empty()) return coresIn(busyCores);
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cores.size() < 2; --cpu) {
+        if (CPU_ISSET(cpu, &set)) cores.insert(cores.begin(), cpu);
+    }
+    return cores;
+}
+
+std::string joined(const std::vector<int>& cores) {
+    std::string text;
+    for (const int cpu : cores) text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    return text;
+}
+
+// Threads that keep each of `cores` busy while they last: the other work of
+// a loaded machine, on the cores a busy row's children are pinned to.
+class BusyCores {
+public:
+    explicit BusyCores(const std::vector<int>& cores) {
+        for (const int cpu : cores) {
+            for (int i = 0; i < SPINNERS_PER_CORE; ++i) {
+                spinners_.emplace_back([this, cpu] {
+                    pinTo({cpu});
+                    while (!stop_.load(std::memory_order_relaxed)) {
+                    }
+                });
+            }
+        }
+    }
+    ~BusyCores() {
+        stop_ = true;
+        for (std::thread& t : spinners_) t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
+
 // The rounds of one type and kind, shared by its rows.
-const Runs& runsOf(uint32_t type, bool live) {
-    static std::map<std::pair<uint32_t, bool>, Runs> runs;
-    const auto key = std::make_pair(type, live);
+const Runs& runsOf(uint32_t type, Kind kind) {
+    static std::map<std::pair<uint32_t, Kind>, Runs> runs;
+    const auto key = std::make_pair(type, kind);
     const auto found = runs.find(key);
     if (found != runs.end()) return found->second;
     Runs& r = runs[key];
@@ -399,9 +544,20 @@ const Runs& runsOf(uint32_t type, bool live) {
             "(ZORVEX_BASELINE_LIBRARY=$(scripts/baseline_library.sh) builds 6fc9385's)";
         return r;
     }
-    const std::vector<std::string> args = {live ? "live" : "single", std::to_string(type)};
+    std::vector<std::string> args = {KIND_NAMES[int(kind)], std::to_string(type)};
+    std::vector<int> cores;
+    if (kind == Kind::Busy) {
+        cores = coresOfBusyRows();
+        if (cores.empty()) {
+            r.error = "no cores to pin to";
+            return r;
+        }
+        args.push_back(joined(cores));
+    }
     for (int i = 0; i < rounds; ++i) {
         Round round;
+        std::optional<BusyCores> busy;
+        if (kind == Kind::Busy) busy.emplace(cores);
         if (inTurn) {
             // Which goes first alternates.
             const bool oursFirst = i % 2 == 0;
@@ -548,8 +704,8 @@ private:
 };
 
 // The row's rounds, or none with the row skipped.
-const Runs* runsFor(benchmark::State& state, uint32_t type, bool live) {
-    const Runs& r = runsOf(type, live);
+const Runs* runsFor(benchmark::State& state, uint32_t type, Kind kind) {
+    const Runs& r = runsOf(type, kind);
     if (!r.error.empty()) {
         state.SkipWithError(r.error.c_str());
         return nullptr;
@@ -558,7 +714,7 @@ const Runs* runsFor(benchmark::State& state, uint32_t type, bool live) {
 }
 
 void BM_SingleFrame(benchmark::State& state, uint32_t type, bool changing) {
-    const Runs* r = runsFor(state, type, false);
+    const Runs* r = runsFor(state, type, Kind::Single);
     if (r == nullptr) return;
     Row row(state, *r);
     const std::string when = changing ? "after_change" : "no_change";
@@ -571,7 +727,7 @@ void BM_SingleFrame(benchmark::State& state, uint32_t type, bool changing) {
 }
 
 void BM_LiveRate(benchmark::State& state, uint32_t type, int resendMs) {
-    const Runs* r = runsFor(state, type, true);
+    const Runs* r = runsFor(state, type, Kind::Live);
     if (r == nullptr) return;
     Row row(state, *r);
     const std::optional<double> fps = row.compare("fps_" + std::to_string(resendMs), "ratio_to_baseline");
@@ -580,7 +736,7 @@ void BM_LiveRate(benchmark::State& state, uint32_t type, int resendMs) {
 }
 
 void BM_FirstLiveFrameAfterChange(benchmark::State& state, uint32_t type) {
-    const Runs* r = runsFor(state, type, true);
+    const Runs* r = runsFor(state, type, Kind::Live);
     if (r == nullptr) return;
     Row row(state, *r);
     row.compare("intervals", "ratio_to_baseline");
@@ -590,6 +746,16 @@ void BM_FirstLiveFrameAfterChange(benchmark::State& state, uint32_t type) {
     row.total("changes");
     if (const auto byGain = row.any("by_gain")) state.counters["change_by_gain"] = *byGain;
     row.run(ms ? std::optional<double>(*ms * 1e-3) : std::nullopt);
+}
+
+void BM_BusyLiveRate(benchmark::State& state, uint32_t type) {
+    const Runs* r = runsFor(state, type, Kind::Busy);
+    if (r == nullptr) return;
+    Row row(state, *r);
+    const std::optional<double> fps = row.compare("fps_busy", "ratio_to_baseline", "fps");
+    row.compare("cpu_ms_per_frame", "cpu_ratio_to_baseline");
+    row.compare("made_per_frame", "made_ratio_to_baseline");
+    row.run(fps ? std::optional<double>(*fps > 0 ? 1 / *fps : FRAME_WAIT_SECONDS) : std::nullopt);
 }
 
 void registerAll() {
@@ -609,10 +775,12 @@ void registerAll() {
         benchmark::RegisterBenchmark("BM_FirstLiveFrameAfterChange", BM_FirstLiveFrameAfterChange, f.type)
             ->Arg(type)->ArgName("type")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_BusyLiveRate", BM_BusyLiveRate, BUSY_TYPE)
+        ->Arg(BUSY_TYPE)->ArgName("type")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-// Takes our own flags out of the command line: --rounds=N, --in_turn.
-// False on a bad number of rounds.
+// Takes our own flags out of the command line: --rounds=N, --in_turn,
+// --busy_cores=X,Y. False on a bad number of rounds or cores.
 bool readFlags(int* argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
@@ -625,6 +793,12 @@ bool readFlags(int* argc, char** argv) {
             }
         } else if (arg == "--in_turn") {
             inTurn = true;
+        } else if (arg.rfind("--busy_cores=", 0) == 0) {
+            busyCores = arg.substr(std::strlen("--busy_cores="));
+            if (busyCores.empty() || busyCores.find_first_not_of("0123456789,") != std::string::npos) {
+                std::fprintf(stderr, "--busy_cores takes core numbers: X,Y\n");
+                return false;
+            }
         } else {
             argv[kept++] = argv[i];
         }
@@ -646,6 +820,9 @@ void describeRun() {
                       (inTurn ? ", the builds one after the other, which first alternating"
                               : ", each build's child opens the camera, then both measure from the same moment") +
                       "; ratios taken in each round: median, _min, _max");
+    benchmark::AddCustomContext("busy_cores", joined(coresOfBusyRows()) + ", " +
+                                                  std::to_string(SPINNERS_PER_CORE) +
+                                                  " spinning thread each while a busy row's children run");
 }
 
 }  // namespace
