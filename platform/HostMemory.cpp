@@ -128,7 +128,8 @@ bool findHierarchy(const std::string& root, std::string_view cgroups, std::strin
         if (ours) path = std::string(line.substr(second + 1));
         return !ours;
     });
-    if (path.empty()) return false;
+    // Empty, or outside the cgroup namespace the mounts show ("/../.."): none of them binds it.
+    if (path.empty() || path == "/.." || path.compare(0, 4, "/../") == 0) return false;
     // "id parent dev root mountpoint options [optional...] - fstype source superoptions"
     bool mounted = false;
     eachLine(mounts, [&](std::string_view line) {

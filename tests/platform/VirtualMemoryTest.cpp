@@ -254,11 +254,22 @@ const HostRow HOST_ROWS[] = {
       {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", mib(256)},
       {"sys/fs/cgroup/memory/job/memory.usage_in_bytes", mib(180)}},
      76},
-    // The controller's "no limit" (the page counter's largest), next to the host's 8 GiB available.
+    // A process outside the cgroup namespace the mounts show: no cgroup
+    // there is its own, the one its path leads to from the top included.
+    {"OutsideTheCgroupNamespace",
+     {{"proc/meminfo", test::HostMemoryFiles::meminfo(65536, 1024)},
+      {"proc/self/cgroup", "0::/../other\n"},
+      {"proc/self/mountinfo", UNIFIED.mounts},
+      {"sys/fs/cgroup/cgroup.controllers", "cpu memory\n"},
+      {"sys/fs/other/memory.max", mib(256)},
+      {"sys/fs/other/memory.current", mib(200)}},
+     1024},
+    // The controller's "no limit" (the page counter's largest), next to the host's 1 GiB available.
     {"ControllerWithoutLimit",
      inCgroup(CONTROLLER,
-              {{JOB1 + "memory.limit_in_bytes", "9223372036854771712\n"}, {JOB1 + "memory.usage_in_bytes", mib(200)}}),
-     8192},
+              {{JOB1 + "memory.limit_in_bytes", "9223372036854771712\n"}, {JOB1 + "memory.usage_in_bytes", mib(200)}},
+              test::HostMemoryFiles::meminfo(65536, 1024)),
+     1024},
 };
 
 class VirtualMemoryRoom : public ::testing::TestWithParam<HostRow> {};
