@@ -667,9 +667,11 @@ ZORVEX_API zorvex_handle* OpenZORVEX(const char* id);
 ZORVEX_API uint32_t CloseZORVEX(zorvex_handle* handle);
 /* Allocates the frame buffers and programs the camera in the stream mode set
  * before (single frames unless ZORVEX_STREAM_LIVE was set). ZORVEX_ERROR
- * when the host cannot give the buffers (the camera is programmed all the
- * same; the starts ask for them again and answer ZORVEX_ERROR while they
- * cannot be had). That mode's
+ * when the host cannot give the buffers now: its available memory and free
+ * swap, and a memory limit the process runs under less its use, cannot
+ * hold them beside the frame memory the library holds (the camera is
+ * programmed all the same; the starts ask for them again and answer
+ * ZORVEX_ERROR while they cannot be had). That mode's
  * image is the one GetZORVEXChipInfo reports and regions are given in until
  * the next InitZORVEX, whatever the stream mode meanwhile. Call it again
  * after a change of stream mode; depth, bin and region are set after it.

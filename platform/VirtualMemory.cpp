@@ -2,17 +2,18 @@
 // Windows: frames of hundreds of MiB need no heap. A block is committed at
 // the call, as Windows charges it to its commit limit there: the kernel's
 // commit accounting is charged (no MAP_NORESERVE) and refuses what its
-// overcommit policy cannot grant, and a block that with those held would
-// pass the host's memory and swap is refused here, which a kernel that
-// always overcommits would grant and then kill the process for as the
-// frames touch it. Each block lies between two inaccessible pages, so that
-// a copy past either end faults; under the address sanitizer the bytes
-// between the block's end and its last page's end are poisoned too, so that
-// an overrun by one byte is reported. The sanitizer's heap would mark the
-// shadow of every such block twice over (at its mapping and at its free),
-// which cost a large-sensor case more than its frames did.
+// overcommit policy cannot grant, and a block is refused here when with
+// those held it would pass the host's memory and swap, or when it and the
+// pages of those held not yet backed would pass what the host can give now
+// (platform/HostMemory.h): a kernel that overcommits grants such a block
+// and then kills the process as the frames touch it. Each block lies
+// between two inaccessible pages, so that a copy past either end faults;
+// under the address sanitizer the bytes between the block's end and its
+// last page's end are poisoned too, so that an overrun by one byte is
+// reported. The sanitizer's heap would mark the shadow of every such block
+// twice over (at its mapping and at its free), which cost a large-sensor
+// case more than its frames did.
 #include <sys/mman.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/FrameMemoryLimit.h"
+#include "platform/HostMemory.h"
 #include "platform/win32.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,38 +56,64 @@ std::map<void*, Mapping>& mappings() {
     return *m;
 }
 
-// Pages held by the blocks, under mappingsMutex.
+// Pages held by the blocks (those being mapped too), under mappingsMutex.
 size_t heldBytes = 0;
 std::atomic<size_t> testLimit{SIZE_MAX};
 
-// The host's memory and swap: what the blocks together can never pass.
-size_t hostBytes() {
-    struct sysinfo info {};
-    if (sysinfo(&info) != 0) return SIZE_MAX;
-    const size_t units = size_t{info.totalram} + info.totalswap;
-    const size_t unit = info.mem_unit > 0 ? info.mem_unit : 1;
-    return units <= SIZE_MAX / unit ? units * unit : SIZE_MAX;
-}
-
-// Takes `span` bytes into what is held, or answers false when they do not fit.
-bool reserve(size_t span) {
-    const size_t limit = testLimit.load();
-    const size_t host = hostBytes();
-    std::lock_guard<std::mutex> lock(mappingsMutex());
-    const size_t most = std::min(host, limit);
-    const bool fits = span <= most && heldBytes <= most - span;
-    if (fits) heldBytes += span;
-    return fits;
-}
-
-void unreserve(size_t span) {
-    std::lock_guard<std::mutex> lock(mappingsMutex());
-    heldBytes -= span;
+// Where the host's figures are read, under mappingsMutex.
+std::string& hostRoot() {
+    static auto* root = new std::string;
+    return *root;
 }
 
 size_t pageSize() {
     static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return page;
+}
+
+// Pages of the blocks mapped that the kernel backs already, under
+// mappingsMutex: those the host's available memory no longer counts.
+size_t backedBytes() {
+    const size_t page = pageSize();
+    size_t backed = 0;
+    unsigned char resident[1024];
+    for (const auto& entry : mappings()) {
+        const size_t span = entry.second.length - 2 * page;
+        auto* block = static_cast<uint8_t*>(entry.first);
+        for (size_t at = 0; at < span; at += sizeof resident * page) {
+            const size_t length = std::min(span - at, sizeof resident * page);
+            if (mincore(block + at, length, resident) != 0) continue;
+            for (size_t i = 0; i < length / page; ++i) backed += (resident[i] & 1u) * page;
+        }
+    }
+    return backed;
+}
+
+// Takes `span` bytes into what is held, or answers false when they do not fit.
+bool reserve(size_t span) {
+    const size_t limit = testLimit.load();
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(mappingsMutex());
+        root = hostRoot();
+    }
+    // Read outside the lock: a block reserved meanwhile counts in what is held.
+    const platform::memory::HostFigures host = platform::memory::readHostFigures(root);
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    const uint64_t most = std::min<uint64_t>(host.total, limit);
+    if (span > most || heldBytes > most - span || span > host.room) return false;
+    // The blocks held take from the room only as far as their pages are not
+    // backed yet; counting them whole is enough when they fit so.
+    if (heldBytes > host.room - span && heldBytes - std::min(heldBytes, backedBytes()) > host.room - span) {
+        return false;
+    }
+    heldBytes += span;
+    return true;
+}
+
+void unreserve(size_t span) {
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    heldBytes -= span;
 }
 
 // The bytes past the caller's end up to the end of its last page.
@@ -174,6 +203,11 @@ size_t held() {
 }
 
 void setLimit(size_t bytes) { testLimit.store(bytes); }
+
+void setHostFiles(const std::string& root) {
+    std::lock_guard<std::mutex> lock(mappingsMutex());
+    hostRoot() = root;
+}
 
 }  // namespace memory
 }  // namespace platform

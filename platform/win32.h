@@ -205,8 +205,13 @@ void SetLastError(DWORD error);
 // Zeroed pages of their own, what the library keeps frames in: committed at
 // the call (charged to the kernel's commit accounting; the kernel backs a
 // page at its first touch), or null with ERROR_NOT_ENOUGH_MEMORY when the
-// kernel refuses the charge or the block with those held would pass the
-// host's memory and swap (or a test's limit, platform/FrameMemoryLimit.h).
+// kernel refuses the charge, when the block with those held would pass the
+// host's memory and swap (or a test's limit, platform/FrameMemoryLimit.h),
+// or when the block and the pages of those held not yet backed would pass
+// what the host can give now: its available memory and free swap, and
+// under each memory limit of the process's cgroup and its parents, that
+// limit less their use (their file pages not counted, which the kernel
+// reclaims first). Read at each call (platform/HostMemory.h).
 // Only a new block (MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) and its
 // release whole (size 0, MEM_RELEASE).
 LPVOID VirtualAlloc(LPVOID address, size_t size, DWORD allocationType, DWORD protect);

@@ -5,9 +5,14 @@
 // block FIFO) answers ZORVEX_ERROR rather than a stream that brings no
 // frame, while a start that takes no stream is not refused. The reads after
 // a refusal answer ZORVEX_ERROR at once, and once the memory is there the
-// init and the starts work.
+// init and the starts work. The memory is refused by a test's limit on what
+// is held, or by the host's figures: a host with memory in plenty but none
+// of it to give now.
+#include <memory>
+
 #include "platform/FrameMemoryLimit.h"
 #include "tests/support/CameraApiFixture.h"
+#include "tests/support/HostMemoryFiles.h"
 
 namespace {
 
@@ -33,26 +38,47 @@ constexpr uint32_t READ_LIMIT_MS = 10000;
 
 bool startedSingle(uint32_t result) { return result == 0 || result == ZORVEX_READ_DIRECTLY; }
 
+enum class Refusal { TestLimit, HostHasNoneNow };
+
 class FrameMemoryRefusedThreaded : public test::CameraApiFixture, public ::testing::WithParamInterface<MemoryFamily> {
 protected:
     void TearDown() override {
         platform::memory::setLimit(SIZE_MAX);
+        host.reset();
         test::CameraApiFixture::TearDown();
     }
 
     const MemoryFamily& row() const { return GetParam(); }
 
     // From now on no frame memory past what is held.
-    void refuseMemory() {
+    void refuseMemory(Refusal by = Refusal::TestLimit) {
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
         frameBuffer();
         ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, READ_LIMIT_MS), 0u);
-        platform::memory::setLimit(platform::memory::held());
+        if (by == Refusal::TestLimit) {
+            platform::memory::setLimit(platform::memory::held());
+            return;
+        }
+        // A terabyte in all, nothing available and no swap.
+        host = std::make_unique<test::HostMemoryFiles>();
+        host->write("proc/meminfo", test::HostMemoryFiles::meminfo(uint64_t{1} << 20, 0));
+        host->use();
     }
 
     void giveMemory() {
         platform::memory::setLimit(SIZE_MAX);
+        host.reset();
         ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, 0), 0u);
+    }
+
+    void initWithoutFrameBuffers(Refusal by) {
+        ASSERT_NO_FATAL_FAILURE(plugAndOpen(row().type));
+        ASSERT_NO_FATAL_FAILURE(refuseMemory(by));
+        EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR);
+        ASSERT_NO_FATAL_FAILURE(startWithout(true));
+        ASSERT_NO_FATAL_FAILURE(giveMemory());
+        EXPECT_EQ(InitZORVEX(h), 0u);
+        ASSERT_NO_FATAL_FAILURE(startWith());
     }
 
     // No frame, at once rather than at the read's limit.
@@ -90,16 +116,16 @@ protected:
         }
         EXPECT_TRUE(startedSingle(exposeSingle()));
     }
+
+    std::unique_ptr<test::HostMemoryFiles> host;
 };
 
 TEST_P(FrameMemoryRefusedThreaded, InitWithoutFrameBuffersFailsTheFrameCalls) {
-    ASSERT_NO_FATAL_FAILURE(plugAndOpen(row().type));
-    ASSERT_NO_FATAL_FAILURE(refuseMemory());
-    EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR);
-    ASSERT_NO_FATAL_FAILURE(startWithout(true));
-    ASSERT_NO_FATAL_FAILURE(giveMemory());
-    EXPECT_EQ(InitZORVEX(h), 0u);
-    ASSERT_NO_FATAL_FAILURE(startWith());
+    initWithoutFrameBuffers(Refusal::TestLimit);
+}
+
+TEST_P(FrameMemoryRefusedThreaded, InitWithoutTheHostsMemoryNowFailsTheFrameCalls) {
+    initWithoutFrameBuffers(Refusal::HostHasNoneNow);
 }
 
 TEST_P(FrameMemoryRefusedThreaded, StartsFailWhileTheStreamHasNoBuffers) {

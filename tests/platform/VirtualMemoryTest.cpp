@@ -9,6 +9,7 @@
 
 #include "platform/FrameMemoryLimit.h"
 #include "platform/win32.h"
+#include "tests/support/HostMemoryFiles.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(VirtualMemory, RefusesWhatTheHostCannotHold) {
     }
     // Untouched, the held block costs the host nothing but its commit.
     uint8_t* held = block(host / 5 * 3);
-    if (held == nullptr) GTEST_SKIP() << "the kernel's strict commit limit refuses three fifths of the host";
+    if (held == nullptr) GTEST_SKIP() << "the kernel's commit limit or the host's memory now refuses three fifths";
     SetLastError(0);
     uint8_t* beside = block(host / 5 * 3);
     EXPECT_EQ(beside, nullptr);
@@ -121,6 +122,223 @@ TEST(VirtualMemory, ATestLimitRefusesBlocksPastIt) {
         if (b != nullptr) VirtualFree(b, 0, MEM_RELEASE);
     }
     EXPECT_EQ(platform::memory::held(), before);
+}
+
+// One host as the files of /proc and of its cgroups give it, and the most a
+// block may take of it now, worked out by hand from those figures.
+struct HostRow {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    uint64_t roomMiB;
+};
+
+void PrintTo(const HostRow& row, std::ostream* os) { *os << row.name; }
+
+std::string mib(uint64_t n) { return std::to_string(n * test::MIB) + "\n"; }
+
+// The process's cgroup as /proc/self/cgroup and mountinfo show it: in
+// /app/job of the unified hierarchy, mounted alone, or in /batch/job of the
+// memory controller's, the controllers' hierarchies mounted beside the
+// unified one (as a container on an older host has them).
+struct CgroupView {
+    const char* cgroups;
+    const char* mounts;
+};
+
+const CgroupView UNIFIED{"0::/app/job\n",
+                         "22 1 253:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+                         "24 22 0:22 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 "
+                         "rw,nsdelegate\n"};
+const CgroupView CONTROLLER{
+    "5:cpu,cpuacct:/\n4:memory:/batch/job\n0::/\n",
+    "22 1 253:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+    "31 22 0:28 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+    "32 31 0:29 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+    "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime shared:12 - cgroup cgroup rw,memory\n"
+    "41 31 0:38 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n"};
+
+// A unified cgroup's memory.stat, `active` and `inactive` MiB of file pages.
+std::string unifiedStat(uint64_t active, uint64_t inactive) {
+    return "anon 1048576\nfile " + std::to_string((active + inactive) * test::MIB) + "\nactive_anon 1048576\n" +
+           "inactive_file " + std::to_string(inactive * test::MIB) + "\nactive_file " +
+           std::to_string(active * test::MIB) + "\nfile_mapped 0\n";
+}
+
+// The memory controller's memory.stat: the cgroup's own pages, then its subtree's.
+std::string controllerStat(uint64_t inactive) {
+    return "cache 0\ninactive_file 0\nactive_file 0\nhierarchical_memory_limit 268435456\n"
+           "total_inactive_file " +
+           std::to_string(inactive * test::MIB) + "\ntotal_active_file 0\n";
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// 64 GiB of memory and 8 GiB of it available (unless `meminfo` says
+// otherwise), the process in `view`'s cgroup.
+Files inCgroup(const CgroupView& view, Files cgroupFiles,
+               const std::string& meminfo = test::HostMemoryFiles::meminfo(65536, 8192)) {
+    Files files{{"proc/meminfo", meminfo}, {"proc/self/cgroup", view.cgroups}, {"proc/self/mountinfo", view.mounts}};
+    files.insert(files.end(), cgroupFiles.begin(), cgroupFiles.end());
+    return files;
+}
+
+const std::string JOB2 = "sys/fs/cgroup/app/job/";
+const std::string APP2 = "sys/fs/cgroup/app/";
+const std::string JOB1 = "sys/fs/cgroup/memory/batch/job/";
+
+const HostRow HOST_ROWS[] = {
+    // What the host has available now, not its total (64 GiB here).
+    {"AvailableMemory", {{"proc/meminfo", test::HostMemoryFiles::meminfo(65536, 128)}}, 128},
+    {"AvailableMemoryAndFreeSwap", {{"proc/meminfo", test::HostMemoryFiles::meminfo(65536, 64, 1024, 40)}}, 104},
+    // A unified cgroup's limit less its use, file pages not counted as use;
+    // the swap it may still take, as far as the host has it free.
+    {"UnifiedLimit",
+     inCgroup(UNIFIED, {{JOB2 + "memory.max", mib(256)},
+                        {JOB2 + "memory.current", mib(200)},
+                        {JOB2 + "memory.stat", unifiedStat(0, 0)}}),
+     56},
+    {"UnifiedLimitFilePages",
+     inCgroup(UNIFIED, {{JOB2 + "memory.max", mib(256)},
+                        {JOB2 + "memory.current", mib(200)},
+                        {JOB2 + "memory.stat", unifiedStat(24, 40)}}),
+     120},
+    {"UnifiedParentsLimit",
+     inCgroup(UNIFIED, {{JOB2 + "memory.max", "max\n"},
+                        {JOB2 + "memory.current", mib(150)},
+                        {APP2 + "memory.max", mib(300)},
+                        {APP2 + "memory.current", mib(230)},
+                        {APP2 + "memory.stat", unifiedStat(0, 0)}}),
+     70},
+    {"UnifiedLimitAndSwapLimit",
+     inCgroup(UNIFIED,
+              {{JOB2 + "memory.max", mib(256)},
+               {JOB2 + "memory.current", mib(200)},
+               {JOB2 + "memory.swap.max", mib(64)},
+               {JOB2 + "memory.swap.current", mib(30)}},
+              test::HostMemoryFiles::meminfo(65536, 8192, 4096, 4096)),
+     90},
+    {"UnifiedLimitAndFreeSwap",
+     inCgroup(
+         UNIFIED,
+         {{JOB2 + "memory.max", mib(256)}, {JOB2 + "memory.current", mib(200)}, {JOB2 + "memory.swap.max", "max\n"}},
+         test::HostMemoryFiles::meminfo(65536, 8192, 4096, 16)),
+     72},
+    // The memory controller's limit less its use, and its limit on memory and swap together.
+    {"ControllerLimit",
+     inCgroup(CONTROLLER, {{JOB1 + "memory.limit_in_bytes", mib(256)},
+                           {JOB1 + "memory.usage_in_bytes", mib(200)},
+                           {JOB1 + "memory.stat", controllerStat(0)}}),
+     56},
+    {"ControllerLimitFilePages",
+     inCgroup(CONTROLLER, {{JOB1 + "memory.limit_in_bytes", mib(256)},
+                           {JOB1 + "memory.usage_in_bytes", mib(200)},
+                           {JOB1 + "memory.stat", controllerStat(40)}}),
+     96},
+    {"ControllerMemoryAndSwapLimit",
+     inCgroup(CONTROLLER,
+              {{JOB1 + "memory.limit_in_bytes", mib(256)},
+               {JOB1 + "memory.usage_in_bytes", mib(100)},
+               {JOB1 + "memory.memsw.limit_in_bytes", mib(200)},
+               {JOB1 + "memory.memsw.usage_in_bytes", mib(150)}},
+              test::HostMemoryFiles::meminfo(65536, 8192, 4096, 4096)),
+     50},
+    // A container's view: the hierarchy mounted from the container's cgroup,
+    // the process in a cgroup below it.
+    {"ControllerMountedFromTheContainersCgroup",
+     {{"proc/meminfo", test::HostMemoryFiles::meminfo(65536, 8192)},
+      {"proc/self/cgroup", "4:memory:/docker/4f2a/job\n"},
+      {"proc/self/mountinfo",
+       "35 31 0:32 /docker/4f2a /sys/fs/cgroup/memory ro,relatime master:12 - cgroup cgroup rw,memory\n"},
+      {"sys/fs/cgroup/memory/memory.limit_in_bytes", mib(1024)},
+      {"sys/fs/cgroup/memory/memory.usage_in_bytes", mib(200)},
+      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", mib(256)},
+      {"sys/fs/cgroup/memory/job/memory.usage_in_bytes", mib(180)}},
+     76},
+    // A process outside the cgroup namespace the mounts show: no cgroup
+    // there is its own, the one its path leads to from the top included.
+    {"OutsideTheCgroupNamespace",
+     {{"proc/meminfo", test::HostMemoryFiles::meminfo(65536, 1024)},
+      {"proc/self/cgroup", "0::/../other\n"},
+      {"proc/self/mountinfo", UNIFIED.mounts},
+      {"sys/fs/cgroup/cgroup.controllers", "cpu memory\n"},
+      {"sys/fs/other/memory.max", mib(256)},
+      {"sys/fs/other/memory.current", mib(200)}},
+     1024},
+    // The controller's "no limit" (the page counter's largest), next to the host's 1 GiB available.
+    {"ControllerWithoutLimit",
+     inCgroup(CONTROLLER,
+              {{JOB1 + "memory.limit_in_bytes", "9223372036854771712\n"}, {JOB1 + "memory.usage_in_bytes", mib(200)}},
+              test::HostMemoryFiles::meminfo(65536, 1024)),
+     1024},
+};
+
+class VirtualMemoryRoom : public ::testing::TestWithParam<HostRow> {};
+
+// A block of the room is granted, a page more is refused, whatever the host's total.
+TEST_P(VirtualMemoryRoom, ABlockIsWeighedAgainstWhatTheHostCanGiveNow) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    test::HostMemoryFiles host;
+    for (const auto& file : GetParam().files) host.write(file.first, file.second);
+    host.use();
+    ASSERT_EQ(platform::memory::held(), size_t{0});
+    const size_t room = GetParam().roomMiB * test::MIB;
+    uint8_t* whole = block(room);
+    EXPECT_NE(whole, nullptr) << "the room refused";
+    if (whole != nullptr) VirtualFree(whole, 0, MEM_RELEASE);
+    SetLastError(0);
+    uint8_t* past = block(room + page);
+    EXPECT_EQ(past, nullptr) << "a page past the room granted";
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    if (past != nullptr) VirtualFree(past, 0, MEM_RELEASE);
+}
+
+std::string hostRowName(const ::testing::TestParamInfo<HostRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, VirtualMemoryRoom, ::testing::ValuesIn(HOST_ROWS), hostRowName);
+
+// Without figures nothing is refused but by the kernel.
+TEST(VirtualMemory, FiguresMissingRefuseNothing) {
+    test::HostMemoryFiles host;
+    host.use();
+    uint8_t* b = block(64 * test::MIB);
+    EXPECT_NE(b, nullptr);
+    if (b != nullptr) VirtualFree(b, 0, MEM_RELEASE);
+}
+
+// The host's memory and swap bind the blocks held together, whatever its
+// available memory says (here more than the total, which no host shows).
+TEST(VirtualMemory, TheHostsTotalBindsTheBlocksTogether) {
+    test::HostMemoryFiles host;
+    host.write("proc/meminfo", test::HostMemoryFiles::meminfo(96, 128));
+    host.use();
+    EXPECT_EQ(block(100 * test::MIB), nullptr);
+    uint8_t* held = block(60 * test::MIB);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(block(60 * test::MIB), nullptr) << "granted beside a block held";
+    uint8_t* beside = block(36 * test::MIB);
+    EXPECT_NE(beside, nullptr) << "up to the total";
+    for (uint8_t* b : {held, beside}) {
+        if (b != nullptr) VirtualFree(b, 0, MEM_RELEASE);
+    }
+}
+
+// The blocks held take from the room as far as their pages are not backed
+// yet: the host's available memory counts the backed ones out already.
+TEST(VirtualMemory, BlocksHeldTakeTheirPagesNotYetBackedFromTheRoom) {
+    test::HostMemoryFiles host;
+    host.write("proc/meminfo", test::HostMemoryFiles::meminfo(65536, 128));
+    host.use();
+    uint8_t* held = block(64 * test::MIB);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(block(96 * test::MIB), nullptr) << "granted beside a block held untouched";
+    uint8_t* beside = block(64 * test::MIB);
+    EXPECT_NE(beside, nullptr) << "the two fill the room";
+    if (beside != nullptr) VirtualFree(beside, 0, MEM_RELEASE);
+    std::fill(held, held + 64 * test::MIB, uint8_t{1});
+    uint8_t* after = block(96 * test::MIB);
+    EXPECT_NE(after, nullptr) << "refused beside a block whose pages are backed";
+    if (after != nullptr) VirtualFree(after, 0, MEM_RELEASE);
+    VirtualFree(held, 0, MEM_RELEASE);
 }
 
 // A copy one byte past a block that ends on a page's end, or one before its
