@@ -33,13 +33,23 @@ bool heldByThisThread(const std::atomic<uint8_t>& flag) {
 constexpr double READ_END_WAIT_MS = 10000;
 constexpr DWORD READ_END_POLL_MS = 1;
 
+// The read flag's bits: a read holds it; a stop or close waits to claim it.
+constexpr uint8_t READING = 1, WANTED = 2;
+
 // Takes the flag once the read holding it ends; false past the deadline.
+// The flag is marked wanted meanwhile, so that no read begins after the one
+// under way: a program's loop of reads on another thread would otherwise
+// take the flag again each time before the claim looks.
 bool claim(std::atomic<uint8_t>& flag) {
     const double until = platform::clock::nowMs() + READ_END_WAIT_MS;
     for (;;) {
-        uint8_t idle = 0;
-        if (flag.compare_exchange_strong(idle, 1)) return true;
-        if (platform::clock::nowMs() >= until) return false;
+        flag.fetch_or(WANTED);
+        uint8_t idle = WANTED;
+        if (flag.compare_exchange_strong(idle, READING)) return true;
+        if (platform::clock::nowMs() >= until) {
+            flag.fetch_and(static_cast<uint8_t>(~WANTED));
+            return false;
+        }
         Sleep(READ_END_POLL_MS);
     }
 }
@@ -53,7 +63,7 @@ ReadGuard::ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag) {
     camera_ = record_->qcam.load();
     std::atomic<uint8_t>& busy = record_->*flag;
     uint8_t idle = 0;
-    if (camera_ != nullptr && busy.compare_exchange_strong(idle, 1)) {
+    if (camera_ != nullptr && busy.compare_exchange_strong(idle, READING)) {
         held_ = &busy;
         noteHeld(held_, nullptr);
     }
@@ -62,7 +72,7 @@ ReadGuard::ReadGuard(void* handle, std::atomic<uint8_t> CYDEV::*flag) {
 ReadGuard::~ReadGuard() {
     if (held_ == nullptr) return;
     noteHeld(nullptr, held_);
-    *held_ = 0;
+    held_->fetch_and(WANTED);  // a claim's mark stays
 }
 
 // The request is withdrawn while this holds the flag, and a worker looks at

@@ -17,8 +17,9 @@ constexpr uint16_t REQUEST_LIVE = ZORVEX_EVENT_LIVEFRAME;
 constexpr uint16_t REQUEST_SINGLE = ZORVEX_EVENT_SINGLEFRAME;
 
 // Holds one of a record's read flags (single or live) for the length of a
-// read. Not taken when the handle has no record with a camera or a read of
-// that kind already runs there. A worker holds it from its look at the
+// read. Not taken when the handle has no record with a camera, a read of
+// that kind already runs there, or a stop or close waits for that read to
+// end. A worker holds it from its look at the
 // request to the end of the frame's event, so whoever ends the request
 // (EndAsyncReads) knows when no read of that kind writes any more.
 class ReadGuard {

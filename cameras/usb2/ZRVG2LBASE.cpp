@@ -10,6 +10,7 @@
 #include "cameras/usb2/Usb2Requests.h"
 #include "core/CYDEV.h"
 #include "core/Log.h"
+#include "transport/TransferScope.h"
 
 namespace {
 
@@ -166,6 +167,9 @@ void ZRVG2LBASE::UpdateParameters(void* handle) {
     if (changed) {
         if (lastlongexposure == 1 || streammode == 0) {
             SendLongExposure(handle, 0);
+            // A call whose write failed sends nothing more: no pauses for a
+            // sensor restart that does not go out.
+            if (TransferScope::WritesStopped()) return;
             Sleep(LEAVE_LONG_EXPOSURE_MS);
             InitCmos(handle);
             I2CTwoWrite(handle, REG_GAIN_BITS, static_cast<uint16_t>(Shadow(REG_GAIN_BITS).value));

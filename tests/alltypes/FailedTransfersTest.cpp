@@ -10,62 +10,24 @@
 
 #include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
-#include "tests/alltypes/RegionTable.h"
+#include "sim/usb3/Usb3Wire.h"
+#include "tests/alltypes/FailingCamera.h"
 
 namespace {
 
 // The exposure in force, then those set in turn: each phase's value differs
 // from the one before, so that only a value the camera took shows.
 constexpr double IN_FORCE_US = 80000, SET_US = 100000, STARTED_US = 120000, AFTER_INIT_US = 90000;
-// The camera's frames last whole lines of its sensor.
-constexpr double EXPOSURE_TOLERANCE = 0.02, LINES_MS = 0.6;
-constexpr int FAIL_ALWAYS = 1 << 30;
 constexpr double FAILING_SCALE = 50;
 
-class FailedTransfers : public RegionTable {
+class FailedTransfers : public FailingCamera {
 protected:
-    uint32_t bits() const {
-        return std::find(row().depths.begin(), row().depths.end(), 8u) != row().depths.end() ? 8 : row().depths[0];
-    }
-    // A small region of the image the camera reads quickly: its far corner.
-    Region corner(bool live) const {
-        const uint32_t w = imageWidth(live), hgt = imageHeight(live);
-        return {w - 37, hgt - 23, 37, 23};
-    }
-
     void setUp(bool live) {
-        ASSERT_NO_FATAL_FAILURE(open());
-        ASSERT_NO_FATAL_FAILURE(enterMode(live ? ZORVEX_STREAM_LIVE : ZORVEX_STREAM_SINGLE));
-        region = corner(live);
-        ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
-        ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, IN_FORCE_US), 0u);
+        ASSERT_NO_FATAL_FAILURE(setUpCorner(live, IN_FORCE_US));
         if (live) {
             ASSERT_EQ(BeginZORVEXLive(h), 0u);
         }
         ASSERT_NO_FATAL_FAILURE(expectExposed(live, IN_FORCE_US, "the exposure in force"));
-    }
-
-    // The camera's record of the next frame delivered (live: the second,
-    // the first may have begun before what came last).
-    void nextFrame(bool live, sim::FrameTime* t) {
-        Picture p;
-        if (live) {
-            for (int i = 0; i < 2; ++i) ASSERT_EQ(readLive(&p), 0u);
-        } else {
-            ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
-        }
-        const int64_t n = frameShown(p, bits(), 1, picture(1, region, live), live);
-        ASSERT_GE(n, 0) << NO_MATCH;
-        ASSERT_TRUE(sim::frameTime(uint32_t(n), t)) << "the camera sent no frame " << n;
-    }
-
-    void expectExposed(bool live, double us, const char* what) {
-        SCOPED_TRACE(what);
-        sim::FrameTime t;
-        ASSERT_NO_FATAL_FAILURE(nextFrame(live, &t));
-        const double ms = us / 1000;
-        EXPECT_NEAR(t.exposedMs, ms, EXPOSURE_TOLERANCE * ms + LINES_MS)
-            << "frame " << t.frame << " exposed " << t.exposedMs << " ms, " << ms << " ms set";
     }
 
     // Every control transfer fails from here (the log holds what came
@@ -81,14 +43,7 @@ protected:
     size_t answerAgain() {
         device->faults().clear();
         platform::clock::setScale(row().clockScale);
-        return failedSoFar();
-    }
-    size_t failedSoFar() const {
-        size_t n = 0;
-        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
-            if (e.status != 0 && e.request != 0xC3) ++n;
-        }
-        return n;
+        return failedControls();
     }
 
     // A set made while every control transfer fails: an error where any of
@@ -197,8 +152,6 @@ protected:
         EXPECT_EQ(GetZORVEXParam(h, CONTROL_EXPOSETIME), us);
         ASSERT_NO_FATAL_FAILURE(expectExposed(false, us, "after another init"));
     }
-
-    Region region{};
 };
 
 // Single frames after a setter, a start and an init whose writes failed.
@@ -217,7 +170,7 @@ TEST_P(FailedTransfers, LiveFramesCarryWhatWasSetAfterTheCameraFailed) {
     ASSERT_NO_FATAL_FAILURE(setUp(true));
     failControls();
     const uint32_t set = SetZORVEXParam(h, CONTROL_EXPOSETIME, SET_US);
-    const size_t failedInSet = failedSoFar();
+    const size_t failedInSet = failedControls();
     // One read while the camera still fails: where the setter left the
     // exposure to the reads, this one tries to send it.
     Picture p;
@@ -248,5 +201,97 @@ std::vector<TypeRow> failingRows() {
 
 INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers, ::testing::ValuesIn(failingRows()),
                          [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+
+// A single exposure under way while a call's transfers fail: a gain set, or
+// the read's own.
+class FailedDuringExposure : public FailedTransfers {
+protected:
+    // The corner exposed `us` on the clock at `scale`.
+    void exposeCorner(double us, double scale) {
+        ASSERT_NO_FATAL_FAILURE(setUpCorner(false, us));
+        platform::clock::setScale(scale);
+        const uint32_t begins = exposeSingle();
+        ASSERT_TRUE(begins == 0 || begins == ZORVEX_READ_DIRECTLY) << begins;
+    }
+    double singleScale() const { return std::max(row().singleClockScale, row().clockScale); }
+
+    // The exposure's read while the next control transfer of the request
+    // fails: its answer (the log holds what came after).
+    uint32_t readFailingOnce(int request) {
+        device->log().clear();
+        device->faults().failControl(request, 1);
+        Picture p;
+        return readSingle(&p);
+    }
+
+    static constexpr double UNDER_WAY_US = 300000;
+};
+
+// A gain set whose transfer failed is a change all the same (the camera may
+// hold part of it): the read of the exposure under way answers the error and
+// delivers nothing, and the next exposure comes.
+TEST_P(FailedDuringExposure, AGainSetThatFailedVoidsTheExposureUnderWay) {
+    ASSERT_NO_FATAL_FAILURE(exposeCorner(UNDER_WAY_US, singleScale()));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+    const double gain = GetZORVEXParam(h, CONTROL_GAIN) == max ? min : max;
+    failControls();
+    const uint32_t set = SetZORVEXParam(h, CONTROL_GAIN, gain);
+    ASSERT_GT(answerAgain(), 0u) << "the set sent nothing";
+    ASSERT_EQ(set, ZORVEX_ERROR);
+    uint32_t read = 0;
+    const bool untouched = readLeavesBuffer(&read);
+    EXPECT_EQ(read, ZORVEX_ERROR) << "a frame of the exposure the failed set changed";
+    EXPECT_TRUE(untouched) << "the buffer was written";
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, UNDER_WAY_US, "the next exposure"));
+}
+
+// The read's own attempt fails, on a clock slow enough that a starved host
+// does not pass its time limit.
+class FailedReadAttempt : public FailedDuringExposure {
+protected:
+    static constexpr double READ_LIMIT_MS = 10000;
+};
+
+// A read one of whose attempts' transfers failed ends there: it answers the
+// error at once, not at its time limit after further attempts (whose frame
+// may be of settings the camera does not hold), and the next exposure
+// comes.
+TEST_P(FailedReadAttempt, AReadWhoseAttemptFailedEndsWithTheError) {
+    ASSERT_NO_FATAL_FAILURE(
+        exposeCorner(UNDER_WAY_US, test::scaleKeeping(READ_LIMIT_MS / 2, test::STARVED_SANITIZED_REAL_MS)));
+    ASSERT_EQ(SetZORVEXSingleFrameTimeOut(h, uint32_t(READ_LIMIT_MS)), 0u);
+    const double from = platform::clock::nowMs();
+    const uint32_t read = readFailingOnce(sim::FaultPlan::kAny);
+    const double readMs = platform::clock::nowMs() - from;
+    ASSERT_GT(failedControls(), 0u) << "the read asked the camera nothing";
+    EXPECT_EQ(read, ZORVEX_ERROR) << "a frame of a read whose attempt failed";
+    EXPECT_LT(readMs, UNDER_WAY_US / 1000 + READ_LIMIT_MS) << "the read went on to its time limit";
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, UNDER_WAY_US, "the next exposure"));
+}
+
+// A long exposure whose sensor switch the camera's exposure thread sends
+// (the gate register, a sensor write) during it.
+class FailedExposureThreadWrite : public FailedDuringExposure {
+protected:
+    static constexpr double SWITCHED_US = 4e6;
+};
+
+// A write of the exposure's own thread that the camera did not take is the
+// read's: the read answers the error and delivers nothing (the frame is not
+// exposed as asked), and the next exposure comes.
+TEST_P(FailedExposureThreadWrite, TheReadAnswersForTheExposureThread) {
+    ASSERT_NO_FATAL_FAILURE(exposeCorner(SWITCHED_US, singleScale()));
+    const uint32_t read = readFailingOnce(sim::usb3wire::kSensorWrite);
+    ASSERT_GT(failedControls(), 0u) << "the exposure thread sent nothing";
+    EXPECT_EQ(read, ZORVEX_ERROR) << "a frame whose exposure thread's write failed";
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, SWITCHED_US, "the next exposure"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedDuringExposure, ::testing::ValuesIn(tableRowsOf({4001, 4010, 4038})),
+                         tableRowName);
+// The cameras whose single read asks them for their DDR level.
+INSTANTIATE_TEST_SUITE_P(Types, FailedReadAttempt, ::testing::ValuesIn(tableRowsOf({4010, 4038})), tableRowName);
+INSTANTIATE_TEST_SUITE_P(Threaded, FailedExposureThreadWrite, ::testing::ValuesIn(tableRowsOf({4045})), tableRowName);
 
 }  // namespace
