@@ -5,9 +5,14 @@
 // the exposure is judged by the camera's record of the frame a picture
 // shows, the gain by the camera's registers against those a plain set of
 // the same gain leaves.
+#include <atomic>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "sim/bus/CyUsbWire.h"
 #include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
 #include "tests/alltypes/RegionTable.h"
@@ -234,9 +239,8 @@ TEST_P(FailedTransfers, LiveFramesCarryWhatWasSetAfterTheCameraFailed) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-std::vector<TypeRow> failingRows() {
-    const uint32_t types[] = {3001, 3002, 3008, 3012, 3014, 3015, 4001, 4007, 4013, 4026, 4028, 4036,
-                              4038, 4041, 4043, 4044, 4048, 4054, 4055, 4062, 4069, 4071, 4078, 1712899587};
+// The table's rows of these types, in this order.
+std::vector<TypeRow> rowsOf(std::initializer_list<uint32_t> types) {
     std::vector<TypeRow> out;
     for (uint32_t type : types) {
         for (const TypeRow& r : TYPES) {
@@ -246,7 +250,157 @@ std::vector<TypeRow> failingRows() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers, ::testing::ValuesIn(failingRows()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+std::string rowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers,
+                         ::testing::ValuesIn(rowsOf({3001, 3002, 3008, 3012, 3014, 3015, 4001, 4007, 4013, 4026, 4028,
+                                                     4036, 4038, 4041, 4043, 4044, 4048, 4054, 4055, 4062, 4069, 4071,
+                                                     4078, 1712899587})),
+                         rowName);
+
+
+// A live read whose writes failed leaves the class to send everything it
+// stores with the next read, the region among it, while the program's UI
+// thread sets that region again: the setter's look at what the camera holds
+// and the read's re-send take the record's settings lock alike, so the look
+// never sees half a region (the thread sanitizer tells a race between them).
+// Rounds of a change the next read sends (the gain), the camera failing
+// until a read has tried it, and frames of the region again.
+class ResendBesideRegionSets : public FailedTransfers {};
+
+TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) {
+    ASSERT_NO_FATAL_FAILURE(setUp(true));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+    // Log lines would order the threads and hide a race from the sanitizer.
+    EnableZORVEXMessage(false);
+    uint8_t* buffer = frameBuffer();
+    std::atomic<bool> done{false};
+    std::atomic<int> delivered{0}, sets{0};
+    std::thread ui([&] {
+        while (!done) {
+            const uint32_t r = SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize);
+            EXPECT_TRUE(r == 0 || r == ZORVEX_ERROR) << r;
+            ++sets;
+            std::this_thread::yield();
+        }
+    });
+    std::thread capture([&] {
+        Picture p;
+        while (!done) {
+            if (GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer) != 0) continue;
+            EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({region.xsize, region.ysize}));
+            ++delivered;
+        }
+    });
+    constexpr int ROUNDS = 6;
+    int failedRounds = 0;
+    for (int round = 0; round < ROUNDS && !HasFailure(); ++round) {
+        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, round % 2 == 0 ? max : min), 0u);
+        failControls();
+        const bool tried = test::waitFor([&] { return failedSoFar() > 0; }, test::CAMERA_PATIENCE_MS);
+        answerAgain();
+        failedRounds += tried ? 1 : 0;
+        const int seen = delivered;
+        EXPECT_TRUE(test::waitFor([&] { return delivered >= seen + 2; }, test::CAMERA_PATIENCE_MS))
+            << "no frames after round " << round;
+    }
+    done = true;
+    ui.join();
+    capture.join();
+    EXPECT_EQ(failedRounds, ROUNDS) << "rounds in which the camera failed a transfer";
+    EXPECT_GT(sets.load(), 0);
+    EnableZORVEXMessage(true);
+    Region inForce{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &inForce.x, &inForce.y, &inForce.xsize, &inForce.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({inForce.x, inForce.y, inForce.xsize, inForce.ysize}),
+              std::vector<uint32_t>({region.x, region.y, region.xsize, region.ysize}));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// The K96 family sends what its setters stored at the next read; the USB 2
+// cameras on the 1280 x 960 sensor start their stream again behind a
+// register shadow the read writes.
+INSTANTIATE_TEST_SUITE_P(Types, ResendBesideRegionSets, ::testing::ValuesIn(rowsOf({4026, 3002})), rowName);
+
+
+// An init whose writes the camera did not take leaves the camera in no
+// set-up a program can capture with: both starts are refused until an init
+// is taken, also a start that waited for the stream lock while the failing
+// init held it; a close and a new open leave that behind.
+class FailedInit : public FailedTransfers {
+protected:
+    void failInit() {
+        failControls();
+        EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR) << "the camera took none of the init";
+        answerAgain();
+    }
+    // A camera of a start that did start: an exposure under way, or a stream.
+    static bool started(uint32_t result) { return result == 0 || result == ZORVEX_READ_DIRECTLY; }
+};
+
+TEST_P(FailedInit, BothStartsAreRefusedUntilAnInitIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    ASSERT_NO_FATAL_FAILURE(failInit());
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "an exposure of a camera whose init failed";
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR) << "live video of a camera whose init failed";
+    platform::clock::setScale(FAILING_SCALE);  // the init's pauses
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    EXPECT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// A program that closes a camera whose init failed and opens it again
+// starts a new session: a start without an init is the camera's as after
+// any open, not refused.
+TEST_P(FailedInit, AnOpenLeavesTheFailedInitBehind) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    ASSERT_NO_FATAL_FAILURE(failInit());
+    ASSERT_EQ(CloseZORVEX(h), 0u);
+    h = OpenZORVEX(id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    EXPECT_TRUE(started(exposeSingle())) << "a start after a new open refused for the last session's init";
+    Picture p;
+    EXPECT_EQ(readSingle(&p), 0u);
+}
+
+// A start another thread makes while the init holds the stream lock waits
+// for it: once the init failed, the start is refused, whatever it saw of
+// the camera before it waited. The camera holds the init's first request
+// (until its time-out fails it) while the start is made; nothing fails
+// after, so a start that went on would start.
+TEST_P(FailedInit, AStartQueuedBehindAFailingInitIsRefusedThreaded) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    device->log().clear();
+    device->faults().holdControl(sim::FaultPlan::kAny, 1);
+    // The held request's time-out lasts about two seconds.
+    platform::clock::setScale(5);
+    std::atomic<uint32_t> initAnswer{0};
+    std::thread init([&] { initAnswer = InitZORVEX(h); });
+    const bool held = test::waitFor(
+        [&] {
+            for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Ioctl)) {
+                if (e.code == sim::cywire::kControlTransfer) return true;
+            }
+            return false;
+        },
+        test::CAMERA_PATIENCE_MS);
+    uint32_t start = 0;
+    std::thread starter([&] { start = ExpZORVEXSingleFrame(h); });
+    starter.join();
+    init.join();
+    platform::clock::setScale(row().clockScale);
+    ASSERT_TRUE(held) << "the init made no control request";
+    EXPECT_EQ(initAnswer.load(), ZORVEX_ERROR) << "an init whose first request the camera never answered";
+    EXPECT_EQ(start, ZORVEX_ERROR) << "a start behind a failed init started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedInit, ::testing::ValuesIn(rowsOf({4001})), rowName);
 
 }  // namespace
