@@ -51,11 +51,14 @@ protected:
     }
 
     // The camera's record of the next frame delivered (live: the second,
-    // the first may have begun before what came last).
-    void nextFrame(bool live, sim::FrameTime* t) {
+    // the first may have begun before what came last; single: of an
+    // exposure started here, or `started` already).
+    void nextFrame(bool live, sim::FrameTime* t, bool started = false) {
         Picture p;
         if (live) {
             for (int i = 0; i < 2; ++i) ASSERT_EQ(readLive(&p), 0u);
+        } else if (started) {
+            ASSERT_EQ(readSingle(&p), 0u);
         } else {
             ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
         }
@@ -64,10 +67,10 @@ protected:
         ASSERT_TRUE(sim::frameTime(uint32_t(n), t)) << "the camera sent no frame " << n;
     }
 
-    void expectExposed(bool live, double us, const char* what) {
+    void expectExposed(bool live, double us, const char* what, bool started = false) {
         SCOPED_TRACE(what);
         sim::FrameTime t;
-        ASSERT_NO_FATAL_FAILURE(nextFrame(live, &t));
+        ASSERT_NO_FATAL_FAILURE(nextFrame(live, &t, started));
         const double ms = us / 1000;
         EXPECT_NEAR(t.exposedMs, ms, EXPOSURE_TOLERANCE * ms + LINES_MS)
             << "frame " << t.frame << " exposed " << t.exposedMs << " ms, " << ms << " ms set";
@@ -402,5 +405,99 @@ TEST_P(FailedInit, AStartQueuedBehindAFailingInitIsRefusedThreaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FailedInit, ::testing::ValuesIn(rowsOf({4001})), rowName);
+
+
+// The PCIe camera's single exposure runs a thread of its own that switches
+// the sensor's dark-current state by control requests beside the calls of
+// the program. A request of that thread the camera does not answer waits
+// out its time-out after the start answered; its failure is the
+// exposure's, none of a call made meanwhile, nor of a later exposure's.
+constexpr uint8_t EXPOSURE_THREAD_REQUEST = 0xB9;  // its first, an FPGA register write
+// The request's time-out (10 s) lasts about a second of real time.
+constexpr double REQUEST_TIMEOUT_SCALE = 10;
+
+class PcieExposureThread : public FailedTransfers {
+protected:
+    // The exposure thread's first request went out and failed: its
+    // time-out runs.
+    bool threadRequestFailing() const {
+        return test::waitFor(
+            [&] {
+                for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+                    if (e.request == EXPOSURE_THREAD_REQUEST && e.status != 0) return true;
+                }
+                return false;
+            },
+            test::CAMERA_PATIENCE_MS);
+    }
+};
+
+// A set the camera did not take answers an error; once the camera answers,
+// the same value sent again answers 0 and reaches the camera, though an
+// exposure started meanwhile has a request of its thread failing; a third
+// send is held and sends nothing.
+TEST_P(PcieExposureThread, TheFirstCleanResendAnswersZero) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+    const struct {
+        uint32_t control;
+        double inForce, set;
+    } cases[] = {{CONTROL_GAIN, min, min + std::floor((max - min) / 2)}, {CONTROL_EXPOSETIME, IN_FORCE_US, SET_US}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "control " << c.control);
+        ASSERT_EQ(SetZORVEXParam(h, c.control, c.inForce), 0u);
+        failControls();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), ZORVEX_ERROR) << "a set the camera did not take";
+        ASSERT_GT(answerAgain(), 0u);
+
+        device->log().clear();
+        device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+        platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+        ASSERT_EQ(exposeSingle(), 0u);
+        ASSERT_TRUE(threadRequestFailing());
+        device->log().clear();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), 0u) << "the first send once the camera answers";
+        EXPECT_GT(controlWrites(), 0u) << "the value did not go to the camera again";
+        EXPECT_EQ(failedSoFar(), 0u);
+        device->log().clear();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), 0u);
+        EXPECT_EQ(controlWrites(), 0u) << "the value in force went to the camera again";
+        Picture p;
+        EXPECT_NE(readSingle(&p), 0u) << "a frame of an exposure changed while it ran";
+        platform::clock::setScale(row().clockScale);
+    }
+}
+
+// A start the camera did not take answers an error, but its exposure thread
+// still asks the camera: the next start, made while that request waits out
+// its time-out, exposes and delivers.
+TEST_P(PcieExposureThread, TheNextExposureIsNotChargedWithAFailedStartsThread) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    failControls();
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "the camera took none of the start";
+    ASSERT_TRUE(threadRequestFailing());
+    answerAgain();
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    EXPECT_EQ(exposeSingle(), 0u) << "the next start";
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next start", true));
+}
+
+// An exposure whose thread's request the camera did not answer delivers
+// nothing: the sensor's state was not the one asked for.
+TEST_P(PcieExposureThread, AnExposureAnswersForItsThreadsFailedWrite) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    device->log().clear();
+    device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_TRUE(threadRequestFailing());
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a frame of an exposure whose thread's write failed";
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next exposure"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThread, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
 
 }  // namespace
