@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/bus/CyUsbWire.h"
+#include "sim/bus/PcieCard.h"
 #include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
 #include "tests/alltypes/RegionTable.h"
@@ -267,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers,
 // thread sets that region again: the setter's look at what the camera holds
 // and the read's re-send take the record's settings lock alike, so the look
 // never sees half a region (the thread sanitizer tells a race between them).
-// Rounds of a change the next read sends (the gain), the camera failing
-// until a read has tried it, and frames of the region again.
+// Rounds of a change the next read sends (the gain) made while the camera
+// fails, until a read has tried it, then frames of the region again.
 class ResendBesideRegionSets : public FailedTransfers {};
 
 TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) {
@@ -279,7 +282,7 @@ TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) 
     EnableZORVEXMessage(false);
     uint8_t* buffer = frameBuffer();
     std::atomic<bool> done{false};
-    std::atomic<int> delivered{0}, sets{0};
+    std::atomic<int> delivered{0}, sets{0}, reads{0};
     std::thread ui([&] {
         while (!done) {
             const uint32_t r = SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize);
@@ -291,7 +294,9 @@ TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) 
     std::thread capture([&] {
         Picture p;
         while (!done) {
-            if (GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer) != 0) continue;
+            const uint32_t read = GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
+            ++reads;
+            if (read != 0) continue;
             EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({region.xsize, region.ysize}));
             ++delivered;
         }
@@ -299,9 +304,14 @@ TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) 
     constexpr int ROUNDS = 6;
     int failedRounds = 0;
     for (int round = 0; round < ROUNDS && !HasFailure(); ++round) {
-        EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, round % 2 == 0 ? max : min), 0u);
         failControls();
-        const bool tried = test::waitFor([&] { return failedSoFar() > 0; }, test::CAMERA_PATIENCE_MS);
+        const uint32_t set = SetZORVEXParam(h, CONTROL_GAIN, round % 2 == 0 ? max : min);
+        EXPECT_TRUE(set == 0 || set == ZORVEX_ERROR) << set;
+        // A read begun after the change tries to send it, or what the
+        // failed set left.
+        const int before = reads;
+        const bool tried =
+            test::waitFor([&] { return reads >= before + 2 && failedSoFar() > 0; }, test::CAMERA_PATIENCE_MS);
         answerAgain();
         failedRounds += tried ? 1 : 0;
         const int seen = delivered;
@@ -499,5 +509,79 @@ TEST_P(PcieExposureThread, AnExposureAnswersForItsThreadsFailedWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThread, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
+
+
+// The PCIe camera's first single exposure after an open sends the card's
+// register-1 sequence before it programs the camera. A start whose packets
+// the card did not take answers an error and exposes nothing; the next
+// start sends the sequence again, whole, and exposes. The failed start's
+// exposure thread meanwhile waits for the reply to a request of its own:
+// the sequence goes between two exchanges, never inside one (a vendor
+// request's exchange ends with register 14 set to 0 after its reply).
+class PcieRegisterPackets : public PcieExposureThread {
+protected:
+    static constexpr int CONTROL_CHANNEL = 2;  // the camera on the card's first pair
+    // (index, value) of the register-1 packets the camera took, in order.
+    std::vector<std::pair<uint8_t, uint8_t>> register1Taken() const {
+        const auto card = std::dynamic_pointer_cast<sim::PcieCard>(device);
+        return card != nullptr && card->camera(0) != nullptr ? card->camera(0)->register1Writes()
+                                                              : std::vector<std::pair<uint8_t, uint8_t>>{};
+    }
+    // Register-1 packets the card took between a vendor request's packet and
+    // the write that ends its exchange, since the log was cleared.
+    size_t packetsInsideExchanges() const {
+        size_t inside = 0;
+        bool open = false;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkOut)) {
+            if (e.endpoint != CONTROL_CHANNEL || e.status != 0 || e.data.size() < 20) continue;
+            const auto word = [&](size_t at) {
+                return uint32_t{e.data[at]} | uint32_t{e.data[at + 1]} << 8 | uint32_t{e.data[at + 2]} << 16 |
+                       uint32_t{e.data[at + 3]} << 24;
+            };
+            if (word(4) == 7 && word(8) == 0x00007771) {
+                open = true;
+            } else if (word(0) == 4 && word(4) == 3 && word(8) == 0x66666665) {
+                if (open && e.data[24] == 14 && e.data[25] == 0) {
+                    open = false;
+                } else if (open) {
+                    ++inside;
+                }
+            }
+        }
+        return inside;
+    }
+};
+
+TEST_P(PcieRegisterPackets, AStartWhosePacketsFailedIsSentAgainWhole) {
+    const std::vector<std::pair<uint8_t, uint8_t>> sequence = {{10, 1}, {10, 0}, {11, 0}, {11, 1}, {12, 1},
+                                                               {12, 0}, {13, 0}, {14, 2}, {14, 0}};
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
+    region = corner(false);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, IN_FORCE_US), 0u);
+
+    const size_t before = register1Taken().size();
+    device->log().clear();
+    device->faults().failSend(CONTROL_CHANNEL, 1);
+    device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "a start whose register packets the card did not take";
+    EXPECT_EQ(register1Taken().size(), before) << "the start's later register packets went out after one failed";
+    Picture p;
+    EXPECT_NE(readSingle(&p), 0u) << "a frame of a start the card did not take";
+    ASSERT_TRUE(threadRequestFailing());
+
+    EXPECT_EQ(exposeSingle(), 0u) << "the next start";
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next start", true));
+    const std::vector<std::pair<uint8_t, uint8_t>> taken = register1Taken();
+    const auto since = taken.begin() + static_cast<long>(std::min(before, taken.size()));
+    EXPECT_NE(std::search(since, taken.end(), sequence.begin(), sequence.end()), taken.end())
+        << "the next start sent no whole register-1 sequence";
+    EXPECT_EQ(packetsInsideExchanges(), 0u) << "register-1 packets inside a vendor request's exchange";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PcieRegisterPackets, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
 
 }  // namespace
