@@ -426,7 +426,7 @@ constexpr uint8_t EXPOSURE_THREAD_REQUEST = 0xB9;  // its first, an FPGA registe
 // The request's time-out (10 s) lasts about a second of real time.
 constexpr double REQUEST_TIMEOUT_SCALE = 10;
 
-class PcieExposureThread : public FailedTransfers {
+class PcieExposureThreaded : public FailedTransfers {
 protected:
     // The exposure thread's first request went out and failed: its
     // time-out runs.
@@ -446,7 +446,7 @@ protected:
 // the same value sent again answers 0 and reaches the camera, though an
 // exposure started meanwhile has a request of its thread failing; a third
 // send is held and sends nothing.
-TEST_P(PcieExposureThread, TheFirstCleanResendAnswersZero) {
+TEST_P(PcieExposureThreaded, TheFirstCleanResendAnswersZero) {
     ASSERT_NO_FATAL_FAILURE(setUp(false));
     double min = 0, max = 0, step = 0;
     ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
@@ -482,7 +482,7 @@ TEST_P(PcieExposureThread, TheFirstCleanResendAnswersZero) {
 // A start the camera did not take answers an error, but its exposure thread
 // still asks the camera: the next start, made while that request waits out
 // its time-out, exposes and delivers.
-TEST_P(PcieExposureThread, TheNextExposureIsNotChargedWithAFailedStartsThread) {
+TEST_P(PcieExposureThreaded, TheNextExposureIsNotChargedWithAFailedStartsThread) {
     ASSERT_NO_FATAL_FAILURE(setUp(false));
     failControls();
     EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "the camera took none of the start";
@@ -496,7 +496,7 @@ TEST_P(PcieExposureThread, TheNextExposureIsNotChargedWithAFailedStartsThread) {
 
 // An exposure whose thread's request the camera did not answer delivers
 // nothing: the sensor's state was not the one asked for.
-TEST_P(PcieExposureThread, AnExposureAnswersForItsThreadsFailedWrite) {
+TEST_P(PcieExposureThreaded, AnExposureAnswersForItsThreadsFailedWrite) {
     ASSERT_NO_FATAL_FAILURE(setUp(false));
     device->log().clear();
     device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
@@ -508,7 +508,7 @@ TEST_P(PcieExposureThread, AnExposureAnswersForItsThreadsFailedWrite) {
     ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next exposure"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThread, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
+INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThreaded, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
 
 
 // The PCIe camera's first single exposure after an open sends the card's
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThread, ::testing::ValuesIn(rowsOf({
 // exposure thread meanwhile waits for the reply to a request of its own:
 // the sequence goes between two exchanges, never inside one (a vendor
 // request's exchange ends with register 14 set to 0 after its reply).
-class PcieRegisterPackets : public PcieExposureThread {
+class PcieRegisterPacketsThreaded : public PcieExposureThreaded {
 protected:
     static constexpr int CONTROL_CHANNEL = 2;  // the camera on the card's first pair
     // (index, value) of the register-1 packets the camera took, in order.
@@ -552,7 +552,7 @@ protected:
     }
 };
 
-TEST_P(PcieRegisterPackets, AStartWhosePacketsFailedIsSentAgainWhole) {
+TEST_P(PcieRegisterPacketsThreaded, AStartWhosePacketsFailedIsSentAgainWhole) {
     const std::vector<std::pair<uint8_t, uint8_t>> sequence = {{10, 1}, {10, 0}, {11, 0}, {11, 1}, {12, 1},
                                                                {12, 0}, {13, 0}, {14, 2}, {14, 0}};
     ASSERT_NO_FATAL_FAILURE(open());
@@ -582,6 +582,6 @@ TEST_P(PcieRegisterPackets, AStartWhosePacketsFailedIsSentAgainWhole) {
     EXPECT_EQ(packetsInsideExchanges(), 0u) << "register-1 packets inside a vendor request's exchange";
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PcieRegisterPackets, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
+INSTANTIATE_TEST_SUITE_P(Types, PcieRegisterPacketsThreaded, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
 
 }  // namespace
