@@ -264,7 +264,6 @@ INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers,
                                                      4078, 1712899587})),
                          rowName);
 
-
 // A live read whose writes failed leaves the class to send everything it
 // stores with the next read, the region among it, while the program's UI
 // thread sets that region again: the setter's look at what the camera holds
