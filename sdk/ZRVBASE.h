@@ -52,11 +52,14 @@ public:
     // Counts the single exposures begun, so that the end of a voided one
     // never reaches one begun after it.
     std::atomic<uint32_t> exposurestarts{0};
-    // Writes the camera's exposure thread (ExposureThreadWrites) failed to
-    // send, and the count when the single exposure under way began: the read
-    // of that exposure answers for them.
+    // The single exposure a start programs, numbered as exposurestarts
+    // counts it once begun, and the last exposure whose thread
+    // (ExposureThreadWrites) failed to send a write: the read of that
+    // exposure answers for it. A thread of an earlier exposure may still run
+    // (a start that failed leaves its thread to end by itself): its failure
+    // fails no later exposure.
+    std::atomic<uint32_t> exposureprogrammed{0};
     std::atomic<uint32_t> exposurewritesfailed{0};
-    std::atomic<uint32_t> exposurewritesbefore{0};
     uint32_t camchannels = 1;
     uint32_t usbtraffic = 30;
     uint32_t camspeed = 0;

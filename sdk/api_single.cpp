@@ -75,7 +75,7 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 // The exposure's thread failed to send a write of it: its frame is not
 // what the program asked for.
 bool ExposureThreadFailed(const ZRVBASE& camera) {
-    if (camera.exposurewritesfailed.load() == camera.exposurewritesbefore.load()) return false;
+    if (camera.exposurewritesfailed.load() != camera.exposurestarts.load()) return false;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrame|a write of the exposure's thread failed: error");
     return true;
 }
@@ -271,7 +271,7 @@ extern "C" ZORVEX_API uint32_t ExpZORVEXSingleFrame(zorvex_handle* handle) {
             d.isexposing = 1;
         }
         EmptyAsyQCamQueue(handle);
-        camera.exposurewritesbefore = camera.exposurewritesfailed.load();
+        camera.exposureprogrammed = camera.exposurestarts.load() + 1;
         // A start whose writes the camera did not take, or whose stream the
         // host could not give its buffers, exposes nothing the program asked
         // for: no exposure is under way, and the next start sends it all.

@@ -42,8 +42,9 @@ public:
     ZRVPCIEDEVICE* card = nullptr;
     PCIEFrameFifo* fifo = nullptr;  // owned: the destructor deletes it
     uint8_t regs[16] = {};
-    // Serialises the exchanges with the camera (a request and its reply) and
-    // the card's resets, which cancel every pending receive.
+    // Serialises the exchanges with the camera (a request and its reply, in
+    // register-1 writes of index 14), the other register-1 writes and the
+    // card's resets, which cancel every pending receive.
     std::mutex mutex;
     int32_t seq = 0;
     uint8_t regs1[16] = {};

@@ -4,6 +4,7 @@ namespace {
 
 thread_local TransferScope* innermost = nullptr;
 thread_local std::atomic<uint32_t>* exposureWrites = nullptr;
+thread_local uint32_t exposureNumber = 0;
 
 }  // namespace
 
@@ -13,7 +14,7 @@ TransferScope::~TransferScope() { innermost = outer_; }
 
 void TransferScope::NoteFailure(bool write) {
     for (TransferScope* s = innermost; s != nullptr; s = s->outer_) ++s->failures_;
-    if (write && exposureWrites != nullptr) ++*exposureWrites;
+    if (write && exposureWrites != nullptr) exposureWrites->store(exposureNumber);
 }
 
 void TransferScope::NoteRefusedMemory() {
@@ -27,6 +28,9 @@ bool TransferScope::WritesStopped() {
     return false;
 }
 
-ExposureThreadWrites::ExposureThreadWrites(std::atomic<uint32_t>& count) { exposureWrites = &count; }
+ExposureThreadWrites::ExposureThreadWrites(std::atomic<uint32_t>& failed, uint32_t exposure) {
+    exposureWrites = &failed;
+    exposureNumber = exposure;
+}
 
 ExposureThreadWrites::~ExposureThreadWrites() { exposureWrites = nullptr; }

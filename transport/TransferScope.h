@@ -45,11 +45,12 @@ private:
 };
 
 // Marks a thread the library runs for a camera's exposure (a thread that
-// switches the sensor during a long exposure): the writes it fails to send
-// are counted in `count`, which the read of that exposure looks at.
+// switches the sensor during a long exposure): a write it fails to send
+// stores the number of its exposure in `failed`, which the read of that
+// exposure looks at. The thread may outlive its exposure's read.
 class ExposureThreadWrites {
 public:
-    explicit ExposureThreadWrites(std::atomic<uint32_t>& count);
+    ExposureThreadWrites(std::atomic<uint32_t>& failed, uint32_t exposure);
     ~ExposureThreadWrites();
     ExposureThreadWrites(const ExposureThreadWrites&) = delete;
     ExposureThreadWrites& operator=(const ExposureThreadWrites&) = delete;

@@ -131,7 +131,11 @@ int32_t writeRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value, Pcie
 
 }  // namespace
 
+// Register 14 frames a vendor request's exchange: a write of its own waits
+// for the exchange under way, so that it never lands inside one.
 int32_t WriteCameraRegister1(ZRVPCIEHANDLE* camera, uint8_t index, uint8_t value) {
+    if (!PcieCameraUsable(camera)) return 0;
+    std::lock_guard<std::mutex> lock(camera->mutex);
     return writeRegister1(camera, index, value, PcieSend::Own);
 }
 
@@ -239,10 +243,13 @@ void InitCameraRegisters(ZRVPCIEHANDLE* camera) {
     WriteCameraRegister(camera, 6, 0x99);
 }
 
+// Whole, between two exchanges of other threads.
 void WriteCameraRegister1Sequence(ZRVPCIEHANDLE* camera) {
     static constexpr uint8_t kPairs[][2] = {{10, 1}, {10, 0}, {11, 0}, {11, 1}, {12, 1},
                                             {12, 0}, {13, 0}, {14, 2}, {14, 0}};
-    for (const auto& pair : kPairs) WriteCameraRegister1(camera, pair[0], pair[1]);
+    if (!PcieCameraUsable(camera)) return;
+    std::lock_guard<std::mutex> lock(camera->mutex);
+    for (const auto& pair : kPairs) writeRegister1(camera, pair[0], pair[1], PcieSend::Own);
 }
 
 void ResetCard(ZRVPCIEHANDLE* camera) {

@@ -63,9 +63,10 @@ void StartExposureThread(ZRVBASE& camera, void* handle, const char* name, const 
     if (index == NO_RECORD) return;
     uint8_t idle = 0;
     if (!cydev[index].expThreadRunning.compare_exchange_strong(idle, 1)) return;
+    const uint32_t exposure = camera.exposureprogrammed.load();
     try {
-        std::thread thread([&camera, handle, index, name, variant] {
-            RunExposureThread(camera, handle, index, name, variant);
+        std::thread thread([&camera, handle, index, name, variant, exposure] {
+            RunExposureThread(camera, handle, index, name, variant, exposure);
         });
         camera.exposurethread = std::hash<std::thread::id>()(thread.get_id());
         thread.detach();
@@ -76,8 +77,8 @@ void StartExposureThread(ZRVBASE& camera, void* handle, const char* name, const 
 }
 
 void RunExposureThread(ZRVBASE& camera, void* handle, uint32_t index, const char* name,
-                       const ExposureThreadVariant& v) {
-    const ExposureThreadWrites writes(camera.exposurewritesfailed);
+                       const ExposureThreadVariant& v, uint32_t exposure) {
+    const ExposureThreadWrites writes(camera.exposurewritesfailed, exposure);
     if (v.startLogs) ZLOG("ZORVEX|%s|ThreadCountExposureTime|ThreadCountExposureTime begin", name);
     const DWORD t0 = timeGetTime();
     DWORD t1 = t0;

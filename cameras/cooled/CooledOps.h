@@ -28,8 +28,9 @@ void StartExposureThread(ZRVBASE& camera, void* handle, const char* name, const 
 // The thread's body (exposed for tests): the low-dark-current switch of an
 // exposure above 10 s, the poll to 5 s before its end or a cancel, the
 // reverse switch by the variant.
+// `exposure`: the number of the exposure it serves (ZRVBASE::exposureprogrammed).
 void RunExposureThread(ZRVBASE& camera, void* handle, uint32_t index, const char* name,
-                       const ExposureThreadVariant& variant);
+                       const ExposureThreadVariant& variant, uint32_t exposure);
 
 // The FPGA 50..57 burst set of the 9600 x 6422, TALO and 6280 x 4210 classes.
 namespace burst {

@@ -120,7 +120,8 @@ private:
     // The FPGA's mode, frame units and registers 41..44 as a single shot's
     // arming wrote them behind UpdateParameters: the next call sends them.
     void ForgetSingleShotWrites();
-    void ThreadCountExposureTime(void* handle, uint32_t index);
+    // `number`: the exposure it serves (ZRVBASE::exposureprogrammed).
+    void ThreadCountExposureTime(void* handle, uint32_t index, uint32_t number);
     void SendOutputGeometry(void* handle);
     uint32_t Cancel(void* handle, uint32_t pauseMs, bool withReadout);
     // At a start, once the sdk waited the pause out: register 0 back to 0

@@ -145,7 +145,8 @@ void ZRVG3K97BASE::ThreadCountExposureTimeStart(void* handle) {
     uint8_t idle = 0;
     if (!cydev[index].expThreadRunning.compare_exchange_strong(idle, 1)) return;
     // The previous thread cleared the flag as its last step.
-    if (!exposureThread_.Start(&ZRVG3K97BASE::ThreadCountExposureTime, this, handle, index)) {
+    if (!exposureThread_.Start(&ZRVG3K97BASE::ThreadCountExposureTime, this, handle, index,
+                               exposureprogrammed.load())) {
         cydev[index].expThreadRunning = 0;
         ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTimeStart|Can't create thread");
     }
@@ -153,8 +154,8 @@ void ZRVG3K97BASE::ThreadCountExposureTimeStart(void* handle) {
 
 // Register 0 at 16 from 100 ms after the start until 2.5 s before the
 // exposure's end, or until flagquit.
-void ZRVG3K97BASE::ThreadCountExposureTime(void* handle, uint32_t index) {
-    const ExposureThreadWrites writes(exposurewritesfailed);
+void ZRVG3K97BASE::ThreadCountExposureTime(void* handle, uint32_t index, uint32_t number) {
+    const ExposureThreadWrites writes(exposurewritesfailed, number);
     ZLOG("ZORVEX|ZRVK97|ThreadCountExposureTime|ThreadCountExposureTime begin");
     const double exposure = camtime;
     if (exposure > LONG_PHASE_FROM_US) {

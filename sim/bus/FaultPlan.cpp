@@ -29,6 +29,10 @@ void FaultPlan::shortBulk(int endpoint, uint32_t bytes, int times) {
     arm(bulk_, endpoint, times, make(Fault::Kind::Short, 0, bytes));
 }
 
+void FaultPlan::failSend(int channel, int times, uint32_t status) {
+    arm(send_, channel, times, make(Fault::Kind::Fail, status));
+}
+
 void FaultPlan::hold(Gate& gate, int match) {
     std::lock_guard<std::mutex> lock(mutex_);
     gate.held = true;
@@ -72,6 +76,7 @@ void FaultPlan::clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         control_.clear();
         bulk_.clear();
+        send_.clear();
         queries_.held = false;
         aborts_.held = false;
     }
@@ -86,6 +91,11 @@ std::optional<Fault> FaultPlan::takeControl(uint8_t request) {
 std::optional<Fault> FaultPlan::takeBulk(uint8_t endpoint) {
     std::lock_guard<std::mutex> lock(mutex_);
     return take(bulk_, endpoint);
+}
+
+std::optional<Fault> FaultPlan::takeSend(uint8_t channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return take(send_, channel);
 }
 
 // The oldest armed fault that matches wins; one still letting requests

@@ -38,6 +38,9 @@ public:
     void failBulk(int endpoint = kAny, int times = 1, uint32_t status = 0xC0000004u, int after = 0);
     void holdBulk(int endpoint = kAny, int times = 1);
     void shortBulk(int endpoint, uint32_t bytes, int times = 1);
+    // Sends the device does not take, on one channel (kAny: any), as a PCIe
+    // card's driver ends them: with an error status and no words moved.
+    void failSend(int channel = kAny, int times = 1, uint32_t status = 0xC0000001u);
     // The driver's queries (its version and the like, which ask the device
     // nothing) wait on their callers' threads from holdQueries until
     // releaseQueries or clear: a test holds a caller at one.
@@ -55,6 +58,7 @@ public:
     // Device side: the fault for this request, if one is armed (consumes it).
     std::optional<Fault> takeControl(uint8_t request);
     std::optional<Fault> takeBulk(uint8_t endpoint);
+    std::optional<Fault> takeSend(uint8_t channel);
     // Returns once queries are not held.
     void awaitQueryTurn();
     // Returns once aborts on `pipe` are not held.
@@ -78,6 +82,7 @@ private:
     std::mutex mutex_;
     std::deque<Armed> control_;
     std::deque<Armed> bulk_;
+    std::deque<Armed> send_;
     void hold(Gate& gate, int match);
     void release(Gate& gate);
     int waiting(Gate& gate);

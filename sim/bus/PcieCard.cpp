@@ -135,6 +135,13 @@ platform::DispatchResult PcieCard::send(const std::shared_ptr<platform::Irp>& ir
     out.endpoint = static_cast<uint8_t>(r.channel);
     out.bytes = static_cast<uint32_t>(bytes);
     if (bytes > 0) out.data.assign(data, data + bytes);
+    if (std::optional<Fault> fault = faults().takeSend(static_cast<uint8_t>(r.channel))) {
+        // The driver took nothing: no part of the packet is kept.
+        out.status = fault->status;
+        log().add(std::move(out));
+        irp->complete(fault->status, 0);
+        return platform::DispatchResult::completed();
+    }
     log().add(out);
 
     std::vector<uint8_t> whole;

@@ -13,9 +13,11 @@
 //  - reset: cancels pending receives, empties the channels, disables the
 //    cameras' image DMA; their DDR stays.
 // Faults: bulk faults by channel number hit receives (fail, hold, short: a
-// short data fetch drops the rest of its block); control faults by request
-// code hit tunnelled vendor requests (fail or stall: no reply; hold: the send
-// waits for its time-out; short: the reply is cut). Unplugged, the card ends
+// short data fetch drops the rest of its block); send faults by channel
+// number fail a send (its error status, no words taken, nothing of the
+// packet kept); control faults by request code hit tunnelled vendor requests
+// (fail or stall: no reply; hold: the send waits for its time-out; short:
+// the reply is cut). Unplugged, the card ends
 // every receive (pending or new) as a time-out does, with what arrived.
 #pragma once
 

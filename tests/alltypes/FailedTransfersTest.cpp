@@ -5,9 +5,17 @@
 // the exposure is judged by the camera's record of the frame a picture
 // shows, the gain by the camera's registers against those a plain set of
 // the same gain leaves.
+#include <atomic>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "sim/bus/CyUsbWire.h"
+#include "sim/bus/PcieCard.h"
 #include "sim/usb2/Usb2Camera.h"
 #include "sim/usb3/Usb3Camera.h"
 #include "sim/usb3/Usb3Wire.h"
@@ -187,9 +195,8 @@ TEST_P(FailedTransfers, LiveFramesCarryWhatWasSetAfterTheCameraFailed) {
     EXPECT_EQ(StopZORVEXLive(h), 0u);
 }
 
-std::vector<TypeRow> failingRows() {
-    const uint32_t types[] = {3001, 3002, 3008, 3012, 3014, 3015, 4001, 4007, 4013, 4026, 4028, 4036,
-                              4038, 4041, 4043, 4044, 4048, 4054, 4055, 4062, 4069, 4071, 4078, 1712899587};
+// The table's rows of these types, in this order.
+std::vector<TypeRow> rowsOf(std::initializer_list<uint32_t> types) {
     std::vector<TypeRow> out;
     for (uint32_t type : types) {
         for (const TypeRow& r : TYPES) {
@@ -199,8 +206,332 @@ std::vector<TypeRow> failingRows() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers, ::testing::ValuesIn(failingRows()),
-                         [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
+std::string rowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers,
+                         ::testing::ValuesIn(rowsOf({3001, 3002, 3008, 3012, 3014, 3015, 4001, 4007, 4013, 4026, 4028,
+                                                     4036, 4038, 4041, 4043, 4044, 4048, 4054, 4055, 4062, 4069, 4071,
+                                                     4078, 1712899587})),
+                         rowName);
+
+// A live read whose writes failed leaves the class to send everything it
+// stores with the next read, the region among it, while the program's UI
+// thread sets that region again: the setter's look at what the camera holds
+// and the read's re-send take the record's settings lock alike, so the look
+// never sees half a region (the thread sanitizer tells a race between them).
+// Rounds of a change the next read sends (the gain) made while the camera
+// fails, until a read has tried it, then frames of the region again.
+class ResendBesideRegionSets : public FailedTransfers {};
+
+TEST_P(ResendBesideRegionSets, LiveReadResendsTheRegionBesideItsSetterThreaded) {
+    ASSERT_NO_FATAL_FAILURE(setUp(true));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+    // Log lines would order the threads and hide a race from the sanitizer.
+    EnableZORVEXMessage(false);
+    uint8_t* buffer = frameBuffer();
+    std::atomic<bool> done{false};
+    std::atomic<int> delivered{0}, sets{0}, reads{0};
+    std::thread ui([&] {
+        while (!done) {
+            const uint32_t r = SetZORVEXResolution(h, region.x, region.y, region.xsize, region.ysize);
+            EXPECT_TRUE(r == 0 || r == ZORVEX_ERROR) << r;
+            ++sets;
+            std::this_thread::yield();
+        }
+    });
+    std::thread capture([&] {
+        Picture p;
+        while (!done) {
+            const uint32_t read = GetZORVEXLiveFrame(h, &p.width, &p.height, &p.bpp, &p.channels, buffer);
+            ++reads;
+            if (read != 0) continue;
+            EXPECT_EQ(std::vector<uint32_t>({p.width, p.height}), std::vector<uint32_t>({region.xsize, region.ysize}));
+            ++delivered;
+        }
+    });
+    constexpr int ROUNDS = 6;
+    int failedRounds = 0;
+    for (int round = 0; round < ROUNDS && !HasFailure(); ++round) {
+        failControls();
+        const uint32_t set = SetZORVEXParam(h, CONTROL_GAIN, round % 2 == 0 ? max : min);
+        EXPECT_TRUE(set == 0 || set == ZORVEX_ERROR) << set;
+        // A read begun after the change tries to send it, or what the
+        // failed set left.
+        const int before = reads;
+        const bool tried =
+            test::waitFor([&] { return reads >= before + 2 && failedControls() > 0; }, test::CAMERA_PATIENCE_MS);
+        answerAgain();
+        failedRounds += tried ? 1 : 0;
+        const int seen = delivered;
+        EXPECT_TRUE(test::waitFor([&] { return delivered >= seen + 2; }, test::CAMERA_PATIENCE_MS))
+            << "no frames after round " << round;
+    }
+    done = true;
+    ui.join();
+    capture.join();
+    EXPECT_EQ(failedRounds, ROUNDS) << "rounds in which the camera failed a transfer";
+    EXPECT_GT(sets.load(), 0);
+    EnableZORVEXMessage(true);
+    Region inForce{};
+    ASSERT_EQ(GetZORVEXEffectiveArea(h, &inForce.x, &inForce.y, &inForce.xsize, &inForce.ysize), 0u);
+    EXPECT_EQ(std::vector<uint32_t>({inForce.x, inForce.y, inForce.xsize, inForce.ysize}),
+              std::vector<uint32_t>({region.x, region.y, region.xsize, region.ysize}));
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// The K96 family sends what its setters stored at the next read; the USB 2
+// cameras on the 1280 x 960 sensor start their stream again behind a
+// register shadow the read writes.
+INSTANTIATE_TEST_SUITE_P(Types, ResendBesideRegionSets, ::testing::ValuesIn(rowsOf({4026, 3002})), rowName);
+
+
+// An init whose writes the camera did not take leaves the camera in no
+// set-up a program can capture with: both starts are refused until an init
+// is taken, also a start that waited for the stream lock while the failing
+// init held it; a close and a new open leave that behind.
+class FailedInit : public FailedTransfers {
+protected:
+    void failInit() {
+        failControls();
+        EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR) << "the camera took none of the init";
+        answerAgain();
+    }
+    // A camera of a start that did start: an exposure under way, or a stream.
+    static bool started(uint32_t result) { return result == 0 || result == ZORVEX_READ_DIRECTLY; }
+};
+
+TEST_P(FailedInit, BothStartsAreRefusedUntilAnInitIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    ASSERT_NO_FATAL_FAILURE(failInit());
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "an exposure of a camera whose init failed";
+    ASSERT_EQ(SetZORVEXStreamMode(h, ZORVEX_STREAM_LIVE), 0u);
+    EXPECT_EQ(BeginZORVEXLive(h), ZORVEX_ERROR) << "live video of a camera whose init failed";
+    platform::clock::setScale(FAILING_SCALE);  // the init's pauses
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    ASSERT_EQ(BeginZORVEXLive(h), 0u);
+    Picture p;
+    EXPECT_EQ(readLive(&p), 0u);
+    EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// A program that closes a camera whose init failed and opens it again
+// starts a new session: a start without an init is the camera's as after
+// any open, not refused.
+TEST_P(FailedInit, AnOpenLeavesTheFailedInitBehind) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    ASSERT_NO_FATAL_FAILURE(failInit());
+    ASSERT_EQ(CloseZORVEX(h), 0u);
+    h = OpenZORVEX(id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    EXPECT_TRUE(started(exposeSingle())) << "a start after a new open refused for the last session's init";
+    Picture p;
+    EXPECT_EQ(readSingle(&p), 0u);
+}
+
+// A start another thread makes while the init holds the stream lock waits
+// for it: once the init failed, the start is refused, whatever it saw of
+// the camera before it waited. The camera holds the init's first request
+// (until its time-out fails it) while the start is made; nothing fails
+// after, so a start that went on would start.
+TEST_P(FailedInit, AStartQueuedBehindAFailingInitIsRefusedThreaded) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    device->log().clear();
+    device->faults().holdControl(sim::FaultPlan::kAny, 1);
+    // The held request's time-out lasts about two seconds.
+    platform::clock::setScale(5);
+    std::atomic<uint32_t> initAnswer{0};
+    std::thread init([&] { initAnswer = InitZORVEX(h); });
+    const bool held = test::waitFor(
+        [&] {
+            for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Ioctl)) {
+                if (e.code == sim::cywire::kControlTransfer) return true;
+            }
+            return false;
+        },
+        test::CAMERA_PATIENCE_MS);
+    uint32_t start = 0;
+    std::thread starter([&] { start = ExpZORVEXSingleFrame(h); });
+    starter.join();
+    init.join();
+    platform::clock::setScale(row().clockScale);
+    ASSERT_TRUE(held) << "the init made no control request";
+    EXPECT_EQ(initAnswer.load(), ZORVEX_ERROR) << "an init whose first request the camera never answered";
+    EXPECT_EQ(start, ZORVEX_ERROR) << "a start behind a failed init started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedInit, ::testing::ValuesIn(rowsOf({4001})), rowName);
+
+
+// The PCIe camera's single exposure runs a thread of its own that switches
+// the sensor's dark-current state by control requests beside the calls of
+// the program. A request of that thread the camera does not answer waits
+// out its time-out after the start answered; its failure is the
+// exposure's, none of a call made meanwhile, nor of a later exposure's.
+constexpr uint8_t EXPOSURE_THREAD_REQUEST = 0xB9;  // its first, an FPGA register write
+// The request's time-out (10 s) lasts about a second of real time.
+constexpr double REQUEST_TIMEOUT_SCALE = 10;
+
+class PcieExposureThreaded : public FailedTransfers {
+protected:
+    // The exposure thread's first request went out and failed: its
+    // time-out runs.
+    bool threadRequestFailing() const {
+        return test::waitFor(
+            [&] {
+                for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::Control)) {
+                    if (e.request == EXPOSURE_THREAD_REQUEST && e.status != 0) return true;
+                }
+                return false;
+            },
+            test::CAMERA_PATIENCE_MS);
+    }
+};
+
+// A set the camera did not take answers an error; once the camera answers,
+// the same value sent again answers 0 and reaches the camera, though an
+// exposure started meanwhile has a request of its thread failing; a third
+// send is held and sends nothing.
+TEST_P(PcieExposureThreaded, TheFirstCleanResendAnswersZero) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    double min = 0, max = 0, step = 0;
+    ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+    const struct {
+        uint32_t control;
+        double inForce, set;
+    } cases[] = {{CONTROL_GAIN, min, min + std::floor((max - min) / 2)}, {CONTROL_EXPOSETIME, IN_FORCE_US, SET_US}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "control " << c.control);
+        ASSERT_EQ(SetZORVEXParam(h, c.control, c.inForce), 0u);
+        failControls();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), ZORVEX_ERROR) << "a set the camera did not take";
+        ASSERT_GT(answerAgain(), 0u);
+
+        device->log().clear();
+        device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+        platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+        ASSERT_EQ(exposeSingle(), 0u);
+        ASSERT_TRUE(threadRequestFailing());
+        device->log().clear();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), 0u) << "the first send once the camera answers";
+        EXPECT_GT(controlWrites(), 0u) << "the value did not go to the camera again";
+        EXPECT_EQ(failedControls(), 0u);
+        device->log().clear();
+        EXPECT_EQ(SetZORVEXParam(h, c.control, c.set), 0u);
+        EXPECT_EQ(controlWrites(), 0u) << "the value in force went to the camera again";
+        Picture p;
+        EXPECT_NE(readSingle(&p), 0u) << "a frame of an exposure changed while it ran";
+        platform::clock::setScale(row().clockScale);
+    }
+}
+
+// A start the camera did not take answers an error, but its exposure thread
+// still asks the camera: the next start, made while that request waits out
+// its time-out, exposes and delivers.
+TEST_P(PcieExposureThreaded, TheNextExposureIsNotChargedWithAFailedStartsThread) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    failControls();
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "the camera took none of the start";
+    ASSERT_TRUE(threadRequestFailing());
+    answerAgain();
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    EXPECT_EQ(exposeSingle(), 0u) << "the next start";
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next start", true));
+}
+
+// An exposure whose thread's request the camera did not answer delivers
+// nothing: the sensor's state was not the one asked for.
+TEST_P(PcieExposureThreaded, AnExposureAnswersForItsThreadsFailedWrite) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    device->log().clear();
+    device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_TRUE(threadRequestFailing());
+    Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR) << "a frame of an exposure whose thread's write failed";
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next exposure"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PcieExposureThreaded, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
+
+
+// The PCIe camera's first single exposure after an open sends the card's
+// register-1 sequence before it programs the camera. A start whose packets
+// the card did not take answers an error and exposes nothing; the next
+// start sends the sequence again, whole, and exposes. The failed start's
+// exposure thread meanwhile waits for the reply to a request of its own:
+// the sequence goes between two exchanges, never inside one (a vendor
+// request's exchange ends with register 14 set to 0 after its reply).
+class PcieRegisterPacketsThreaded : public PcieExposureThreaded {
+protected:
+    static constexpr int CONTROL_CHANNEL = 2;  // the camera on the card's first pair
+    // (index, value) of the register-1 packets the camera took, in order.
+    std::vector<std::pair<uint8_t, uint8_t>> register1Taken() const {
+        const auto card = std::dynamic_pointer_cast<sim::PcieCard>(device);
+        return card != nullptr && card->camera(0) != nullptr ? card->camera(0)->register1Writes()
+                                                              : std::vector<std::pair<uint8_t, uint8_t>>{};
+    }
+    // Register-1 packets the card took between a vendor request's packet and
+    // the write that ends its exchange, since the log was cleared.
+    size_t packetsInsideExchanges() const {
+        size_t inside = 0;
+        bool open = false;
+        for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkOut)) {
+            if (e.endpoint != CONTROL_CHANNEL || e.status != 0 || e.data.size() < 20) continue;
+            const auto word = [&](size_t at) {
+                return uint32_t{e.data[at]} | uint32_t{e.data[at + 1]} << 8 | uint32_t{e.data[at + 2]} << 16 |
+                       uint32_t{e.data[at + 3]} << 24;
+            };
+            if (word(4) == 7 && word(8) == 0x00007771) {
+                open = true;
+            } else if (word(0) == 4 && word(4) == 3 && word(8) == 0x66666665) {
+                if (open && e.data[24] == 14 && e.data[25] == 0) {
+                    open = false;
+                } else if (open) {
+                    ++inside;
+                }
+            }
+        }
+        return inside;
+    }
+};
+
+TEST_P(PcieRegisterPacketsThreaded, AStartWhosePacketsFailedIsSentAgainWhole) {
+    const std::vector<std::pair<uint8_t, uint8_t>> sequence = {{10, 1}, {10, 0}, {11, 0}, {11, 1}, {12, 1},
+                                                               {12, 0}, {13, 0}, {14, 2}, {14, 0}};
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(enterMode(ZORVEX_STREAM_SINGLE));
+    region = corner(false);
+    ASSERT_NO_FATAL_FAILURE(setUpFrame(bits(), 1, region));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, IN_FORCE_US), 0u);
+
+    const size_t before = register1Taken().size();
+    device->log().clear();
+    device->faults().failSend(CONTROL_CHANNEL, 1);
+    device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
+    platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "a start whose register packets the card did not take";
+    EXPECT_EQ(register1Taken().size(), before) << "the start's later register packets went out after one failed";
+    Picture p;
+    EXPECT_NE(readSingle(&p), 0u) << "a frame of a start the card did not take";
+    ASSERT_TRUE(threadRequestFailing());
+
+    EXPECT_EQ(exposeSingle(), 0u) << "the next start";
+    platform::clock::setScale(row().clockScale);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next start", true));
+    const std::vector<std::pair<uint8_t, uint8_t>> taken = register1Taken();
+    const auto since = taken.begin() + static_cast<long>(std::min(before, taken.size()));
+    EXPECT_NE(std::search(since, taken.end(), sequence.begin(), sequence.end()), taken.end())
+        << "the next start sent no whole register-1 sequence";
+    EXPECT_EQ(packetsInsideExchanges(), 0u) << "register-1 packets inside a vendor request's exchange";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PcieRegisterPacketsThreaded, ::testing::ValuesIn(rowsOf({1712899587})), rowName);
 
 // A single exposure under way while a call's transfers fail: a gain set, or
 // the read's own.

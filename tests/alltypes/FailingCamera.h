@@ -45,11 +45,14 @@ protected:
     }
 
     // The camera's record of the next frame delivered (live: the second,
-    // the first may have begun before what came last).
-    void nextFrame(bool live, sim::FrameTime* t) {
+    // the first may have begun before what came last; single: of an
+    // exposure started here, or `started` already).
+    void nextFrame(bool live, sim::FrameTime* t, bool started = false) {
         Picture p;
         if (live) {
             for (int i = 0; i < 2; ++i) ASSERT_EQ(readLive(&p), 0u);
+        } else if (started) {
+            ASSERT_EQ(readSingle(&p), 0u);
         } else {
             ASSERT_NO_FATAL_FAILURE(exposeAndRead(&p));
         }
@@ -74,10 +77,10 @@ protected:
             << "frame " << t.frame << " exposed " << t.exposedMs << " ms, " << ms << " ms set";
     }
 
-    void expectExposed(bool live, double us, const char* what) {
+    void expectExposed(bool live, double us, const char* what, bool started = false) {
         SCOPED_TRACE(what);
         sim::FrameTime t;
-        ASSERT_NO_FATAL_FAILURE(nextFrame(live, &t));
+        ASSERT_NO_FATAL_FAILURE(nextFrame(live, &t, started));
         expectExposedFor(t, us);
     }
 

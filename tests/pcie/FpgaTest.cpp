@@ -96,6 +96,24 @@ TEST_F(FpgaTest, RefusedTransfersPrintTheControlError) {
     fpga_close(fpga);
 }
 
+// A send the card's driver does not take moves no words and leaves nothing
+// of its packet: the same request sent again gets the one reply.
+TEST_F(FpgaTest, FailedSendTakesNoWords) {
+    auto card = plug("CARD-A", 3);
+    fpga_t* fpga = fpga_open(0);
+    ASSERT_NE(fpga, nullptr);
+    card->faults().failSend(0);
+    const uint32_t request[8] = {0, 2, 0x00005555, 0x55EEAACC, 0, 0, 0, 0};
+    EXPECT_EQ(fpga_send(fpga, 0, request, 8, 0, 1, 1000), 0);
+    EXPECT_EQ(platform::recorder::consoleLines(), std::vector<std::string>{"Error in DeviceIoControl: 31\n"});
+    EXPECT_EQ(fpga_send(fpga, 0, request, 8, 0, 1, 1000), 8);
+    uint32_t reply[32] = {};
+    platform::clock::setScale(20);
+    EXPECT_EQ(fpga_recv(fpga, 0, reply, 32, 200), 16) << "one reply, of the request taken";
+    EXPECT_EQ(reply[2], 0x00005555u);
+    fpga_close(fpga);
+}
+
 // The time-out ends a receive with what arrived: 16 words of a register
 // reply, or nothing.
 TEST_F(FpgaTest, ReceiveTimeOutAnswersThePartialCount) {

@@ -93,4 +93,20 @@ TEST(FaultPlan, BulkFaultsCarryStatusAndLength) {
     EXPECT_EQ(cut->bytes, 100u);
 }
 
+// A PCIe card's sends meet only the send faults of their channel, which a
+// clear ends as it ends the others.
+TEST(FaultPlan, SendFaultsHitOnlySendsOfTheirChannel) {
+    sim::FaultPlan plan;
+    plan.failSend(2, 2);
+    EXPECT_FALSE(plan.takeBulk(2));
+    EXPECT_FALSE(plan.takeControl(2));
+    EXPECT_FALSE(plan.takeSend(1));
+    std::optional<sim::Fault> fault = plan.takeSend(2);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, Kind::Fail);
+    EXPECT_EQ(fault->status, 0xC0000001u);
+    plan.clear();
+    EXPECT_FALSE(plan.takeSend(2));
+}
+
 }  // namespace
