@@ -3,8 +3,8 @@
 // (some classes store it before the write), so the same value sent again
 // once the camera answers reaches the camera, judged by its request log;
 // sent a third time it is held and sends nothing. The simulated camera
-// fails every transfer during the first set. The cooled and CCD families
-// have no such setter: their setters answer 0 whatever the transfers did.
+// fails every transfer during the first set. The CCD coolers' drive and
+// target have their own table (tests/ccd/CoolerSentAgainTest.cpp).
 #include <vector>
 
 #include "sim/usb2/Usb2Wire.h"

@@ -119,12 +119,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectExposed(false, us, "the next start"));
     }
 
+    // Two gains of the camera's range, a quarter and half way up.
+    void twoGains(double* low, double* high) {
+        double min = 0, max = 0, step = 0;
+        ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
+        *low = min + std::floor((max - min) / 4);
+        *high = min + std::floor((max - min) / 2);
+    }
+
     // The gain sent again leaves the camera's registers as a plain set of it.
     void gainSentAgain(double exposureUs) {
         SCOPED_TRACE("a gain set while the camera fails");
-        double min = 0, max = 0, step = 0;
-        ASSERT_EQ(GetZORVEXParamMinMaxStep(h, CONTROL_GAIN, &min, &max, &step), 0u);
-        const double low = min + std::floor((max - min) / 4), high = min + std::floor((max - min) / 2);
+        double low = 0, high = 0;
+        ASSERT_NO_FATAL_FAILURE(twoGains(&low, &high));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, low), 0u);
         ASSERT_NO_FATAL_FAILURE(expectExposed(false, exposureUs, "low gain"));
         ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, high), 0u);
@@ -207,6 +214,41 @@ std::vector<TypeRow> rowsOf(std::initializer_list<uint32_t> types) {
 }
 
 std::string rowName(const ::testing::TestParamInfo<TypeRow>& info) { return info.param.name; }
+
+// A gain set and a start while the camera answers nothing both answer an
+// error; then the camera ends up holding what a plain set of that gain
+// gives it. K96 (4026) stores the gain and sends what changed with the next
+// start, so that start carries it; the cooled K96 (4028) writes it at once,
+// so it goes out when set again after the failed start.
+class FailedStartSendsTheGain : public FailedTransfers {
+protected:
+    bool gainGoesWithTheStart() const { return row().type == 4026; }
+};
+
+TEST_P(FailedStartSendsTheGain, TheCameraEndsWithTheGainSet) {
+    ASSERT_NO_FATAL_FAILURE(setUp(false));
+    double low = 0, high = 0;
+    ASSERT_NO_FATAL_FAILURE(twoGains(&low, &high));
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, high), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "high gain"));
+    const std::string plain = registers();
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, low), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "low gain"));
+
+    failControls();
+    EXPECT_EQ(SetZORVEXParam(h, CONTROL_GAIN, high), ZORVEX_ERROR) << "the camera took no gain";
+    EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "the camera took none of the start";
+    ASSERT_GT(answerAgain(), 0u);
+    Picture p;
+    EXPECT_NE(readSingle(&p), 0u) << "a frame of a start the camera did not take";
+    if (!gainGoesWithTheStart()) {
+        ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, high), 0u);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectExposed(false, IN_FORCE_US, "the next start"));
+    EXPECT_TRUE(registers() == plain) << "the camera does not hold what a plain set of the gain gives it";
+}
+
+INSTANTIATE_TEST_SUITE_P(K96, FailedStartSendsTheGain, ::testing::ValuesIn(rowsOf({4026, 4028})), rowName);
 
 INSTANTIATE_TEST_SUITE_P(Types, FailedTransfers,
                          ::testing::ValuesIn(rowsOf({3001, 3002, 3008, 3012, 3014, 3015, 4001, 4007, 4013, 4026, 4028,

@@ -4,7 +4,10 @@
 // start waits answers at once. The camera still gets its whole pause, by
 // its request log's times, before a start or an init sends it anything
 // after a cancel that reached it: also after a second cancel, a start that
-// queued for the record's lock meanwhile, or one that began inside a pause.
+// queued for the record's lock meanwhile, or one that began inside a pause;
+// a cancel that came while a start programmed the camera leaves that start
+// made, so the next cancel reaches the camera and begins a pause of its own.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +32,10 @@ constexpr double READOUT_PAUSE_MS = 2000, PAUSE_MS = 1000;
 constexpr double TICK_MS = 1;
 // Cases that bound nothing from above run the clock fast.
 constexpr double LOWER_BOUNDS_SCALE = 10;
+// An exposure whose armed shot the colour model's start waits for long
+// enough for a cancel to come meanwhile; rounds to make one come so.
+constexpr double PROGRAMMING_US = 20000000;
+constexpr int CANCEL_ROUNDS = 5;
 // A second cancel, this far into the first one's pause.
 constexpr DWORD SECOND_CANCEL_AFTER_MS = 600;
 
@@ -303,6 +310,45 @@ TEST_P(K97CancelPauseLargeSensorThreaded, ACancelWhileAStartWaitsForALock) {
         ASSERT_EQ(exposeSingle(), 0u);
         ASSERT_NO_FATAL_FAILURE(expectWholePause("the start after that one", from, secondAt, READOUT_PAUSE_MS));
     }
+}
+
+// A cancel while a start programs the camera (arming the shot, or the
+// colour model's wait for the armed shot's first frame): what the start
+// sends after it reaches the camera, so the start counts as made: the next
+// cancel sends its gate write, and the next start comes a whole pause after
+// that one. A cancel that came once the start was done (a starved host) is
+// made again.
+TEST_P(K97CancelPauseLargeSensorThreaded, ACancelWhileAStartProgramsLeavesItMade) {
+    ASSERT_NO_FATAL_FAILURE(openForShots());
+    platform::clock::setScale(1);  // the mono model arms its shot in about 200 ms
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, PROGRAMMING_US), 0u);
+    bool programmedAfter = false;
+    for (int round = 0; round < CANCEL_ROUNDS && !programmedAfter; ++round) {
+        const size_t startFrom = logged();
+        std::thread start([&] { exposeSingle(); });
+        const bool began = test::waitFor([&] { return !writesBetween(startFrom).empty(); }, test::CAMERA_PATIENCE_MS);
+        const size_t cancelFrom = logged();
+        EXPECT_EQ(CancelZORVEXExposing(h), 0u);
+        start.join();
+        ASSERT_TRUE(began) << "the start sent nothing";
+        const std::vector<sim::LogEntry> since = writesBetween(cancelFrom);
+        const auto gate = std::find_if(since.begin(), since.end(), [](const sim::LogEntry& e) {
+            return e.request == SENSOR_WRITE && e.index == GATE;
+        });
+        ASSERT_NE(gate, since.end()) << "the cancel sent nothing";
+        programmedAfter = gate + 1 != since.end();
+    }
+    ASSERT_TRUE(programmedAfter) << "no cancel came before the start's last write";
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, SHORT_US), 0u);  // the last start waits for no long shot
+
+    const size_t secondFrom = logged();
+    const double secondAt = platform::clock::nowMs();
+    EXPECT_EQ(CancelZORVEXExposing(h), 0u);
+    const size_t startFrom = logged();
+    EXPECT_FALSE(writesBetween(secondFrom, startFrom).empty())
+        << "the second cancel sent nothing: the start before it was taken as never made";
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_NO_FATAL_FAILURE(expectWholePause("the start", startFrom, secondAt, PAUSE_MS));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, K97CancelPauseLargeSensorThreaded, ::testing::Values(MONO, COLOUR));

@@ -183,4 +183,20 @@ TEST_F(CmosGuideOnOldBase, GuidePulsesAndControls) {
     EXPECT_EQ(IsZORVEXCFWPlugged(h), ZORVEX_ERROR);
 }
 
+// Its init begins with the stop command, a bulk write on WinUSB: an init
+// whose stop the camera did not take answers an error and no exposure
+// starts; the next init the camera takes lets it expose again.
+TEST_F(CmosGuideOnOldBase, InitWhoseStopCommandFailedIsNotTaken) {
+    ASSERT_NO_FATAL_FAILURE(openG1());
+    device->faults().failBulk(COMMAND_PIPE, 1);
+    EXPECT_EQ(InitZORVEX(h), ZORVEX_ERROR) << "the camera took no stop";
+    size_t failed = 0;
+    for (const sim::LogEntry& e : device->log().entries(sim::LogEntry::Kind::BulkOut)) failed += e.status != 0;
+    EXPECT_EQ(failed, 1u) << "the stop was not tried";
+    EXPECT_EQ(ExpZORVEXSingleFrame(h), ZORVEX_ERROR) << "an exposure after an init the camera did not take";
+    ASSERT_EQ(InitZORVEX(h), 0u);
+    Picture p;
+    EXPECT_EQ(shoot(&p), 0u);
+}
+
 }  // namespace

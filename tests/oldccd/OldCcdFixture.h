@@ -69,15 +69,7 @@ protected:
         ASSERT_NE(camera, nullptr);
     }
 
-    sim::OldCcdCamera* findCamera() const {
-        if (auto* w = dynamic_cast<sim::WinUsbDevice*>(device.get())) {
-            return dynamic_cast<sim::OldCcdCamera*>(&w->function());
-        }
-        if (auto* c = dynamic_cast<sim::CyUsbDriver*>(device.get())) {
-            return dynamic_cast<sim::OldCcdCamera*>(&c->function());
-        }
-        return nullptr;
-    }
+    sim::OldCcdCamera* findCamera() const { return cameraOf<sim::OldCcdCamera>(*device); }
 
     // One exposure and its single frame.
     uint32_t takeSingle(Picture* p) {

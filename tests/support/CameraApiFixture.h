@@ -44,6 +44,7 @@
 #include "sim/bus/CyUsbDriver.h"
 #include "sim/bus/PagesAhead.h"
 #include "sim/bus/SimBus.h"
+#include "sim/bus/WinUsbDevice.h"
 #include "sim/camera/FrameTimes.h"
 #include "sim/cooled/CooledPcieCamera.h"
 #include "sim/usb2/Usb2Camera.h"
@@ -376,6 +377,14 @@ protected:
         EXPECT_EQ(status, slot);
     }
 
+    // The simulated camera behind a CyUSB or WinUSB device, if it is one.
+    template <class Camera>
+    static Camera* cameraOf(sim::SimDevice& d) {
+        if (auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d)) return dynamic_cast<Camera*>(&driver->function());
+        if (auto* winusb = dynamic_cast<sim::WinUsbDevice*>(&d)) return dynamic_cast<Camera*>(&winusb->function());
+        return nullptr;
+    }
+
     // Vendor requests of one code the camera received since the log was cleared.
     std::vector<sim::LogEntry> controls(uint8_t request) const { return device->log().controls(request); }
 
@@ -397,12 +406,6 @@ private:
     size_t readBufferSize_ = 0;
 
     static sim::Usb3Camera* usb3Camera(sim::SimDevice& d) { return cameraOf<sim::Usb3Camera>(d); }
-
-    template <class Camera>
-    static Camera* cameraOf(sim::SimDevice& d) {
-        auto* driver = dynamic_cast<sim::CyUsbDriver*>(&d);
-        return driver != nullptr ? dynamic_cast<Camera*>(&driver->function()) : nullptr;
-    }
 };
 
 }  // namespace test
