@@ -87,9 +87,10 @@
  * Once one of its writes failed, a call sends nothing more and answers the
  * error; a frame read against a camera that stopped answering so ends
  * after one failed request and its recovery. Such a call holds nothing: the
- * same value sent again goes to the camera, and what it did not send goes
- * out with the next start or frame read; a read that answered so delivers
- * no frame (a single read ends there: expose again). After an InitZORVEX
+ * same value sent again goes to the camera (a setter that writes at once
+ * sends it only then), and what a start or frame read that answered so did
+ * not send goes out with the next start or frame read; a read that answered
+ * so delivers no frame (a single read ends there: expose again). After an InitZORVEX
  * that answered so, no exposure or live video starts (ZORVEX_ERROR) until
  * an InitZORVEX answers 0. The value of a failed set may still read as set;
  * a cooler drive or target the camera did not take reads and counts as the
