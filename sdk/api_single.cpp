@@ -75,7 +75,9 @@ bool timedOut(CYDEV& d, ZRVBASE& camera) {
 // The exposure's thread failed to send a write of it: its frame is not
 // what the program asked for.
 bool ExposureThreadFailed(const ZRVBASE& camera) {
-    if (camera.exposurewritesfailed.load() != camera.exposurestarts.load()) return false;
+    // Exposures are numbered from 1: before the first, no thread ran.
+    const uint32_t exposure = camera.exposurestarts.load();
+    if (exposure == 0 || camera.exposurewritesfailed.load() != exposure) return false;
     ZLOG("ZORVEX|ZORVEX|GetZORVEXSingleFrame|a write of the exposure's thread failed: error");
     return true;
 }
