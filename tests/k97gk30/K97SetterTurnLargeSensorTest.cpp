@@ -2,13 +2,16 @@
 // start waits for the camera's first frame after it armed the shot. A setter
 // called while a start programs the camera waits for that start alone: it
 // comes before a read asked for after it (a loop asks the instant its start
-// returns), so it never waits for that read's frame.
+// returns), so it never waits for that read's frame. A read for an exposure
+// a change voided after its shot reached the camera answers at once, taking
+// nothing of the shot.
 #include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
 
 #include "K97Fixture.h"
+#include "sim/camera/FrameTimes.h"
 #include "tests/support/ThreadState.h"
 #include "tests/support/Wait.h"
 
@@ -24,6 +27,9 @@ constexpr double TURN_SHORT_US = 1000;
 // A start's arming pauses this long (library ms): on a clock slow enough for
 // it to outlast a starved (sanitized) process, two threads queue for it.
 constexpr double TURN_ARMING_MS = 200;
+// The next start waits out the voided exposure's cancel pause: on a fast
+// clock, as nothing is bounded from above there.
+constexpr double TURN_PAUSE_SCALE = 20;
 
 class K97SetterTurnLargeSensorThreaded : public K97Test, public ::testing::WithParamInterface<uint32_t> {
 protected:
@@ -105,6 +111,32 @@ TEST_P(K97SetterTurnLargeSensorThreaded, ASetterDuringAStartComesBeforeAReadAske
     size_t levelReads = 0;
     for (size_t i = startEnd + 1; i < gainAt; ++i) levelReads += isRequest(log[i], TURN_FPGA_READ, TURN_DDR_LEVEL);
     EXPECT_EQ(levelReads, 0u) << "the read asked the camera for its level before the gain, asked first, reached it";
+}
+
+// The shot is in the camera's DDR when the change voids it; the read asked
+// for it then answers ZORVEX_ERROR without a transfer, and the next
+// exposure delivers a frame begun after the change.
+TEST_P(K97SetterTurnLargeSensorThreaded, AReadForAVoidedShotInTheCameraTakesNothing) {
+    ASSERT_NO_FATAL_FAILURE(openForShots());
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, TURN_SHORT_US), 0u);
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_TRUE(test::waitFor([&] { return simcam->ddrLevel() > 0; }, test::CAMERA_PATIENCE_MS))
+        << "the shot never reached the camera's DDR";
+    const double changedMs = platform::clock::nowMs();
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_GAIN, otherGain()), 0u);
+    device->log().clear();
+    test::Picture p;
+    EXPECT_EQ(readSingle(&p), ZORVEX_ERROR);
+    EXPECT_EQ(device->log().count(sim::LogEntry::Kind::BulkIn), 0u) << "the voided shot was transferred";
+
+    platform::clock::setScale(TURN_PAUSE_SCALE);
+    ASSERT_EQ(exposeSingle(), 0u);
+    ASSERT_EQ(readSingle(&p), 0u);
+    const int64_t n = expectSensor(p, 1, REGION.x, REGION.y);
+    ASSERT_GE(n, 0);
+    sim::FrameTime t;
+    ASSERT_TRUE(sim::frameTime(uint32_t(n), &t));
+    EXPECT_GE(t.startMs, changedMs) << "frame " << n << " began before the change";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, K97SetterTurnLargeSensorThreaded, ::testing::Values(MONO, COLOUR));
