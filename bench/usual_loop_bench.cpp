@@ -43,6 +43,16 @@
 //   work (each frame made, those the stream drops too) takes a share of the
 //   cores the library's threads need, so the rate moves with how the
 //   scheduler shares them out; the rounds make up the sample.
+// - BM_SetterBesideSingleLoop (type 4045, whose start waits for the camera's
+//   first frame after it armed the shot): one thread exposes 100 ms single
+//   frames one after another while another sets the gain every 150 ms (the
+//   values in turn, each a change that voids the exposure under way), for
+//   SETTER_SECONDS, while threads of this program keep every core it may run
+//   on busy: the longest a set took (setter_longest_ms; its median over the
+//   rounds, and highest_ the longest of all rounds), the longest a set
+//   answered after the starts it overlapped returned, or after its call
+//   where it overlapped none (setter_past_start_ms: what it waited for
+//   besides a start, such as the loop's next read), and the sets made.
 // The streamed CCD cameras (890, 899) take single frames only. The generic
 // camera (4046) sends a frame every 20 ms whatever the exposure, of the size
 // a program gives its simulator (ZSIM_SetGenericCameraFrame): here the
@@ -59,6 +69,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -66,9 +77,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AlternatingRuns.h"
@@ -101,6 +114,12 @@ constexpr uint32_t BUSY_TYPE = 4059;
 constexpr int BUSY_WARM_UP_FRAMES = 6;
 constexpr double BUSY_RATE_SECONDS = 6;
 constexpr int SPINNERS_PER_CORE = 1;
+// The setters beside a single-frame loop: the camera, its exposure, the
+// time between sets and how long the loop runs.
+constexpr uint32_t SETTER_TYPE = 4045;
+constexpr double SETTER_EXPOSURE_US = 100000;
+constexpr int SETTER_EVERY_MS = 150;
+constexpr double SETTER_SECONDS = 20;
 // A child's whole run, at most.
 constexpr double CHILD_LIMIT_SECONDS = 180;
 
@@ -112,10 +131,10 @@ constexpr Family FAMILIES[] = {{4001, true}, {4036, true}, {4028, true}, {4071, 
                                {GENERIC_TYPE, true}, {1712899587, true}, {3002, true}, {3015, true},
                                {890, false}, {899, false}};
 
-// What a child measures: single frames, the live figures, or the live rate
-// on two busy cores.
-enum class Kind { Single, Live, Busy };
-constexpr const char* KIND_NAMES[] = {"single", "live", "busy"};
+// What a child measures: single frames, the live figures, the live rate on
+// two busy cores, or setters beside a single-frame loop.
+enum class Kind { Single, Live, Busy, Setter };
+constexpr const char* KIND_NAMES[] = {"single", "live", "busy", "setter"};
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -258,6 +277,62 @@ public:
         return true;
     }
 
+    // The gain set every SETTER_EVERY_MS on this thread while another one
+    // exposes single frames one after another: the longest set, and the
+    // longest a set answered after the starts it overlapped returned (or
+    // after its call where it overlapped none).
+    bool settersBesideSingleLoop() {
+        if (api_.SetZORVEXParam(h_, CONTROL_EXPOSETIME, SETTER_EXPOSURE_US) != 0) {
+            return failed("the exposure was refused");
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const auto msNow = [&] { return secondsSince(begin) * 1e3; };
+        std::atomic<bool> stop{false};
+        std::mutex startsLock;
+        std::vector<std::pair<double, double>> starts;  // call, return
+        std::thread loop([&] {
+            uint32_t channels = 0;
+            while (!stop) {
+                const double calledMs = msNow();
+                const uint32_t started = api_.ExpZORVEXSingleFrame(h_);
+                {
+                    const std::lock_guard<std::mutex> hold(startsLock);
+                    starts.emplace_back(calledMs, msNow());
+                }
+                // A voided exposure's read answers an error: the loop goes on.
+                if (started == 0 || started == ZORVEX_READ_DIRECTLY) {
+                    api_.GetZORVEXSingleFrame(h_, &width_, &height_, &bpp_, &channels, buffer_.get());
+                }
+            }
+        });
+        std::vector<std::pair<double, double>> sets;  // call, answer
+        bool refused = false;
+        while (secondsSince(begin) < SETTER_SECONDS) {
+            const auto called = std::chrono::steady_clock::now();
+            const double calledMs = msNow();
+            refused = !change(1 - value_) || refused;
+            sets.emplace_back(calledMs, msNow());
+            std::this_thread::sleep_until(called + std::chrono::milliseconds(SETTER_EVERY_MS));
+        }
+        stop = true;
+        loop.join();
+        // A set that a start held up answers as that start lets the record
+        // go, which may be before the loop's thread sees the start return.
+        double longest = 0, pastStart = 0;
+        for (const auto& [call, answer] : sets) {
+            longest = std::max(longest, answer - call);
+            double from = call;
+            for (const auto& [startCall, startReturn] : starts) {
+                if (startCall < answer && startReturn > from) from = std::min(startReturn, answer);
+            }
+            pastStart = std::max(pastStart, answer - from);
+        }
+        out_.put("setter_longest_ms", longest);
+        out_.put("setter_past_start_ms", pastStart);
+        out_.put("setters", double(sets.size()));
+        return !refused || failed("a gain set was refused");
+    }
+
     // At the shortest exposure: the rate, the processor time and the frames
     // made, each per frame delivered.
     bool busyRate() {
@@ -396,8 +471,8 @@ bool pinTo(const std::vector<int>& cores) {
     return CPU_COUNT(&set) > 0 && pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
 }
 
-// argv: the flag, the library, the result file, "single", "live" or "busy",
-// the type, and for "busy" the cores.
+// argv: the flag, the library, the result file, "single", "live", "busy" or
+// "setter", the type, and for "busy" the cores.
 int measureInChild(int argc, char** argv) {
     if (argc < 6) return 2;
     bench::ResultFile out(argv[3]);
@@ -415,10 +490,13 @@ int measureInChild(int argc, char** argv) {
         return 1;
     }
     const bool single = kind == KIND_NAMES[int(Kind::Single)];
+    const bool setter = kind == KIND_NAMES[int(Kind::Setter)];
+    const bool busy = kind == KIND_NAMES[int(Kind::Busy)];
     Measurement m(api, out);
-    const bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), !single) && m.startTogether() &&
-                    (single ? m.singleFrames()
-                            : kind == KIND_NAMES[int(Kind::Busy)] ? m.busyRate() : m.liveFrames());
+    bool ok = m.open(uint32_t(std::strtoul(argv[5], nullptr, 10)), !single && !setter) && m.startTogether();
+    if (ok) {
+        ok = single ? m.singleFrames() : setter ? m.settersBesideSingleLoop() : busy ? m.busyRate() : m.liveFrames();
+    }
     m.close();
     return ok ? 0 : 1;
 }
@@ -483,18 +561,24 @@ Side measure(const char* library, const std::vector<std::string>& args, bench::S
     return side;
 }
 
-// The cores of the busy rows: those --busy_cores names, or the last two this
-// program may run on (one where it has no more).
-std::vector<int> coresOfBusyRows() {
-    if (!busyCores.empty()) return coresIn(busyCores);
+// The cores this program may run on.
+std::vector<int> coresAllowed() {
     std::vector<int> cores;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cores.size() < 2; --cpu) {
-        if (CPU_ISSET(cpu, &set)) cores.insert(cores.begin(), cpu);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) cores.push_back(cpu);
     }
     return cores;
+}
+
+// The cores of the busy rows: those --busy_cores names, or the last two this
+// program may run on (one where it has no more).
+std::vector<int> coresOfBusyRows() {
+    if (!busyCores.empty()) return coresIn(busyCores);
+    const std::vector<int> cores = coresAllowed();
+    return std::vector<int>(cores.end() - std::min<size_t>(cores.size(), 2), cores.end());
 }
 
 std::string joined(const std::vector<int>& cores) {
@@ -558,6 +642,7 @@ const Runs& runsOf(uint32_t type, Kind kind) {
         Round round;
         std::optional<BusyCores> busy;
         if (kind == Kind::Busy) busy.emplace(cores);
+        if (kind == Kind::Setter) busy.emplace(coresAllowed());
         if (inTurn) {
             // Which goes first alternates.
             const bool oursFirst = i % 2 == 0;
@@ -635,6 +720,17 @@ public:
                 if (const std::optional<double> f = figure(i, ours, name)) sum = sum.value_or(0) + *f;
             }
             if (sum) state_.counters[(ours ? "" : "baseline_") + name] = *sum;
+        }
+    }
+
+    // Figure `name`'s highest over the rounds, of each side, as highest_`name`.
+    void highest(const std::string& name) {
+        for (const bool ours : {true, false}) {
+            std::optional<double> top;
+            for (size_t i = 0; i < runs_.rounds.size(); ++i) {
+                if (const std::optional<double> f = figure(i, ours, name)) top = std::max(top.value_or(*f), *f);
+            }
+            if (top) state_.counters[(ours ? "highest_" : "baseline_highest_") + name] = *top;
         }
     }
 
@@ -758,6 +854,18 @@ void BM_BusyLiveRate(benchmark::State& state, uint32_t type) {
     row.run(fps ? std::optional<double>(*fps > 0 ? 1 / *fps : FRAME_WAIT_SECONDS) : std::nullopt);
 }
 
+void BM_SetterBesideSingleLoop(benchmark::State& state, uint32_t type) {
+    const Runs* r = runsFor(state, type, Kind::Setter);
+    if (r == nullptr) return;
+    Row row(state, *r);
+    const std::optional<double> ms = row.compare("setter_longest_ms", "ratio_to_baseline");
+    row.highest("setter_longest_ms");
+    row.compare("setter_past_start_ms");
+    row.highest("setter_past_start_ms");
+    row.total("setters");
+    row.run(ms ? std::optional<double>(*ms * 1e-3) : std::nullopt);
+}
+
 void registerAll() {
     for (const Family& f : FAMILIES) {
         const int64_t type = f.type;
@@ -777,6 +885,8 @@ void registerAll() {
     }
     benchmark::RegisterBenchmark("BM_BusyLiveRate", BM_BusyLiveRate, BUSY_TYPE)
         ->Arg(BUSY_TYPE)->ArgName("type")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SetterBesideSingleLoop", BM_SetterBesideSingleLoop, SETTER_TYPE)
+        ->Arg(SETTER_TYPE)->ArgName("type")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 // Takes our own flags out of the command line: --rounds=N, --in_turn,
@@ -823,6 +933,8 @@ void describeRun() {
     benchmark::AddCustomContext("busy_cores", joined(coresOfBusyRows()) + ", " +
                                                   std::to_string(SPINNERS_PER_CORE) +
                                                   " spinning thread each while a busy row's children run");
+    benchmark::AddCustomContext("setter_busy_cores",
+                                joined(coresAllowed()) + ", one spinning thread each while a setter row's children run");
 }
 
 }  // namespace

@@ -129,7 +129,8 @@
  * setters (SetZORVEXParam of a control other than the cooler's and the
  * wheel's) called while another thread's ExpZORVEXSingleFrame or
  * BeginZORVEXLive programs the camera wait for that start: about 0.25 s,
- * a single-frame start on type 4045 about 0.3 s and a frame; the filter
+ * a single-frame start on type 4045 about 0.3 s and a frame, and then come
+ * before the frame read that thread asks for next; the filter
  * wheel calls (about 0.1 s: an order returns once sent, and
  * GetZORVEXCFWStatus tells when the wheel stands at its slot); the older
  * cameras' cooler steps (ControlZORVEXTemp, about 10 ms); CloseZORVEX,

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/CYDEV.h"
 #include "sdk/CameraUse.h"
 #include "sdk/SingleWait.h"
+#include "sdk/StartReadings.h"
 #include "sdk/TransferWatch.h"
 #include "sdk/ZRVBASE.h"
 
@@ -99,9 +101,22 @@ auto underSettingsLock(uint32_t index, Body&& body) -> decltype(body()) {
 // read waiting for its frame never holds it up), whether the camera already
 // holds what it is given (`held(camera)`): then it answers 0 at once and is
 // no change. Otherwise changeSetting runs `set`.
+// While a start holds the settings lock (and the stream lock), the setter
+// first takes its turn for the stream lock: it then comes right after that
+// start, before the read a capture loop begins next, which would otherwise
+// take the stream lock first and, with its frame in, keep the setter for
+// the frame's transfer.
 template <class Held, class Set>
 uint32_t changeSettingUnlessHeld(uint32_t index, Held&& held, Set&& set, bool counts = true) {
-    if (underSettingsLock(index, [&] { return held(*cydev[index].qcam.load()); })) return 0;
+    std::optional<StreamHold> stream;
+    std::unique_lock<TurnLock> settings(cydev[index].settingslock, std::try_to_lock);
+    if (!settings.owns_lock()) {
+        if (StartHoldsSettings(index)) stream.emplace(cydev[index]);
+        settings.lock();
+    }
+    if (held(*cydev[index].qcam.load())) return 0;
+    // The locks are taken stream lock first.
+    if (!stream) settings.unlock();
     return changeSetting(index, std::forward<Set>(set), counts);
 }
 

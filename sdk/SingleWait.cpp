@@ -57,12 +57,12 @@ bool ExposureVoided(const ZRVBASE& camera) {
     return camera.exposurepending.load() != 0 && camera.settingchanges.load() != camera.exposurechanges.load();
 }
 
-bool SingleWaitGivesUp(void* handle) {
+bool SingleWaitGivesUp(void* handle, bool forCallers) {
     CYDEV* d = recordOf(handle);
     if (d == nullptr || d->singleattempt.load() == NO_ATTEMPT) return false;
     if (d->singleattempt.load() == GAVE_UP) return true;
     const ZRVBASE* camera = d->qcam.load();
-    if (d->streamwaiters.load() == 0 && (camera == nullptr || !ExposureVoided(*camera)) &&
+    if ((!forCallers || d->streamwaiters.load() == 0) && (camera == nullptr || !ExposureVoided(*camera)) &&
         !CameraLostByNow(*d, "GetZORVEXSingleFrame")) {
         return false;
     }

@@ -6,7 +6,9 @@
 // the read lets the callers through, then ends (lost, the exposure voided
 // by a change, cancelled) or makes the attempt again. Once the frame is in
 // (the level at its target) the wait does not give up: what is left is the
-// level settling and the transfer, which the callers wait for.
+// level settling and the transfer, which the callers wait for. An exposure
+// voided before the USB cameras' wait began is not waited for at all: its
+// frame would not be delivered.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +64,9 @@ bool ExposureVoided(const ZRVBASE& camera);
 
 // The camera's side, by the handle of its record. Whether its wait for the
 // frame gives up now (only within a single read's attempt): for a caller of
-// the stream lock, a lost camera or an exposure already voided. Marks the
-// attempt as given up.
-bool SingleWaitGivesUp(void* handle);
+// the stream lock (where `forCallers`), a lost camera or an exposure already
+// voided. Marks the attempt as given up.
+bool SingleWaitGivesUp(void* handle, bool forCallers = true);
 // Whether the attempt under way gave its wait up: the class then answers
 // no frame at once, leaving the camera as it runs.
 bool SingleWaitGaveUp(void* handle);

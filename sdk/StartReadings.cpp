@@ -1,5 +1,7 @@
 #include "sdk/StartReadings.h"
 
+#include <atomic>
+
 #include "sdk/ZRVBASE.h"
 
 namespace {
@@ -10,11 +12,16 @@ struct StartCopy {
     FrameReadings readings;
 };
 StartCopy startCopies[MAXDEVICE];
+std::atomic<uint32_t> startsHolding[MAXDEVICE];
 
 }  // namespace
 
+StartHold::Mark::Mark(uint32_t i) : index(i) { ++startsHolding[index]; }
+
+StartHold::Mark::~Mark() { --startsHolding[index]; }
+
 StartHold::StartHold(uint32_t index, ZRVBASE& camera, void* handle)
-    : settings_(cydev[index].settingslock), index_(index) {
+    : mark_(index), settings_(cydev[index].settingslock) {
     FrameReadings r;
     camera.GetChipInfo(&r.chipw, &r.chiph, &r.imagew, &r.imageh, &r.pixelw, &r.pixelh, &r.bpp);
     camera.GetEffectiveArea(&r.area[0], &r.area[1], &r.area[2], &r.area[3]);
@@ -27,8 +34,8 @@ StartHold::StartHold(uint32_t index, ZRVBASE& camera, void* handle)
 }
 
 StartHold::~StartHold() {
-    const std::lock_guard<std::mutex> hold(startCopies[index_].lock);
-    startCopies[index_].valid = false;
+    const std::lock_guard<std::mutex> hold(startCopies[mark_.index].lock);
+    startCopies[mark_.index].valid = false;
 }
 
 bool PublishedReadings(uint32_t index, FrameReadings* out) {
@@ -37,3 +44,5 @@ bool PublishedReadings(uint32_t index, FrameReadings* out) {
     *out = startCopies[index].readings;
     return true;
 }
+
+bool StartHoldsSettings(uint32_t index) { return startsHolding[index].load() != 0; }

@@ -33,13 +33,26 @@ public:
     StartHold& operator=(const StartHold&) = delete;
 
 private:
+    // Marks the record from before the start asks for the settings lock
+    // until after it let it go (StartHoldsSettings).
+    struct Mark {
+        explicit Mark(uint32_t index);
+        ~Mark();
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+        uint32_t index;
+    };
+    Mark mark_;
     std::lock_guard<TurnLock> settings_;
-    uint32_t index_;
 };
 
 // The readings a start published on the record; false while none holds the
 // settings lock.
 bool PublishedReadings(uint32_t index, FrameReadings* out);
+
+// Whether a start (or a read sending what the setters stored) holds the
+// record's settings lock or waits for it, holding its stream lock.
+bool StartHoldsSettings(uint32_t index);
 
 // `fresh()` under the record's settings lock, or `published(readings)` while
 // a start holds it; a setter holding it is waited for.

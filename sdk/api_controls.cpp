@@ -271,18 +271,15 @@ extern "C" ZORVEX_API uint32_t SetZORVEXParam(zorvex_handle* handle, uint32_t co
                  value);
             return ZORVEX_ERROR;
         }
-        // The value in force is no change.
-        if (changesFrames(controlId) &&
-            underSettingsLock(index, [&] { return controlHeld(*d.qcam.load(), handle, controlId, value); })) {
-            return 0u;
-        }
         if (!changesFrames(controlId)) {
             const TransferWatch watch(d);
             return watch.Checked(setParam(d, *d.qcam.load(), handle, controlId, value), "SetZORVEXParam");
         }
         if (controlId == CONTROL_BITSMODE) return changeDepth(index, handle, TruncateControlValue<uint32_t>(value));
-        return changeSetting(
-            index, [&](ZRVBASE& camera) { return setAndNote(d, camera, handle, controlId, value); },
+        // The value in force is no change.
+        return changeSettingUnlessHeld(
+            index, [&](ZRVBASE& camera) { return controlHeld(camera, handle, controlId, value); },
+            [&](ZRVBASE& camera) { return setAndNote(d, camera, handle, controlId, value); },
             countsAsChange(controlId) && !OwnStepRunning());
     });
 }

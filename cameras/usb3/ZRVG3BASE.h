@@ -58,6 +58,9 @@ public:
                                    int32_t KP2, uint32_t unit, uint32_t FrameEnd, void* pointer, int32_t TALO);
     // The DDR level the reader awaits for a shot of that geometry.
     static uint32_t DDRLevelTarget(uint32_t x, uint32_t y, uint32_t bits, uint32_t frames, uint32_t unit);
+    // The reader's call once the shot is in, just before its transfer of a
+    // frame of `frameBytes` into rawarray.
+    virtual void BeforeDDRTransfer(uint64_t frameBytes) { (void)frameBytes; }
 
     // ---- Settings shared by the USB3 classes ----
     uint32_t DisConnectCamera(void* handle) override;

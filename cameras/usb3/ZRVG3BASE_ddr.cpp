@@ -97,6 +97,9 @@ uint32_t DDRRead::level() {
 // the wait gives up for a caller of the stream lock or a lost camera.
 DDRRead::Level DDRRead::awaitLevel(uint32_t* result) {
     const DWORD period = target_ > LARGE_TARGET ? LARGE_POLL_MS : SMALL_POLL_MS;
+    // The frame of an exposure voided already is not delivered: nothing
+    // waits for its transfer.
+    if (SingleWaitGivesUp(handle_, false)) return Level::GaveUp;
     uint32_t previous = 0;
     uint32_t now = level();
     while (static_cast<int32_t>(now) < static_cast<int32_t>(target_) && !quit()) {
@@ -137,6 +140,7 @@ uint32_t DDRRead::Usb(UsbStreamReader* reader) {
         camera_.WriteFPGAReg(handle_, REG_RUN, 0);
         return ZORVEX_ERROR;
     }
+    camera_.BeforeDDRTransfer(frameBytes_);
     uint8_t* const raw = camera_.rawarray;
     const uint64_t capacity = raw != nullptr ? camera_.GetChipMemoryLength() : 0;
     // The level is the camera's word: no more blocks are read than the
@@ -260,6 +264,7 @@ uint32_t DDRRead::Pcie(uint32_t frameLen) {
     }
     while (camera_.flagquit != 1) {
         if (GetPCIESingleDDRNumber(handle_) >= frameLen) {
+            camera_.BeforeDDRTransfer(frameBytes_);
             // A short block or a missing tail leaves part of rawarray unread:
             // no frame, unless a cancel ended the read (its caller's to judge).
             if (camera_.flagquit != 1 &&

@@ -80,8 +80,9 @@ protected:
     // The start of a single frame read from the DDR: the region lies in the
     // output frame (else logged under `name`, false), the picture's size,
     // depth and channels reported, the frames to drop after a change; then
-    // the raw frame fits the buffers and is cleared. `rawBytes` receives its
-    // size at the output depth rounded up to whole bytes.
+    // the raw frame fits the buffers and is cleared (unless `clear` is false:
+    // the class clears it itself). `rawBytes` receives its size at the output
+    // depth rounded up to whole bytes.
     bool PrepareDDRPicture(const char* name, uint32_t* width, uint32_t* height, uint32_t* bpp, uint32_t* channels,
-                           const uint8_t* data, uint64_t* rawBytes);
+                           const uint8_t* data, uint64_t* rawBytes, bool clear = true);
 };

@@ -96,7 +96,7 @@ uint32_t ZRVG3COOLBASE::WriteSensorMirrored(void* handle, const SensorMirrorSlot
 }
 
 bool ZRVG3COOLBASE::PrepareDDRPicture(const char* name, uint32_t* pW, uint32_t* pH, uint32_t* pBpp,
-                                      uint32_t* pChannels, const uint8_t* data, uint64_t* rawBytes) {
+                                      uint32_t* pChannels, const uint8_t* data, uint64_t* rawBytes, bool clear) {
     if (!RegionFits()) {
         ZLOG("ZORVEX|%s|GetSingleFrame|((roixstart + roixsize) > chipoutputsizex) || ((roiystart + roiysize) > "
              "chipoutputsizey) %d %d %d %d %d %d",
@@ -114,6 +114,6 @@ bool ZRVG3COOLBASE::PrepareDDRPicture(const char* name, uint32_t* pW, uint32_t* 
     badframenum = AnyChangeFlag() ? skipframes.load() : 0;
     *rawBytes = uint64_t(chipoutputsizex) * chipoutputsizey * ((chipoutputbits + 7) & ~7u) / 8;
     if (data == nullptr || !BuffersHold(*rawBytes)) return false;
-    std::memset(rawarray, 0, *rawBytes);
+    if (clear) std::memset(rawarray, 0, *rawBytes);
     return true;
 }

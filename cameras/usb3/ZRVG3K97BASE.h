@@ -55,6 +55,7 @@ public:
                             uint8_t* data) override;
     uint32_t SetDDR(void* handle, double on) override;
     uint32_t StartPauseLeftMs() const override;
+    void BeforeDDRTransfer(uint64_t frameBytes) override;
 
     // One sensor register: the low byte of `value` (request 0xB8, wValue 0x81).
     uint32_t WriteCMOSReg(void* handle, uint16_t reg, uint32_t value);

@@ -2,6 +2,9 @@
 // camera's DDR memory and read out of it, the sensor-register-0 thread of
 // long single exposures, and the stops, cancels and close that end it.
 
+#include <algorithm>
+#include <cstring>
+
 #include "cameras/usb3/K97Wire.h"
 #include "cameras/usb3/LargeSensorCommon.h"
 #include "cameras/usb3/ZRVG3K97BASE.h"
@@ -269,7 +272,7 @@ uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t 
                                        uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,
                                        uint8_t* data) {
     uint64_t n = 0;
-    if (!PrepareDDRPicture(name, pW, pH, pBpp, pChannels, data, &n)) return ZORVEX_ERROR;
+    if (!PrepareDDRPicture(name, pW, pH, pBpp, pChannels, data, &n, false)) return ZORVEX_ERROR;
     badframenum = 0;
     if (mono) ZLOG("ZORVEX|%s|GetSingleFrame|  ++++++++++++++ %d %d %d", name, chipoutputsizex, chipoutputsizey,
                    chipoutputbits);
@@ -306,6 +309,14 @@ uint32_t ZRVG3K97BASE::ReadSingleFrame(void* handle, const char* name, uint32_t 
     ZLOG(debayeronoff != 0 ? "ZORVEX|%s|GetSingleFrame|debayer" : "ZORVEX|%s|GetSingleFrame|no debayer", name);
     exposurestate = K97_EXPOSURE_DONE;
     return 0;
+}
+
+// The frame is cleared once its shot is in the DDR, not before the wait:
+// the read lets callers of the stream lock through only while it waits, and
+// a fresh buffer's clearing took seconds on a loaded machine, by when the
+// shot was in.
+void ZRVG3K97BASE::BeforeDDRTransfer(uint64_t frameBytes) {
+    if (rawarray != nullptr) std::memset(rawarray, 0, std::min<uint64_t>(frameBytes, GetChipMemoryLength()));
 }
 
 uint32_t ZRVG3K97BASE::GetSingleFrame(void* handle, uint32_t* pW, uint32_t* pH, uint32_t* pBpp, uint32_t* pChannels,

@@ -172,7 +172,9 @@ void ZRVG3K97BASE::SendOutputGeometry(void* handle) {
         const uint8_t* depth = narrow ? k97::DEPTH_8 : k97::DEPTH_12;
         for (uint16_t i = 0; i < 4; ++i) WriteCMOSReg(handle, static_cast<uint16_t>(k97::SENSOR_DEPTH + i), depth[i]);
     }
-    SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
+    // Before the first region (a stream mode set before the first init)
+    // there is none to place again: the init takes the whole image.
+    if (lastxsize != 0 && lastysize != 0) SetChipResolution(handle, lastx, lasty, lastxsize, lastysize);
     if (streammode == 1) {
         StopStreamReader(handle);
         StartStream(handle);

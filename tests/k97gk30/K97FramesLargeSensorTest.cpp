@@ -1,8 +1,8 @@
 // Frames of the 5544 x 3684 cameras beyond the all-types rows: a live
-// window moved without changing its size, a single shot right after live
-// frames, setters beside live reads, the frame paths' log lines, the DDR
-// level in single-frame mode, and the colour model's cooler and filter
-// wheel.
+// window moved without changing its size, the whole image after a mode set
+// before the first init, a single shot right after live frames, setters
+// beside live reads, the frame paths' log lines, the DDR level in
+// single-frame mode, and the colour model's cooler and filter wheel.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -124,6 +124,24 @@ TEST_F(K97FramesLargeSensor, LiveWindowMovedKeepsNoOldRows) {
         }
     }
     EXPECT_EQ(StopZORVEXLive(h), 0u);
+}
+
+// Depth, bin and region are optional: single-frame mode set before the
+// first init, and none of them, gives the whole image (setting the mode
+// once left a region of 0 x 0, and no single frame came).
+TEST_F(K97FramesLargeSensor, SingleModeBeforeTheFirstInitDeliversTheWholeImage) {
+    ASSERT_NO_FATAL_FAILURE(openIn(COLOUR, ZORVEX_STREAM_SINGLE));
+    double chipw = 0, chiph = 0, pixelw = 0, pixelh = 0;
+    uint32_t width = 0, height = 0, bpp = 0;
+    ASSERT_EQ(GetZORVEXChipInfo(h, &chipw, &chiph, &width, &height, &pixelw, &pixelh, &bpp), 0u);
+    ASSERT_EQ(SetZORVEXParam(h, CONTROL_EXPOSETIME, 1000), 0u);
+    platform::clock::setScale(10);
+    ASSERT_EQ(exposeSingle(), 0u);
+    test::Picture p;
+    ASSERT_EQ(readSingle(&p), 0u);
+    EXPECT_EQ(p.width, width);
+    EXPECT_EQ(p.height, height);
+    EXPECT_GE(expectSensor(p, 1, 0, 0), 0);
 }
 
 // The stream reader still runs after live frames; it is stopped before the
