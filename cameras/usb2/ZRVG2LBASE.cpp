@@ -26,7 +26,6 @@ constexpr uint16_t WRITE_ORDER[ZRVG2LBASE::SHADOW_ENTRIES] = {
     0x3082, 0x30B0, 0x3EE4, 0x3064, 0x301E, 0x3058, 0x305A, 0x305C, 0x3056, 0x305E, 0x3012};
 constexpr size_t COMMON_ENTRIES = 16;  // up to 0x301E
 constexpr size_t GLOBAL_GAIN_ENTRY = 20;
-constexpr size_t WINDOW_ENTRIES = 4;  // 0x3002..0x3008
 
 struct Write {
     uint16_t reg, value;
