@@ -5,6 +5,7 @@
 // the exposure is judged by the camera's record of the frame a picture
 // shows, the gain by the camera's registers against those a plain set of
 // the same gain leaves.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <initializer_list>
@@ -518,6 +519,14 @@ protected:
         return card != nullptr && card->camera(0) != nullptr ? card->camera(0)->register1Writes()
                                                               : std::vector<std::pair<uint8_t, uint8_t>>{};
     }
+    // Packets of registers 10-13 taken after the first `before`: only the
+    // sequence writes them (an exchange frames itself with register 14, and
+    // the failed start's exposure thread may be in one meanwhile).
+    size_t sequencePacketsAfter(size_t before) const {
+        const std::vector<std::pair<uint8_t, uint8_t>> taken = register1Taken();
+        return static_cast<size_t>(std::count_if(taken.begin() + static_cast<long>(std::min(before, taken.size())),
+                                                 taken.end(), [](const auto& w) { return w.first < 14; }));
+    }
     // Register-1 packets the card took between a vendor request's packet and
     // the write that ends its exchange, since the log was cleared.
     size_t packetsInsideExchanges() const {
@@ -558,7 +567,7 @@ TEST_P(PcieRegisterPacketsThreaded, AStartWhosePacketsFailedIsSentAgainWhole) {
     device->faults().failControl(EXPOSURE_THREAD_REQUEST, 1);
     platform::clock::setScale(REQUEST_TIMEOUT_SCALE);
     EXPECT_EQ(exposeSingle(), ZORVEX_ERROR) << "a start whose register packets the card did not take";
-    EXPECT_EQ(register1Taken().size(), before) << "the start's later register packets went out after one failed";
+    EXPECT_EQ(sequencePacketsAfter(before), 0u) << "the start's later register packets went out after one failed";
     Picture p;
     EXPECT_NE(readSingle(&p), 0u) << "a frame of a start the card did not take";
     ASSERT_TRUE(threadRequestFailing());
